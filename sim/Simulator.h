@@ -1,0 +1,70 @@
+#pragma once
+
+#include "sim/Fault.h"
+#include "sim/TrafficLog.h"
+#include "sim/UdpEndpoint.h"
+#include "sim/WebApi.h"
+#include "sim/WsEndpoint.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace nolvi::sim {
+
+// The platform's servers as one local peer: web API, cloud gateway and road server (websocket
+// and UDP), all on 127.0.0.1. Create it on the Qt main thread; it runs on that thread's event
+// loop, in the app's process, in a test's or in the nolvi-sim binary.
+class Simulator {
+public:
+    // 0: let the system choose a free port.
+    struct Options {
+        quint16 httpPort = 0;
+        quint16 gatewayPort = 0;
+        quint16 roadWsPort = 0;
+        quint16 roadUdpPort = 0;
+        bool echo = false;  // print a line for everything received
+    };
+
+    Simulator();
+    explicit Simulator(Options options);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens every endpoint; false with the reason in `error` when one cannot listen.
+    bool start(QString* error = nullptr);
+
+    quint16 httpPort() const { return web_.port(); }
+    quint16 gatewayPort() const { return gateway_.port(); }
+    quint16 roadWsPort() const { return roadWs_.port(); }
+    quint16 roadUdpPort() const { return roadUdp_.port(); }
+    QString baseUrl() const { return web_.baseUrl(); }
+    QString serversUrl() const { return web_.baseUrl() + QStringLiteral("servers.json"); }
+
+    WebApi& web() { return web_; }
+    WsEndpoint& gateway() { return gateway_; }
+    WsEndpoint& roadWs() { return roadWs_; }
+    UdpEndpoint& roadUdp() { return roadUdp_; }
+    TrafficLog& log() { return log_; }
+    const TrafficLog& log() const { return log_; }
+
+    // Shortcuts for tests.
+    void setFault(const QString& path, Fault fault) { web_.setFault(path, fault); }
+    void clearFaults() { web_.clearFaults(); }
+    void setServerStatus(int status, int interval = 0) { web_.setServerStatus(status, interval); }
+    QList<TrafficLog::Entry> requests(const QString& path) const { return log_.requests(path); }
+    std::optional<TrafficLog::Entry> lastRequest(const QString& path) const {
+        return log_.lastRequest(path);
+    }
+
+private:
+    Options options_;
+    TrafficLog log_;  // first: the endpoints write to it until they are gone
+    WebApi web_;
+    WsEndpoint gateway_;
+    WsEndpoint roadWs_;
+    UdpEndpoint roadUdp_;
+};
+
+}  // namespace nolvi::sim

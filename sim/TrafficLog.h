@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace nolvi::sim {
+
+// Everything the simulator's servers received, in arrival order. Filled on the Qt main thread;
+// readable from any thread, so tests and a future worker can query it while servers run.
+class TrafficLog {
+public:
+    using Pairs = QList<QPair<QString, QString>>;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Entry {
+        QString channel;  // "http", "gateway", "road-ws", "road-udp"
+        // http: the method ("GET", "POST", ...); websockets: "connect", "text", "binary",
+        // "disconnect"; udp: "datagram"
+        QString kind;
+        QString path;     // http: the path without its leading "/"
+        Pairs query;      // http: decoded query items
+        Headers headers;  // http
+        Pairs form;       // http: decoded form fields of a form-encoded body
+        QByteArray body;  // http body, websocket frame (UTF-8 for text) or datagram bytes
+        int client = -1;  // websockets: the endpoint's client id
+        QString peer;     // sockets: "address:port" of the sender
+        QDateTime time;
+
+        // Case-insensitive; empty when absent.
+        QByteArray header(const QByteArray& name) const;
+        bool hasField(const QString& name) const;
+        QString field(const QString& name) const;  // empty when absent
+        QString queryItem(const QString& name) const;
+        // One line for a console; token and password values are masked, headers and form
+        // fields are left out, long bodies are cut.
+        QString describe() const;
+    };
+
+    // The form used for paths in queries and routes: no leading "/".
+    static QString pathKey(QStringView path);
+
+    void add(Entry entry);
+    // Also print every new entry's describe() line through qInfo.
+    void setEcho(bool echo);
+
+    QList<Entry> entries() const;
+    QList<Entry> entries(const QString& channel) const;
+    QList<Entry> requests(const QString& path) const;
+    std::optional<Entry> lastRequest(const QString& path) const;
+    // Websocket text and binary frames of one channel, without connects and disconnects.
+    QList<Entry> frames(const QString& channel) const;
+    qsizetype size() const;
+    void clear();
+
+private:
+    mutable QMutex mutex_;
+    QList<Entry> entries_;
+    bool echo_ = false;
+};
+
+}  // namespace nolvi::sim

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "sim/Fault.h"
+#include "sim/TrafficLog.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace nolvi::sim {
+
+// The platform's web API on loopback. Every path goes through one route table, looked up on the
+// full path, so adding an endpoint is one addRoute call. Unknown paths answer as the real server
+// does: HTTP 200 with an envelope status 404.
+class WebApi {
+public:
+    using Request = TrafficLog::Entry;
+
+    struct Reply {
+        int httpStatus = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body;
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    // The path of the log upload script on the log host.
+    static constexpr const char* kLogUploadPath = "Nolvi/MobileApp/mobileAppLog.php";
+
+    explicit WebApi(TrafficLog& log);
+    ~WebApi();
+    WebApi(const WebApi&) = delete;
+    WebApi& operator=(const WebApi&) = delete;
+
+    bool listen(quint16 port, QString* error);
+    quint16 port() const { return port_; }
+    // "http://127.0.0.1:PORT/": the base URL request paths are appended to.
+    QString baseUrl() const;
+
+    // Paths with or without a leading "/"; a later call replaces the handler.
+    void addRoute(const QString& path, Handler handler);
+
+    void setFault(const QString& path, Fault fault);
+    void clearFault(const QString& path);
+    void clearFaults();
+
+    // The data of "server/status": 0 down, 1 up, 2 maintenance in `interval` seconds.
+    void setServerStatus(int status, int interval = 0);
+    // Entries {name, api}; "${base}" in any text is replaced by baseUrl() when served.
+    void setServers(const QJsonArray& servers);
+
+    // The envelope every reply of the web API carries.
+    static Reply envelope(int status, const QString& message, const QJsonValue& data = QJsonValue(),
+                          const QJsonValue& errorMessages = QString());
+    static Reply success(const QJsonValue& data) { return envelope(200, "OK", data); }
+
+    // Form-encoded text decoded fully, "+" read as a blank.
+    static TrafficLog::Pairs decodeForm(const QByteArray& encoded);
+
+private:
+    struct Parked;
+
+    void onRequest(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    Fault takeFault(const QString& path);
+    Reply route(const Request& request) const;
+    static Reply faultReply(Fault::Kind kind);
+    void park(QHttpServerResponder&& responder, Reply reply, int delayMs);
+    void answerParked(quint64 id);
+    QJsonArray resolvedServers() const;
+    void addDefaultRoutes();
+
+    TrafficLog& log_;
+    std::unique_ptr<QHttpServer> server_;
+    quint16 port_ = 0;
+    QHash<QString, Handler> routes_;
+    QHash<QString, Fault> faults_;
+    std::map<quint64, std::unique_ptr<Parked>> parked_;
+    quint64 nextParkedId_ = 1;
+    int serverStatus_ = 1;
+    int serverStatusInterval_ = 0;
+    QJsonArray servers_;
+};
+
+}  // namespace nolvi::sim

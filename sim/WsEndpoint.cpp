@@ -1,0 +1,116 @@
+#include "sim/WsEndpoint.h"
+
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace nolvi::sim {
+
+WsEndpoint::WsEndpoint(QString channel, TrafficLog& log)
+    : channel_(std::move(channel)),
+      log_(log),
+      server_(std::make_unique<QWebSocketServer>(QStringLiteral("nolvi-sim ") + channel_,
+                                                 QWebSocketServer::NonSecureMode)) {
+    QObject::connect(server_.get(), &QWebSocketServer::newConnection, server_.get(),
+                     [this] { onNewConnection(); });
+}
+
+WsEndpoint::~WsEndpoint() {
+    // Sockets are children of the server; stop their signals before they reach a dying map.
+    for (const auto& [id, socket] : clients_) {
+        QObject::disconnect(socket, nullptr, server_.get(), nullptr);
+        delete socket;
+    }
+    clients_.clear();
+    server_.reset();
+}
+
+bool WsEndpoint::listen(quint16 port, QString* error) {
+    if (!server_->listen(QHostAddress::LocalHost, port)) {
+        if (error) {
+            *error = QStringLiteral("%1: cannot listen on 127.0.0.1:%2: %3")
+                         .arg(channel_)
+                         .arg(port)
+                         .arg(server_->errorString());
+        }
+        return false;
+    }
+    port_ = server_->serverPort();
+    return true;
+}
+
+QString WsEndpoint::url() const {
+    return QStringLiteral("ws://127.0.0.1:%1").arg(port_);
+}
+
+QList<int> WsEndpoint::clients() const {
+    QList<int> ids;
+    for (const auto& entry : clients_) ids.append(entry.first);
+    return ids;
+}
+
+bool WsEndpoint::sendText(int client, const QString& frame) {
+    const auto it = clients_.find(client);
+    if (it == clients_.end()) return false;
+    it->second->sendTextMessage(frame);
+    return true;
+}
+
+int WsEndpoint::sendTextToAll(const QString& frame) {
+    for (const auto& entry : clients_) entry.second->sendTextMessage(frame);
+    return static_cast<int>(clients_.size());
+}
+
+bool WsEndpoint::sendBinary(int client, const QByteArray& frame) {
+    const auto it = clients_.find(client);
+    if (it == clients_.end()) return false;
+    it->second->sendBinaryMessage(frame);
+    return true;
+}
+
+bool WsEndpoint::close(int client, QWebSocketProtocol::CloseCode code) {
+    const auto it = clients_.find(client);
+    if (it == clients_.end()) return false;
+    it->second->close(code);
+    return true;
+}
+
+void WsEndpoint::onNewConnection() {
+    while (QWebSocket* socket = server_->nextPendingConnection()) {
+        const int id = nextClient_++;
+        clients_.emplace(id, socket);
+        logEvent(id, QStringLiteral("connect"));
+        QObject::connect(socket, &QWebSocket::textMessageReceived, server_.get(),
+                         [this, id](const QString& frame) {
+                             logEvent(id, QStringLiteral("text"), frame.toUtf8());
+                             if (textHandler_) textHandler_(id, frame);
+                         });
+        QObject::connect(
+            socket, &QWebSocket::binaryMessageReceived, server_.get(),
+            [this, id](const QByteArray& frame) { logEvent(id, QStringLiteral("binary"), frame); });
+        QObject::connect(socket, &QWebSocket::disconnected, server_.get(), [this, id] {
+            const auto it = clients_.find(id);
+            if (it == clients_.end()) return;
+            QWebSocket* gone = it->second;
+            clients_.erase(it);
+            logEvent(id, QStringLiteral("disconnect"));
+            gone->deleteLater();
+        });
+    }
+}
+
+void WsEndpoint::logEvent(int client, const QString& kind, const QByteArray& body) {
+    TrafficLog::Entry entry;
+    entry.channel = channel_;
+    entry.kind = kind;
+    entry.client = client;
+    entry.body = body;
+    const auto it = clients_.find(client);
+    if (it != clients_.end()) {
+        entry.peer = it->second->peerAddress().toString() + QLatin1Char(':') +
+                     QString::number(it->second->peerPort());
+    }
+    log_.add(std::move(entry));
+}
+
+}  // namespace nolvi::sim

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "sim/TrafficLog.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWebSocketProtocol>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace nolvi::sim {
+
+// A plain ws:// server on loopback (the gateway and the road server each have one). It logs
+// every frame as received; frames of these peers are JSON texts ending with "|||", which is kept.
+// Clients get ids from 1 up, in order of connection.
+class WsEndpoint {
+public:
+    using TextHandler = std::function<void(int client, const QString& frame)>;
+
+    // `channel` names the endpoint in the traffic log ("gateway", "road-ws").
+    WsEndpoint(QString channel, TrafficLog& log);
+    ~WsEndpoint();
+    WsEndpoint(const WsEndpoint&) = delete;
+    WsEndpoint& operator=(const WsEndpoint&) = delete;
+
+    bool listen(quint16 port, QString* error);
+    quint16 port() const { return port_; }
+    QString url() const;  // "ws://127.0.0.1:PORT"
+
+    QList<int> clients() const;
+    bool sendText(int client, const QString& frame);
+    int sendTextToAll(const QString& frame);  // how many clients it went to
+    bool sendBinary(int client, const QByteArray& frame);
+    bool close(int client,
+               QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal);
+
+    // Called after a text frame has been logged; the place for protocol behaviour.
+    void setTextHandler(TextHandler handler) { textHandler_ = std::move(handler); }
+
+private:
+    void onNewConnection();
+    void logEvent(int client, const QString& kind, const QByteArray& body = {});
+
+    QString channel_;
+    TrafficLog& log_;
+    std::unique_ptr<QWebSocketServer> server_;
+    quint16 port_ = 0;
+    std::map<int, QWebSocket*> clients_;  // owned: deleted on disconnect or with the server
+    int nextClient_ = 1;
+    TextHandler textHandler_;
+};
+
+}  // namespace nolvi::sim

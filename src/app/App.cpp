@@ -1,0 +1,19 @@
+#include "app/App.h"
+
+#include "app/Scenes.h"
+
+namespace nolvi {
+
+App::App(Platform platform) : Engine(std::move(platform)) {
+    mobileApp_ = CreateNode("MobileAPP");
+    mobileApp_->Stretch();
+    mobileApp_->SetActive(false);
+    BuildLogScene(*this, *mobileApp_);
+    BuildBackendScene(*this, *mobileApp_);
+    BuildShellScene(*this, *mobileApp_);
+    mobileApp_->SetActive(true);
+}
+
+App::~App() = default;
+
+}  // namespace nolvi

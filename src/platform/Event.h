@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace nolvi {
+
+// A multicast listener list. Listeners may add or remove listeners while it is being invoked:
+// invocation walks a snapshot, and a listener removed meanwhile is skipped.
+template <class... Args>
+class Event {
+public:
+    using Handler = std::function<void(Args...)>;
+    using Token = std::uint64_t;
+
+    Token Add(Handler h) {
+        Token t = ++next_;
+        handlers_.push_back({t, std::make_shared<Handler>(std::move(h))});
+        return t;
+    }
+    void Remove(Token t) {
+        std::erase_if(handlers_, [t](const Entry& e) { return e.token == t; });
+    }
+    void RemoveAll() { handlers_.clear(); }
+    bool Empty() const { return handlers_.empty(); }
+    std::size_t Count() const { return handlers_.size(); }
+
+    void Invoke(Args... args) const {
+        auto snapshot = handlers_;
+        for (const auto& e : snapshot) {
+            if (!Contains(e.token)) continue;
+            (*e.fn)(args...);
+        }
+    }
+    void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
+
+private:
+    struct Entry {
+        Token token;
+        std::shared_ptr<Handler> fn;
+    };
+    bool Contains(Token t) const {
+        for (const auto& e : handlers_)
+            if (e.token == t) return true;
+        return false;
+    }
+    std::vector<Entry> handlers_;
+    Token next_ = 0;
+};
+
+}  // namespace nolvi

@@ -1,0 +1,84 @@
+#include "platform/Log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace nolvi {
+
+namespace {
+struct LogState {
+    std::mutex mutex;
+    Log::Subscriber subscriber;
+    Log::Sink sink;
+    std::thread::id mainThread = std::this_thread::get_id();
+};
+LogState& State() {
+    static LogState state;
+    return state;
+}
+// A subscriber that logs must not recurse into itself.
+thread_local bool inSubscriber = false;
+}  // namespace
+
+const char* LogKindName(LogKind kind) {
+    switch (kind) {
+        case LogKind::Error:
+            return "Error";
+        case LogKind::Assert:
+            return "Assert";
+        case LogKind::Warning:
+            return "Warning";
+        case LogKind::Log:
+            return "Log";
+        case LogKind::Exception:
+            return "Exception";
+    }
+    return "Log";
+}
+
+void Log::Write(LogKind kind, std::string_view message) {
+    auto& s = State();
+    std::string text(message);
+    Sink sink;
+    Subscriber subscriber;
+    bool mainThread;
+    {
+        std::lock_guard lock(s.mutex);
+        sink = s.sink;
+        subscriber = s.subscriber;
+        mainThread = std::this_thread::get_id() == s.mainThread;
+    }
+    if (sink) {
+        sink(kind, text);
+    } else {
+        std::fprintf(stderr, "[%s] %s\n", LogKindName(kind), text.c_str());
+    }
+    if (mainThread && subscriber && !inSubscriber) {
+        inSubscriber = true;
+        subscriber(text, std::string(), kind);
+        inSubscriber = false;
+    }
+}
+
+void Log::SetSubscriber(Subscriber subscriber) {
+    std::lock_guard lock(State().mutex);
+    State().subscriber = std::move(subscriber);
+}
+
+void Log::SetSink(Sink sink) {
+    std::lock_guard lock(State().mutex);
+    State().sink = std::move(sink);
+}
+
+void Log::SetMainThread() {
+    std::lock_guard lock(State().mutex);
+    State().mainThread = std::this_thread::get_id();
+}
+
+bool Log::OnMainThread() {
+    std::lock_guard lock(State().mutex);
+    return std::this_thread::get_id() == State().mainThread;
+}
+
+}  // namespace nolvi

@@ -1,0 +1,194 @@
+#include "platform/Node.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+
+namespace nolvi {
+
+Node::Node(Engine* engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+
+Node::~Node() {
+    for (auto& c : components_) c->node_ = nullptr;
+}
+
+NodePtr Node::AddChild(std::string name) {
+    return engine_->CreateNode(std::move(name), this);
+}
+
+Node* Node::Child(std::size_t index) const {
+    return index < children_.size() ? children_[index].get() : nullptr;
+}
+
+void Node::SetParent(Node* newParent) {
+    if (!newParent || newParent == parent_ || destroyed_) return;
+    for (Node* p = newParent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    NodePtr self = shared_from_this();
+    if (parent_) std::erase(parent_->children_, self);
+    parent_ = newParent;
+    newParent->children_.push_back(self);
+    UpdateActiveInHierarchy(newParent->activeInHierarchy_);
+}
+
+int Node::SiblingIndex() const {
+    if (!parent_) return 0;
+    const auto& s = parent_->children_;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+void Node::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    NodePtr self = shared_from_this();
+    std::erase(s, self);
+    index = std::clamp(index, 0, static_cast<int>(s.size()));
+    s.insert(s.begin() + index, self);
+}
+
+void Node::SetAsLastSibling() {
+    if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()));
+}
+
+void Node::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
+
+Node* Node::Find(std::string_view path) const {
+    const Node* cur = this;
+    while (!path.empty() && cur) {
+        auto slash = path.find('/');
+        auto part = path.substr(0, slash);
+        const Node* next = nullptr;
+        for (const auto& c : cur->children_)
+            if (c->name_ == part && !c->destroyed_) {
+                next = c.get();
+                break;
+            }
+        cur = next;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return const_cast<Node*>(cur == this ? nullptr : cur);
+}
+
+Node* Node::FindDeep(std::string_view name) const {
+    for (const auto& c : children_) {
+        if (c->destroyed_) continue;
+        if (c->name_ == name) return c.get();
+        if (auto* n = c->FindDeep(name)) return n;
+    }
+    return nullptr;
+}
+
+std::string Node::Path() const {
+    if (!parent_) return name_;
+    std::string p = parent_->Path();
+    return p.empty() ? name_ : p + "/" + name_;
+}
+
+void Node::SetActive(bool active) {
+    if (activeSelf_ == active || destroyed_) return;
+    activeSelf_ = active;
+    const bool parentActive = parent_ ? parent_->activeInHierarchy_ : this == &engine_->Root();
+    UpdateActiveInHierarchy(parentActive);
+}
+
+void Node::UpdateActiveInHierarchy(bool parentActive) {
+    const bool now = parentActive && activeSelf_ && !destroyed_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    // Copies: lifecycle calls may add or remove components and children.
+    auto comps = components_;
+    for (auto& c : comps) {
+        if (c->destroyed_ || c->node_ != this) continue;
+        if (now) {
+            if (!c->awoken_) c->RunAwake();
+            if (activeInHierarchy_ && c->enabled_) c->SetLive(true);
+        } else {
+            c->SetLive(false);
+            engine_->scheduler_.StopAllRoutines(c.get());
+        }
+    }
+    if (activeInHierarchy_ != now) return;  // a lifecycle call changed it again
+    auto kids = children_;
+    for (auto& k : kids)
+        if (k->parent_ == this) k->UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+Vec2 Node::Size() const {
+    Vec2 parentSize = parent_ ? parent_->Size() : Vec2{Engine::kCanvasWidth, Engine::kCanvasHeight};
+    return {(anchorMax.x - anchorMin.x) * parentSize.x + sizeDelta.x,
+            (anchorMax.y - anchorMin.y) * parentSize.y + sizeDelta.y};
+}
+
+Rect Node::WorldRect() const {
+    Rect pr =
+        parent_ ? parent_->WorldRect() : Rect{0, 0, Engine::kCanvasWidth, Engine::kCanvasHeight};
+    if (!parent_ && this == &engine_->Root()) return pr;
+    const float ax0 = pr.x + anchorMin.x * pr.w, ax1 = pr.x + anchorMax.x * pr.w;
+    const float ay0 = pr.y + anchorMin.y * pr.h, ay1 = pr.y + anchorMax.y * pr.h;
+    const float w = (ax1 - ax0) + sizeDelta.x, h = (ay1 - ay0) + sizeDelta.y;
+    const float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x;
+    const float py = ay0 + (ay1 - ay0) * pivot.y + anchoredPosition.y;
+    return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
+
+void Node::AttachComponent(std::shared_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->node_ = this;
+    components_.push_back(std::move(c));
+    engine_->Register(raw);
+    if (activeInHierarchy_) {
+        raw->RunAwake();
+        if (activeInHierarchy_ && raw->enabled_ && !raw->destroyed_) raw->SetLive(true);
+    }
+}
+
+void Node::AdoptChild(const NodePtr& child) {
+    if (!child || child->parent_) return;
+    child->parent_ = this;
+    children_.push_back(child);
+    child->UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+void Node::RemoveComponent(Component* c) {
+    std::erase_if(components_, [c](const auto& p) { return p.get() == c; });
+}
+
+void Node::MarkDestroyed() {
+    // Everything in the subtree is disabled first, then destroyed.
+    std::vector<Node*> order;
+    std::vector<Node*> stack{this};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n->destroyed_) continue;
+        order.push_back(n);
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    for (Node* n : order) {
+        n->activeInHierarchy_ = false;
+        for (auto& c : n->components_) {
+            c->SetLive(false);
+            engine_->scheduler_.StopAllRoutines(c.get());
+        }
+    }
+    for (Node* n : order) {
+        n->destroyed_ = true;
+        engine_->tweens_.KillAll(*n);
+        auto comps = n->components_;
+        for (auto& c : comps) {
+            if (c->destroyed_) continue;
+            c->destroyed_ = true;
+            engine_->scheduler_.CancelAllInvokes(c.get());
+            engine_->scheduler_.StopAllRoutines(c.get());
+            if (c->awoken_) c->OnDestroy();
+            engine_->Unregister(c.get());
+        }
+    }
+}
+
+}  // namespace nolvi

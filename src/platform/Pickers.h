@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nolvi {
+
+// Native pickers. A cancelled picker calls back with ok = false.
+class Pickers {
+public:
+    struct Date {
+        int year = 0, month = 0, day = 0;
+    };
+    struct Time {
+        int hour = 0, minute = 0;
+    };
+    virtual ~Pickers() = default;
+    virtual void PickDate(Date initial, std::function<void(bool ok, Date picked)> done) = 0;
+    virtual void PickTime(Time initial, std::function<void(bool ok, Time picked)> done) = 0;
+    virtual void PickFromList(const std::string& title, const std::vector<std::string>& options,
+                              std::function<void(bool ok, int index)> done) = 0;
+};
+
+class Permissions {
+public:
+    virtual ~Permissions() = default;
+    virtual bool Has(const std::string& permission) const = 0;
+    virtual void Request(const std::string& permission, std::function<void(bool granted)> done) = 0;
+};
+
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+    // Writes the current screen as a PNG file; false when it could not.
+    virtual bool CaptureToPng(const std::string& path) = 0;
+};
+
+}  // namespace nolvi

@@ -1,0 +1,534 @@
+#pragma once
+
+// Lenient JSON records.
+//
+// A record is a plain struct whose members are named by their JSON keys. One macro, placed as the
+// last line inside the struct, generates its reading and writing:
+//
+//     struct APIDef {
+//         struct CountriesData;
+//         struct UserInfo {
+//             std::string short_name;
+//             int activities = 0;
+//             std::shared_ptr<CountriesData> country;  // declared later: fine
+//             NOLVI_RECORD(UserInfo, short_name, activities, country);
+//         };
+//         struct CountriesData {
+//             int id = 0;
+//             std::string code1;
+//             NOLVI_RECORD(CountriesData, id, code1);
+//         };
+//     };
+//
+//     auto user = nolvi::ReadRecord<std::shared_ptr<APIDef::UserInfo>>(data);
+//
+// The macro defines hidden friend templates, so it works the same for nested structs and class
+// templates, and the functions are found only by argument-dependent lookup (hundreds of records do
+// not swell the overload sets of every JSON call). Their bodies are instantiated only where a
+// record is read or written: including many records costs little, and a record may refer to one
+// declared after it. The JSON key is the member's name; nlohmann's own `j.get<T>()` and
+// `Json j = record;` work too (with `nolvi::Json` only).
+//
+// Reading never throws and keeps a member's default whenever the data does not fit it:
+// - a missing or null key, or a key of the wrong shape (object for a list, text for a record);
+//   unknown keys are ignored;
+// - text members take JSON numbers as decimal text (5 -> "5", 2.5 -> "2.5", shortest form);
+// - numeric members take decimal text ("12", " 2.5 "); a value out of the member's range or not
+//   finite is refused; a fraction read into an integer is truncated toward zero;
+// - bool members take true/false, the numbers 0/1 and the texts "0", "1", "true", "false";
+// - enumerations travel as their integer values and need a fixed underlying type, so that any
+//   value read is a valid one (`enum class StatusType : int` or `enum StatusType : int`);
+// - lists, text maps, optionals and shared records read element by element; an element that does
+//   not fit is dropped, so a list never holds a null record;
+// - a `nolvi::Json` member keeps the value as it came.
+// Writing puts every member under its key in declaration order (hence ordered_json), a null
+// pointer or empty optional as null.
+//
+// Other value types (a date-time, say) join by defining, as hidden friends or in their own
+// namespace: `bool NolviReadJson(const nolvi::Json&, T&)` (false: keep the default) and
+// `void NolviWriteJson(nolvi::Json&, const T&)`.
+//
+// Callers log and drop what TryParseRecord refuses; nothing here logs.
+
+#include <charconv>
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace nolvi {
+
+// The one JSON type of records: insertion-ordered so that written records keep member order.
+using Json = nlohmann::ordered_json;
+
+namespace record_detail {
+
+// Deeper input is refused before parsing: copying or dumping a JSON value recurses per level.
+inline constexpr int kMaxDepth = 256;
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T, class C, class A>
+struct IsTextMap<std::map<std::string, T, C, A>> : std::true_type {};
+template <class T>
+inline constexpr bool kUnsupported = false;
+
+// Ordinary lookup stops here; the hooks themselves are found by argument-dependent lookup.
+void NolviReadJson() = delete;
+void NolviWriteJson() = delete;
+
+template <class T>
+concept HasReadHook = requires(const Json& j, T& v) {
+    { NolviReadJson(j, v) } -> std::same_as<bool>;
+};
+template <class T>
+concept HasWriteHook = requires(Json& j, const T& v) {
+    NolviWriteJson(j, v);
+};
+
+inline std::string_view Trim(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Decimal text of a number member: surrounding blanks and one leading '+' are allowed.
+inline std::string_view NumberText(std::string_view s) {
+    s = Trim(s);
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-') s.remove_prefix(1);
+    return s;
+}
+
+template <class T>
+bool ParseWhole(std::string_view s, T& out) {
+    if (s.empty()) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+template <class T>
+bool IntegerFromDouble(double d, T& v) {
+    // 2^digits is exact in a double; the comparisons also refuse NaN.
+    constexpr double kLimit = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+    bool fits = std::is_signed_v<T> ? (d >= -kLimit && d < kLimit) : (d > -1.0 && d < kLimit);
+    if (!fits) return false;
+    v = static_cast<T>(d);
+    return true;
+}
+
+template <class T>
+bool FloatFromDouble(double d, T& v) {
+    if (!std::isfinite(d)) return false;
+    if constexpr (sizeof(T) < sizeof(double)) {
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) return false;
+    }
+    v = static_cast<T>(d);
+    return true;
+}
+
+template <class T>
+bool ReadNumber(const Json& j, T& v) {
+    // Unsigned first: nlohmann also hands out the signed view of an unsigned number.
+    if (auto* u = j.get_ptr<const Json::number_unsigned_t*>()) {
+        if constexpr (std::is_integral_v<T>) {
+            if (!std::in_range<T>(*u)) return false;
+        }
+        v = static_cast<T>(*u);
+        return true;
+    }
+    if (auto* i = j.get_ptr<const Json::number_integer_t*>()) {
+        if constexpr (std::is_integral_v<T>) {
+            if (!std::in_range<T>(*i)) return false;
+        }
+        v = static_cast<T>(*i);
+        return true;
+    }
+    if (auto* d = j.get_ptr<const Json::number_float_t*>()) {
+        if constexpr (std::is_integral_v<T>) {
+            return IntegerFromDouble(*d, v);
+        } else {
+            return FloatFromDouble(*d, v);
+        }
+    }
+    if (auto* s = j.get_ptr<const Json::string_t*>()) {
+        std::string_view text = NumberText(*s);
+        T parsed{};
+        if constexpr (std::is_integral_v<T>) {
+            if (ParseWhole(text, parsed)) {
+                v = parsed;
+                return true;
+            }
+            double d = 0;
+            return ParseWhole(text, d) && IntegerFromDouble(d, v);
+        } else {
+            // Parsed in the member's own type so "2.5" rounds once; "inf" and "nan" are refused.
+            if (!ParseWhole(text, parsed) || !std::isfinite(parsed)) return false;
+            v = parsed;
+            return true;
+        }
+    }
+    return false;
+}
+
+inline bool ReadBool(const Json& j, bool& v) {
+    if (auto* b = j.get_ptr<const Json::boolean_t*>()) {
+        v = *b;
+        return true;
+    }
+    if (j.is_number()) {
+        double d = 0;
+        if (!ReadNumber(j, d) || (d != 0.0 && d != 1.0)) return false;
+        v = d == 1.0;
+        return true;
+    }
+    if (auto* s = j.get_ptr<const Json::string_t*>()) {
+        std::string_view t = Trim(*s);
+        auto is = [t](std::string_view word) {
+            if (t.size() != word.size()) return false;
+            for (std::size_t i = 0; i < t.size(); ++i)
+                if ((t[i] | 0x20) != word[i]) return false;
+            return true;
+        };
+        if (t == "1" || is("true"))
+            v = true;
+        else if (t == "0" || is("false"))
+            v = false;
+        else
+            return false;
+        return true;
+    }
+    return false;
+}
+
+inline bool ReadText(const Json& j, std::string& v) {
+    if (auto* s = j.get_ptr<const Json::string_t*>()) {
+        v = *s;
+        return true;
+    }
+    if (auto* u = j.get_ptr<const Json::number_unsigned_t*>()) {
+        v = std::to_string(*u);
+        return true;
+    }
+    if (auto* i = j.get_ptr<const Json::number_integer_t*>()) {
+        v = std::to_string(*i);
+        return true;
+    }
+    if (auto* d = j.get_ptr<const Json::number_float_t*>()) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, *d);  // shortest text that reads back
+        if (r.ec != std::errc()) return false;
+        v.assign(buf, r.ptr);
+        return true;
+    }
+    return false;
+}
+
+// Reads j into v; false (v untouched) when j does not fit v.
+template <class T>
+bool ReadValue(const Json& j, T& v) {
+    if constexpr (std::is_same_v<T, Json>) {
+        v = j;
+        return true;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return ReadBool(j, v);
+    } else if constexpr (std::is_enum_v<T>) {
+        using U = std::underlying_type_t<T>;
+        static_assert(
+            requires { T{U{}}; },
+            "a record enumeration needs a fixed underlying type (enum class E : int)");
+        U u{};
+        if (!ReadNumber(j, u)) return false;
+        v = static_cast<T>(u);
+        return true;
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        return ReadNumber(j, v);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return ReadText(j, v);
+    } else if constexpr (IsOptional<T>::value) {
+        if (j.is_null()) {
+            v.reset();
+            return true;
+        }
+        typename T::value_type e{};
+        if (!ReadValue(j, e)) return false;
+        v = std::move(e);
+        return true;
+    } else if constexpr (IsShared<T>::value) {
+        // A new object: the old one may be shared with other holders.
+        auto p = std::make_shared<typename T::element_type>();
+        if (!ReadValue(j, *p)) return false;
+        v = std::move(p);
+        return true;
+    } else if constexpr (IsVector<T>::value) {
+        auto* arr = j.get_ptr<const Json::array_t*>();
+        if (!arr) return false;
+        T out;
+        out.reserve(arr->size());
+        for (const Json& item : *arr) {
+            typename T::value_type e{};
+            if (ReadValue(item, e)) out.push_back(std::move(e));
+        }
+        v = std::move(out);
+        return true;
+    } else if constexpr (IsTextMap<T>::value) {
+        auto* obj = j.get_ptr<const Json::object_t*>();
+        if (!obj) return false;
+        T out;
+        for (const auto& [key, item] : *obj) {
+            typename T::mapped_type e{};
+            if (ReadValue(item, e)) out.insert_or_assign(key, std::move(e));
+        }
+        v = std::move(out);
+        return true;
+    } else if constexpr (HasReadHook<T>) {
+        return NolviReadJson(j, v);
+    } else {
+        static_assert(kUnsupported<T>, "not a record member type; see Record.h");
+        return false;
+    }
+}
+
+template <class T>
+void ReadKey(const Json& obj, const char* key, T& v) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return;
+    ReadValue(*it, v);
+}
+
+inline double FloatForJson(float f) {
+    // Through the float's shortest text, so 0.1f is written as 0.1 and not 0.10000000149011612.
+    if (!std::isfinite(f)) return f;
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double d = f;
+    std::from_chars(buf, r.ptr, d);
+    return d;
+}
+
+template <class T>
+void WriteValue(Json& j, const T& v) {
+    if constexpr (std::is_same_v<T, Json> || std::is_same_v<T, bool> ||
+                  std::is_same_v<T, std::string> || std::is_same_v<T, double>) {
+        j = v;
+    } else if constexpr (std::is_enum_v<T>) {
+        WriteValue(j, static_cast<std::underlying_type_t<T>>(v));
+    } else if constexpr (std::is_integral_v<T>) {
+        if constexpr (std::is_signed_v<T>) {
+            j = static_cast<std::int64_t>(v);
+        } else {
+            j = static_cast<std::uint64_t>(v);
+        }
+    } else if constexpr (std::is_same_v<T, float>) {
+        j = FloatForJson(v);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        j = static_cast<double>(v);
+    } else if constexpr (IsOptional<T>::value || IsShared<T>::value) {
+        if (v) {
+            WriteValue(j, *v);
+        } else {
+            j = nullptr;
+        }
+    } else if constexpr (IsVector<T>::value) {
+        j = Json::array();
+        auto& arr = *j.get_ptr<Json::array_t*>();
+        arr.reserve(v.size());
+        for (const auto& e : v)
+            WriteValue(arr.emplace_back(), static_cast<const typename T::value_type&>(e));
+    } else if constexpr (IsTextMap<T>::value) {
+        j = Json::object();
+        for (const auto& [key, e] : v) WriteValue(j[key], e);
+    } else if constexpr (HasWriteHook<T>) {
+        NolviWriteJson(j, v);
+    } else {
+        static_assert(kUnsupported<T>, "not a record member type; see Record.h");
+    }
+}
+
+// Appends a key without the ordered map's search: member names are unique already.
+inline Json& AppendKey(Json::object_t& obj, const char* key) {
+    return obj.emplace_back(key, nullptr).second;
+}
+
+inline bool NestingWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace record_detail
+
+// Reads any record member type (a record, std::shared_ptr of one, a list of them ...) from j;
+// what does not fit stays at its default.
+template <class T>
+T ReadRecord(const Json& j) {
+    T v{};
+    record_detail::ReadValue(j, v);
+    return v;
+}
+
+// Parses text and reads it into out. False, with out untouched, when the text is not JSON, nests
+// deeper than 256 levels or has the wrong shape for T (an array for a record).
+template <class T>
+bool TryParseRecord(std::string_view text, T& out) {
+    if (!record_detail::NestingWithin(text, record_detail::kMaxDepth)) return false;
+    Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) return false;
+    return record_detail::ReadValue(j, out);
+}
+
+template <class T>
+Json WriteRecord(const T& v) {
+    Json j;
+    record_detail::WriteValue(j, v);
+    return j;
+}
+
+}  // namespace nolvi
+
+#define NOLVI_RECORD_CAT_(a, b) a##b
+#define NOLVI_RECORD_CAT(a, b) NOLVI_RECORD_CAT_(a, b)
+
+// clang-format off
+#define NOLVI_RECORD_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38, _39, _40, _41, _42, _43, _44, _45, _46, _47, _48, _49, _50, _51, _52, _53, _54, _55, _56, _57, _58, _59, _60, _61, _62, _63, _64, N, ...) N
+#define NOLVI_RECORD_COUNT(...) \
+    NOLVI_RECORD_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define NOLVI_RECORD_FE_0(M)
+#define NOLVI_RECORD_FE_1(M, a) M(a)
+#define NOLVI_RECORD_FE_2(M, a, ...) M(a) NOLVI_RECORD_FE_1(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_3(M, a, ...) M(a) NOLVI_RECORD_FE_2(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_4(M, a, ...) M(a) NOLVI_RECORD_FE_3(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_5(M, a, ...) M(a) NOLVI_RECORD_FE_4(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_6(M, a, ...) M(a) NOLVI_RECORD_FE_5(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_7(M, a, ...) M(a) NOLVI_RECORD_FE_6(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_8(M, a, ...) M(a) NOLVI_RECORD_FE_7(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_9(M, a, ...) M(a) NOLVI_RECORD_FE_8(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_10(M, a, ...) M(a) NOLVI_RECORD_FE_9(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_11(M, a, ...) M(a) NOLVI_RECORD_FE_10(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_12(M, a, ...) M(a) NOLVI_RECORD_FE_11(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_13(M, a, ...) M(a) NOLVI_RECORD_FE_12(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_14(M, a, ...) M(a) NOLVI_RECORD_FE_13(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_15(M, a, ...) M(a) NOLVI_RECORD_FE_14(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_16(M, a, ...) M(a) NOLVI_RECORD_FE_15(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_17(M, a, ...) M(a) NOLVI_RECORD_FE_16(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_18(M, a, ...) M(a) NOLVI_RECORD_FE_17(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_19(M, a, ...) M(a) NOLVI_RECORD_FE_18(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_20(M, a, ...) M(a) NOLVI_RECORD_FE_19(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_21(M, a, ...) M(a) NOLVI_RECORD_FE_20(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_22(M, a, ...) M(a) NOLVI_RECORD_FE_21(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_23(M, a, ...) M(a) NOLVI_RECORD_FE_22(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_24(M, a, ...) M(a) NOLVI_RECORD_FE_23(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_25(M, a, ...) M(a) NOLVI_RECORD_FE_24(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_26(M, a, ...) M(a) NOLVI_RECORD_FE_25(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_27(M, a, ...) M(a) NOLVI_RECORD_FE_26(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_28(M, a, ...) M(a) NOLVI_RECORD_FE_27(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_29(M, a, ...) M(a) NOLVI_RECORD_FE_28(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_30(M, a, ...) M(a) NOLVI_RECORD_FE_29(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_31(M, a, ...) M(a) NOLVI_RECORD_FE_30(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_32(M, a, ...) M(a) NOLVI_RECORD_FE_31(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_33(M, a, ...) M(a) NOLVI_RECORD_FE_32(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_34(M, a, ...) M(a) NOLVI_RECORD_FE_33(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_35(M, a, ...) M(a) NOLVI_RECORD_FE_34(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_36(M, a, ...) M(a) NOLVI_RECORD_FE_35(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_37(M, a, ...) M(a) NOLVI_RECORD_FE_36(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_38(M, a, ...) M(a) NOLVI_RECORD_FE_37(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_39(M, a, ...) M(a) NOLVI_RECORD_FE_38(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_40(M, a, ...) M(a) NOLVI_RECORD_FE_39(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_41(M, a, ...) M(a) NOLVI_RECORD_FE_40(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_42(M, a, ...) M(a) NOLVI_RECORD_FE_41(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_43(M, a, ...) M(a) NOLVI_RECORD_FE_42(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_44(M, a, ...) M(a) NOLVI_RECORD_FE_43(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_45(M, a, ...) M(a) NOLVI_RECORD_FE_44(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_46(M, a, ...) M(a) NOLVI_RECORD_FE_45(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_47(M, a, ...) M(a) NOLVI_RECORD_FE_46(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_48(M, a, ...) M(a) NOLVI_RECORD_FE_47(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_49(M, a, ...) M(a) NOLVI_RECORD_FE_48(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_50(M, a, ...) M(a) NOLVI_RECORD_FE_49(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_51(M, a, ...) M(a) NOLVI_RECORD_FE_50(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_52(M, a, ...) M(a) NOLVI_RECORD_FE_51(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_53(M, a, ...) M(a) NOLVI_RECORD_FE_52(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_54(M, a, ...) M(a) NOLVI_RECORD_FE_53(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_55(M, a, ...) M(a) NOLVI_RECORD_FE_54(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_56(M, a, ...) M(a) NOLVI_RECORD_FE_55(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_57(M, a, ...) M(a) NOLVI_RECORD_FE_56(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_58(M, a, ...) M(a) NOLVI_RECORD_FE_57(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_59(M, a, ...) M(a) NOLVI_RECORD_FE_58(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_60(M, a, ...) M(a) NOLVI_RECORD_FE_59(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_61(M, a, ...) M(a) NOLVI_RECORD_FE_60(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_62(M, a, ...) M(a) NOLVI_RECORD_FE_61(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_63(M, a, ...) M(a) NOLVI_RECORD_FE_62(M, __VA_ARGS__)
+#define NOLVI_RECORD_FE_64(M, a, ...) M(a) NOLVI_RECORD_FE_63(M, __VA_ARGS__)
+// clang-format on
+
+#define NOLVI_RECORD_FOR_EACH(M, ...)                                   \
+    NOLVI_RECORD_CAT(NOLVI_RECORD_FE_, NOLVI_RECORD_COUNT(__VA_ARGS__)) \
+    (M __VA_OPT__(, ) __VA_ARGS__)
+
+#define NOLVI_RECORD_READ_(m) ::nolvi::record_detail::ReadKey(nolvi_j, #m, nolvi_v.m);
+#define NOLVI_RECORD_WRITE_(m) \
+    ::nolvi::record_detail::WriteValue(::nolvi::record_detail::AppendKey(nolvi_o, #m), nolvi_v.m);
+
+// NOLVI_RECORD(Type, member...): the last line inside the struct Type (its own, unqualified name),
+// up to 64 members. Defines NolviReadJson/NolviWriteJson and nlohmann's from_json/to_json.
+#define NOLVI_RECORD(Type, ...)                                                                 \
+    template <std::same_as<::nolvi::Json> NolviJ>                                               \
+    friend bool NolviReadJson(const NolviJ& nolvi_j, [[maybe_unused]] Type& nolvi_v) {          \
+        if (!nolvi_j.is_object()) return false;                                                 \
+        NOLVI_RECORD_FOR_EACH(NOLVI_RECORD_READ_ __VA_OPT__(, ) __VA_ARGS__)                    \
+        return true;                                                                            \
+    }                                                                                           \
+    template <std::same_as<::nolvi::Json> NolviJ>                                               \
+    friend void NolviWriteJson(NolviJ& nolvi_j, [[maybe_unused]] const Type& nolvi_v) {         \
+        nolvi_j = ::nolvi::Json::object();                                                      \
+        [[maybe_unused]] auto& nolvi_o = *nolvi_j.template get_ptr<::nolvi::Json::object_t*>(); \
+        nolvi_o.reserve(NOLVI_RECORD_COUNT(__VA_ARGS__));                                       \
+        NOLVI_RECORD_FOR_EACH(NOLVI_RECORD_WRITE_ __VA_OPT__(, ) __VA_ARGS__)                   \
+    }                                                                                           \
+    template <std::same_as<::nolvi::Json> NolviJ>                                               \
+    friend void from_json(const NolviJ& nolvi_j, Type& nolvi_v) {                               \
+        NolviReadJson(nolvi_j, nolvi_v);                                                        \
+    }                                                                                           \
+    template <std::same_as<::nolvi::Json> NolviJ>                                               \
+    friend void to_json(NolviJ& nolvi_j, const Type& nolvi_v) {                                 \
+        NolviWriteJson(nolvi_j, nolvi_v);                                                       \
+    }                                                                                           \
+    static_assert(true)

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Math.h"
+
+namespace nolvi {
+
+class Component;
+class Engine;
+class Node;
+
+struct PointerEvent {
+    Vec2 position;
+    Vec2 pressPosition;
+    Vec2 delta;  // since the previous move
+};
+
+// Implemented by components that react to the pointer. The handler of an event is found on the
+// hit node or the nearest ancestor that takes that kind of event.
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual bool TakesClicks() const { return false; }
+    virtual void OnPointerDown(const PointerEvent&) {}
+    virtual void OnPointerUp(const PointerEvent&) {}
+    virtual void OnPointerClick(const PointerEvent&) {}
+    virtual bool TakesDrags() const { return false; }
+    virtual void OnBeginDrag(const PointerEvent&) {}
+    virtual void OnDrag(const PointerEvent&) {}
+    virtual void OnEndDrag(const PointerEvent&) {}
+};
+
+// Receives text typed into the focused input.
+class TextReceiver {
+public:
+    virtual ~TextReceiver() = default;
+    virtual void ReceiveText(const std::string& text) = 0;  // replaces the whole text
+    virtual void Submit() = 0;                              // end of editing
+};
+
+// One pointer (touch or mouse). Call on the main thread; the platform posts its events.
+class Input {
+public:
+    explicit Input(Engine& engine) : engine_(engine) {}
+
+    void PointerDown(Vec2 position);
+    void PointerMove(Vec2 position);
+    void PointerUp(Vec2 position);
+    bool Pressed() const { return pressed_; }
+
+    // The front-most node that takes touches at the position, or nullptr.
+    Node* HitTest(Vec2 position) const;
+
+    // Text entry: the focused receiver gets the texts of the platform's text field.
+    void Focus(Component* receiver);
+    Component* Focused() const;
+    void TypeText(const std::string& text);
+    void Submit();
+
+    // Movement past this distance turns a press into a drag.
+    float dragThreshold = 12;
+
+private:
+    void HitTestNode(const Node& node, Vec2 p, Node*& best) const;
+    Engine& engine_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    Vec2 pressPos_, lastPos_;
+    std::weak_ptr<Component> clickTarget_, dragTarget_, focused_;
+};
+
+}  // namespace nolvi

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/ui/Input.h"
+
+namespace nolvi {
+
+// Base of controls that take presses: interactable, and inside no group that forbids it.
+class Selectable : public Component, public PointerHandler {
+public:
+    bool interactable = true;
+    bool IsInteractable() const;
+};
+
+}  // namespace nolvi

@@ -1,0 +1,443 @@
+// The engine's own contracts: lifecycle, deferred destroy, timed tasks, routines, tweens, input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+
+namespace nolvi {
+namespace {
+
+constexpr double kFrame = 1.0 / 120;
+
+class FixedClock : public WallClock {
+public:
+    std::int64_t UtcMillis() const override { return 1'700'000'000'000; }
+    int LocalOffsetSeconds(std::int64_t) const override { return 0; }
+    double SteadySeconds() const override { return 0; }
+};
+
+Platform MakePlatform() {
+    Platform p;
+    p.wallClock = std::make_shared<FixedClock>();
+    return p;
+}
+
+struct EngineTest : ::testing::Test {
+    std::vector<std::string> j;  // lifecycle journal; outlives the engine's teardown
+    Engine engine{MakePlatform()};
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Tick(kFrame);
+    }
+    void Seconds(double s) { Frames(static_cast<int>(s / kFrame + 0.5)); }
+};
+
+// Records its lifecycle calls into a shared journal.
+class Probe : public Component {
+public:
+    Probe(std::vector<std::string>* journal, std::string tag) : j_(journal), tag_(std::move(tag)) {
+        wantsUpdate_ = true;
+        wantsLateUpdate_ = true;
+    }
+    std::function<void()> onUpdate;
+
+protected:
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override {
+        Note("Update");
+        if (onUpdate) onUpdate();
+    }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+
+private:
+    void Note(const char* what) { j_->push_back(tag_ + ":" + what); }
+    std::vector<std::string>* j_;
+    std::string tag_;
+};
+
+TEST_F(EngineTest, LifecycleRunsInOrder) {
+    auto n = engine.CreateNode("a");
+    n->AddComponent<Probe>(&j, "a");
+    EXPECT_EQ(j, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
+    j.clear();
+    Frames(2);
+    EXPECT_EQ(j, (std::vector<std::string>{"a:Start", "a:Update", "a:LateUpdate", "a:Update",
+                                           "a:LateUpdate"}));
+    j.clear();
+    n->SetActive(false);
+    Frames(1);
+    n->SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"a:OnDisable", "a:OnEnable"}));
+    j.clear();
+    engine.Destroy(n.get());
+    EXPECT_TRUE(j.empty()) << "destroy waits for the end of the frame";
+    Frames(1);
+    EXPECT_EQ(j,
+              (std::vector<std::string>{"a:Update", "a:LateUpdate", "a:OnDisable", "a:OnDestroy"}));
+}
+
+TEST_F(EngineTest, InactiveParentDefersAwakeUntilActivated) {
+    auto parent = engine.CreateNode("p");
+    parent->SetActive(false);
+    auto child = parent->AddChild("c");
+    child->AddComponent<Probe>(&j, "c");
+    Frames(1);
+    EXPECT_TRUE(j.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"c:Awake", "c:OnEnable"}));
+    // A component disabled on an active node gets no Update but keeps its Awake.
+    j.clear();
+    child->GetComponent<Probe>()->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(j, (std::vector<std::string>{"c:OnDisable"}));
+}
+
+TEST_F(EngineTest, DestroyInsideAButtonHandlerTakesEffectAtTheEndOfTheFrame) {
+    auto panel = engine.CreateNode("panel");
+    panel->sizeDelta = {400, 200};
+    panel->AddComponent<Image>();
+    auto& button = panel->AddComponent<Button>();
+    panel->AddComponent<Probe>(&j, "panel");
+    bool aliveAfterHandler = false;
+    Node* raw = panel.get();  // the scene owns it; the handler runs within a frame
+    button.onClick.Add([&, raw] {
+        engine.Destroy(raw);
+        aliveAfterHandler = !raw->IsDestroyed() && raw->Parent() != nullptr;
+    });
+    Frames(1);
+    j.clear();
+    NodeRef ref = panel->Weak();
+    engine.Post([&] {
+        engine.GetInput().PointerDown({540, 960});
+        engine.GetInput().PointerUp({540, 960});
+    });
+    panel.reset();
+    Frames(1);
+    EXPECT_TRUE(aliveAfterHandler);
+    // The node still updated in the frame of the press, then went away.
+    EXPECT_EQ(j, (std::vector<std::string>{"panel:Update", "panel:LateUpdate", "panel:OnDisable",
+                                           "panel:OnDestroy"}));
+    EXPECT_FALSE(Alive(ref));
+}
+
+class Owner : public Component {
+public:
+    int steps = 0;
+    bool finished = false;
+    Routine Counting(double wait) {
+        ++steps;
+        co_await Wait(wait);
+        ++steps;
+        co_await Wait(wait);
+        finished = true;
+    }
+};
+
+TEST_F(EngineTest, RoutineEndsUnrunWhenItsOwnerIsDestroyedOrDeactivated) {
+    for (bool destroy : {true, false}) {
+        auto n = engine.CreateNode("owner");
+        auto& o = n->AddComponent<Owner>();
+        auto handle = o.StartCoroutine(o.Counting(1.0));
+        EXPECT_EQ(o.steps, 1) << "a routine runs at once up to its first wait";
+        Seconds(1.5);
+        EXPECT_EQ(o.steps, 2);
+        if (destroy) {
+            Ref<Owner> ref(&o);
+            engine.Destroy(n.get());
+            Seconds(2);
+            EXPECT_FALSE(ref);
+        } else {
+            n->SetActive(false);
+            Seconds(2);
+            EXPECT_FALSE(o.finished);
+            n->SetActive(true);
+            Seconds(2);
+            EXPECT_FALSE(o.finished) << "reactivation does not revive a stopped routine";
+        }
+        EXPECT_FALSE(handle.Running());
+        engine.Destroy(n.get());
+        Frames(1);
+    }
+}
+
+TEST_F(EngineTest, RoutineWaitsResumeOnTheRightFrame) {
+    auto n = engine.CreateNode("r");
+    auto& o = n->AddComponent<Owner>();
+    auto child = [&]() -> Routine {
+        j.push_back("child");
+        co_await NextFrame();
+        j.push_back("child-next");
+    };
+    bool flag = false;
+    auto body = [&]() -> Routine {
+        co_await Wait(0.5);
+        j.push_back("0.5 at frame " + std::to_string(engine.GetClock().FrameCount()));
+        co_await child();
+        co_await WaitUntil([&] { return flag; });
+        j.push_back("until");
+        co_await EndOfFrame();
+        j.push_back("end");
+    };
+    o.StartCoroutine(body(), "body");
+    Frames(59);
+    EXPECT_TRUE(j.empty());
+    Frames(1);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0], "0.5 at frame 60");
+    Frames(1);
+    EXPECT_EQ(j.back(), "child-next");
+    Frames(3);
+    flag = true;
+    Frames(1);
+    EXPECT_EQ(j,
+              (std::vector<std::string>{"0.5 at frame 60", "child", "child-next", "until", "end"}));
+    EXPECT_EQ(engine.GetScheduler().RunningRoutines(), 0u);
+}
+
+TEST_F(EngineTest, StopCoroutineByNameAndFromInsideItself) {
+    auto n = engine.CreateNode("r");
+    auto& o = n->AddComponent<Owner>();
+    int ticks = 0;
+    auto loop = [&]() -> Routine {
+        for (;;) {
+            ++ticks;
+            if (ticks == 3) o.StopCoroutine("loop");
+            co_await NextFrame();
+        }
+    };
+    o.StartCoroutine(loop(), "loop");
+    Frames(10);
+    EXPECT_EQ(ticks, 3);
+    o.StartCoroutine(o.Counting(1), "count");
+    o.StopCoroutine("count");
+    Seconds(3);
+    EXPECT_EQ(o.steps, 1);
+}
+
+TEST_F(EngineTest, InvokeAndCancelInvokeByName) {
+    auto n = engine.CreateNode("t");
+    auto& o = n->AddComponent<Owner>();
+    std::vector<std::string> fired;
+    o.Invoke("a", 1.0, [&] { fired.push_back("a"); });
+    o.Invoke("b", 1.0, [&] { fired.push_back("b"); });
+    o.Invoke("b", 2.0, [&] { fired.push_back("b2"); });
+    EXPECT_TRUE(o.IsInvoking("b"));
+    Seconds(0.5);
+    o.CancelInvoke("b");
+    EXPECT_FALSE(o.IsInvoking("b"));
+    Seconds(3);
+    EXPECT_EQ(fired, (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(o.IsInvoking("a"));
+}
+
+TEST_F(EngineTest, InvokeRepeatingKeepsItsPeriodOnTheVirtualClock) {
+    auto n = engine.CreateNode("t");
+    auto& o = n->AddComponent<Owner>();
+    std::vector<double> at;
+    o.InvokeRepeating("tick", 0.5, 0.25, [&] { at.push_back(engine.GetClock().Time()); });
+    Seconds(10);
+    // 0.5, 0.75, ... 10.0: 39 runs, none drifting by more than a frame.
+    ASSERT_EQ(at.size(), 39u);
+    for (std::size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], 0.5 + 0.25 * i, kFrame);
+    // Cancelling inside its own run stops it.
+    o.CancelInvoke("tick");
+    o.InvokeRepeating("self", 0, 0.1, [&] {
+        at.push_back(-1);
+        o.CancelInvoke("self");
+    });
+    Seconds(1);
+    EXPECT_EQ(at.size(), 40u);
+    // Destroying the owner cancels its timers.
+    o.InvokeRepeating("gone", 0.1, 0.1, [&] { at.push_back(-2); });
+    engine.Destroy(n.get());
+    Seconds(1);
+    EXPECT_EQ(at.size(), 40u);
+}
+
+TEST_F(EngineTest, TweenReachesItsTargetAndCallsItsEndOnce) {
+    auto n = engine.CreateNode("slide");
+    n->anchoredPosition = {1080, 0};
+    int ends = 0;
+    double endedAt = 0;
+    engine.GetTweens().AnchorPos(*n, {0, 0}, 0.4, Ease::OutQuad).OnComplete([&] {
+        ++ends;
+        endedAt = engine.GetClock().Time();
+    });
+    Seconds(0.2);
+    EXPECT_GT(n->anchoredPosition.x, 0);
+    EXPECT_LT(n->anchoredPosition.x, 1080);
+    Seconds(0.3);
+    EXPECT_EQ(ends, 1);
+    EXPECT_NEAR(endedAt, 0.4, kFrame);
+    EXPECT_EQ(n->anchoredPosition, (Vec2{0, 0}));
+
+    auto killed = engine.GetTweens().AnchorPos(*n, {500, 0}, 0.4);
+    killed.OnComplete([&] { ++ends; });
+    Seconds(0.1);
+    killed.Kill();
+    Seconds(1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(killed.IsPlaying());
+}
+
+// A full-screen button behind a smaller front button, for hit tests.
+struct HitScene {
+    NodePtr back, front, frontChild;
+    int backClicks = 0, frontClicks = 0;
+    explicit HitScene(Engine& e) {
+        back = e.CreateNode("back");
+        back->Stretch();
+        back->AddComponent<Image>();
+        back->AddComponent<Button>().onClick.Add([this] { ++backClicks; });
+        front = e.CreateNode("front");
+        front->sizeDelta = {300, 300};
+        front->AddComponent<Image>();
+        front->AddComponent<Button>().onClick.Add([this] { ++frontClicks; });
+        frontChild = front->AddChild("label");
+        frontChild->Stretch();
+        frontChild->AddComponent<Image>();  // a picture on the button still presses it
+    }
+};
+
+TEST_F(EngineTest, HitTestingRespectsActivityInteractabilityAndGroups) {
+    struct Case {
+        const char* name;
+        std::function<void(HitScene&)> setup;
+        int front, back;
+    };
+    const std::vector<Case> cases = {
+        {"front button on top", [](HitScene&) {}, 1, 0},
+        {"inactive front passes to back", [](HitScene& s) { s.front->SetActive(false); }, 0, 1},
+        {"non-interactable front swallows the tap",
+         [](HitScene& s) { s.front->GetComponent<Button>()->interactable = false; }, 0, 0},
+        {"group not interactable swallows the tap",
+         [](HitScene& s) { s.front->AddComponent<CanvasGroup>().interactable = false; }, 0, 0},
+        {"group not blocking lets the tap through",
+         [](HitScene& s) { s.front->AddComponent<CanvasGroup>().blocksRaycasts = false; }, 0, 1},
+        {"front moved behind", [](HitScene& s) { s.front->SetAsFirstSibling(); }, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Engine e(MakePlatform());
+        HitScene s(e);
+        c.setup(s);
+        e.GetInput().PointerDown({540, 960});
+        e.GetInput().PointerUp({540, 960});
+        EXPECT_EQ(s.frontClicks, c.front) << c.name;
+        EXPECT_EQ(s.backClicks, c.back) << c.name;
+    }
+}
+
+TEST_F(EngineTest, ReleaseAwayFromThePressedButtonIsNoClick) {
+    HitScene s(engine);
+    engine.GetInput().PointerDown({540, 960});
+    engine.GetInput().PointerUp({100, 100});
+    EXPECT_EQ(s.frontClicks + s.backClicks, 0);
+}
+
+class Singleton : public Component {
+public:
+    static Singleton* instance;
+    bool duplicate = false;
+
+protected:
+    void Awake() override {
+        if (instance && instance != this) {
+            duplicate = true;
+            GetEngine().Destroy(&GetNode());
+            return;
+        }
+        instance = this;
+    }
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
+};
+Singleton* Singleton::instance = nullptr;
+
+TEST(EngineLifetime, AFreshEngineStartsWithoutTheOldSingletons) {
+    {
+        Engine e(MakePlatform());
+        e.CreateNode("s")->AddComponent<Singleton>();
+        auto& second = e.CreateNode("s2")->AddComponent<Singleton>();
+        EXPECT_TRUE(second.duplicate);
+        EXPECT_NE(Singleton::instance, nullptr);
+    }
+    EXPECT_EQ(Singleton::instance, nullptr);
+    EXPECT_EQ(Engine::Current(), nullptr);
+}
+
+class Tagged : public Cloneable<Tagged> {
+public:
+    std::string tag;
+    Node* target = nullptr;  // only used inside one frame by the test
+    bool awoke = false;
+    bool sawChildOnAwake = false;
+    void RemapReferences(const CloneMap& map) override { target = map.Map(target); }
+
+protected:
+    void Awake() override {
+        awoke = true;
+        sawChildOnAwake = GetNode().Find("child") != nullptr;
+    }
+};
+
+TEST_F(EngineTest, InstantiateCopiesTheSubtreeBeforeAnyAwake) {
+    auto templ = engine.CreateNode("row");
+    templ->SetActive(false);
+    templ->anchoredPosition = {10, 20};
+    auto child = templ->AddChild("child");
+    auto& t = templ->AddComponent<Tagged>();
+    t.tag = "x";
+    t.target = child.get();
+    auto list = engine.CreateNode("list");
+    auto copy = engine.Instantiate(*templ, list.get());
+    copy->SetActive(true);
+    auto* ct = copy->GetComponent<Tagged>();
+    ASSERT_NE(ct, nullptr);
+    EXPECT_EQ(ct->tag, "x");
+    EXPECT_TRUE(ct->awoke);
+    EXPECT_TRUE(ct->sawChildOnAwake);
+    EXPECT_EQ(ct->target, copy->Find("child"));
+    EXPECT_EQ(copy->anchoredPosition, (Vec2{10, 20}));
+    EXPECT_FALSE(t.awoke) << "the inactive template itself never woke";
+    EXPECT_EQ(list->Find("row/child"), copy->Find("child"));
+}
+
+TEST(EngineEvent, ListenersRemovedDuringInvokeAreSkipped) {
+    Event<int> ev;
+    std::vector<int> got;
+    Event<int>::Token second = 0;
+    ev.Add([&](int v) {
+        got.push_back(v);
+        ev.Remove(second);
+    });
+    second = ev.Add([&](int v) { got.push_back(v * 10); });
+    ev.Invoke(1);
+    ev.Invoke(2);
+    EXPECT_EQ(got, (std::vector<int>{1, 2}));
+}
+
+TEST_F(EngineTest, PostedWorkRunsAtTheStartOfTheNextFrameFromAnyThread) {
+    engine.CreateNode("p")->AddComponent<Probe>(&j, "p");
+    Frames(1);
+    j.clear();
+    std::thread t([&] { engine.Post([&] { j.push_back("posted"); }); });
+    t.join();
+    Frames(1);
+    ASSERT_FALSE(j.empty());
+    EXPECT_EQ(j.front(), "posted");
+}
+
+}  // namespace
+}  // namespace nolvi

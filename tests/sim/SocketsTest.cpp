@@ -1,0 +1,138 @@
+#include "QtTestApp.h"
+
+#include "sim/Simulator.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace nolvi::sim {
+namespace {
+
+using test::pumpUntil;
+
+// A websocket client that keeps what it receives.
+struct WsClient {
+    explicit WsClient(const QString& url) {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString& frame) { texts.append(frame); });
+        socket.open(QUrl(url));
+    }
+    bool waitConnected() {
+        return pumpUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    QWebSocket socket;
+    QStringList texts;
+};
+
+class SocketsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sim.start()); }
+    Simulator sim;
+};
+
+TEST_F(SocketsTest, BothWebsocketServersLogFramesAndTakeHooks) {
+    for (const QString& channel : {QStringLiteral("gateway"), QStringLiteral("road-ws")}) {
+        SCOPED_TRACE(channel.toStdString());
+        WsEndpoint& endpoint = channel == "gateway" ? sim.gateway() : sim.roadWs();
+        WsClient client(endpoint.url());
+        ASSERT_TRUE(client.waitConnected());
+        ASSERT_TRUE(pumpUntil([&] { return endpoint.clients().size() == 1; }));
+        const int id = endpoint.clients().front();
+
+        const QString frame = QStringLiteral(R"({"type":"ping","t":"é"}|||)");
+        client.socket.sendTextMessage(frame);
+        client.socket.sendBinaryMessage(QByteArray("\x00\x01\xfe", 3));
+        ASSERT_TRUE(pumpUntil([&] { return sim.log().frames(channel).size() == 2; }));
+        const QList<TrafficLog::Entry> frames = sim.log().frames(channel);
+        EXPECT_EQ(frames[0].kind, "text");
+        EXPECT_EQ(frames[0].body, frame.toUtf8());  // as received, "|||" included
+        EXPECT_EQ(frames[0].client, id);
+        EXPECT_EQ(frames[1].kind, "binary");
+        EXPECT_EQ(frames[1].body, QByteArray("\x00\x01\xfe", 3));
+
+        EXPECT_EQ(endpoint.sendTextToAll("{\"a\":1}|||"), 1);
+        EXPECT_TRUE(endpoint.sendText(id, "{\"b\":2}|||"));
+        EXPECT_FALSE(endpoint.sendText(id + 100, "x"));
+        ASSERT_TRUE(pumpUntil([&] { return client.texts.size() == 2; }));
+        EXPECT_EQ(client.texts, QStringList({"{\"a\":1}|||", "{\"b\":2}|||"}));
+
+        EXPECT_TRUE(endpoint.close(id));
+        ASSERT_TRUE(pumpUntil([&] {
+            return client.socket.state() == QAbstractSocket::UnconnectedState &&
+                   endpoint.clients().isEmpty();
+        }));
+        const QList<TrafficLog::Entry> events = sim.log().entries(channel);
+        EXPECT_EQ(events.front().kind, "connect");
+        EXPECT_EQ(events.back().kind, "disconnect");
+    }
+    EXPECT_EQ(sim.log().entries("http").size(), 0);
+}
+
+TEST_F(SocketsTest, SendToOneClientReachesOnlyThatOneAndHandlerSeesFrames) {
+    QList<QPair<int, QString>> seen;
+    sim.gateway().setTextHandler([&](int client, const QString& frame) {
+        seen.append({client, frame});
+    });
+    WsClient first(sim.gateway().url());
+    ASSERT_TRUE(first.waitConnected());
+    WsClient second(sim.gateway().url());
+    ASSERT_TRUE(second.waitConnected());
+    ASSERT_TRUE(pumpUntil([&] { return sim.gateway().clients().size() == 2; }));
+    const QList<int> ids = sim.gateway().clients();
+
+    second.socket.sendTextMessage("hello|||");
+    ASSERT_TRUE(pumpUntil([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen.front(), (QPair<int, QString>{ids[1], "hello|||"}));
+
+    EXPECT_TRUE(sim.gateway().sendText(ids[1], "only you|||"));
+    ASSERT_TRUE(pumpUntil([&] { return !second.texts.isEmpty(); }));
+    test::pumpFor(50);
+    EXPECT_TRUE(first.texts.isEmpty());
+
+    // A client leaving on its own is forgotten.
+    first.socket.close();
+    ASSERT_TRUE(pumpUntil([&] { return sim.gateway().clients() == QList<int>{ids[1]}; }));
+}
+
+TEST_F(SocketsTest, UdpDatagramsAreLoggedAndAnsweredToTheLastSender) {
+    EXPECT_FALSE(sim.roadUdp().sendToLastSender("early"));
+
+    QUdpSocket client;
+    ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+    const QByteArray packet("\x01\x00\xff\x7f", 4);
+    client.writeDatagram(packet, QHostAddress::LocalHost, sim.roadUdpPort());
+    ASSERT_TRUE(pumpUntil([&] { return sim.log().entries("road-udp").size() == 1; }));
+    const TrafficLog::Entry entry = sim.log().entries("road-udp").front();
+    EXPECT_EQ(entry.kind, "datagram");
+    EXPECT_EQ(entry.body, packet);
+    EXPECT_EQ(entry.peer, QStringLiteral("127.0.0.1:%1").arg(client.localPort()));
+    EXPECT_TRUE(entry.describe().contains("01 00 ff 7f"));
+
+    ASSERT_TRUE(sim.roadUdp().hasSender());
+    const QByteArray answer("\x02\x03", 2);
+    EXPECT_TRUE(sim.roadUdp().sendToLastSender(answer));
+    ASSERT_TRUE(pumpUntil([&] { return client.hasPendingDatagrams(); }));
+    EXPECT_EQ(client.receiveDatagram().data(), answer);
+
+    // An empty datagram is still a datagram.
+    client.writeDatagram(QByteArray(), QHostAddress::LocalHost, sim.roadUdpPort());
+    ASSERT_TRUE(pumpUntil([&] { return sim.log().entries("road-udp").size() == 2; }));
+}
+
+TEST(TrafficLogTest, ConsoleLineMasksSecretsInFrames) {
+    TrafficLog::Entry entry;
+    entry.channel = "gateway";
+    entry.kind = "text";
+    entry.body = R"({"uuid":"7","token":"s3cr\"et","password" : "pw1","x":1}|||)";
+    const QString line = entry.describe();
+    EXPECT_FALSE(line.contains("s3cr")) << line.toStdString();
+    EXPECT_FALSE(line.contains("pw1")) << line.toStdString();
+    EXPECT_TRUE(line.contains(R"("uuid":"7")"));
+    EXPECT_TRUE(line.contains(R"("x":1}|||)"));
+}
+
+}  // namespace
+}  // namespace nolvi::sim

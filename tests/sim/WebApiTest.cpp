@@ -1,0 +1,273 @@
+#include "QtTestApp.h"
+
+#include "sim/Simulator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nolvi::sim {
+namespace {
+
+using test::fetch;
+using test::HttpResult;
+
+// The envelope's members, or a failure when the body is not one.
+QJsonObject envelopeOf(const HttpResult& result) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(result.body, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << result.body.toStdString();
+    const QJsonObject object = document.object();
+    for (const char* key : {"status", "message", "timestamp", "error_messages", "data"}) {
+        EXPECT_TRUE(object.contains(QLatin1String(key))) << key << " in " << result.body.data();
+    }
+    return object;
+}
+
+class WebApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    }
+    QString url(const QString& path) const { return sim.baseUrl() + path; }
+
+    Simulator sim;
+};
+
+TEST_F(WebApiTest, ServersJsonListsPublicAtItsOwnBaseUrl) {
+    EXPECT_TRUE(
+        QRegularExpression(R"(^http://127\.0\.0\.1:\d+/$)").match(sim.baseUrl()).hasMatch());
+    EXPECT_EQ(sim.serversUrl(), sim.baseUrl() + "servers.json");
+
+    const HttpResult result = fetch(sim.serversUrl(), nullptr, {{"client-type", "0"}});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.httpStatus, 200);
+    const QJsonObject envelope = envelopeOf(result);
+    EXPECT_EQ(envelope["status"].toInt(), 200);
+    const QJsonArray servers = envelope["data"].toArray();
+    ASSERT_EQ(servers.size(), 1);
+    EXPECT_EQ(servers[0]["name"].toString(), "public");
+    EXPECT_EQ(servers[0]["api"].toString(), sim.baseUrl());
+
+    const auto request = sim.lastRequest("/servers.json");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->kind, "GET");
+    EXPECT_EQ(request->path, "servers.json");
+    EXPECT_EQ(request->header("Client-Type"), "0");
+}
+
+TEST_F(WebApiTest, ServerListCanBeReplacedWithBaseSubstituted) {
+    sim.web().setServers(QJsonArray{QJsonObject{{"name", "dev"}, {"api", "${base}dev/"}},
+                                    QJsonObject{{"name", "public"}, {"api", "${base}"}}});
+    const QJsonArray servers = envelopeOf(fetch(sim.serversUrl()))["data"].toArray();
+    ASSERT_EQ(servers.size(), 2);
+    EXPECT_EQ(servers[0]["name"].toString(), "dev");  // list order is kept
+    EXPECT_EQ(servers[0]["api"].toString(), sim.baseUrl() + "dev/");
+    EXPECT_EQ(servers[1]["api"].toString(), sim.baseUrl());
+}
+
+TEST_F(WebApiTest, ServerStatusIsRunningByDefaultAndFollowsTheHook) {
+    QJsonObject data = envelopeOf(fetch(url("server/status")))["data"].toObject();
+    EXPECT_EQ(data["status"].toInt(-1), 1);
+    EXPECT_EQ(data["interval"].toInt(-1), 0);
+
+    sim.setServerStatus(2, 3600);
+    data = envelopeOf(fetch(url("server/status")))["data"].toObject();
+    EXPECT_EQ(data["status"].toInt(-1), 2);
+    EXPECT_EQ(data["interval"].toInt(-1), 3600);
+
+    sim.setServerStatus(0);
+    data = envelopeOf(fetch(url("server/status")))["data"].toObject();
+    EXPECT_EQ(data["status"].toInt(-1), 0);
+}
+
+TEST_F(WebApiTest, UnknownPathsAnswerHttp200WithEnvelope404) {
+    for (const char* path : {"auth/login", "a/b/c/d", "", "servers.json/more", "Server/Status"}) {
+        SCOPED_TRACE(path);
+        const HttpResult result = fetch(url(path));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.httpStatus, 200);
+        const QJsonObject envelope = envelopeOf(result);
+        EXPECT_EQ(envelope["status"].toInt(), 404);
+        EXPECT_FALSE(envelope["message"].toString().isEmpty());
+        EXPECT_TRUE(sim.lastRequest(path));
+    }
+}
+
+TEST_F(WebApiTest, LogUploadIsRecordedWithFullyDecodedFields) {
+    const QByteArray form =
+        "name=rider%40example.com-20240305140309&data=%0A+%5BLog%5D+%3A+a%2Bb%26c%3Dd%C3%A9";
+    const HttpResult result = fetch(url("Nolvi/MobileApp/mobileAppLog.php"), &form);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(envelopeOf(result)["status"].toInt(), 200);
+
+    const auto upload = sim.lastRequest("/Nolvi/MobileApp/mobileAppLog.php");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->kind, "POST");
+    EXPECT_EQ(upload->body, form);
+    EXPECT_EQ(upload->field("name"), "rider@example.com-20240305140309");
+    EXPECT_EQ(upload->field("data"), QString::fromUtf8("\n [Log] : a+b&c=d\u00e9"));
+
+    const QByteArray emptyData = "name=x-20240305140309&data=";
+    EXPECT_EQ(envelopeOf(fetch(url(WebApi::kLogUploadPath), &emptyData))["status"].toInt(), 200);
+    EXPECT_TRUE(sim.lastRequest(WebApi::kLogUploadPath)->hasField("data"));
+    EXPECT_EQ(sim.requests(WebApi::kLogUploadPath).size(), 2);
+
+    EXPECT_EQ(envelopeOf(fetch(url(WebApi::kLogUploadPath)))["status"].toInt(), 405);
+}
+
+TEST_F(WebApiTest, HeadersAndQueryItemsAreRecorded) {
+    fetch(url("user/other?uuid=12&q=a+b%20c%2B"), nullptr, {{"uuid", "12"}, {"token", "t0k"}});
+    const auto request = sim.lastRequest("user/other");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->header("uuid"), "12");
+    EXPECT_EQ(request->header("token"), "t0k");
+    EXPECT_EQ(request->queryItem("uuid"), "12");
+    EXPECT_EQ(request->queryItem("q"), "a b c+");
+    EXPECT_FALSE(request->describe().contains("t0k"));
+}
+
+TEST_F(WebApiTest, AddedRouteServesMultiSegmentPath) {
+    sim.web().addRoute("roads/started", [](const WebApi::Request& request) {
+        return WebApi::success(QJsonArray{request.queryItem("page")});
+    });
+    const QJsonObject envelope = envelopeOf(fetch(url("roads/started?page=3")));
+    EXPECT_EQ(envelope["status"].toInt(), 200);
+    EXPECT_EQ(envelope["data"].toArray(), QJsonArray{"3"});
+}
+
+struct FaultCase {
+    const char* name;
+    Fault::Kind kind;
+    int httpStatus;
+    // For a JSON body: the envelope status; 0: the body must not be JSON.
+    int envelopeStatus;
+    const char* bodyHolds;  // text the body must hold
+};
+
+TEST_F(WebApiTest, FaultsAnswerAsConfigured) {
+    const FaultCase cases[] = {
+        {"http 500", Fault::Http500, 500, 500, "\"status\":500"},
+        {"html", Fault::Html, 200, 0, "<!DOCTYPE html>"},
+        {"unreadable", Fault::Unreadable, 200, 0, "{"},
+        {"unreadable 503", Fault::Unreadable503, 200, 0, "\"status\":503"},
+        {"unreadable 426", Fault::Unreadable426, 200, 0, "\"status\":426"},
+        {"envelope 401", Fault::Status401, 200, 401, "\"status\":401"},
+        {"envelope 426", Fault::Status426, 200, 426, "\"status\":426"},
+        {"envelope 503", Fault::Status503, 200, 503, "\"status\":503"},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setFault("server/status", Fault{c.kind});
+        const HttpResult result = fetch(url("server/status"));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.httpStatus, c.httpStatus);
+        EXPECT_TRUE(result.body.contains(c.bodyHolds)) << result.body.data();
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(result.body, &error);
+        if (c.envelopeStatus == 0) {
+            EXPECT_NE(error.error, QJsonParseError::NoError) << result.body.data();
+        } else {
+            EXPECT_EQ(document.object()["status"].toInt(), c.envelopeStatus);
+        }
+        if (c.kind == Fault::Html) {
+            EXPECT_TRUE(result.body.startsWith("<!DOCTYPE html>"));
+        }
+        if (c.kind == Fault::Unreadable) {
+            EXPECT_FALSE(result.body.contains("\"status\":503"));
+            EXPECT_FALSE(result.body.contains("\"status\":426"));
+        }
+    }
+}
+
+TEST_F(WebApiTest, FaultHitsOnlyItsPathAndOnlyAsOftenAsAsked) {
+    sim.setFault("/server/status", Fault{Fault::Status503, 0, 2});
+    EXPECT_EQ(envelopeOf(fetch(sim.serversUrl()))["status"].toInt(), 200);
+    EXPECT_EQ(envelopeOf(fetch(url("server/status")))["status"].toInt(), 503);
+    EXPECT_EQ(envelopeOf(fetch(url("server/status")))["status"].toInt(), 503);
+    EXPECT_EQ(envelopeOf(fetch(url("server/status")))["status"].toInt(), 200);
+
+    sim.setFault("server/status", Fault{Fault::Status401});
+    EXPECT_EQ(envelopeOf(fetch(url("server/status")))["status"].toInt(), 401);
+    sim.web().clearFault("server/status");
+    EXPECT_EQ(envelopeOf(fetch(url("server/status")))["status"].toInt(), 200);
+}
+
+TEST_F(WebApiTest, LateAnswersComeAfterTheDelayAndNeverAnswersDoNot) {
+    sim.setFault("server/status", Fault{Fault::Late, 400});
+    HttpResult result = fetch(url("server/status"));
+    ASSERT_TRUE(result.finished);
+    EXPECT_GE(result.elapsedMs, 400);
+    EXPECT_EQ(envelopeOf(result)["data"].toObject()["status"].toInt(), 1);
+
+    // The delay also holds back a fault's answer.
+    sim.setFault("server/status", Fault{Fault::Html, 300});
+    result = fetch(url("server/status"));
+    ASSERT_TRUE(result.finished);
+    EXPECT_GE(result.elapsedMs, 300);
+    EXPECT_TRUE(result.body.startsWith("<!DOCTYPE html>"));
+
+    sim.setFault("server/status", Fault{Fault::Never});
+    result = fetch(url("server/status"), nullptr, {}, 600);
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(sim.requests("server/status").size(), 3);
+    EXPECT_EQ(envelopeOf(fetch(sim.serversUrl()))["status"].toInt(), 200);
+}
+
+TEST_F(WebApiTest, ClientGivingUpOnALateAnswerIsHarmless) {
+    sim.setFault("server/status", Fault{Fault::Late, 300});
+    EXPECT_FALSE(fetch(url("server/status"), nullptr, {}, 50).finished);  // aborts the request
+    test::pumpFor(400);
+    EXPECT_EQ(envelopeOf(fetch(sim.serversUrl()))["status"].toInt(), 200);
+}
+
+TEST(WebApiLifetime, SimulatorGoesAwayWithUnansweredRequestsOpen) {
+    QNetworkAccessManager manager;
+    QNetworkReply* never = nullptr;
+    QNetworkReply* late = nullptr;
+    {
+        Simulator sim;
+        ASSERT_TRUE(sim.start());
+        sim.setFault("server/status", Fault{Fault::Never});
+        sim.setFault("servers.json", Fault{Fault::Late, 5000});
+        never = manager.get(QNetworkRequest(QUrl(sim.baseUrl() + "server/status")));
+        late = manager.get(QNetworkRequest(QUrl(sim.serversUrl())));
+        ASSERT_TRUE(test::pumpUntil([&] { return sim.log().size() == 2; }));
+    }
+    EXPECT_TRUE(test::pumpUntil([&] { return never->isFinished() && late->isFinished(); }));
+    EXPECT_NE(never->error(), QNetworkReply::NoError);
+    delete never;
+    delete late;
+}
+
+TEST(WebApiPorts, GivenPortIsUsedAndATakenOneFailsToStart) {
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    Simulator::Options options;
+    options.httpPort = holder.serverPort();
+    Simulator clash(options);
+    QString error;
+    EXPECT_FALSE(clash.start(&error));
+    EXPECT_TRUE(error.contains(QString::number(options.httpPort))) << error.toStdString();
+
+    holder.close();
+    Simulator sim(options);
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    EXPECT_EQ(sim.httpPort(), options.httpPort);
+    EXPECT_EQ(sim.baseUrl(), QStringLiteral("http://127.0.0.1:%1/").arg(options.httpPort));
+    EXPECT_NE(sim.gatewayPort(), 0);
+    EXPECT_NE(sim.roadWsPort(), 0);
+    EXPECT_NE(sim.roadUdpPort(), 0);
+}
+
+}  // namespace
+}  // namespace nolvi::sim
