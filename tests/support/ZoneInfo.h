@@ -28,7 +28,7 @@ public:
         struct Date {
             enum class Kind { Julian1, Julian0, MonthWeekDay } kind = Kind::MonthWeekDay;
             int day = 0, week = 0, month = 0;  // day: n of Jn / n, or weekday of Mm.w.d
-            int time = 7200;                    // seconds after local midnight
+            int time = 7200;                   // seconds after local midnight
         };
         int stdOffset = 0;  // seconds east of UTC
         bool hasDst = false;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/App.h"
+#include "platform/Engine.h"
+#include "support/HarnessBase.h"
+
+namespace nolvi::testing {
+
+// A test platform with an engine of type E (Engine or App) running on it. The platform is made
+// first and outlives the engine. A configure step, when given, runs on the platform before the
+// engine is made (stored settings, routes, time zone of a "cold start").
+template <class E>
+class Harness : public HarnessBase {
+public:
+    Harness() { Start(); }
+    explicit Harness(const std::function<void(TestPlatform&)>& configure) {
+        if (configure) configure(platform());
+        Start();
+    }
+    ~Harness() override { Stop(); }
+
+    E& engine() { return *engine_; }
+    E& app() { return *engine_; }
+
+    // Ends the engine and starts a new one on the same platform: what a relaunch of the app
+    // finds (settings, secrets, files) stays; the sockets and requests of the old one are gone.
+    void Restart() {
+        Stop();
+        Start();
+    }
+
+private:
+    void Start() {
+        engine_ = std::make_unique<E>(platform().Make());
+        SetEngine(engine_.get());
+    }
+    void Stop() {
+        SetEngine(nullptr);
+        engine_.reset();
+    }
+    std::unique_ptr<E> engine_;
+};
+
+using EngineHarness = Harness<Engine>;
+using AppHarness = Harness<App>;
+
+}  // namespace nolvi::testing

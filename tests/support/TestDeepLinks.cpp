@@ -1,0 +1,58 @@
+#include "support/TestDeepLinks.h"
+
+#include "support/Url.h"
+
+namespace nolvi::testing {
+
+TestDeepLinks::Query TestDeepLinks::ParseLinkQuery(const std::string& url) {
+    Query query;
+    for (auto& [k, v] : ParseQuery(UrlQuery(url))) query.emplace(std::move(k), std::move(v));
+    return query;
+}
+
+void TestDeepLinks::Subscribe(Handler handler) {
+    std::vector<std::pair<std::string, Query>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        handlers_.push_back(std::move(handler));
+        waiting.swap(waiting_);
+    }
+    for (auto& [url, query] : waiting) link_.Post([this, url, query] { Dispatch(url, query); });
+}
+
+void TestDeepLinks::SetDispatcher(Dispatcher* dispatcher) {
+    link_.Set(dispatcher);
+    if (dispatcher) return;
+    std::lock_guard lock(mutex_);
+    handlers_.clear();
+    waiting_.clear();
+}
+
+void TestDeepLinks::Activate(const std::string& url) {
+    Query query = ParseLinkQuery(url);
+    if (!link_.Post([this, url, query] { Dispatch(url, query); })) {
+        std::lock_guard lock(mutex_);
+        waiting_.emplace_back(url, std::move(query));
+    }
+}
+
+void TestDeepLinks::Dispatch(const std::string& url, const Query& query) {
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        if (handlers_.empty()) {
+            waiting_.emplace_back(url, query);
+            return;
+        }
+        handlers = handlers_;
+    }
+    for (auto& h : handlers)
+        if (h) h(url, query);
+}
+
+int TestDeepLinks::subscriberCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(handlers_.size());
+}
+
+}  // namespace nolvi::testing
