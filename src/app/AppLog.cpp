@@ -1,0 +1,323 @@
+#include "app/AppLog.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "app/NolviUtils.h"
+#include "platform/Engine.h"
+
+namespace nolvi {
+
+namespace {
+
+// The AppLog that holds the platform log subscription, so another one's OnDisable leaves it.
+AppLog* subscribedLog = nullptr;
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsKeyChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Where an unquoted value ends.
+bool EndsBareValue(char c) {
+    static constexpr std::string_view kStops = "&;,}]\"'\\()<>| \t\r\n";
+    return kStops.find(c) != std::string_view::npos;
+}
+
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// Length of the UTF-8 sequence at i, or 1 for a byte that starts no valid sequence.
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2;
+    else if (b >= 0xE0 && b <= 0xEF)
+        len = 3;
+    else if (b >= 0xF0 && b <= 0xF4)
+        len = 4;
+    if (len == 1 || i + len > s.size()) return 1;
+    for (std::size_t k = 1; k < len; ++k)
+        if (!IsContinuation(static_cast<unsigned char>(s[i + k]))) return 1;
+    return len;
+}
+
+// Cuts to at most max bytes, never inside a UTF-8 sequence.
+void CutBytes(std::string& s, std::size_t max) {
+    if (s.size() <= max) return;
+    std::size_t end = max;
+    while (end > 0 && IsContinuation(static_cast<unsigned char>(s[end]))) --end;
+    s.resize(end);
+}
+
+}  // namespace
+
+// ---- the cross-thread queue ----
+
+void AppLog::ThreadQueue::Push(std::string message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+    // A thread that logs while nothing drains the queue must not grow it without end.
+    while (messages_.size() > kMaxEntries) messages_.pop_front();
+}
+
+std::optional<std::string> AppLog::ThreadQueue::Pop() {
+    std::lock_guard lock(mutex_);
+    if (messages_.empty()) return std::nullopt;
+    std::string m = std::move(messages_.front());
+    messages_.pop_front();
+    return m;
+}
+
+std::size_t AppLog::ThreadQueue::Size() const {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+}
+
+void AppLog::ThreadQueue::Clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+}
+
+AppLog::ThreadQueue& AppLog::threadLog() {
+    static ThreadQueue queue;
+    return queue;
+}
+
+void AppLog::Log(const std::string& msg) {
+    threadLog().Push(msg);
+}
+
+// ---- text helpers ----
+
+std::string AppLog::Redact(std::string_view in) {
+    static constexpr std::array<std::string_view, 4> kWords = {"token", "password", "passwd",
+                                                               "secret"};
+    std::string lower(in.size(), '\0');
+    for (std::size_t i = 0; i < in.size(); ++i) lower[i] = Lower(in[i]);
+    const std::string_view low(lower);
+    const std::size_t n = in.size();
+
+    std::string out;
+    std::size_t copied = 0;  // in[0, copied) is already in out
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t wpos = std::string_view::npos, wlen = 0;
+        for (auto w : kWords) {
+            std::size_t p = low.find(w, pos);
+            if (p < wpos) wpos = p, wlen = w.size();
+        }
+        if (wpos == std::string_view::npos) break;
+
+        // The whole key around the word: "access_token", "password2" ...
+        std::size_t keyEnd = wpos + wlen;
+        while (keyEnd < n && IsKeyChar(in[keyEnd])) ++keyEnd;
+        pos = keyEnd;
+
+        // A quoted key's closing quote, escaped once per level of JSON inside JSON strings.
+        std::size_t j = keyEnd;
+        while (j < n && in[j] == '\\') ++j;
+        if (j < n && (in[j] == '"' || in[j] == '\'')) ++j;
+        while (j < n && IsSpace(in[j])) ++j;
+        if (j >= n || (in[j] != ':' && in[j] != '=')) continue;  // the word in prose
+        ++j;
+        while (j < n && IsSpace(in[j])) ++j;
+
+        std::size_t valueStart = j, valueEnd = j;
+        std::size_t q = j;
+        while (q < n && in[q] == '\\') ++q;
+        if (q < n && (in[q] == '"' || in[q] == '\'')) {
+            const char quote = in[q];
+            valueStart = q + 1;
+            if (q == j) {
+                valueEnd = valueStart;
+                while (valueEnd < n && in[valueEnd] != quote)
+                    valueEnd += in[valueEnd] == '\\' ? 2 : 1;
+                valueEnd = std::min(valueEnd, n);
+            } else {
+                // Escaped quotes: the value ends at the same escape run and quote.
+                const std::string closing = std::string(in.substr(j, q - j)) + quote;
+                valueEnd = std::min(in.find(closing, valueStart), n);
+            }
+        } else {
+            while (valueEnd < n && !EndsBareValue(in[valueEnd])) ++valueEnd;
+        }
+        if (valueEnd > valueStart) {
+            out.append(in.substr(copied, valueStart - copied));
+            out += "***";
+            copied = valueEnd;
+        }
+        pos = std::max(pos, valueEnd);
+    }
+    out.append(in.substr(copied));
+    return out;
+}
+
+std::string AppLog::FirstChars(std::string_view text, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t count = 0; i < text.size() && count < n; ++count) i += SequenceLength(text, i);
+    return std::string(text.substr(0, i));
+}
+
+// ---- lifecycle ----
+
+void AppLog::Awake() {
+    auto settings = GetEngine().GetPlatform().settings;
+    if (settings && settings->GetInt(kShowPanelKey, 0) != 0) ShowPanel(true);
+}
+
+void AppLog::OnEnable() {
+    subscribedLog = this;
+    nolvi::Log::SetSubscriber([this](const std::string& message, const std::string& stack,
+                                     LogKind kind) { HandleLog(message, stack, kind); });
+}
+
+void AppLog::OnDisable() {
+    if (subscribedLog != this) return;
+    subscribedLog = nullptr;
+    nolvi::Log::SetSubscriber(nullptr);
+}
+
+void AppLog::OnDestroy() {
+    if (auto http = GetEngine().GetPlatform().http)
+        for (auto id : uploads_) http->Cancel(id);
+    uploads_.clear();
+}
+
+void AppLog::Update() {
+    // One queued line a frame, as a line of kind Log without a stack.
+    if (auto message = threadLog().Pop()) HandleLog(*message, "", LogKind::Log);
+}
+
+// ---- entries and panel ----
+
+void AppLog::HandleLog(const std::string& logString, const std::string& stackTrace, LogKind kind) {
+    Entry e;
+    e.text = "\n [" + std::string(LogKindName(kind)) + "] : " + Redact(logString);
+    e.stackTrace = Redact(stackTrace);
+    CutBytes(e.text, kMaxEntryBytes);
+    CutBytes(e.stackTrace, kMaxEntryBytes - e.text.size());
+    Append(std::move(e));
+    RefreshLabel();
+}
+
+void AppLog::Append(Entry entry) {
+    bytes_ += entry.text.size() + entry.stackTrace.size();
+    logs_.push_back(std::move(entry));
+    while (logs_.size() > kMaxEntries || (bytes_ > kMaxBytes && logs_.size() > 1)) {
+        bytes_ -= logs_.front().text.size() + logs_.front().stackTrace.size();
+        logs_.pop_front();
+        ++dropped_;
+    }
+}
+
+void AppLog::RefreshLabel() {
+    Text* label = textLabel.Get();
+    if (!label) return;
+    const std::size_t first = logs_.size() > kPanelEntries ? logs_.size() - kPanelEntries : 0;
+    std::string text;
+    for (std::size_t i = first; i < logs_.size(); ++i)
+        text += FirstChars(logs_[i].text, kPanelChars);
+    label->text = std::move(text);
+}
+
+void AppLog::ShowPanel(bool shown) {
+    auto p = panel.lock();
+    if (!p) return;
+    p->SetActive(shown);
+    // In front of the pages, which are built after the log.
+    if (shown && p->Parent()) p->Parent()->SetAsLastSibling();
+}
+
+// ---- upload ----
+
+std::string AppLog::LogEndpoint() const {
+    auto settings = GetEngine().GetPlatform().settings;
+    if (!settings) return "";
+    std::string host = settings->GetString(kLogEndpointKey, "");
+    if (host.rfind("https://", 0) != 0 && host.rfind("http://", 0) != 0) return "";
+    const std::string_view path(kScriptPath);
+    if (host.size() >= path.size() &&
+        host.compare(host.size() - path.size(), path.size(), path) == 0)
+        return host;
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host + std::string(path);
+}
+
+std::string AppLog::UploadName() const {
+    // The developer panel's e-mail field shows the stored login e-mail.
+    auto settings = GetEngine().GetPlatform().settings;
+    const std::string email = settings ? settings->GetString("login", "") : "";
+    const double now = static_cast<double>(GetEngine().GetClock().UtcMillis()) / 1000.0;
+    return email + "-" + NolviUtils::FormatLocal(now, "yyyyMMddHHmmss");
+}
+
+std::string AppLog::UploadData() const {
+    std::string data;
+    if (dropped_ > 0)
+        data +=
+            "\n [Warning] : AppLog: " + std::to_string(dropped_) + " older entries were dropped\n";
+    for (const auto& e : logs_) {
+        data += e.text;
+        data += "\n";
+        data += e.stackTrace;
+    }
+    return data;
+}
+
+void AppLog::UploadLog() {
+    StartCoroutine(UpLoadData(), "UpLoadData");
+}
+
+Routine AppLog::UpLoadData() {
+    const std::string url = LogEndpoint();
+    auto http = GetEngine().GetPlatform().http;
+    if (url.empty() || !http) {
+        nolvi::Log::Error(std::string("AppLog: log not sent: no log endpoint is set (setting \"") +
+                          kLogEndpointKey + "\")");
+        co_return;
+    }
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.form = {{"name", UploadName()}, {"data", UploadData()}};
+
+    struct Outcome {
+        bool done = false;
+        HttpResponse response;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const Http::RequestId id = http->Send(std::move(request), [outcome](const HttpResponse& r) {
+        outcome->response = r;
+        outcome->done = true;
+    });
+    uploads_.push_back(id);
+    // The frame keeps outcome alive; the awaited predicate holds only a plain pointer, as GCC 12
+    // mishandles captured smart pointers in temporaries of a co_await expression.
+    const Outcome* waiting = outcome.get();
+    co_await WaitUntil([waiting] { return waiting->done; });
+    std::erase(uploads_, id);
+
+    const HttpResponse& r = outcome->response;
+    if (r.Ok()) {
+        nolvi::Log::Info("Log sent");
+    } else if (!r.error.empty()) {
+        nolvi::Log::Error("AppLog: log upload failed: " + r.error);
+    } else {
+        nolvi::Log::Error("AppLog: log upload failed: HTTP " + std::to_string(r.status));
+    }
+    if (!r.body.empty()) nolvi::Log::Info("AppLog: log endpoint replied: " + r.body);
+}
+
+}  // namespace nolvi

@@ -1,0 +1,130 @@
+#include "app/PageManagerUnits.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace nolvi {
+
+bool PageManagerUnits::isImperial = false;
+const std::string PageManagerUnits::FLAGS_PATH = "FlagIcons/flag_";
+
+namespace {
+
+// Single-precision factors, as every unit text is computed in float.
+constexpr float kMilesPerMeter = 0.000621371f;
+constexpr float kFeetPerMeter = 3.28084f;
+constexpr float kMphPerKph = 0.621371f;
+constexpr float kLbsPerKg = 2.205f;
+constexpr float kFeetPerCm = 0.0328084f;
+
+// Beyond this many decimals a float has nothing left to say; it also bounds the buffer.
+constexpr int kMaxPrecision = 30;
+
+std::string WithUnit(std::string number, bool withUnits, const std::string& unit) {
+    if (withUnits) number += " " + unit;
+    return number;
+}
+
+// Shortest text that reads back as the same float, in general notation.
+std::string ShortestGeneral(float value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+std::string PageManagerUnits::FormatFixed(float value, int precision) {
+    precision = std::clamp(precision, 0, kMaxPrecision);
+    char buf[128];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+    if (res.ec != std::errc()) return "0";
+    return std::string(buf, res.ptr);
+}
+
+std::string PageManagerUnits::GetKMDistanceStringFromMeters(float meter, bool withUnits,
+                                                            int precision) {
+    if (isImperial) {
+        const float miles = meter * kMilesPerMeter;
+        return WithUnit(FormatFixed(miles, precision), withUnits, "mi");
+    }
+    const float km = meter / 1000.f;
+    return WithUnit(FormatFixed(km, precision), withUnits, "km");
+}
+
+std::string PageManagerUnits::GetMeterDistanceStringFromMeters(float meter, bool withUnits,
+                                                               int precision) {
+    if (isImperial) {
+        const float feet = meter * kFeetPerMeter;
+        return WithUnit(FormatFixed(feet, precision), withUnits, "ft");
+    }
+    return WithUnit(FormatFixed(meter, precision), withUnits, "m");
+}
+
+std::string PageManagerUnits::GetSpeedStringFromKPH(float kph, bool withUnits, int precision) {
+    if (isImperial) {
+        const float mph = kph * kMphPerKph;
+        return WithUnit(FormatFixed(mph, precision), withUnits, "mph");
+    }
+    return WithUnit(FormatFixed(kph, precision), withUnits, "kph");
+}
+
+std::string PageManagerUnits::GetWeightStringFromKilo(float kg, bool withUnits, int precision) {
+    if (isImperial) {
+        const float lbs = kg * kLbsPerKg;
+        return WithUnit(FormatFixed(lbs, precision), withUnits, "lbs");
+    }
+    return WithUnit(FormatFixed(kg, precision), withUnits, "kg");
+}
+
+std::string PageManagerUnits::GetKMUnitstring() {
+    return isImperial ? "mi" : "km";
+}
+std::string PageManagerUnits::GetMUnitstring() {
+    return isImperial ? "ft" : "m";
+}
+std::string PageManagerUnits::GetWeightUnitstring() {
+    return isImperial ? "lbs" : "kg";
+}
+
+std::string PageManagerUnits::GetHeightStringFromCM(float val) {
+    return isImperial ? GetImperialHeightStringFromCM(val) : GetMetricHeightStringFromCM(val);
+}
+
+std::string PageManagerUnits::GetMetricHeightStringFromCM(float val) {
+    if (!std::isfinite(val)) val = 0;
+    // Adding 0 turns a truncated -0 into 0, so 50 cm below zero reads "0m", not "-0m".
+    const float metres = std::trunc(val / 100.f) + 0.f;
+    const float rest = std::fmod(val, 100.f) + 0.f;
+    return FormatFixed(metres, 0) + "m " + ShortestGeneral(rest) + "cm";
+}
+
+std::string PageManagerUnits::GetImperialHeightStringFromCM(float val) {
+    if (!std::isfinite(val)) val = 0;
+    const float feet = val * kFeetPerCm;
+    // Round to whole inches first: splitting first would turn 5.99 ft into 5' 12".
+    const double inchesD = std::clamp(static_cast<double>(feet) * 12.0, -1e12, 1e12);
+    const std::int64_t totalInches = std::llround(inchesD);
+    const std::int64_t magnitude = totalInches < 0 ? -totalInches : totalInches;
+    const std::string sign = totalInches < 0 ? "-" : "";
+    return sign + std::to_string(magnitude / 12) + "' " + std::to_string(magnitude % 12) + "\"";
+}
+
+std::optional<std::string> PageManagerUnits::GetFlagSprite(const std::string& countryCode) {
+    if (countryCode.size() < 2 || countryCode.size() > 3) return std::nullopt;
+    std::string lower;
+    for (char c : countryCode) {
+        if (c >= 'A' && c <= 'Z') {
+            lower += static_cast<char>(c - 'A' + 'a');
+        } else if (c >= 'a' && c <= 'z') {
+            lower += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return FLAGS_PATH + lower;
+}
+
+}  // namespace nolvi
