@@ -1,6 +1,7 @@
 // The engine's own contracts: lifecycle, deferred destroy, timed tasks, routines, tweens, input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/RectMask.h"
 
 namespace nolvi {
 namespace {
@@ -343,6 +345,83 @@ TEST_F(EngineTest, ReleaseAwayFromThePressedButtonIsNoClick) {
     engine.GetInput().PointerDown({540, 960});
     engine.GetInput().PointerUp({100, 100});
     EXPECT_EQ(s.frontClicks + s.backClicks, 0);
+}
+
+TEST_F(EngineTest, AMaskClipsTouchesToItsRectangle) {
+    auto viewport = engine.CreateNode("viewport");
+    viewport->sizeDelta = {400, 400};
+    viewport->AddComponent<RectMask>();
+    auto row = viewport->AddChild("row");
+    row->sizeDelta = {400, 100};
+    row->anchoredPosition = {0, 600};  // scrolled out below the viewport
+    row->AddComponent<Image>();
+    int clicks = 0;
+    row->AddComponent<Button>().onClick.Add([&] { ++clicks; });
+    const Vec2 atRow = row->WorldRect().Center();
+    EXPECT_EQ(engine.GetInput().HitTest(atRow), nullptr);
+    row->anchoredPosition = {0, 0};
+    engine.GetInput().PointerDown(row->WorldRect().Center());
+    engine.GetInput().PointerUp(row->WorldRect().Center());
+    EXPECT_EQ(clicks, 1);
+}
+
+// Takes drags along one axis only.
+class AxisDrag : public Component, public PointerHandler {
+public:
+    explicit AxisDrag(bool horizontal) : horizontal_(horizontal) {}
+    bool TakesDrags() const override { return true; }
+    bool AcceptsDrag(Vec2 d) const override {
+        return horizontal_ ? std::abs(d.x) > std::abs(d.y) : std::abs(d.y) >= std::abs(d.x);
+    }
+    void OnBeginDrag(const PointerEvent&) override { ++drags; }
+    int drags = 0;
+
+private:
+    bool horizontal_;
+};
+
+TEST_F(EngineTest, ADragTheInnerHandlerRefusesGoesToTheOuterOne) {
+    auto list = engine.CreateNode("list");
+    list->Stretch();
+    list->AddComponent<Image>();
+    auto& outer = list->AddComponent<AxisDrag>(false);
+    auto pager = list->AddChild("pager");
+    pager->sizeDelta = {600, 600};
+    pager->AddComponent<Image>();
+    auto& inner = pager->AddComponent<AxisDrag>(true);
+    auto drag = [&](Vec2 by) {
+        Vec2 c{540, 960};
+        engine.GetInput().PointerDown(c);
+        engine.GetInput().PointerMove(c + by);
+        engine.GetInput().PointerUp(c + by);
+    };
+    drag({80, 5});
+    drag({5, 80});
+    EXPECT_EQ(inner.drags, 1);
+    EXPECT_EQ(outer.drags, 1);
+}
+
+class Typing : public Component, public TextReceiver {
+public:
+    void ReceiveText(const std::string& t) override { text = t; }
+    void Submit() override {}
+    std::string text;
+};
+
+TEST_F(EngineTest, APressElsewhereEndsTextEntry) {
+    auto field = engine.CreateNode("field");
+    field->sizeDelta = {400, 100};
+    field->AddComponent<Image>();
+    auto& typing = field->AddComponent<Typing>();
+    engine.GetInput().Focus(&typing);
+    engine.GetInput().PointerDown(field->WorldRect().Center());
+    engine.GetInput().PointerUp(field->WorldRect().Center());
+    EXPECT_EQ(engine.GetInput().Focused(), &typing) << "a press on the field keeps it";
+    engine.GetInput().PointerDown({10, 10});
+    engine.GetInput().PointerUp({10, 10});
+    EXPECT_EQ(engine.GetInput().Focused(), nullptr);
+    engine.GetInput().TypeText("lost");
+    EXPECT_EQ(typing.text, "");
 }
 
 class Singleton : public Component {

@@ -2,6 +2,7 @@
 
 #include "platform/Node.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/RemapRefs.h"
 
 namespace nolvi {
 
@@ -18,9 +19,14 @@ void Button::Press() {
     onClick.Invoke();
 }
 
+void Button::RemapReferences(const CloneMap& map) {
+    RemapNode(targetGraphic, map);
+}
+
 std::shared_ptr<Component> Button::Clone() const {
     auto b = std::make_shared<Button>();
     b->interactable = interactable;
+    b->targetGraphic = targetGraphic;
     b->SetEnabled(Enabled());
     return b;
 }

@@ -15,6 +15,7 @@ public:
     void Press();
 
     std::shared_ptr<Component> Clone() const override;  // listeners are not copied
+    void RemapReferences(const CloneMap& map) override;
 };
 
 }  // namespace nolvi

@@ -5,6 +5,7 @@
 #include "platform/Engine.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/RectMask.h"
 
 namespace nolvi {
 
@@ -15,6 +16,16 @@ std::weak_ptr<Component> FindHandler(Node* hit, bool drags) {
             auto* h = dynamic_cast<PointerHandler*>(c.get());
             if (!h || !c->IsActiveAndEnabled()) continue;
             if (drags ? h->TakesDrags() : h->TakesClicks()) return c;
+        }
+    return {};
+}
+// The nearest drag handler at or above `from` that accepts a drag starting with `delta`.
+std::weak_ptr<Component> FindDragAccepting(Node* from, Vec2 delta) {
+    for (Node* n = from; n; n = n->Parent())
+        for (const auto& c : n->Components()) {
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (!h || !c->IsActiveAndEnabled() || !h->TakesDrags()) continue;
+            if (h->AcceptsDrag(delta)) return c;
         }
     return {};
 }
@@ -34,6 +45,7 @@ void Input::HitTestNode(const Node& node, Vec2 p, Node*& best) const {
             blocks = false;
     }
     if (!blocks) return;  // a group that lets touches through covers its whole subtree
+    if (node.GetComponent<RectMask>() && !node.WorldRect().Contains(p)) return;
     for (const auto& c : node.Components()) {
         auto* g = dynamic_cast<const Graphic*>(c.get());
         if (g && g->raycastTarget && g->Enabled() && !g->IsDestroyed() &&
@@ -59,6 +71,13 @@ void Input::PointerDown(Vec2 position) {
     Node* hit = HitTest(position);
     clickTarget_ = FindHandler(hit, false);
     dragTarget_ = FindHandler(hit, true);
+    pressNode_ = hit ? hit->Weak() : NodeRef();
+    // A press elsewhere ends text entry.
+    if (Component* f = Focused()) {
+        bool inside = false;
+        for (Node* n = hit; n && !inside; n = n->Parent()) inside = n == f->NodePtrOrNull();
+        if (!inside) focused_.reset();
+    }
     PointerEvent e{position, pressPos_, {}};
     if (auto* h = AsHandler(clickTarget_)) h->OnPointerDown(e);
 }
@@ -70,6 +89,9 @@ void Input::PointerMove(Vec2 position) {
     if (!dragging_) {
         Vec2 d = position - pressPos_;
         if (std::hypot(d.x, d.y) < dragThreshold) return;
+        auto pressed = pressNode_.lock();
+        dragTarget_ =
+            FindDragAccepting(pressed && !pressed->IsDestroyed() ? pressed.get() : nullptr, d);
         auto* h = AsHandler(dragTarget_);
         if (!h) return;
         dragging_ = true;

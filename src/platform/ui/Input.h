@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Math.h"
+#include "platform/Node.h"
 
 namespace nolvi {
 
@@ -27,6 +28,9 @@ public:
     virtual void OnPointerUp(const PointerEvent&) {}
     virtual void OnPointerClick(const PointerEvent&) {}
     virtual bool TakesDrags() const { return false; }
+    // Asked when a drag starts, with its first movement; false passes the drag to an ancestor
+    // (a horizontal pager inside a vertical list lets vertical drags through).
+    virtual bool AcceptsDrag(Vec2 /*delta*/) const { return true; }
     virtual void OnBeginDrag(const PointerEvent&) {}
     virtual void OnDrag(const PointerEvent&) {}
     virtual void OnEndDrag(const PointerEvent&) {}
@@ -69,6 +73,7 @@ private:
     bool dragging_ = false;
     Vec2 pressPos_, lastPos_;
     std::weak_ptr<Component> clickTarget_, dragTarget_, focused_;
+    std::weak_ptr<Node> pressNode_;
 };
 
 }  // namespace nolvi

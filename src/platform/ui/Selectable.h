@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/Node.h"
 #include "platform/ui/Input.h"
 
 namespace nolvi {
@@ -9,6 +10,8 @@ namespace nolvi {
 class Selectable : public Component, public PointerHandler {
 public:
     bool interactable = true;
+    // The graphic that shows the control's state (sprite swaps, tints).
+    NodeRef targetGraphic;
     bool IsInteractable() const;
 };
 
