@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Node.h"
@@ -30,6 +32,7 @@ public:
     int NearestPage() const;
 
     bool TakesDrags() const override { return true; }
+    bool AcceptsDrag(Vec2 d) const override { return std::abs(d.x) > std::abs(d.y); }
     void OnBeginDrag(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
     void OnEndDrag(const PointerEvent& e) override;

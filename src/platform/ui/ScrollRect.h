@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Node.h"
@@ -57,6 +59,12 @@ public:
     Rect ContentBounds() const;
 
     bool TakesDrags() const override { return true; }
+    // A list that scrolls one way leaves drags the other way to what contains it.
+    bool AcceptsDrag(Vec2 d) const override {
+        if (horizontal && vertical) return true;
+        const bool mostlyHorizontal = std::abs(d.x) > std::abs(d.y);
+        return horizontal ? mostlyHorizontal : !mostlyHorizontal;
+    }
     void OnBeginDrag(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
     void OnEndDrag(const PointerEvent& e) override;
