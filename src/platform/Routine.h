@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace nolvi {
@@ -105,11 +106,23 @@ struct WaitUntilAwaiter {
     void await_suspend(Routine::Handle h) noexcept;
     void await_resume() const noexcept {}
 };
-inline WaitUntilAwaiter WaitUntil(std::function<bool()> predicate) {
-    return {std::move(predicate)};
+// GCC 12 destroys a lambda made inside a co_await expression twice, which frees what it
+// captured by value. Predicates that own something (a shared_ptr, a string) are named first:
+//   auto ready = [request] { return request->done; };
+//   co_await WaitUntil(ready);
+template <class F>
+concept SafeInCoAwait =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_reference_t<F>>;
+
+template <class F>
+WaitUntilAwaiter WaitUntil(F&& predicate) {
+    static_assert(SafeInCoAwait<F>, "name a capturing predicate before co_await (see above)");
+    return {std::function<bool()>(predicate)};
 }
-inline WaitUntilAwaiter WaitWhile(std::function<bool()> predicate) {
-    return {[p = std::move(predicate)] { return !p(); }};
+template <class F>
+WaitUntilAwaiter WaitWhile(F&& predicate) {
+    static_assert(SafeInCoAwait<F>, "name a capturing predicate before co_await (see above)");
+    return {[p = std::function<bool()>(predicate)] { return !p(); }};
 }
 
 // A handle to a started routine; empty or expired once the routine ended or was stopped.
