@@ -1,0 +1,666 @@
+#include "backend/APIManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <map>
+
+#include "app/PageManager.h"
+#include "backend/LoginManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace nolvi {
+
+APIManager* APIManager::instance = nullptr;
+APIManager::UnauthorizedEvent APIManager::OnUnauthorized;
+
+namespace {
+
+#ifdef NOLVI_SERVERS_URL
+constexpr const char* kDefaultServersUrl = NOLVI_SERVERS_URL;
+#else
+// No deployment is built in; the desktop app and the demo give the address.
+constexpr const char* kDefaultServersUrl = "https://servers.nolvi.invalid/servers.json";
+#endif
+
+// Timed tasks of calls (first attempts waiting for the list, resends) share this name.
+constexpr const char* kWaitAndDo = "APIManager.WaitAndDo";
+
+bool DevelopmentRun() {
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
+}
+
+struct UrlAuthority {
+    std::string scheme;
+    std::string host;  // lower case; IPv6 literals keep their brackets
+    int port = 0;
+};
+
+std::optional<UrlAuthority> ParseAuthority(std::string_view url) {
+    UrlAuthority out;
+    if (StartsWithNoCase(url, "http://")) {
+        out.scheme = "http";
+        out.port = 80;
+        url.remove_prefix(7);
+    } else if (StartsWithNoCase(url, "https://")) {
+        out.scheme = "https";
+        out.port = 443;
+        url.remove_prefix(8);
+    } else {
+        return std::nullopt;
+    }
+    std::string_view authority = url.substr(0, url.find_first_of("/?#\\"));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host = authority, port;
+    if (!authority.empty() && authority.front() == '[') {
+        auto close = authority.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = authority.substr(0, close + 1);
+        std::string_view rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return std::nullopt;
+            port = rest.substr(1);
+        }
+    } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (host.empty()) return std::nullopt;
+    if (!port.empty()) {
+        int p = 0;
+        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
+        if (ec != std::errc() || end != port.data() + port.size() || p <= 0 || p > 65535)
+            return std::nullopt;
+        out.port = p;
+    }
+    out.host = Lower(host);
+    return out;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    // A dotted IPv4 address in 127.0.0.0/8, nothing that merely starts with "127.".
+    int parts = 0;
+    std::size_t pos = 0;
+    int first = -1;
+    while (pos <= host.size()) {
+        std::size_t dot = host.find('.', pos);
+        if (dot == std::string::npos) dot = host.size();
+        std::string_view part(host.data() + pos, dot - pos);
+        int v = 0;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+        if (part.empty() || part.size() > 3 || ec != std::errc() ||
+            end != part.data() + part.size() || v > 255)
+            return false;
+        if (parts == 0) first = v;
+        ++parts;
+        pos = dot + 1;
+    }
+    return parts == 4 && first == 127;
+}
+
+std::string ReasonPhrase(int status) {
+    static const std::map<int, const char*> kPhrases = {
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {402, "Payment Required"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {406, "Not Acceptable"},
+        {407, "Proxy Authentication Required"},
+        {408, "Request Timeout"},
+        {409, "Conflict"},
+        {410, "Gone"},
+        {411, "Length Required"},
+        {412, "Precondition Failed"},
+        {413, "Payload Too Large"},
+        {414, "URI Too Long"},
+        {415, "Unsupported Media Type"},
+        {416, "Range Not Satisfiable"},
+        {417, "Expectation Failed"},
+        {418, "I'm a teapot"},
+        {421, "Misdirected Request"},
+        {422, "Unprocessable Entity"},
+        {423, "Locked"},
+        {424, "Failed Dependency"},
+        {425, "Too Early"},
+        {426, "Upgrade Required"},
+        {428, "Precondition Required"},
+        {429, "Too Many Requests"},
+        {431, "Request Header Fields Too Large"},
+        {451, "Unavailable For Legal Reasons"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+        {505, "HTTP Version Not Supported"},
+        {506, "Variant Also Negotiates"},
+        {507, "Insufficient Storage"},
+        {508, "Loop Detected"},
+        {510, "Not Extended"},
+        {511, "Network Authentication Required"},
+    };
+    auto it = kPhrases.find(status);
+    return it == kPhrases.end() ? "Unknown Error" : it->second;
+}
+
+// The HTTP client's failure text: status and reason for statuses of 400 and more, else the
+// connection error.
+std::string TransportErrorText(const HttpResponse& r) {
+    if (r.status >= 400) return std::to_string(r.status) + " " + ReasonPhrase(r.status);
+    if (!r.error.empty()) return r.error;
+    return "no reply";
+}
+
+// Session tokens never reach the log, also not inside a logged reply: the text of every "token"
+// member is replaced. A plain scan, so any length of input costs one pass.
+std::string RedactTokens(const std::string& text) {
+    static constexpr std::string_view kKey = "\"token\"";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t key = text.find(kKey, pos);
+        if (key == std::string::npos) break;
+        std::size_t i = key + kKey.size();
+        auto skipBlanks = [&] {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        };
+        skipBlanks();
+        if (i >= text.size() || text[i] != ':') {
+            out.append(text, pos, i - pos);
+            pos = i;
+            continue;
+        }
+        ++i;
+        skipBlanks();
+        if (i >= text.size() || text[i] != '"') {
+            out.append(text, pos, i - pos);
+            pos = i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] != '"') end += (text[end] == '\\') ? 2 : 1;
+        out.append(text, pos, i + 1 - pos);
+        out += "***";
+        pos = std::min(end, text.size());
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+// Why a body is not an envelope, without building a document (deep input stays cheap).
+std::string ReaderErrorText(std::string_view body) {
+    struct Sax : nlohmann::json_sax<Json> {
+        std::string error;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t, const std::string&,
+                         const nlohmann::detail::exception& ex) override {
+            error = ex.what();
+            return false;
+        }
+    };
+    Sax sax;
+    if (!Json::sax_parse(body, &sax)) return sax.error;
+    return "the reply is JSON but not an envelope object";
+}
+
+struct DataOnly {
+    Json data;
+    NOLVI_RECORD(DataOnly, data);
+};
+
+// The envelope's data as text, for the 401 log line.
+std::string DataText(std::string_view body) {
+    DataOnly d;
+    if (!TryParseRecord(body, d) || d.data.is_null()) return "";
+    if (auto* s = d.data.get_ptr<const Json::string_t*>()) return *s;
+    return d.data.dump();
+}
+
+bool SafeHeaderValue(const std::string& v) {
+    return v.find_first_of("\r\n") == std::string::npos;
+}
+
+std::string Fixed1(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+void ShowPredefined(PageManager::CustomPredefinedMessage msg) {
+    if (PageManager::instance) PageManager::instance->ShowCustomPredefinedMessage(msg);
+}
+
+// The completion of one HTTP exchange, as seen by its routine.
+struct Pending {
+    bool done = false;
+    HttpResponse response;
+};
+
+// Aborts an exchange that nothing will read any more (cancelled, timed out, owner gone).
+struct InFlight {
+    std::shared_ptr<Http> http;
+    Http::RequestId id = 0;
+    bool active = false;
+    ~InFlight() {
+        if (active && http) http->Cancel(id);
+    }
+};
+
+}  // namespace
+
+// --- OnUnauthorized -------------------------------------------------------------------------
+
+APIManager::UnauthorizedEvent::Token APIManager::UnauthorizedEvent::Add(Unauthorized handler) {
+    const Token token = ++next_;
+    auto fn = std::make_shared<const Unauthorized>(std::move(handler));
+    auto current = list_.load();
+    for (;;) {
+        auto next = std::make_shared<List>(current ? *current : List{});
+        next->push_back({token, fn});
+        if (list_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            return token;
+    }
+}
+
+void APIManager::UnauthorizedEvent::Remove(Token token) {
+    auto current = list_.load();
+    for (;;) {
+        if (!current) return;
+        auto next = std::make_shared<List>(*current);
+        std::erase_if(*next, [token](const Entry& e) { return e.token == token; });
+        if (list_.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            return;
+    }
+}
+
+bool APIManager::UnauthorizedEvent::HasHandlers() const {
+    auto current = list_.load();
+    return current && !current->empty();
+}
+
+void APIManager::UnauthorizedEvent::Invoke() const {
+    auto current = list_.load();  // handlers may change the list meanwhile
+    if (!current) return;
+    for (const auto& e : *current) (*e.fn)();
+}
+
+// --- Lifecycle ------------------------------------------------------------------------------
+
+void APIManager::Awake() {
+    if (instance && instance != this) {
+        GetEngine().Destroy(&GetNode());
+        return;
+    }
+    instance = this;
+    createTime = static_cast<double>(GetEngine().GetClock().UtcMillis()) / 1000.0;
+    auto& settings = GetEngine().GetPlatform().settings;
+    _serverJsonURL = (settings && settings->HasKey(kServersUrlKey))
+                         ? settings->GetString(kServersUrlKey)
+                         : std::string(kDefaultServersUrl);
+}
+
+void APIManager::OnDestroy() {
+    if (instance != this) return;
+    if (DevelopmentRun()) LogUsage();
+    instance = nullptr;
+}
+
+void APIManager::LogUsage() const {
+    if (callLogs.empty()) return;
+    const double now = static_cast<double>(GetEngine().GetClock().UtcMillis()) / 1000.0;
+    std::string text = "API usage in mobile app for " + Fixed1(now - createTime) + " sec \n\n";
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<std::int64_t>> byUrl;
+    for (const auto& entry : callLogs) {
+        auto& times = byUrl[entry.url];
+        if (times.empty()) order.push_back(entry.url);
+        times.push_back(entry.time);
+    }
+    for (const auto& url : order) {
+        const auto& times = byUrl[url];
+        double gaps = 0;
+        for (std::size_t i = 1; i < times.size(); ++i)
+            gaps += static_cast<double>(times[i] - times[i - 1]) / 1000.0;
+        text += std::to_string(times.size()) + " - " + url + " -  1 call every " +
+                Fixed1(gaps / static_cast<double>(times.size())) + "s\n";
+    }
+    Log::Info(text);
+}
+
+// --- Calls ----------------------------------------------------------------------------------
+
+bool APIManager::IsFullUrl(std::string_view param) {
+    return StartsWithNoCase(param, "http://") || StartsWithNoCase(param, "https://");
+}
+
+std::optional<std::string> APIManager::Origin(std::string_view url) {
+    auto a = ParseAuthority(url);
+    if (!a) return std::nullopt;
+    return a->scheme + "://" + a->host + ":" + std::to_string(a->port);
+}
+
+bool APIManager::ServerListUrlAllowed(std::string_view url) {
+    auto a = ParseAuthority(url);
+    if (!a) return false;
+    return a->scheme == "https" || IsLoopbackHost(a->host);
+}
+
+void APIManager::CallWithReader(std::string param, std::optional<FormFields> form,
+                                std::shared_ptr<ReplyReader> reader, CancelSourcePtr cancel) {
+    if (DevelopmentRun()) callLogs.push_back({GetEngine().GetClock().UtcMillis(), param});
+    std::string url;
+    if (IsFullUrl(param)) {
+        url = param;
+    } else {
+        auto base = CurrentAPI();
+        if ((!base || base->empty()) && _isFirstTryServerCor) {
+            // The list is still on its way: try again shortly under the same cancel source.
+            Invoke(kWaitAndDo, 0.2,
+                   [this, param = std::move(param), form = std::move(form),
+                    reader = std::move(reader), cancel = std::move(cancel)]() mutable {
+                       if (cancel && cancel->IsCancellationRequested()) {
+                           Log::Info("api call canceled");
+                           return;
+                       }
+                       CallWithReader(std::move(param), std::move(form), std::move(reader),
+                                      std::move(cancel));
+                   });
+            return;
+        }
+        url = base.value_or("") + param;
+    }
+    StartCoroutine(DoCall(std::move(url), std::move(form), std::move(reader), std::move(cancel)));
+}
+
+std::optional<std::string> APIManager::LoadedCurrentAPI() {
+    if (!_servers) return std::nullopt;
+    return CurrentAPI();
+}
+
+HttpRequest APIManager::BuildRequest(const std::string& url,
+                                     const std::optional<FormFields>& form) {
+    HttpRequest request;
+    request.url = url;
+    if (form) {
+        // The client sends it form-encoded, with its content type, even when empty.
+        request.method = "POST";
+        request.form = *form;
+    }
+    // The session goes only to the chosen web API; other hosts get the client headers alone.
+    auto* login = LoginManager::instance;
+    if (login && login->loggedInUserInfo) {
+        auto api = LoadedCurrentAPI();
+        auto target = Origin(url);
+        if (api && target && Origin(*api) == target) {
+            const auto& user = *login->loggedInUserInfo;
+            if (SafeHeaderValue(user.uuid) && SafeHeaderValue(user.token)) {
+                request.headers.emplace_back("uuid", user.uuid);
+                request.headers.emplace_back("token", user.token);
+            } else {
+                Log::Warning("API MANAGER: session id holds a line break; sent without it");
+            }
+            // Whole hours toward zero: +05:30 gives 5, -03:30 gives -3.
+            const int hours = GetEngine().GetClock().LocalOffsetSecondsNow() / 3600;
+            request.headers.emplace_back("timezone", std::to_string(hours));
+        }
+    }
+    request.headers.emplace_back("client-type", "0");
+    std::string version;
+    if (auto& device = GetEngine().GetPlatform().device) version = device->AppVersion();
+    if (version.empty()) version = NOLVI_APP_VERSION;
+    request.headers.emplace_back("client-version", version);
+    // The 10 s limit of summed frame time is the only time-out.
+    request.timeoutSeconds = 0;
+    return request;
+}
+
+Routine APIManager::DoCall(std::string url, std::optional<FormFields> formDic,
+                           std::shared_ptr<ReplyReader> reader, CancelSourcePtr token) {
+    const Clock& clock = GetEngine().GetClock();
+    auto pending = std::make_shared<Pending>();
+    InFlight inFlight;
+    if (!IsFullUrl(url)) {
+        // No base URL: fails like an unreachable host, and enters the resend loop.
+        pending->done = true;
+        pending->response.error = "no web API address for \"" + url + "\"";
+    } else if (auto http = GetEngine().GetPlatform().http) {
+        inFlight.http = http;
+        inFlight.active = true;
+        inFlight.id = http->Send(BuildRequest(url, formDic), [pending](const HttpResponse& r) {
+            pending->response = r;
+            pending->done = true;
+        });
+    } else {
+        pending->done = true;
+        pending->response.error = "no HTTP client";
+    }
+
+    // Checked on the sending step and then once per frame.
+    double elapsed = 0.0;
+    bool sendingStep = true;
+    for (;;) {
+        if (pending->done) {
+            // Callbacks never run inside Call, even when a client completes at once.
+            if (sendingStep) co_await NextFrame();
+            break;
+        }
+        if (token && token->IsCancellationRequested()) {
+            Log::Info("api call canceled");
+            co_return;
+        }
+        if (elapsed > kTimeLimit) {
+            Log::Info("API MANAGER: Api request TIMED OUT");
+            RunCallback("", [&] { reader->Fail("Api request TIMED OUT", false); });
+            co_return;
+        }
+        elapsed += clock.DeltaTime();
+        sendingStep = false;
+        co_await NextFrame();
+    }
+    inFlight.active = false;
+
+    const HttpResponse response = pending->response;
+    if (!response.Ok()) {
+        Log::Error("API MANAGER: Got server error: " + TransportErrorText(response));
+        double resend = clock.DeltaTime();
+        while (resend < 1.0) {
+            co_await NextFrame();
+            resend += clock.DeltaTime();
+        }
+        Invoke(kWaitAndDo, 1.0,
+               [this, url = std::move(url), form = std::move(formDic), reader = std::move(reader),
+                token = std::move(token)] {
+                   if (token && token->IsCancellationRequested()) {
+                       Log::Info("api call canceled");
+                       return;
+                   }
+                   CallWithReader(url, form, reader, token);
+                   ShowPredefined(PageManager::CustomPredefinedMessage::ServerError);
+               });
+        co_return;
+    }
+    HandleReply(url, response.body, *reader);
+}
+
+void APIManager::HandleReply(const std::string& url, const std::string& body, ReplyReader& reader) {
+    // A good reply of any call ends the reconnecting popup.
+    if (auto* pm = PageManager::instance; pm && pm->currentPopupName == "ServerError")
+        pm->HideCustomPopup("");
+
+    if (body.find("<!DOCTYPE html>") != std::string::npos) {
+        // A maintenance page: success without data.
+        RunCallback(body, [&] { reader.SucceedWithoutData(); });
+        return;
+    }
+    if (!reader.Read(body)) {
+        Log::Warning("API MANAGER: unreadable reply: " + ReaderErrorText(body));
+        if (body.find("\"status\":503") != std::string::npos)
+            ShowPredefined(PageManager::CustomPredefinedMessage::ServerDown);
+        else if (body.find("\"status\":426") != std::string::npos)
+            ShowPredefined(PageManager::CustomPredefinedMessage::UpdateClient);
+        RunCallback(body,
+                    [&] { reader.Fail("API MANAGER: NON 200 response (0)  " + body, false); });
+        return;
+    }
+    const int status = reader.Status();
+    if (status == 200 || status == 201) {
+        RunCallback(body, [&] { reader.Succeed(); });
+        return;
+    }
+    if (status == 401) {
+        Log::Info("401 from : " + RedactTokens(DataText(body)) + url);
+        if (OnUnauthorized.HasHandlers()) OnUnauthorized.Invoke();
+    } else if (status == 503) {
+        ShowPredefined(PageManager::CustomPredefinedMessage::ServerDown);
+    } else if (status == 426) {
+        ShowPredefined(PageManager::CustomPredefinedMessage::UpdateClient);
+    }
+    RunCallback(body, [&] {
+        reader.Fail("API MANAGER: NON 200 response (" + std::to_string(status) + ")  " + body,
+                    true);
+    });
+}
+
+void APIManager::RunCallback(const std::string& body, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const nlohmann::json::exception& e) {
+        Log::Error("API MANAGER : Couldn't deserialize server response. Response was: " +
+                   RedactTokens(body));
+        Log::Error(std::string("API MANAGER: JSON reader trace: ") + e.what());
+    }
+}
+
+std::optional<APIManager::APIObjectClass> APIManager::GetErrorAPIObject(const std::string& error) {
+    auto brace = error.find('{');
+    std::string_view text(error);
+    if (brace != std::string::npos) text.remove_prefix(brace);
+    APIObjectClass out;
+    if (!TryParseRecord(text, out)) return std::nullopt;
+    return out;
+}
+
+// --- Server list ----------------------------------------------------------------------------
+
+std::shared_ptr<APIManager::ReplyReader> APIManager::ServerListReader() {
+    using List = std::optional<std::vector<ServerOptions>>;
+    return std::make_shared<TypedReader<List, std::string>>(
+        [this](List list) {
+            // Kept for the app's lifetime once it arrived.
+            if (!_servers && list)
+                _servers = std::make_shared<const std::vector<ServerOptions>>(std::move(*list));
+        },
+        nullptr);
+}
+
+std::shared_ptr<const std::vector<APIManager::ServerOptions>> APIManager::Servers() {
+    if (_servers) return _servers;
+    // A read from inside the fetch's own step (its request headers) must not resume it.
+    if (_advancingServers) return nullptr;
+    const bool existed = _serverCor.Valid();
+    if (existed && !_serverCor.Done()) {
+        _advancingServers = true;
+        _serverCor.GetHandle().resume();
+        _advancingServers = false;
+        if (!_serverCor.Done()) return nullptr;
+    }
+    if (existed) _isFirstTryServerCor = false;
+    if (_servers) {
+        _serverCor = Routine();
+        return _servers;
+    }
+    if (!ServerListUrlAllowed(_serverJsonURL)) {
+        if (!_serverUrlRefused) {
+            Log::Error("API MANAGER: refusing the server list address \"" + _serverJsonURL +
+                       "\": it must be https (plain http only on a loopback address)");
+            _serverUrlRefused = true;
+        }
+        _isFirstTryServerCor = false;
+        return nullptr;
+    }
+    // Made without a step: the request goes out on the next read.
+    _serverCor = DoCall(_serverJsonURL, std::nullopt, ServerListReader(), nullptr);
+    return _servers;
+}
+
+std::optional<std::string> APIManager::_currentAPIName() {
+    auto servers = Servers();
+    if (!servers || servers->empty()) return std::nullopt;
+    auto& settings = GetEngine().GetPlatform().settings;
+    if (!settings) return std::nullopt;
+    if (CurrentAppType == AppType::SuperTest) {
+        settings->SetString(_currentAPINameKey, _superTestAPIName);
+    } else {
+        const std::string stored = settings->GetString(_currentAPINameKey, "");
+        const bool listed = std::any_of(servers->begin(), servers->end(),
+                                        [&](const ServerOptions& s) { return s.name == stored; });
+        if (!listed) settings->SetString(_currentAPINameKey, _defaultAPIName);
+    }
+    return settings->GetString(_currentAPINameKey, "");
+}
+
+std::optional<std::string> APIManager::CurrentAPI() {
+    auto name = _currentAPIName();
+    if (!name || !_servers) return std::nullopt;
+    for (const auto& s : *_servers)
+        if (s.name == *name) return s.api;
+    return std::nullopt;
+}
+
+bool APIManager::APINameExists(const std::string& name) {
+    auto servers = Servers();
+    if (!servers) return false;
+    return std::any_of(servers->begin(), servers->end(),
+                       [&](const ServerOptions& s) { return s.name == name; });
+}
+
+void APIManager::SetAPIName(const std::string& name) {
+    if (!APINameExists(name)) {
+        Log::Error("The API Name: " + name + " does NOT exist in the current server list");
+        return;
+    }
+    if (auto& settings = GetEngine().GetPlatform().settings) {
+        settings->SetString(_currentAPINameKey, name);
+        settings->Save();
+    }
+}
+
+std::optional<std::string> APIManager::CanDisplayAPIName() {
+    auto name = _currentAPIName();
+    if (!name || *name == _defaultAPIName) return std::nullopt;
+    return name;
+}
+
+}  // namespace nolvi

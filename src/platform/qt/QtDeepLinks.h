@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/DeepLinks.h"
+#include "platform/Platform.h"
+#include "platform/qt/QtDispatchLink.h"
+
+namespace nolvi {
+
+// Link activations of the desktop: Activate hands a link to the subscribers (a command-line
+// option, tests), with its query decoded, on the main thread.
+class QtDeepLinks : public DeepLinks, public NeedsDispatcher {
+public:
+    void Subscribe(Handler handler) override { handlers_.push_back(std::move(handler)); }
+    void SetDispatcher(Dispatcher* dispatcher) override { link_->Set(dispatcher); }
+
+    // False when the text is not a URL.
+    bool Activate(const std::string& url);
+
+private:
+    std::vector<Handler> handlers_;
+    std::shared_ptr<QtDispatchLink> link_ = std::make_shared<QtDispatchLink>();
+};
+
+}  // namespace nolvi

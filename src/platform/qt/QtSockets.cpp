@@ -1,0 +1,16 @@
+#include "platform/qt/QtSockets.h"
+
+#include "platform/qt/QtUdpSocket.h"
+#include "platform/qt/QtWebSocket.h"
+
+namespace nolvi {
+
+std::shared_ptr<WebSocket> QtSockets::CreateWebSocket() {
+    return std::make_shared<QtWebSocket>(link_);
+}
+
+std::shared_ptr<UdpSocket> QtSockets::CreateUdp() {
+    return std::make_shared<QtUdpSocket>(link_);
+}
+
+}  // namespace nolvi

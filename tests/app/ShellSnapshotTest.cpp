@@ -1,0 +1,64 @@
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/ShellTest.h"
+#include "platform/qt/QtRenderer.h"
+
+namespace nolvi::testing {
+namespace {
+
+// The renderer paints text, which needs a GUI application object.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "shell_snapshots";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+TEST_F(ShellFixture, SnapshotOfAPopupOverAPage) {
+    Jump("2-0");
+    pm().ShowCustomPopup("Leave the ride?", "Your progress is saved.",
+                         {PageManager::CustomPopupButton("Stay", std::function<void()>(), true),
+                          PageManager::CustomPopupButton("Leave", std::function<void()>(), true)});
+    h.StepFrames(2);
+
+    QtRenderer renderer(h.app());
+    const QImage image = renderer.Render().copy();
+    ASSERT_EQ(image.size(), QtRenderer::kCanvasSize);
+    const std::filesystem::path dir = NOLVI_SHELL_SNAPSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "popup-over-page.png").string();
+    ASSERT_TRUE(renderer.SavePng(file));
+    EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull());
+
+    // Inside the box: the panel; around it: the page, dimmed; a button: the accent colour.
+    const QColor box = image.pixelColor(150, 1000);
+    EXPECT_GT(box.lightness(), 230);
+    const QColor dimmed = image.pixelColor(40, 1800);
+    EXPECT_LT(dimmed.lightness(), 25);
+    EXPECT_GT(dimmed.lightness(), 0);  // the page shows through the dim
+    const Rect stay = h.Find("MobileAPP/CustomPopup/Buttons/Stay")->WorldRect();
+    const QColor button =
+        image.pixelColor(static_cast<int>(stay.x + 8), static_cast<int>(stay.y + 8));
+    EXPECT_GT(button.red(), 200);
+    EXPECT_LT(button.blue(), 80);
+}
+
+}  // namespace
+}  // namespace nolvi::testing

@@ -1,0 +1,200 @@
+#include <QDateTime>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "QtTestApp.h"
+#include "TempFolder.h"
+#include "TestDispatcher.h"
+#include "platform/Engine.h"
+#include "platform/qt/QtBleNative.h"
+#include "platform/qt/QtBrowser.h"
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtDeepLinks.h"
+#include "platform/qt/QtDevice.h"
+#include "platform/qt/QtFrameLoop.h"
+#include "platform/qt/QtPickers.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtSettings.h"
+#include "platform/qt/QtWallClock.h"
+
+namespace nolvi::qttest {
+namespace {
+
+QtPlatform::Options Options(const std::filesystem::path& data, std::string version = "") {
+    QtPlatform::Options o;
+    o.dataFolder = data;
+    o.appVersion = std::move(version);
+    o.useKeyring = false;
+    return o;
+}
+
+TEST(QtPlatformTest, MakesEveryServiceAndTheEngineWiresItsDispatcher) {
+    TempFolder dir;
+    QtPlatform platform(Options(dir.Path(), "9.8.7"));
+    const Platform p = platform.Make();
+    EXPECT_TRUE(p.wallClock && p.http && p.sockets && p.settings && p.secureStore && p.dataFolder &&
+                p.ble && p.notifications && p.push && p.deepLinks && p.clipboard && p.browser &&
+                p.device && p.analytics && p.pickers && p.permissions && p.screenCapture);
+    EXPECT_EQ(p.dataFolder->Root(), dir.Path());
+    EXPECT_EQ(p.device->AppVersion(), "9.8.7");
+
+    Engine engine(platform.Make());
+    std::vector<std::string> order;
+    p.permissions->Request("fine location", [&](bool granted) {
+        order.push_back(granted ? "permission" : "refused");
+    });
+    p.pickers->PickDate({2024, 2, 29}, [&](bool ok, Pickers::Date d) {
+        if (ok && d.year == 2024 && d.month == 2 && d.day == 29) order.push_back("date");
+    });
+    p.pickers->PickFromList("none", {},
+                            [&](bool ok, int) { order.push_back(ok ? "list" : "cancel"); });
+    p.notifications->RequestAuthorization([&](bool granted) {
+        if (granted) order.push_back("notifications");
+    });
+    platform.GetDeepLinks().Activate("https://app.example.org/event?code=ABCDE12345&x=a%20b");
+    p.deepLinks->Subscribe([&](const std::string&, const std::map<std::string, std::string>& q) {
+        if (q.at("code") == "ABCDE12345" && q.at("x") == "a b") order.push_back("link");
+    });
+    EXPECT_TRUE(order.empty()) << "answers wait for the next frame";
+    engine.Tick(0.01);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"permission", "date", "cancel", "notifications", "link"}));
+    EXPECT_TRUE(p.permissions->Has("bluetooth"));
+}
+
+TEST(QtPlatformTest, DeviceIdIsStableForTheInstallationOnly) {
+    TempFolder a, b;
+    std::string first;
+    {
+        QtPlatform platform(Options(a.Path()));
+        first = platform.GetDevice().UniqueId();
+        EXPECT_EQ(first.size(), 32u);
+        // Clearing the app's settings keeps the installation's id.
+        platform.GetSettings().DeleteAll();
+    }
+    QtPlatform again(Options(a.Path()));
+    EXPECT_EQ(again.GetDevice().UniqueId(), first);
+    QtPlatform other(Options(b.Path()));
+    EXPECT_NE(other.GetDevice().UniqueId(), first);
+    EXPECT_FALSE(again.GetDevice().Model().empty());
+    EXPECT_FALSE(again.GetDevice().OperatingSystem().empty());
+    EXPECT_TRUE(again.GetDevice().InternetReachable());
+}
+
+TEST(QtPlatformTest, DeviceFocusAndLowMemoryReachTheEngineOnTheNextFrame) {
+    TempFolder dir;
+    QtPlatform platform(Options(dir.Path()));
+    Engine engine(platform.Make());
+    EXPECT_TRUE(engine.HasFocus());
+    std::vector<bool> focus;
+    int low = 0;
+    engine.onFocusChanged.Add([&](bool f) { focus.push_back(f); });
+    engine.onLowMemory.Add([&] { ++low; });
+    platform.GetDevice().SetFocused(false);
+    platform.GetDevice().SetFocused(false);
+    platform.GetDevice().RaiseLowMemory();
+    EXPECT_TRUE(focus.empty());
+    engine.Tick(0.01);
+    EXPECT_EQ(focus, std::vector<bool>{false});
+    EXPECT_FALSE(engine.HasFocus());
+    EXPECT_EQ(low, 1);
+}
+
+TEST(QtPlatformTest, BrowserOpensOnlyWebAddresses) {
+    std::vector<QString> opened;
+    QtBrowser browser([&](const QUrl& u) {
+        opened.push_back(u.toString());
+        return true;
+    });
+    EXPECT_TRUE(browser.Open("https://example.org/path?q=1"));
+    EXPECT_TRUE(browser.Open("HTTP://example.org/"));
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "intent://x#Intent;end",
+                            "mailto:a@b.c", "https://", "", "example.org"})
+        EXPECT_FALSE(browser.Open(bad)) << bad;
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST(QtPlatformTest, WallClockIsRealAndKnowsTheSystemZone) {
+    QtWallClock clock;
+    EXPECT_NEAR(double(clock.UtcMillis()), double(QDateTime::currentMSecsSinceEpoch()), 1000);
+    for (std::int64_t t : {std::int64_t(0), std::int64_t(1719835200), std::int64_t(1704067200)}) {
+        const auto at = QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc());
+        EXPECT_EQ(clock.LocalOffsetSeconds(t), QTimeZone::systemTimeZone().offsetFromUtc(at));
+    }
+    const double s0 = clock.SteadySeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(clock.SteadySeconds() - s0, 0.019);
+}
+
+TEST(QtPlatformTest, ClipboardRoundTrips) {
+    QtClipboard clipboard;
+    clipboard.SetText("ABCDE12345");
+    EXPECT_EQ(clipboard.Text(), "ABCDE12345");
+}
+
+// A radio that answers and sends messages from another thread, as a real one would.
+class EchoRadio : public BleNative {
+public:
+    std::string Call(const std::string& method, const std::vector<std::string>&) override {
+        if (receiver_) {
+            auto r = receiver_;
+            std::thread([r, method] { r("called~" + method); }).join();
+        }
+        return "ok";
+    }
+    void SetReceiver(Receiver receiver) override { receiver_ = std::move(receiver); }
+
+private:
+    Receiver receiver_;
+};
+
+TEST(QtPlatformTest, BleRecordsCallsAndPostsARadiosMessagesToTheMainThread) {
+    TestDispatcher dispatcher;
+    QtBleNative ble;
+    ble.SetDispatcher(&dispatcher);
+    std::vector<std::string> messages;
+    ble.SetReceiver([&](const std::string& m) {
+        EXPECT_TRUE(dispatcher.Running());
+        messages.push_back(m);
+    });
+    EXPECT_EQ(ble.Call("initialize", {"true"}), "");  // the empty radio answers nothing
+    auto radio = std::make_shared<EchoRadio>();
+    ble.SetBackend(radio);
+    EXPECT_EQ(ble.Call("scan", {"180d", "hr"}), "ok");
+    EXPECT_TRUE(messages.empty());
+    dispatcher.Run();
+    EXPECT_EQ(messages, std::vector<std::string>{"called~scan"});
+    const auto calls = ble.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].method, "scan");
+    EXPECT_EQ(calls[1].args, (std::vector<std::string>{"180d", "hr"}));
+}
+
+TEST(QtPlatformTest, FrameLoopTicksAtItsRateWithClampedDeltas) {
+    EXPECT_EQ(QtFrameLoop::ClampDelta(-1), 0);
+    EXPECT_EQ(QtFrameLoop::ClampDelta(0.25), 0.1);
+    EXPECT_EQ(QtFrameLoop::ClampDelta(0.008), 0.008);
+    std::vector<double> deltas;
+    QtFrameLoop loop([&](double dt) { deltas.push_back(dt); }, 120);
+    loop.Start();
+    PumpFor(500);
+    loop.Stop();
+    // About 60 frames in half a second; a loaded machine under sanitizers may lose some.
+    EXPECT_GE(deltas.size(), 30u);
+    EXPECT_LE(deltas.size(), 64u);
+    double sum = 0;
+    for (double d : deltas) {
+        EXPECT_GE(d, 0);
+        EXPECT_LE(d, QtFrameLoop::kMaxDelta);
+        sum += d;
+    }
+    EXPECT_NEAR(sum, 0.5, 0.1);
+}
+
+}  // namespace
+}  // namespace nolvi::qttest
