@@ -17,6 +17,8 @@
 #include "app/App.h"
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
+#include "backend/APIDef.h"
+#include "backend/APIManager.h"
 #include "platform/Log.h"
 #include "platform/qt/QtAppWindow.h"
 #include "platform/qt/QtDataFolder.h"
@@ -61,7 +63,7 @@ struct Options {
 };
 
 // The settings key under which the server list address is kept for the app.
-constexpr const char* kServersUrlKey = "ServersUrl";
+constexpr const char* kServersUrlKey = nolvi::APIManager::kServersUrlKey;
 
 // The current page's key ("category-id"), or "-" before the page manager has one.
 std::string CurrentPage() {
@@ -142,27 +144,42 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
 // The scripted walk-through: prints each step; ends the app with 0 when every step passed.
 class Walk {
 public:
-    Walk(App& app, std::string serversUrl) : app_(app), serversUrl_(std::move(serversUrl)) {}
+    explicit Walk(std::string serversUrl) : serversUrl_(std::move(serversUrl)) {}
 
     void Start() {
         Step("start");
-        Step("fetch " + serversUrl_);
-        nolvi::HttpRequest request;
-        request.url = serversUrl_;
-        request.timeoutSeconds = 10;
-        app_.GetPlatform().http->Send(std::move(request), [this](const nolvi::HttpResponse& r) {
-            if (!r.Ok()) {
-                Step("servers.json failed: " +
-                     (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
+        Step("server list " + serversUrl_);
+        ListServers();
+    }
+
+private:
+    // The web API client fetches the list as it is read, once a frame here.
+    void ListServers() {
+        auto* api = nolvi::APIManager::instance;
+        auto servers = api ? api->Servers() : nullptr;
+        if (!servers) {
+            if (++waitedFrames_ > 120 * 15) {
+                Step("no server list after 15 s");
                 Finish(1);
                 return;
             }
-            Step("servers.json (HTTP " + std::to_string(r.status) + ", " +
-                 std::to_string(r.body.size()) + " bytes):");
-            Out(r.body);
-            Step("done");
-            Finish(0);
-        });
+            QTimer::singleShot(8, [this] { ListServers(); });
+            return;
+        }
+        for (const auto& s : *servers) Step("  server " + s.name + " " + s.api);
+        Step("chosen API " + api->CurrentAPI().value_or("(none)"));
+        api->Call<std::shared_ptr<nolvi::APIDef::ServerStatus>>(
+            "server/status", std::nullopt,
+            [this](std::shared_ptr<nolvi::APIDef::ServerStatus> status) {
+                Step("server status " +
+                     (status ? std::to_string(static_cast<int>(status->status)) : "(none)"));
+                Step("done");
+                Finish(0);
+            },
+            [this](const std::string& error, const std::string&) {
+                Step("server status failed: " + error);
+                Finish(1);
+            });
     }
 
 private:
@@ -170,8 +187,8 @@ private:
     static void Finish(int code) {
         QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
     }
-    App& app_;
     std::string serversUrl_;
+    int waitedFrames_ = 0;
 };
 
 }  // namespace
@@ -280,7 +297,7 @@ int main(int argc, char** argv) {
 
         std::unique_ptr<Walk> walk;
         if (options.walk) {
-            walk = std::make_unique<Walk>(app, options.servers);
+            walk = std::make_unique<Walk>(options.servers);
             walk->Start();
         }
 

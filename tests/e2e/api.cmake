@@ -1,4 +1,2 @@
 # The web API client against the simulator over real HTTP on loopback.
-nolvi_test(api_e2e_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ApiE2eTest.cpp
-    LIBS nolvi_core nolvi_qt nolvi_sim)
+nolvi_e2e_test(api_e2e_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ApiE2eTest.cpp)

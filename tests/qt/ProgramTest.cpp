@@ -46,8 +46,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
     ASSERT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.startsWith("walk: start\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("walk: fetch http://127.0.0.1:")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("\"api\"")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("walk: server list http://127.0.0.1:")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("walk:   server public http://127.0.0.1:")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("walk: server status 1")) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("walk: done\n")) << r.out.toStdString();
 }
 

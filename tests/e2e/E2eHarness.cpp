@@ -1,0 +1,89 @@
+#include "e2e/E2eHarness.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "backend/APIManager.h"
+#include "platform/qt/QtSettings.h"
+
+namespace nolvi::e2e {
+
+namespace {
+// One application object for the whole test program, gone before the process ends so that
+// Qt's font caches are released.
+class QtAppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[10] = "nolvi_e2e";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+}  // namespace
+
+E2eHarness::E2eHarness() : E2eHarness(Options{}) {}
+
+E2eHarness::E2eHarness(Options options) {
+    sim_ = std::make_unique<sim::Simulator>();
+    QString error;
+    if (!sim_->start(&error)) ADD_FAILURE() << "simulator: " << error.toStdString();
+    QtPlatform::Options po;
+    po.dataFolder = (std::filesystem::path(folder_.path().toStdString()) / "data");
+    po.useKeyring = false;
+    po.appVersion = options.appVersion;
+    platform_ = std::make_unique<QtPlatform>(po);
+    // What the desktop app does with --servers.
+    platform_->GetSettings().SetString(APIManager::kServersUrlKey,
+                                       sim_->serversUrl().toStdString());
+    if (options.configure) options.configure(*sim_, *platform_);
+    app_ = std::make_unique<App>(platform_->Make());
+    renderer_ = std::make_unique<QtRenderer>(*app_);
+}
+
+E2eHarness::~E2eHarness() {
+    renderer_.reset();
+    app_.reset();
+    platform_.reset();
+    sim_.reset();
+}
+
+bool E2eHarness::RunUntil(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer wall;
+    wall.start();
+    qint64 last = wall.nsecsElapsed();
+    while (!done()) {
+        if (wall.elapsed() > seconds * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        const qint64 now = wall.nsecsElapsed();
+        app_->Tick(static_cast<double>(now - last) / 1e9);
+        last = now;
+        QThread::usleep(8000);
+    }
+    return true;
+}
+
+void E2eHarness::RunFor(double seconds) {
+    QElapsedTimer wall;
+    wall.start();
+    RunUntil([&] { return wall.elapsed() >= seconds * 1000; }, seconds + 1);
+}
+
+std::filesystem::path E2eHarness::Snapshot(const std::string& name) {
+    auto path = std::filesystem::path(folder_.path().toStdString()) / (name + ".png");
+    if (!renderer_->SavePng(path.string())) ADD_FAILURE() << "could not write " << path;
+    return path;
+}
+
+}  // namespace nolvi::e2e

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/App.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtRenderer.h"
+#include "sim/Simulator.h"
+
+namespace nolvi::e2e {
+
+// One process: the simulator on free loopback ports and the app on the Qt platform (offscreen),
+// its server list pointed at the simulator, driven at about 120 frames a second of real time.
+class E2eHarness {
+public:
+    struct Options {
+        std::string appVersion = "1.0.0";
+        // Runs before the app is made: simulator faults, settings the app reads at start.
+        std::function<void(sim::Simulator&, QtPlatform&)> configure;
+    };
+    E2eHarness();
+    explicit E2eHarness(Options options);
+    ~E2eHarness();
+
+    sim::Simulator& Sim() { return *sim_; }
+    QtPlatform& Platform() { return *platform_; }
+    App& GetApp() { return *app_; }
+    QtRenderer& Renderer() { return *renderer_; }
+
+    // Runs Qt's event loop and the app's frames until done holds or the time is up.
+    bool RunUntil(const std::function<bool()>& done, double seconds = 10);
+    void RunFor(double seconds);
+    // Writes the current screen as a PNG in the harness's folder and returns its path.
+    std::filesystem::path Snapshot(const std::string& name);
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<sim::Simulator> sim_;
+    std::unique_ptr<QtPlatform> platform_;
+    std::unique_ptr<App> app_;
+    std::unique_ptr<QtRenderer> renderer_;
+};
+
+}  // namespace nolvi::e2e
