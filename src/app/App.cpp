@@ -1,10 +1,13 @@
 #include "app/App.h"
 
+#include "app/PageManagerUnits.h"
 #include "app/Scenes.h"
 
 namespace nolvi {
 
 App::App(Platform platform) : Engine(std::move(platform)) {
+    // Process-wide flags start as a fresh run of the app has them.
+    PageManagerUnits::isImperial = false;
     mobileApp_ = CreateNode("MobileAPP");
     mobileApp_->Stretch();
     mobileApp_->SetActive(false);
