@@ -5,20 +5,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
+#include "support/MinimalPlatform.h"
+
 namespace nolvi {
 namespace {
 
-class FixedClock : public WallClock {
-public:
-    std::int64_t UtcMillis() const override { return 0; }
-    int LocalOffsetSeconds(std::int64_t) const override { return 0; }
-    double SteadySeconds() const override { return 0; }
-};
-
 Platform MakePlatform() {
-    Platform p;
-    p.wallClock = std::make_shared<FixedClock>();
-    return p;
+    return testing::MinimalPlatform();
 }
 
 class Counter : public Component {

@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QImage>
+#include "qtsupport/QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,8 @@
 namespace nolvi::testing {
 namespace {
 
-// The renderer paints text, which needs a GUI application object.
-class GuiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "shell_snapshots";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] const bool registered =
+    qtsupport::RegisterQtApp<QGuiApplication>("shell_snapshots");
 
 TEST_F(ShellFixture, SnapshotOfAPopupOverAPage) {
     Jump("2-0");

@@ -13,35 +13,25 @@
 #include "platform/Component.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
+#include "support/WebApiReplies.h"
 
 namespace nolvi {
 namespace {
 
 using testing::AppHarness;
+using testing::Envelope;
+using testing::RouteServers;
 using testing::TestHttp;
 using testing::TestPlatform;
 using Status = std::shared_ptr<APIDef::ServerStatus>;
 
-constexpr const char* kApi = "https://api.nolvi.test/";
+constexpr const char* kApi = testing::kTestApi;
 constexpr const char* kServerDownText = "Server status is down, please try again later.";
 constexpr const char* kServerErrorText =
     "There was an error connecting to the server, reconnecting...";
 constexpr const char* kUpdateText =
     "We've upgraded. Please take a moment to download the latest version of Nolvi Cycling "
     "#trovexa";
-
-std::string Envelope(int status, const std::string& data, const std::string& errors = "\"\"") {
-    return "{\"status\":" + std::to_string(status) +
-           ",\"message\":\"m\",\"timestamp\":1700000000,\"error_messages\":" + errors +
-           ",\"data\":" + data + "}";
-}
-
-void RouteServers(TestPlatform& p) {
-    p.http().Route(
-        "GET", "servers.json",
-        TestHttp::Reply{
-            200, Envelope(200, std::string("[{\"name\":\"public\",\"api\":\"") + kApi + "\"}]")});
-}
 
 // What one call reported.
 struct Outcome {

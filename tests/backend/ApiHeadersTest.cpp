@@ -9,29 +9,24 @@
 #include "backend/APIManager.h"
 #include "backend/LoginManager.h"
 #include "support/Harness.h"
+#include "support/WebApiReplies.h"
 
 namespace nolvi {
 namespace {
 
 using testing::AppHarness;
+using testing::Envelope;
+using testing::RouteServers;
 using testing::TestHttp;
 using testing::TestPlatform;
 using Status = std::shared_ptr<APIDef::ServerStatus>;
 
-constexpr const char* kApi = "https://api.nolvi.test/";
+constexpr const char* kApi = testing::kTestApi;
 constexpr std::int64_t kJanuary = 1768478400000;  // 2026-01-15T12:00:00Z
 constexpr std::int64_t kJuly = 1784116800000;     // 2026-07-15T12:00:00Z
 
-std::string Envelope(int status, const std::string& data) {
-    return "{\"status\":" + std::to_string(status) +
-           ",\"message\":\"m\",\"timestamp\":1,\"error_messages\":\"\",\"data\":" + data + "}";
-}
-
-void RouteServers(TestPlatform& p) {
-    p.http().Route(
-        "GET", "servers.json",
-        TestHttp::Reply{
-            200, Envelope(200, std::string("[{\"name\":\"public\",\"api\":\"") + kApi + "\"}]")});
+void RouteApiServers(TestPlatform& p) {
+    RouteServers(p);
     p.http().Route("GET", "*", TestHttp::Reply{200, Envelope(200, "null")});
     p.http().Route("POST", "*", TestHttp::Reply{200, Envelope(200, "null")});
 }
@@ -67,7 +62,7 @@ protected:
         return all.size() > before ? all[before].request : HttpRequest{};
     }
 
-    AppHarness h{RouteServers};
+    AppHarness h{RouteApiServers};
 };
 
 TEST_F(ApiHeadersTest, SessionHeadersGoOnlyToTheChosenApi) {

@@ -9,21 +9,18 @@
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
 #include "support/Harness.h"
+#include "support/WebApiReplies.h"
 
 namespace nolvi {
 namespace {
 
 using testing::AppHarness;
+using testing::Envelope;
 using testing::TestHttp;
 using testing::TestPlatform;
 using Status = std::shared_ptr<APIDef::ServerStatus>;
 
 constexpr const char* kKey = "APIManager - CurrentApiNameKey";
-
-std::string Envelope(int status, const std::string& data) {
-    return "{\"status\":" + std::to_string(status) +
-           ",\"message\":\"m\",\"timestamp\":1,\"error_messages\":\"\",\"data\":" + data + "}";
-}
 
 // Public, a test deployment, a second "dev" entry that must lose to the first, SuperTest.
 const std::string kList = Envelope(200,

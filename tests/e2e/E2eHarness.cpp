@@ -1,4 +1,5 @@
 #include "e2e/E2eHarness.h"
+#include "qtsupport/QtAppEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -12,25 +13,7 @@
 namespace nolvi::e2e {
 
 namespace {
-// One application object for the whole test program, gone before the process ends so that
-// Qt's font caches are released.
-class QtAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[10] = "nolvi_e2e";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+[[maybe_unused]] const bool registered = qtsupport::RegisterQtApp<QGuiApplication>("nolvi_e2e");
 }  // namespace
 
 E2eHarness::E2eHarness() : E2eHarness(Options{}) {}

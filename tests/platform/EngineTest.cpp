@@ -14,22 +14,15 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/RectMask.h"
 
+#include "support/MinimalPlatform.h"
+
 namespace nolvi {
 namespace {
 
 constexpr double kFrame = 1.0 / 120;
 
-class FixedClock : public WallClock {
-public:
-    std::int64_t UtcMillis() const override { return 1'700'000'000'000; }
-    int LocalOffsetSeconds(std::int64_t) const override { return 0; }
-    double SteadySeconds() const override { return 0; }
-};
-
 Platform MakePlatform() {
-    Platform p;
-    p.wallClock = std::make_shared<FixedClock>();
-    return p;
+    return testing::MinimalPlatform();
 }
 
 struct EngineTest : ::testing::Test {

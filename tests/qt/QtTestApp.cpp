@@ -1,4 +1,5 @@
 #include "QtTestApp.h"
+#include "qtsupport/QtAppEnvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,25 +16,7 @@ namespace nolvi::qttest {
 
 namespace {
 
-// One application object for the whole test program (widgets: the window's text field).
-class QtAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-        QCoreApplication::setApplicationName(QStringLiteral("nolvi-qt-tests"));
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[9] = "qt_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+[[maybe_unused]] const bool registered = qtsupport::RegisterQtApp<QApplication>("qt_tests");
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "QtTestApp.h"
+#include "qtsupport/QtAppEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,22 +16,7 @@ namespace nolvi::sim::test {
 
 namespace {
 
-// One QCoreApplication for the whole test program, made before the first test and gone after
-// the last one.
-class QtAppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[10] = "sim_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+[[maybe_unused]] const bool registered = qtsupport::RegisterQtApp<QCoreApplication>("sim_tests");
 
 }  // namespace
 

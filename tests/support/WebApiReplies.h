@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "support/TestHttp.h"
+#include "support/TestPlatform.h"
+
+namespace nolvi::testing {
+
+// The base URL of the web API in the scripted server list.
+inline constexpr const char* kTestApi = "https://api.nolvi.test/";
+
+// A reply envelope of the web API with the given status and JSON texts for data and errors.
+inline std::string Envelope(int status, const std::string& data,
+                            const std::string& errors = "\"\"") {
+    return "{\"status\":" + std::to_string(status) +
+           ",\"message\":\"m\",\"timestamp\":1700000000,\"error_messages\":" + errors +
+           ",\"data\":" + data + "}";
+}
+
+// Serves a server list whose one "public" entry is kTestApi.
+inline void RouteServers(TestPlatform& p) {
+    p.http().Route(
+        "GET", "servers.json",
+        TestHttp::Reply{200, Envelope(200, std::string("[{\"name\":\"public\",\"api\":\"") +
+                                               kTestApi + "\"}]")});
+}
+
+}  // namespace nolvi::testing
