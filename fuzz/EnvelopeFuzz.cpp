@@ -18,5 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     APIManager::CallResponse<Json, Json> any;
     TryParseRecord(body, any);
     APIManager::GetErrorAPIObject("API MANAGER: NON 200 response (401)  " + body);
+    // Addresses come from the server list: the origin check reads them.
+    APIManager::Origin(body);
+    APIManager::ServerListUrlAllowed(body);
+    APIManager::IsFullUrl(body);
     return 0;
 }
