@@ -3,11 +3,13 @@
 #include "sim/Fault.h"
 #include "sim/TrafficLog.h"
 #include "sim/UdpEndpoint.h"
+#include "sim/VirtualRadio.h"
 #include "sim/WebApi.h"
 #include "sim/WsEndpoint.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace nolvi::sim {
@@ -46,6 +48,8 @@ public:
     WsEndpoint& gateway() { return gateway_; }
     WsEndpoint& roadWs() { return roadWs_; }
     UdpEndpoint& roadUdp() { return roadUdp_; }
+    // The virtual BLE radio, for the app's plug-in to use.
+    std::shared_ptr<VirtualRadio> radio() { return radio_; }
     TrafficLog& log() { return log_; }
     const TrafficLog& log() const { return log_; }
 
@@ -65,6 +69,7 @@ private:
     WsEndpoint gateway_;
     WsEndpoint roadWs_;
     UdpEndpoint roadUdp_;
+    std::shared_ptr<VirtualRadio> radio_ = std::make_shared<VirtualRadio>(log_);
 };
 
 }  // namespace nolvi::sim

@@ -21,6 +21,7 @@
 #include "backend/APIManager.h"
 #include "platform/Log.h"
 #include "platform/qt/QtAppWindow.h"
+#include "platform/qt/QtBleNative.h"
 #include "platform/qt/QtDataFolder.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtFrameLoop.h"
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
         // The demo's logins and settings stay apart from a real installation's.
         platformOptions.dataFolder = nolvi::QtDataFolder::DefaultRoot() / "demo";
     nolvi::QtPlatform platform(platformOptions);
+    if (sim) platform.GetBle().SetBackend(sim->radio());
     if (!options.servers.empty()) {
         platform.GetSettings().SetString(kServersUrlKey, options.servers);
         platform.GetSettings().Save();
