@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AppLog.h"
+#include "platform/Redact.h"
 
 using namespace nolvi;
 
@@ -36,7 +37,7 @@ bool CutOnBoundary(const std::string& whole, const std::string& cut) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string line(reinterpret_cast<const char*>(data), size);
-    const std::string redacted = AppLog::Redact(line);
+    const std::string redacted = RedactSecrets(line);
     // Redaction replaces values; it never turns valid text into broken text.
     if (ValidUtf8(line) && !ValidUtf8(redacted)) std::abort();
     for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{100}}) {

@@ -6,6 +6,7 @@
 
 #include "app/NolviUtils.h"
 #include "platform/Engine.h"
+#include "platform/Redact.h"
 
 namespace nolvi {
 
@@ -13,25 +14,6 @@ namespace {
 
 // The AppLog that holds the platform log subscription, so another one's OnDisable leaves it.
 AppLog* subscribedLog = nullptr;
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsKeyChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// Where an unquoted value ends.
-bool EndsBareValue(char c) {
-    static constexpr std::string_view kStops = "&;,}]\"'\\()<>| \t\r\n";
-    return kStops.find(c) != std::string_view::npos;
-}
 
 bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
@@ -101,69 +83,6 @@ void AppLog::Log(const std::string& msg) {
 
 // ---- text helpers ----
 
-std::string AppLog::Redact(std::string_view in) {
-    static constexpr std::array<std::string_view, 4> kWords = {"token", "password", "passwd",
-                                                               "secret"};
-    std::string lower(in.size(), '\0');
-    for (std::size_t i = 0; i < in.size(); ++i) lower[i] = Lower(in[i]);
-    const std::string_view low(lower);
-    const std::size_t n = in.size();
-
-    std::string out;
-    std::size_t copied = 0;  // in[0, copied) is already in out
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t wpos = std::string_view::npos, wlen = 0;
-        for (auto w : kWords) {
-            std::size_t p = low.find(w, pos);
-            if (p < wpos) wpos = p, wlen = w.size();
-        }
-        if (wpos == std::string_view::npos) break;
-
-        // The whole key around the word: "access_token", "password2" ...
-        std::size_t keyEnd = wpos + wlen;
-        while (keyEnd < n && IsKeyChar(in[keyEnd])) ++keyEnd;
-        pos = keyEnd;
-
-        // A quoted key's closing quote, escaped once per level of JSON inside JSON strings.
-        std::size_t j = keyEnd;
-        while (j < n && in[j] == '\\') ++j;
-        if (j < n && (in[j] == '"' || in[j] == '\'')) ++j;
-        while (j < n && IsSpace(in[j])) ++j;
-        if (j >= n || (in[j] != ':' && in[j] != '=')) continue;  // the word in prose
-        ++j;
-        while (j < n && IsSpace(in[j])) ++j;
-
-        std::size_t valueStart = j, valueEnd = j;
-        std::size_t q = j;
-        while (q < n && in[q] == '\\') ++q;
-        if (q < n && (in[q] == '"' || in[q] == '\'')) {
-            const char quote = in[q];
-            valueStart = q + 1;
-            if (q == j) {
-                valueEnd = valueStart;
-                while (valueEnd < n && in[valueEnd] != quote)
-                    valueEnd += in[valueEnd] == '\\' ? 2 : 1;
-                valueEnd = std::min(valueEnd, n);
-            } else {
-                // Escaped quotes: the value ends at the same escape run and quote.
-                const std::string closing = std::string(in.substr(j, q - j)) + quote;
-                valueEnd = std::min(in.find(closing, valueStart), n);
-            }
-        } else {
-            while (valueEnd < n && !EndsBareValue(in[valueEnd])) ++valueEnd;
-        }
-        if (valueEnd > valueStart) {
-            out.append(in.substr(copied, valueStart - copied));
-            out += "***";
-            copied = valueEnd;
-        }
-        pos = std::max(pos, valueEnd);
-    }
-    out.append(in.substr(copied));
-    return out;
-}
-
 std::string AppLog::FirstChars(std::string_view text, std::size_t n) {
     std::size_t i = 0;
     for (std::size_t count = 0; i < text.size() && count < n; ++count) i += SequenceLength(text, i);
@@ -197,15 +116,16 @@ void AppLog::OnDestroy() {
 
 void AppLog::Update() {
     // One queued line a frame, as a line of kind Log without a stack.
-    if (auto message = threadLog().Pop()) HandleLog(*message, "", LogKind::Log);
+    // Lines of the platform log come redacted; these bypass it.
+    if (auto message = threadLog().Pop()) HandleLog(RedactSecrets(*message), "", LogKind::Log);
 }
 
 // ---- entries and panel ----
 
 void AppLog::HandleLog(const std::string& logString, const std::string& stackTrace, LogKind kind) {
     Entry e;
-    e.text = "\n [" + std::string(LogKindName(kind)) + "] : " + Redact(logString);
-    e.stackTrace = Redact(stackTrace);
+    e.text = "\n [" + std::string(LogKindName(kind)) + "] : " + logString;
+    e.stackTrace = stackTrace;
     CutBytes(e.text, kMaxEntryBytes);
     CutBytes(e.stackTrace, kMaxEntryBytes - e.text.size());
     Append(std::move(e));

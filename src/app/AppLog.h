@@ -74,9 +74,6 @@ public:
     // The endpoint URL, or empty when the setting holds no http(s) address.
     std::string LogEndpoint() const;
 
-    // Values of token, password and secret keys replaced by "***" (JSON, escaped JSON, forms,
-    // queries and header lines).
-    static std::string Redact(std::string_view line);
     // The first n characters (UTF-8 code points; a stray byte counts as one).
     static std::string FirstChars(std::string_view text, std::size_t n);
 

@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "platform/Redact.h"
+
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -39,7 +41,8 @@ const char* LogKindName(LogKind kind) {
 
 void Log::Write(LogKind kind, std::string_view message) {
     auto& s = State();
-    std::string text(message);
+    // No secret leaves through the log, whichever way a line goes.
+    const std::string text = RedactSecrets(message);
     Sink sink;
     Subscriber subscriber;
     bool mainThread;

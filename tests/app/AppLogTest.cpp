@@ -8,6 +8,7 @@
 #include "app/AppLog.h"
 #include "app/DebugM.h"
 #include "platform/Log.h"
+#include "platform/Redact.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
 
@@ -271,7 +272,7 @@ TEST(AppLogRedactTest, SecretValuesNeverReachTheLog) {
         {"token", "token"},
         {"token=", "token="},
     };
-    for (const auto& c : cases) EXPECT_EQ(AppLog::Redact(c.line), c.redacted) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(RedactSecrets(c.line), c.redacted) << c.line;
 }
 
 TEST(DebugMTest, GradePacketsAreClampedBeforeNarrowing) {
