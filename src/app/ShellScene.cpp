@@ -26,21 +26,25 @@
 
 namespace nolvi {
 
+// clang-format off
 // MobileAPP (PageManager)
-//   Pages                   pagesParent, inactive until the page manager starts; one page per key
-//     <cat>-<id>/Title
-//     10-0/RidingArea       shown while a ride runs
-//   Categories/<manager>    the page managers of the categories
+//   Pages                        pagesParent, inactive until the page manager starts
+//     <cat>-<id>/Title           one placeholder page per key
+//     10-0/RidingArea            shown while a ride runs
+//   Categories/<manager>         the page managers of the categories
 //   MobileGateway
 //   SidePanel/TopBar/BackButton, MenuButton
-//   DeselectPanel           under an open drop-down list; a touch closes the list
-//   CustomPopup             Box, Title, Message, Spinner, InputField, Buttons/<label>,
-//   ButtonTemplate VerticalOptionsPopupTemplate   Box, Title, Options/OptionButton; copied as
-//   VerticalOptionsPopup WaitScreen/Spinner NoInternetPopUp/Box, Message RightScreenEdge         a
-//   page-sized marker lying just right of the screen
+//   DeselectPanel                under an open drop-down list; a touch closes the list
+//   CustomPopup                  Box, Title, Message, Spinner, InputField, Buttons/<label>,
+//                                ButtonTemplate
+//   VerticalOptionsPopupTemplate Box, Title, Options/OptionButton; copied as VerticalOptionsPopup
+//   WaitScreen/Spinner
+//   NoInternetPopUp/Box, Message
+//   RightScreenEdge              a page-sized marker lying just right of the screen
+// clang-format on
 namespace {
 
-struct PageSpec {
+struct PagePlaceholder {
     const char* category;
     const char* id;
     const char* title;
@@ -48,7 +52,7 @@ struct PageSpec {
 };
 
 // The placeholder pages; the categories' own pages replace them.
-const std::vector<PageSpec> kPages = {
+const std::vector<PagePlaceholder> kPages = {
     {"1", "0", "Screen Apps", true},    {"1", "1", "Pairing", true},
     {"2", "0", "Home", false},          {"3", "0", "Profile", true},
     {"3", "1", "Login", false},         {"4", "0", "Equipment", true},
@@ -176,16 +180,16 @@ void BuildShellScene(App& app, Node& mobileApp) {
     pagesParent->SetActive(false);
     pm.pagesParent = pagesParent->Weak();
     std::vector<MAPage*> pages;
-    for (const auto& spec : kPages) {
-        NodePtr node = Stretched(*pagesParent, std::string(spec.category) + "-" + spec.id);
+    for (const auto& entry : kPages) {
+        NodePtr node = Stretched(*pagesParent, std::string(entry.category) + "-" + entry.id);
         node->AddComponent<Image>().color = kPageColor;
         auto& page = node->AddComponent<MAPage>();
         page.pageManager = &pm;
-        page.category = spec.category;
-        page.ID = spec.id;
-        page.useBackButton = spec.useBackButton;
+        page.category = entry.category;
+        page.ID = entry.id;
+        page.useBackButton = entry.useBackButton;
         NodePtr title = Child(*node, "Title", {0.5f, 0}, {0, 260}, {1000, 100});
-        Label(*title, spec.title, 56, Color::White());
+        Label(*title, entry.title, 56, Color::White());
         pages.push_back(&page);
     }
     auto page = [&](const std::string& key) -> MAPage* {
