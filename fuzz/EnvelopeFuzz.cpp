@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     APIManager::GetErrorAPIObject("API MANAGER: NON 200 response (401)  " + body);
     // Addresses come from the server list: the origin check reads them.
     APIManager::Origin(body);
-    APIManager::ServerListUrlAllowed(body);
+    APIManager::SecureOrLoopbackUrl(body);
     APIManager::IsFullUrl(body);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/NolviUtils.h"
+#include "backend/APIManager.h"
 #include "platform/Engine.h"
 #include "platform/Redact.h"
 
@@ -166,7 +167,8 @@ std::string AppLog::LogEndpoint() const {
     auto settings = GetEngine().GetPlatform().settings;
     if (!settings) return "";
     std::string host = settings->GetString(kLogEndpointKey, "");
-    if (host.rfind("https://", 0) != 0 && host.rfind("http://", 0) != 0) return "";
+    // The whole log goes out, the rider's e-mail included: never in clear text over a network.
+    if (!APIManager::SecureOrLoopbackUrl(host)) return "";
     const std::string_view path(kScriptPath);
     if (host.size() >= path.size() &&
         host.compare(host.size() - path.size(), path.size(), path) == 0)
@@ -204,8 +206,9 @@ Routine AppLog::UpLoadData() {
     const std::string url = LogEndpoint();
     auto http = GetEngine().GetPlatform().http;
     if (url.empty() || !http) {
-        nolvi::Log::Error(std::string("AppLog: log not sent: no log endpoint is set (setting \"") +
-                          kLogEndpointKey + "\")");
+        nolvi::Log::Error(
+            std::string("AppLog: log not sent: no secure log endpoint is set (setting \"") +
+            kLogEndpointKey + "\")");
         co_return;
     }
     HttpRequest request;

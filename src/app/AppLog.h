@@ -71,7 +71,7 @@ public:
     const std::deque<Entry>& logs() const { return logs_; }
     // Entries dropped to keep the bounds.
     std::size_t droppedEntries() const { return dropped_; }
-    // The endpoint URL, or empty when the setting holds no http(s) address.
+    // The endpoint URL, or empty when the setting holds no https address.
     std::string LogEndpoint() const;
 
     // The first n characters (UTF-8 code points; a stray byte counts as one).

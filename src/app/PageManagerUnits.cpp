@@ -19,8 +19,11 @@ constexpr float kMphPerKph = 0.621371f;
 constexpr float kLbsPerKg = 2.205f;
 constexpr float kFeetPerCm = 0.0328084f;
 
-// Beyond this many decimals a float has nothing left to say; it also bounds the buffer.
+// Beyond this many decimals a float has nothing left to say.
 constexpr int kMaxPrecision = 30;
+// The smallest float, 2^-149, has 149 fraction digits; the largest has 39 integer digits.
+constexpr int kExactFractionDigits = 149;
+constexpr std::size_t kMaxTextLength = 1 + 39 + 1 + kExactFractionDigits + 8;
 
 std::string WithUnit(std::string number, bool withUnits, const std::string& unit) {
     if (withUnits) number += " " + unit;
@@ -38,10 +41,39 @@ std::string ShortestGeneral(float value) {
 
 std::string PageManagerUnits::FormatFixed(float value, int precision) {
     precision = std::clamp(precision, 0, kMaxPrecision);
-    char buf[128];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+    if (!std::isfinite(value)) {
+        char buf[16];
+        auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        return res.ec != std::errc() ? "0" : std::string(buf, res.ptr);
+    }
+    // The exact decimal expansion (no float has more fraction digits), rounded by hand: a half
+    // goes away from zero, as display texts round (72.5 kg reads "73"), where the library's
+    // own rounding would give the even neighbour.
+    char buf[kMaxTextLength];
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, kExactFractionDigits);
     if (res.ec != std::errc()) return "0";
-    return std::string(buf, res.ptr);
+    std::string text(buf, res.ptr);
+    const std::size_t dot = text.find('.');
+    const std::size_t cut = dot + 1 + static_cast<std::size_t>(precision);
+    const bool roundUp = text[cut] >= '5';
+    text.resize(precision == 0 ? dot : cut);
+    if (roundUp) {
+        std::size_t i = text.size();
+        bool carry = true;
+        while (carry && i > 0) {
+            char& c = text[--i];
+            if (c == '.') continue;
+            if (c < '0' || c > '9') {
+                ++i;
+                break;
+            }
+            carry = c == '9';
+            c = carry ? '0' : static_cast<char>(c + 1);
+        }
+        if (carry) text.insert(i, 1, '1');
+    }
+    return text;
 }
 
 std::string PageManagerUnits::GetKMDistanceStringFromMeters(float meter, bool withUnits,

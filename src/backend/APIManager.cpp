@@ -338,7 +338,6 @@ void APIManager::OnDestroy() {
 }
 
 void APIManager::LogUsage() const {
-    if (callLogs.empty()) return;
     const double now = static_cast<double>(GetEngine().GetClock().UtcMillis()) / 1000.0;
     std::string text = "API usage in mobile app for " + Fixed1(now - createTime) + " sec \n\n";
     std::vector<std::string> order;
@@ -371,7 +370,7 @@ std::optional<std::string> APIManager::Origin(std::string_view url) {
     return a->scheme + "://" + a->host + ":" + std::to_string(a->port);
 }
 
-bool APIManager::ServerListUrlAllowed(std::string_view url) {
+bool APIManager::SecureOrLoopbackUrl(std::string_view url) {
     auto a = ParseAuthority(url);
     if (!a) return false;
     return a->scheme == "https" || IsLoopbackHost(a->host);
@@ -467,13 +466,13 @@ Routine APIManager::DoCall(std::string url, std::optional<FormFields> formDic,
         pending->response.error = "no HTTP client";
     }
 
-    // Checked on the sending step and then once per frame.
+    // Checked on the sending step and then once per frame. A completed request is handled on
+    // the step after the one that saw it, so callbacks never run inside Call.
     double elapsed = 0.0;
-    bool sendingStep = true;
     for (;;) {
         if (pending->done) {
-            // Callbacks never run inside Call, even when a client completes at once.
-            if (sendingStep) co_await NextFrame();
+            inFlight.active = false;
+            co_await NextFrame();
             break;
         }
         if (token && token->IsCancellationRequested()) {
@@ -486,10 +485,8 @@ Routine APIManager::DoCall(std::string url, std::optional<FormFields> formDic,
             co_return;
         }
         elapsed += clock.DeltaTime();
-        sendingStep = false;
         co_await NextFrame();
     }
-    inFlight.active = false;
 
     const HttpResponse response = pending->response;
     if (!response.Ok()) {
@@ -601,7 +598,7 @@ std::shared_ptr<const std::vector<APIManager::ServerOptions>> APIManager::Server
         _serverCor = Routine();
         return _servers;
     }
-    if (!ServerListUrlAllowed(_serverJsonURL)) {
+    if (!SecureOrLoopbackUrl(_serverJsonURL)) {
         if (!_serverUrlRefused) {
             Log::Error("API MANAGER: refusing the server list address \"" + _serverJsonURL +
                        "\": it must be https (plain http only on a loopback address)");

@@ -203,8 +203,9 @@ public:
 
     // Whether a path is sent as it stands.
     static bool IsFullUrl(std::string_view param);
-    // The server list may be fetched over https, or over plain http from a loopback address.
-    static bool ServerListUrlAllowed(std::string_view url);
+    // An https address, or plain http to a loopback host (the simulator): where the server
+    // list and the log upload may go.
+    static bool SecureOrLoopbackUrl(std::string_view url);
     // scheme://host:port of an http or https URL; nothing for anything else.
     static std::optional<std::string> Origin(std::string_view url);
 

@@ -7,6 +7,7 @@
 
 #include "app/AppLog.h"
 #include "app/DebugM.h"
+#include "backend/APIManager.h"
 #include "platform/Log.h"
 #include "platform/Redact.h"
 #include "platform/ui/Text.h"
@@ -188,12 +189,24 @@ TEST_F(AppLogTest, UploadReportsSuccessOnlyWhenTheRequestSucceeded) {
          {0, "", "Host unreachable"},
          false,
          "AppLog: log upload failed: Host unreachable"},
-        {"no endpoint", "", {200, ""}, false, "AppLog: log not sent: no log endpoint is set"},
+        {"no endpoint",
+         "",
+         {200, ""},
+         false,
+         "AppLog: log not sent: no secure log endpoint is set"},
         {"not http",
          "file:///etc",
          {200, ""},
          false,
-         "AppLog: log not sent: no log endpoint is set"},
+         "AppLog: log not sent: no secure log endpoint is set"},
+        // Never in clear text over a network, even when the configuration says so.
+        {"plain http",
+         "http://logs.example.test",
+         {200, ""},
+         false,
+         "AppLog: log not sent: no secure log endpoint is set"},
+        // The simulator on this machine.
+        {"loopback http", "http://127.0.0.1:8080", {200, ""}, true, "Log sent"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +218,7 @@ TEST_F(AppLogTest, UploadReportsSuccessOnlyWhenTheRequestSucceeded) {
         h.StepFrames(3);
         EXPECT_EQ(h.Logged("Log sent"), c.sent);
         EXPECT_TRUE(h.Logged(c.outcome));
-        const bool requested = !c.endpoint.empty() && c.endpoint.rfind("http", 0) == 0;
+        const bool requested = APIManager::SecureOrLoopbackUrl(c.endpoint);
         EXPECT_EQ(h.platform().http().CountTo(kScript), requested ? 1 : 0);
     }
     h.platform().settings().SetString(AppLog::kLogEndpointKey, "https://logs.example.test");

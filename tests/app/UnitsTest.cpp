@@ -37,13 +37,20 @@ TEST_F(UnitsTest, ValueTextsInBothSystems) {
         {"km single precision", U::GetKMDistanceStringFromMeters, 1005, false, 2, "1.00", "0.62"},
         {"km negative precision", U::GetKMDistanceStringFromMeters, 2600, false, -3, "3", "2"},
         {"m", U::GetMeterDistanceStringFromMeters, 100, true, 0, "100 m", "328 ft"},
-        {"m one decimal", U::GetMeterDistanceStringFromMeters, 12.25f, true, 1, "12.2 m",
+        {"m one decimal", U::GetMeterDistanceStringFromMeters, 12.25f, true, 1, "12.3 m",
          "40.2 ft"},
         {"speed", U::GetSpeedStringFromKPH, 36, true, 1, "36.0 kph", "22.4 mph"},
         {"speed bare", U::GetSpeedStringFromKPH, 36, false, 0, "36", "22"},
         {"weight", U::GetWeightStringFromKilo, 70, true, 0, "70 kg", "154 lbs"},
         {"weight two decimals", U::GetWeightStringFromKilo, 70, true, 2, "70.00 kg", "154.35 lbs"},
         {"zero", U::GetKMDistanceStringFromMeters, 0, true, 1, "0.0 km", "0.0 mi"},
+        // Exact halves round away from zero, never to the even neighbour.
+        {"weight half", U::GetWeightStringFromKilo, 72.5f, true, 0, "73 kg", "160 lbs"},
+        {"km half", U::GetKMDistanceStringFromMeters, 2500, false, 0, "3", "2"},
+        {"km half at two decimals", U::GetKMDistanceStringFromMeters, 125, false, 2, "0.13",
+         "0.08"},
+        {"half carries", U::GetMeterDistanceStringFromMeters, 999.5f, true, 0, "1000 m", "3279 ft"},
+        {"negative half", U::GetSpeedStringFromKPH, -2.5f, false, 0, "-3", "-2"},
     };
     for (const auto& c : cases) {
         U::isImperial = false;

@@ -274,12 +274,15 @@ TEST_F(ApiCallTest, TheLimitIsTenSecondsOfSummedFrameTime) {
     EXPECT_TRUE(h().Logged("API MANAGER: Api request TIMED OUT"));
     EXPECT_EQ(http().CancelledCount(), 1) << "the abandoned transfer is aborted";
 
-    // A reply that completes on the frame that first passes the limit is handled as a reply.
+    // A reply that completes on the frame that first passes the limit is handled as a reply,
+    // on the step after the one that saw it.
     Outcome late;
     CallStatus(late);
     for (int i = 0; i < 40; ++i) h().app().Tick(0.25);
     h().platform().clock().AdvanceSeconds(1000);
     h().platform().Pump();
+    h().app().Tick(0.25);
+    EXPECT_EQ(late.successes + late.errors, 0);
     h().app().Tick(0.25);
     EXPECT_EQ(late.successes, 1);
     EXPECT_EQ(late.errors, 0);
@@ -352,6 +355,31 @@ TEST_F(ApiCallTest, AJsonFailureInsideACallbackIsLoggedAndContained) {
         "API MANAGER : Couldn't deserialize server response. Response was: {\"status\":200"));
     EXPECT_TRUE(h().Logged("\"token\":\"***\""));
     EXPECT_FALSE(h().Logged("t0k3n"));
+}
+
+TEST_F(ApiCallTest, DevelopmentRunsLogTheCallsWhenTheClientEnds) {
+    // No call at all: the heading alone.
+    Boot(false);
+    h().Restart();
+    EXPECT_TRUE(h().Logged("API usage in mobile app for 0.0 sec \n\n"));
+
+    ASSERT_TRUE(h().RunUntil([&] { return api().Servers() != nullptr; }, 1.0));
+    http().Route("GET", "server/status", {200, Envelope(200, "{}")});
+    http().Route("GET", "roads/started", {200, Envelope(200, "{}")});
+    Outcome out;
+    CallStatus(out);
+    h().Advance(1.0);
+    CallStatus(out, "roads/started");
+    CallStatus(out);
+    h().Advance(2.0);
+    CallStatus(out);
+    h().Advance(0.1);
+    ASSERT_EQ(out.successes, 4);
+    h().Restart();
+    // Grouped by URL in order of first use; the mean gap is the summed gaps over the entries.
+    EXPECT_TRUE(h().Logged(
+        "API usage in mobile app for 3.1 sec \n\n3 - server/status -  1 call every 1.0s\n"
+        "1 - roads/started -  1 call every 0.0s\n"));
 }
 
 }  // namespace

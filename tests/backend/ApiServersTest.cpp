@@ -134,7 +134,8 @@ TEST_F(ApiServersTest, TheFetchAdvancesOnlyWhenTheListIsRead) {
     EXPECT_EQ(sent->Url(), "https://servers.nolvi.invalid/servers.json");
     EXPECT_FALSE(sent->HasHeader("token"));
     h().Advance(1);
-    EXPECT_NE(api().Servers(), nullptr) << "the reply is handled at the next read";
+    EXPECT_EQ(api().Servers(), nullptr) << "this read sees the reply has come";
+    EXPECT_NE(api().Servers(), nullptr) << "the next one handles it";
 }
 
 TEST_F(ApiServersTest, ACallBeforeTheListTriesAgainEveryFifthOfASecond) {
@@ -143,12 +144,13 @@ TEST_F(ApiServersTest, ACallBeforeTheListTriesAgainEveryFifthOfASecond) {
     int successes = 0;
     api().Call<Status>("server/status", std::nullopt, [&](Status) { ++successes; });
     ASSERT_TRUE(h().RunUntil([&] { return successes == 1; }, 2.0));
-    // Read 1 makes the fetch, the try at 0.2 s sends it, the try at 0.4 s finds the list.
+    // Read 1 makes the fetch, the try at 0.2 s sends it, the try at 0.4 s sees the reply, the
+    // try at 0.6 s handles it and finds the list.
     const auto* list = http().LastTo("servers.json");
     const auto* call = http().LastTo("server/status");
     ASSERT_TRUE(list && call);
     EXPECT_NEAR(list->sentAt - start, 0.2, 0.02);
-    EXPECT_NEAR(call->sentAt - start, 0.4, 0.02);
+    EXPECT_NEAR(call->sentAt - start, 0.6, 0.02);
     EXPECT_EQ(call->Url(), "https://api.nolvi.test/server/status");
     EXPECT_EQ(http().CountTo("servers.json"), 1);
 }
@@ -239,7 +241,7 @@ TEST_F(ApiServersTest, TheListAddressComesFromSettingsAndMustBeSafe) {
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(APIManager::ServerListUrlAllowed(c.url), c.allowed) << c.url;
+        EXPECT_EQ(APIManager::SecureOrLoopbackUrl(c.url), c.allowed) << c.url;
 }
 
 }  // namespace
