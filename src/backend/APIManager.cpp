@@ -171,43 +171,6 @@ std::string TransportErrorText(const HttpResponse& r) {
     return "no reply";
 }
 
-// Session tokens never reach the log, also not inside a logged reply: the text of every "token"
-// member is replaced. A plain scan, so any length of input costs one pass.
-std::string RedactTokens(const std::string& text) {
-    static constexpr std::string_view kKey = "\"token\"";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t key = text.find(kKey, pos);
-        if (key == std::string::npos) break;
-        std::size_t i = key + kKey.size();
-        auto skipBlanks = [&] {
-            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        };
-        skipBlanks();
-        if (i >= text.size() || text[i] != ':') {
-            out.append(text, pos, i - pos);
-            pos = i;
-            continue;
-        }
-        ++i;
-        skipBlanks();
-        if (i >= text.size() || text[i] != '"') {
-            out.append(text, pos, i - pos);
-            pos = i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < text.size() && text[end] != '"') end += (text[end] == '\\') ? 2 : 1;
-        out.append(text, pos, i + 1 - pos);
-        out += "***";
-        pos = std::min(end, text.size());
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
-
 // Why a body is not an envelope, without building a document (deep input stays cheap).
 std::string ReaderErrorText(std::string_view body) {
     struct Sax : nlohmann::json_sax<Json> {
@@ -537,8 +500,8 @@ void APIManager::HandleReply(const std::string& url, const std::string& body, Re
         return;
     }
     if (status == 401) {
-        Log::Info("401 from : " + RedactTokens(DataText(body)) + url);
-        if (OnUnauthorized.HasHandlers()) OnUnauthorized.Invoke();
+        Log::Info("401 from : " + DataText(body) + url);
+        OnUnauthorized.Invoke();
     } else if (status == 503) {
         ShowPredefined(PageManager::CustomPredefinedMessage::ServerDown);
     } else if (status == 426) {
@@ -554,8 +517,7 @@ void APIManager::RunCallback(const std::string& body, const std::function<void()
     try {
         fn();
     } catch (const nlohmann::json::exception& e) {
-        Log::Error("API MANAGER : Couldn't deserialize server response. Response was: " +
-                   RedactTokens(body));
+        Log::Error("API MANAGER : Couldn't deserialize server response. Response was: " + body);
         Log::Error(std::string("API MANAGER: JSON reader trace: ") + e.what());
     }
 }
