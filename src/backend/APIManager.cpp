@@ -268,11 +268,6 @@ void APIManager::UnauthorizedEvent::Remove(Token token) {
     }
 }
 
-bool APIManager::UnauthorizedEvent::HasHandlers() const {
-    auto current = list_.load();
-    return current && !current->empty();
-}
-
 void APIManager::UnauthorizedEvent::Invoke() const {
     auto current = list_.load();  // handlers may change the list meanwhile
     if (!current) return;

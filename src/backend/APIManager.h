@@ -77,7 +77,6 @@ public:
         using Token = std::uint64_t;
         Token Add(Unauthorized handler);
         void Remove(Token token);
-        bool HasHandlers() const;
         void Invoke() const;
 
     private:
