@@ -19,6 +19,7 @@
 #include "app/PageStackManager.h"
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
+#include "backend/LoginManager.h"
 #include "platform/Log.h"
 #include "platform/qt/QtAppWindow.h"
 #include "platform/qt/QtBleNative.h"
@@ -81,10 +82,10 @@ bool PageSwitching() {
 }
 
 // The line printed once a second in headless mode. Fields the app cannot tell yet read "-".
-std::string StatusLine(const App& app) {
-    (void)app;
-    return "page=" + CurrentPage() +
-           " login=no screen=none ride=no power=- cadence=- hr=- riders=0";
+std::string StatusLine() {
+    const auto* login = nolvi::LoginManager::instance;
+    return "page=" + CurrentPage() + " login=" + (login && login->isLoggedIn ? "yes" : "no") +
+           " screen=none ride=no power=- cadence=- hr=- riders=0";
 }
 
 void Out(const std::string& line) {
@@ -288,7 +289,7 @@ int main(int argc, char** argv) {
             if (window) window->Frame();
             const auto now = Steady::now();
             if (options.headless && !options.walk && now >= nextStatus) {
-                Out(StatusLine(app));
+                Out(StatusLine());
                 nextStatus += std::chrono::seconds(1);
             }
             if (options.quitAfter > 0 &&
