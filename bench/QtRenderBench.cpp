@@ -53,10 +53,7 @@ struct Screen {
 
     Node& Box(Node* parent, float x, float y, float w, float h) {
         auto n = engine.CreateNode("n", parent);
-        n->anchorMin = n->anchorMax = {0, 0};
-        n->pivot = {0, 0};
-        n->anchoredPosition = {x, y};
-        n->sizeDelta = {w, h};
+        n->SetTopLeftRect({x, y, w, h});
         return *n;
     }
     Image& Fill(Node& n, Color c) {

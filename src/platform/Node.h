@@ -71,6 +71,13 @@ public:
         sizeDelta = {0, 0};
         anchoredPosition = {0, 0};
     }
+    // Places the node at a rectangle measured from its parent's top-left corner (anchors and
+    // pivot at that corner), as scene code and tests lay nodes out.
+    void SetTopLeftRect(Rect r) {
+        anchorMin = anchorMax = pivot = {0, 0};
+        anchoredPosition = {r.x, r.y};
+        sizeDelta = {r.w, r.h};
+    }
     Rect WorldRect() const;
     Vec2 Size() const;
 

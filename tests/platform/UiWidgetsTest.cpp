@@ -42,9 +42,7 @@ struct UiWidgets : ::testing::Test {
     // an image.
     NodePtr Box(const std::string& name, Rect r, Node* parent = nullptr, bool image = true) {
         auto n = engine.CreateNode(name, parent);
-        n->anchorMin = n->anchorMax = n->pivot = {0, 0};
-        n->anchoredPosition = {r.x, r.y};
-        n->sizeDelta = {r.w, r.h};
+        n->SetTopLeftRect(r);
         if (image) n->AddComponent<Image>();
         return n;
     }
@@ -122,9 +120,7 @@ TEST_F(UiWidgets, ToggleGroupKeepsAtMostOneOn) {
         std::vector<Toggle*> toggles;
         for (int i = 0; i < 3; ++i) {
             auto n = e.CreateNode("t" + std::to_string(i), groupNode.get());
-            n->anchorMin = n->anchorMax = n->pivot = {0, 0};
-            n->anchoredPosition = {100.f * i, 0};
-            n->sizeDelta = {90, 90};
+            n->SetTopLeftRect({100.f * i, 0, 90, 90});
             n->AddComponent<Image>();
             toggles.push_back(&n->AddComponent<Toggle>());
             toggles.back()->SetGroup(&group);
@@ -183,9 +179,7 @@ TEST_F(UiWidgets, SliderFollowsTheDragAndKeepsItsRange) {
     for (const auto& c : cases) {
         Engine e(MakePlatform());
         auto node = e.CreateNode("slider");
-        node->anchorMin = node->anchorMax = node->pivot = {0, 0};
-        node->anchoredPosition = {100, 100};
-        node->sizeDelta = {800, 60};
+        node->SetTopLeftRect({100, 100, 800, 60});
         node->AddComponent<Image>();
         auto fill = node->AddChild("Fill");
         auto& s = node->AddComponent<Slider>();

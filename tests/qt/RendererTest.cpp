@@ -28,10 +28,7 @@ protected:
     // A node at a canvas rectangle (top-left anchored), under parent or the root.
     Node& Box(const std::string& name, float x, float y, float w, float h, Node* parent = nullptr) {
         auto n = engine_.CreateNode(name, parent);
-        n->anchorMin = n->anchorMax = {0, 0};
-        n->pivot = {0, 0};
-        n->anchoredPosition = {x, y};
-        n->sizeDelta = {w, h};
+        n->SetTopLeftRect({x, y, w, h});
         return *n;
     }
     Image& Fill(Node& n, Color c) {

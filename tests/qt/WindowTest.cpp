@@ -38,10 +38,7 @@ protected:
     }
     Node& Box(float x, float y, float w, float h) {
         auto n = engine_.CreateNode("box");
-        n->anchorMin = n->anchorMax = {0, 0};
-        n->pivot = {0, 0};
-        n->anchoredPosition = {x, y};
-        n->sizeDelta = {w, h};
+        n->SetTopLeftRect({x, y, w, h});
         return *n;
     }
 

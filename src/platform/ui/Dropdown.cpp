@@ -17,9 +17,7 @@ namespace {
 void PlaceAt(Node& n, Node& parent, Rect r) {
     n.SetParent(&parent);
     const Rect pr = parent.WorldRect();
-    n.anchorMin = n.anchorMax = n.pivot = {0, 0};
-    n.sizeDelta = {r.w, r.h};
-    n.anchoredPosition = {r.x - pr.x, r.y - pr.y};
+    n.SetTopLeftRect({r.x - pr.x, r.y - pr.y, r.w, r.h});
 }
 
 // A listener that runs on the dropdown only while it still exists.
