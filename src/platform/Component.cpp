@@ -43,14 +43,22 @@ void Component::SetLive(bool live) {
         OnDisable();
 }
 
+bool Component::CanSchedule(const std::string& name) const {
+    if (destroyed_) return false;
+    if (node_ && node_->InScene()) return true;
+    // Nothing would cancel it when a node outside the scene is dropped.
+    Log::Warning("Timed task " + name + " not started: its component is not in the scene");
+    return false;
+}
+
 void Component::Invoke(const std::string& name, double delay, std::function<void()> fn) {
-    if (destroyed_) return;
+    if (!CanSchedule(name)) return;
     GetEngine().GetScheduler().Invoke(this, name, delay, std::move(fn));
 }
 
 void Component::InvokeRepeating(const std::string& name, double first, double period,
                                 std::function<void()> fn) {
-    if (destroyed_) return;
+    if (!CanSchedule(name)) return;
     GetEngine().GetScheduler().InvokeRepeating(this, name, first, period, std::move(fn));
 }
 

@@ -33,7 +33,8 @@ public:
     bool IsActiveAndEnabled() const;
     bool IsDestroyed() const { return destroyed_; }
 
-    // Timed tasks owned by this component, by name (several may share a name).
+    // Timed tasks owned by this component, by name (several may share a name). Only a component
+    // in the scene starts them; they end with it.
     void Invoke(const std::string& name, double delay, std::function<void()> fn);
     void InvokeRepeating(const std::string& name, double first, double period,
                          std::function<void()> fn);
@@ -71,6 +72,7 @@ private:
     friend class Node;
     void RunAwake();
     void SetLive(bool live);
+    bool CanSchedule(const std::string& name) const;
 
     Node* node_ = nullptr;
     bool enabled_ = true;
@@ -79,6 +81,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    bool registered_ = false;  // in the engine's frame loop
     std::size_t registryIndex_ = 0;
 };
 

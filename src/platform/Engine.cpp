@@ -1,6 +1,10 @@
 #include "platform/Engine.h"
 
+#include <cxxabi.h>
+
 #include <cassert>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "platform/Log.h"
 #include "platform/ui/Input.h"
@@ -24,6 +28,7 @@ Engine::Engine(Platform platform)
     root_->anchorMax = {1, 1};
     root_->sizeDelta = {0, 0};
     root_->activeInHierarchy_ = true;
+    root_->inScene_ = true;
 
     // Services that complete on the main thread post through this engine.
     auto wire = [this](auto& service) {
@@ -73,10 +78,20 @@ NodePtr Engine::CreateNode(std::string name, Node* parent) {
     n->parent_ = parent;
     parent->children_.push_back(n);
     n->activeInHierarchy_ = parent->activeInHierarchy_;
+    n->inScene_ = parent->inScene_;
     return n;
 }
 
 namespace {
+std::string TypeName(const Component& c) {
+    const char* mangled = typeid(c).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    return name;
+}
+
 NodePtr CloneTree(Engine* engine, const Node& src, CloneMap& map,
                   std::vector<std::shared_ptr<Component>>& made) {
     auto n = std::make_shared<Node>(engine, src.Name());
@@ -92,7 +107,12 @@ NodePtr CloneTree(Engine* engine, const Node& src, CloneMap& map,
         if (auto copy = c->Clone()) {
             made.push_back(copy);
             n->AddComponentShared(copy);
+            continue;
         }
+        // A template whose copies silently lack a component fails far from here; say it now.
+        Log::Error(TypeName(*c) + " on " + src.Path() +
+                   " cannot be cloned: the copy is made without it");
+        assert(false && "a component of an instantiated template cannot be cloned");
     }
     for (const auto& child : src.Children()) {
         if (child->IsDestroyed()) continue;
@@ -110,9 +130,7 @@ NodePtr Engine::Instantiate(const Node& original, Node* parent) {
     // Built detached (inactive in hierarchy), so no Awake runs before the copy is complete.
     NodePtr copy = CloneTree(this, original, map, made);
     for (auto& c : made) c->RemapReferences(map);
-    copy->parent_ = parent;
-    parent->children_.push_back(copy);
-    copy->UpdateActiveInHierarchy(parent->activeInHierarchy_);
+    parent->AdoptChild(copy);
     return copy;
 }
 
@@ -142,16 +160,19 @@ void Engine::DestroyNow(Node* node) {
 }
 
 void Engine::Register(Component* c) {
+    if (c->registered_) return;
+    c->registered_ = true;
     c->registryIndex_ = components_.size();
     components_.push_back(c);
     ++liveCount_;
 }
 
 void Engine::Unregister(Component* c) {
-    if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c) {
+    if (!c->registered_) return;
+    c->registered_ = false;
+    if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c)
         components_[c->registryIndex_] = nullptr;
-        --liveCount_;
-    }
+    --liveCount_;
 }
 
 void Engine::Post(std::function<void()> work) {
@@ -200,6 +221,7 @@ void Engine::RunDestroys() {
             if (!c || c->destroyed_) continue;
             c->SetLive(false);
             c->destroyed_ = true;
+            tweens_.KillAll(*c);
             scheduler_.CancelAllInvokes(c.get());
             scheduler_.StopAllRoutines(c.get());
             if (c->awoken_) c->OnDestroy();

@@ -51,7 +51,9 @@ public:
     Node& Root() const { return *root_; }
     // A new node under parent (the root when null). Active by default.
     NodePtr CreateNode(std::string name, Node* parent = nullptr);
-    // Copies a subtree: nodes with their layout and activity, and every cloneable component.
+    // Copies a subtree: nodes with their layout and activity, and every component (without its
+    // listeners). A component that cannot be cloned is left out with an error in the log, and
+    // stops a debug build at an assertion.
     NodePtr Instantiate(const Node& original, Node* parent);
     // Destroys at the end of the frame.
     void Destroy(Node* node);

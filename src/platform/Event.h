@@ -10,11 +10,20 @@ namespace nolvi {
 
 // A multicast listener list. Listeners may add or remove listeners while it is being invoked:
 // invocation walks a snapshot, and a listener removed meanwhile is skipped.
+// Listeners belong to the object that holds the event, not to its value: a copy (a cloned
+// component) starts with none, and assigning one event to another keeps the target's own.
 template <class... Args>
 class Event {
 public:
     using Handler = std::function<void(Args...)>;
     using Token = std::uint64_t;
+
+    Event() = default;
+    Event(const Event&) {}
+    Event& operator=(const Event&) { return *this; }
+    Event(Event&&) noexcept = default;
+    Event& operator=(Event&&) noexcept = default;
+    ~Event() = default;
 
     Token Add(Handler h) {
         Token t = ++next_;

@@ -3,13 +3,18 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
+#include "platform/Log.h"
 
 namespace nolvi {
 
 Node::Node(Engine* engine, std::string name) : engine_(engine), name_(std::move(name)) {}
 
 Node::~Node() {
-    for (auto& c : components_) c->node_ = nullptr;
+    for (auto& c : components_) {
+        // A scene node is unregistered when destroyed, before it can be dropped; this is a guard.
+        if (c->registered_) engine_->Unregister(c.get());
+        c->node_ = nullptr;
+    }
 }
 
 NodePtr Node::AddChild(std::string name) {
@@ -24,10 +29,17 @@ void Node::SetParent(Node* newParent) {
     if (!newParent || newParent == parent_ || destroyed_) return;
     for (Node* p = newParent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle
+    if (inScene_ && !newParent->inScene_) {
+        // Its components would keep running, or be dropped without OnDestroy, outside it.
+        Log::Error("Node " + Path() + " not moved under " + newParent->Path() +
+                   ": that node is outside the scene");
+        return;
+    }
     NodePtr self = shared_from_this();
     if (parent_) std::erase(parent_->children_, self);
     parent_ = newParent;
     newParent->children_.push_back(self);
+    if (newParent->inScene_) JoinScene();
     UpdateActiveInHierarchy(newParent->activeInHierarchy_);
 }
 
@@ -139,7 +151,7 @@ void Node::AttachComponent(std::shared_ptr<Component> c) {
     Component* raw = c.get();
     raw->node_ = this;
     components_.push_back(std::move(c));
-    engine_->Register(raw);
+    if (inScene_) engine_->Register(raw);
     if (activeInHierarchy_) {
         raw->RunAwake();
         if (activeInHierarchy_ && raw->enabled_ && !raw->destroyed_) raw->SetLive(true);
@@ -147,10 +159,20 @@ void Node::AttachComponent(std::shared_ptr<Component> c) {
 }
 
 void Node::AdoptChild(const NodePtr& child) {
-    if (!child || child->parent_) return;
+    if (!child || child->parent_ || child.get() == &engine_->Root()) return;
     child->parent_ = this;
     children_.push_back(child);
+    if (inScene_) child->JoinScene();
     child->UpdateActiveInHierarchy(activeInHierarchy_);
+}
+
+void Node::JoinScene() {
+    // Depth first, so that a joined subtree updates in the order it would have been built.
+    if (inScene_ || destroyed_) return;
+    inScene_ = true;
+    for (auto& c : components_)
+        if (!c->destroyed_) engine_->Register(c.get());
+    for (auto& k : children_) k->JoinScene();
 }
 
 void Node::RemoveComponent(Component* c) {
@@ -183,6 +205,7 @@ void Node::MarkDestroyed() {
         for (auto& c : comps) {
             if (c->destroyed_) continue;
             c->destroyed_ = true;
+            engine_->tweens_.KillAll(*c);
             engine_->scheduler_.CancelAllInvokes(c.get());
             engine_->scheduler_.StopAllRoutines(c.get());
             if (c->awoken_) c->OnDestroy();

@@ -58,6 +58,9 @@ public:
     bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
     bool IsDestroyed() const { return destroyed_; }
+    // Under the engine's root. Only components of such nodes take part in the frame loop, and a
+    // node built outside (Instantiate builds its copy so) joins it with its whole subtree.
+    bool InScene() const { return inScene_; }
 
     // Layout.
     Vec2 anchorMin{0.5f, 0.5f};
@@ -96,7 +99,7 @@ public:
 
     // For engine code that already holds the component (cloning).
     void AddComponentShared(std::shared_ptr<Component> c) { AttachComponent(std::move(c)); }
-    // Moves a detached node (one built outside the scene) under this one.
+    // Moves a detached node (one built outside the scene, without a parent) under this one.
     void AdoptChild(const NodePtr& child);
 
 private:
@@ -104,6 +107,7 @@ private:
     friend class Component;
     void AttachComponent(std::shared_ptr<Component> c);
     void UpdateActiveInHierarchy(bool parentActive);
+    void JoinScene();
     void MarkDestroyed();
     void RemoveComponent(Component* c);
     template <class T>
@@ -117,6 +121,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyed_ = false;
+    bool inScene_ = false;
 };
 
 // True while the node behind a handle exists (not destroyed).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct RoutineTask;
 //   Routine Blink() { for (;;) { co_await Wait(0.5); Toggle(); } }
 // A routine may await another routine, which then runs as part of it:
 //   co_await Child();
+// A failure (an exception) in a child comes out of its co_await, as from a call: uncaught, it
+// ends the whole routine, which is logged once with the name it was started under.
 class [[nodiscard]] Routine {
 public:
     struct promise_type;
@@ -23,6 +26,7 @@ public:
     struct promise_type {
         RoutineTask* task = nullptr;
         std::coroutine_handle<> continuation;
+        std::exception_ptr error;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -57,7 +61,9 @@ public:
     // Awaiting a routine runs it inside the awaiting one until it ends.
     bool await_ready() const noexcept { return Done(); }
     std::coroutine_handle<> await_suspend(Handle parent) noexcept;
-    void await_resume() const noexcept {}
+    void await_resume() const {
+        if (h_ && h_.promise().error) std::rethrow_exception(h_.promise().error);
+    }
 
 private:
     void Reset() {

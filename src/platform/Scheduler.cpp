@@ -16,24 +16,35 @@ constexpr double kTimeEpsilon = 1e-9;
 
 // --- Routine plumbing -------------------------------------------------------------------------
 
+namespace {
+void LogFailure(const RoutineTask* task, const std::exception_ptr& error) {
+    std::string what;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "an unknown exception";
+    }
+    const std::string name = task && !task->name.empty() ? task->name : "(unnamed)";
+    Log::Exception("Routine " + name + " failed: " + what);
+}
+}  // namespace
+
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
+    // The awaiting routine resumes and meets a failure in its co_await (Routine::await_resume).
     if (p.continuation) {
         if (p.task) p.task->leaf = p.continuation;
         return p.continuation;
     }
     if (p.task) p.task->finished = true;
+    if (p.error) LogFailure(p.task, p.error);
     return std::noop_coroutine();
 }
 
 void Routine::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Exception(std::string("Routine failed: ") + e.what());
-    } catch (...) {
-        Log::Exception("Routine failed with an unknown exception");
-    }
+    error = std::current_exception();
 }
 
 std::coroutine_handle<> Routine::await_suspend(Handle parent) noexcept {

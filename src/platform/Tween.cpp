@@ -1,5 +1,8 @@
 #include "platform/Tween.h"
 
+#include "platform/Component.h"
+#include "platform/Log.h"
+
 namespace nolvi {
 
 float ApplyEase(Ease ease, float t) {
@@ -22,17 +25,26 @@ float ApplyEase(Ease ease, float t) {
 }
 
 TweenHandle Tweens::AnchorPos(Node& node, Vec2 to, double duration, Ease ease) {
-    Vec2 from = node.anchoredPosition;
-    NodeRef ref = node.Weak();
-    return Float(node, 0, 1, duration, ease, [ref, from, to](float t) {
+    auto s = std::make_shared<TweenState>();
+    s->target = node.Weak();
+    s->duration = duration;
+    s->ease = ease;
+    s->apply = [ref = node.Weak(), from = node.anchoredPosition, to](float t) {
         if (auto n = ref.lock()) n->anchoredPosition = Vec2::Lerp(from, to, t);
-    });
+    };
+    tweens_.push_back(s);
+    return TweenHandle(s);
 }
 
-TweenHandle Tweens::Float(Node& owner, float from, float to, double duration, Ease ease,
+TweenHandle Tweens::Float(Component& owner, float from, float to, double duration, Ease ease,
                           std::function<void(float)> set) {
     auto s = std::make_shared<TweenState>();
-    s->target = owner.Weak();
+    s->owner = owner.weak_from_this();
+    s->hasOwner = true;
+    if (s->owner.expired() || owner.IsDestroyed()) {
+        Log::Error("A tween was refused: its component is not on a node or is destroyed");
+        return {};
+    }
     s->duration = duration;
     s->ease = ease;
     s->apply = [from, to, set = std::move(set)](float t) { set(from + (to - from) * t); };
@@ -45,11 +57,22 @@ void Tweens::KillAll(const Node& node) {
         if (t->target.lock().get() == &node) t->killed = true;
 }
 
+void Tweens::KillAll(const Component& owner) {
+    for (auto& t : tweens_)
+        if (t->hasOwner && t->owner.lock().get() == &owner) t->killed = true;
+}
+
+bool Tweens::OwnerAlive(const TweenState& t) {
+    if (!t.hasOwner) return Alive(t.target);
+    auto c = t.owner.lock();
+    return c && !c->IsDestroyed();
+}
+
 void Tweens::Advance(double dt) {
     auto snapshot = tweens_;
     for (auto& t : snapshot) {
         if (t->killed || t->done) continue;
-        if (!Alive(t->target)) {
+        if (!OwnerAlive(*t)) {
             t->killed = true;
             continue;
         }
@@ -58,7 +81,7 @@ void Tweens::Advance(double dt) {
         t->apply(end ? 1.f : ApplyEase(t->ease, static_cast<float>(t->elapsed / t->duration)));
         if (end) {
             t->done = true;
-            if (t->onComplete) {
+            if (t->onComplete && OwnerAlive(*t)) {
                 auto fn = std::move(t->onComplete);
                 fn();
             }

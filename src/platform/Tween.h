@@ -13,7 +13,9 @@ enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutCubic, InOutCubic };
 float ApplyEase(Ease ease, float t);
 
 struct TweenState {
-    NodeRef target;
+    NodeRef target;                  // the node it moves, if any
+    std::weak_ptr<Component> owner;  // the component it belongs to, if any
+    bool hasOwner = false;
     double duration = 0;
     double elapsed = 0;
     Ease ease = Ease::OutQuad;
@@ -44,18 +46,23 @@ private:
     std::weak_ptr<TweenState> state_;
 };
 
-// Tweens on scaled time, advanced once per frame after the step routines. A tween whose node
-// is destroyed stops silently.
+// Tweens on scaled time, advanced once per frame after the step routines. Every tween belongs
+// to a node or a component and stops silently, its end callback unrun, once that is destroyed.
 class Tweens {
 public:
+    // Moves the node's anchored position; belongs to the node.
     TweenHandle AnchorPos(Node& node, Vec2 to, double duration, Ease ease = Ease::OutQuad);
-    TweenHandle Float(Node& owner, float from, float to, double duration, Ease ease,
+    // Any value through a setter; belongs to the component (whatever the setter touches lives
+    // with it), so it ends with the component or its node.
+    TweenHandle Float(Component& owner, float from, float to, double duration, Ease ease,
                       std::function<void(float)> set);
     void KillAll(const Node& node);
+    void KillAll(const Component& owner);
     void Advance(double dt);
     std::size_t Count() const { return tweens_.size(); }
 
 private:
+    static bool OwnerAlive(const TweenState& t);
     std::vector<std::shared_ptr<TweenState>> tweens_;
 };
 

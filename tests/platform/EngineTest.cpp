@@ -513,3 +513,205 @@ TEST_F(EngineTest, PostedWorkRunsAtTheStartOfTheNextFrameFromAnyThread) {
 
 }  // namespace
 }  // namespace nolvi
+
+namespace nolvi {
+namespace {
+
+// The log lines written while it lives.
+struct LogLines {
+    std::vector<std::string> lines;
+    LogLines() {
+        Log::SetSink([this](LogKind, const std::string& m) { lines.push_back(m); });
+    }
+    ~LogLines() { Log::SetSink(nullptr); }
+    int Count(std::string_view s) const {
+        int n = 0;
+        for (const auto& l : lines) n += l.find(s) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(EngineTest, ComponentsJoinTheFrameLoopOnlyInsideTheScene) {
+    // Built outside the scene and dropped there: nothing of it stays in the frame loop.
+    {
+        auto loose = std::make_shared<Node>(&engine, "loose");
+        loose->AddComponent<Probe>(&j, "loose");
+    }
+    Frames(1);
+    EXPECT_TRUE(j.empty());
+    EXPECT_EQ(engine.ComponentCount(), 0u);
+
+    // Built outside, then moved in: its lifecycle starts when it joins.
+    auto built = std::make_shared<Node>(&engine, "built");
+    built->AddChild("inner")->AddComponent<Probe>(&j, "inner");
+    built->AddComponent<Probe>(&j, "built");
+    Frames(1);
+    EXPECT_TRUE(j.empty());
+    engine.Root().AdoptChild(built);
+    Frames(1);
+    EXPECT_EQ(
+        j, (std::vector<std::string>{"built:Awake", "built:OnEnable", "inner:Awake",
+                                     "inner:OnEnable", "built:Start", "built:Update", "inner:Start",
+                                     "inner:Update", "built:LateUpdate", "inner:LateUpdate"}));
+    EXPECT_EQ(engine.ComponentCount(), 2u);
+}
+
+TEST_F(EngineTest, ASceneNodeDoesNotMoveOutOfTheScene) {
+    LogLines log;
+    auto n = engine.CreateNode("n");
+    n->AddComponent<Probe>(&j, "n");
+    j.clear();
+    {
+        auto outside = std::make_shared<Node>(&engine, "outside");
+        n->SetParent(outside.get());
+        EXPECT_EQ(n->Parent(), &engine.Root());
+    }
+    Frames(1);
+    EXPECT_EQ(j, (std::vector<std::string>{"n:Start", "n:Update", "n:LateUpdate"}));
+    EXPECT_EQ(log.Count("outside the scene"), 1);
+}
+
+class Fader : public Component {
+public:
+    float alpha = 1;
+};
+
+TEST_F(EngineTest, ATweenDiesWithTheComponentThatOwnsIt) {
+    for (bool wholeNode : {false, true}) {
+        auto n = engine.CreateNode("fade");
+        auto& f = n->AddComponent<Fader>();
+        int ends = 0;
+        engine.GetTweens()
+            .Float(f, 1, 0, 1.0, Ease::Linear, [&f](float v) { f.alpha = v; })
+            .OnComplete([&] { ++ends; });
+        Seconds(0.5);
+        EXPECT_NEAR(f.alpha, 0.5, 0.02);
+        if (wholeNode)
+            engine.Destroy(n.get());
+        else
+            engine.Destroy(&f);
+        Seconds(1);  // the setter would write into the freed component
+        EXPECT_EQ(ends, 0) << wholeNode;
+        EXPECT_EQ(engine.GetTweens().Count(), 0u) << wholeNode;
+        engine.Destroy(n.get());
+        Frames(1);
+    }
+}
+
+class Pinger : public Cloneable<Pinger> {
+public:
+    Event<> onPing;
+};
+
+class Opaque : public Component {};
+
+TEST(EngineEvent, ACopyStartsWithoutListeners) {
+    Event<int> original;
+    int calls = 0;
+    original.Add([&](int) { ++calls; });
+    Event<int> copy(original);
+    copy.Invoke(1);
+    Event<int> assigned;
+    assigned.Add([&](int) { calls += 10; });
+    assigned = original;
+    assigned.Invoke(1);
+    EXPECT_EQ(calls, 10) << "a copy has none; an assigned one keeps its own";
+    original.Invoke(1);
+    EXPECT_EQ(calls, 11);
+}
+
+TEST_F(EngineTest, ACloneFiresOnlyItsOwnListeners) {
+    auto templ = engine.CreateNode("row");
+    int originalPings = 0, copyPings = 0;
+    templ->AddComponent<Pinger>().onPing.Add([&] { ++originalPings; });
+    auto copy = engine.Instantiate(*templ, nullptr);
+    auto* p = copy->GetComponent<Pinger>();
+    ASSERT_NE(p, nullptr);
+    p->onPing.Invoke();
+    EXPECT_EQ(originalPings, 0);
+    p->onPing.Add([&] { ++copyPings; });
+    p->onPing.Invoke();
+    EXPECT_EQ(copyPings, 1);
+}
+
+// Cannot be cloned: an error in the log, and in a debug build an assertion.
+TEST_F(EngineTest, InstantiatingAComponentThatCannotBeClonedIsAnError) {
+    auto templ = engine.CreateNode("row");
+    templ->AddChild("cell")->AddComponent<Opaque>();
+#ifdef NDEBUG
+    LogLines log;
+    auto copy = engine.Instantiate(*templ, nullptr);
+    EXPECT_NE(copy->Find("cell"), nullptr) << "the rest of the copy is made";
+    EXPECT_EQ(log.Count("Opaque on row/cell cannot be cloned"), 1);
+#else
+    EXPECT_DEATH(engine.Instantiate(*templ, nullptr), "Opaque on row/cell cannot be cloned");
+#endif
+}
+
+TEST_F(EngineTest, AChildRoutineThatThrowsEndsItsParentAndIsLoggedOnce) {
+    struct Case {
+        const char* name;
+        bool waitFirst;  // the child fails on a later frame, not at once
+        bool nested;     // the child runs inside another child
+    };
+    for (const Case c : {Case{"at once", false, false}, Case{"later", true, false},
+                         Case{"nested later", true, true}}) {
+        LogLines log;
+        auto n = engine.CreateNode("r");
+        auto& o = n->AddComponent<Owner>();
+        std::vector<std::string> steps;
+        auto failing = [&]() -> Routine {
+            if (c.waitFirst) co_await NextFrame();
+            throw std::runtime_error("boom");
+        };
+        auto middle = [&]() -> Routine {
+            co_await failing();
+            steps.push_back("middle resumed");
+        };
+        auto parent = [&]() -> Routine {
+            if (c.nested)
+                co_await middle();
+            else
+                co_await failing();
+            steps.push_back("parent resumed");
+            co_await Wait(1);
+            steps.push_back("parent finished");
+        };
+        auto handle = o.StartCoroutine(parent(), "sync");
+        Seconds(2);
+        EXPECT_TRUE(steps.empty()) << c.name;
+        EXPECT_FALSE(handle.Running()) << c.name;
+        EXPECT_EQ(engine.GetScheduler().RunningRoutines(), 0u) << c.name;
+        EXPECT_EQ(log.Count("boom"), 1) << c.name;
+        EXPECT_EQ(log.Count("Routine sync failed: boom"), 1) << c.name;
+        engine.Destroy(n.get());
+        Frames(1);
+    }
+}
+
+TEST_F(EngineTest, AParentMayCatchItsChildsFailure) {
+    LogLines log;
+    auto n = engine.CreateNode("r");
+    auto& o = n->AddComponent<Owner>();
+    std::string caught;
+    auto failing = []() -> Routine {
+        co_await NextFrame();
+        throw std::runtime_error("boom");
+    };
+    auto parent = [&]() -> Routine {
+        try {
+            co_await failing();
+        } catch (const std::exception& e) {
+            caught = e.what();
+        }
+        co_await NextFrame();
+        caught += " then on";
+    };
+    o.StartCoroutine(parent(), "sync");
+    Frames(3);
+    EXPECT_EQ(caught, "boom then on");
+    EXPECT_EQ(log.Count("failed"), 0);
+}
+
+}  // namespace
+}  // namespace nolvi

@@ -17,16 +17,6 @@ bool IsSelfOrInside(const Node* hit, const Node* node) {
         if (n == node) return true;
     return false;
 }
-
-// The control that the input system would give a tap on this node to.
-const Component* TapTarget(const Node* hit) {
-    for (const Node* n = hit; n; n = n->Parent())
-        for (const auto& c : n->Components()) {
-            auto* h = dynamic_cast<const PointerHandler*>(c.get());
-            if (h && c->IsActiveAndEnabled() && h->TakesClicks()) return c.get();
-        }
-    return nullptr;
-}
 }  // namespace
 
 Engine& HarnessBase::RunningEngine() const {
@@ -72,7 +62,9 @@ std::string HarnessBase::CheckTap(Node* node, const std::string& what, Vec2& at)
     if (!hit) return what + ": nothing takes touches at its centre";
     if (!IsSelfOrInside(hit, node))
         return what + ": a touch at its centre lands on " + hit->Path() + " instead";
-    if (auto* s = dynamic_cast<const Selectable*>(TapTarget(hit)); s && !s->IsInteractable())
+    // The control the input system gives the tap to, found as it finds it.
+    if (auto* s = dynamic_cast<const Selectable*>(Input::FindHandler(hit, false));
+        s && !s->IsInteractable())
         return what + ": the control is not interactable";
     return {};
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
 
@@ -291,6 +292,42 @@ TEST_F(PressTest, TapsReachOnlyButtonsThatCanTakeThem) {
     EXPECT_FALSE(h_.IsShown("Panel/Ok"));
     EXPECT_FALSE(h_.TryPress("Panel/Ok"));
     EXPECT_NONFATAL_FAILURE(h_.Press("Panel/Missing"), "no such node");
+}
+
+// The harness taps exactly when the engine would hand the tap to a control that acts on it.
+TEST(HarnessTapTest, TheVerdictOnATapIsTheEngines) {
+    struct Case {
+        const char* name;
+        bool iconButtonEnabled;
+        bool rowInteractable;
+        bool clicks;
+    };
+    for (const Case c : {Case{"disabled icon button, row takes it", false, true, true},
+                         Case{"disabled icon button, locked row", false, false, false},
+                         Case{"icon button in front of a locked row", true, false, true}}) {
+        EngineHarness h;
+        int clicks = 0;
+        auto row = h.engine().CreateNode("Row");
+        row->Stretch();
+        row->AddComponent<Image>();
+        auto& rowButton = row->AddComponent<Button>();
+        rowButton.interactable = c.rowInteractable;
+        rowButton.onClick.Add([&] { ++clicks; });
+        auto icon = row->AddChild("Icon");
+        icon->AddComponent<Image>();
+        auto& iconButton = icon->AddComponent<Button>();
+        iconButton.SetEnabled(c.iconButtonEnabled);
+        iconButton.onClick.Add([&] { ++clicks; });
+
+        const bool tapped = h.TryPress("Row/Icon");
+        if (!tapped) {  // what the tap would have done
+            const Vec2 at = icon->WorldRect().Center();
+            h.engine().GetInput().PointerDown(at);
+            h.engine().GetInput().PointerUp(at);
+        }
+        EXPECT_EQ(tapped, c.clicks) << c.name;
+        EXPECT_EQ(clicks, c.clicks ? 1 : 0) << c.name;
+    }
 }
 
 TEST(HarnessTest, CapturesLogLinesAndRestartKeepsStoredState) {

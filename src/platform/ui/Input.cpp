@@ -10,14 +10,9 @@
 namespace nolvi {
 
 namespace {
-std::weak_ptr<Component> FindHandler(Node* hit, bool drags) {
-    for (Node* n = hit; n; n = n->Parent())
-        for (const auto& c : n->Components()) {
-            auto* h = dynamic_cast<PointerHandler*>(c.get());
-            if (!h || !c->IsActiveAndEnabled()) continue;
-            if (drags ? h->TakesDrags() : h->TakesClicks()) return c;
-        }
-    return {};
+std::weak_ptr<Component> WeakHandler(const Node* hit, bool drags) {
+    Component* c = Input::FindHandler(hit, drags);
+    return c ? c->weak_from_this() : std::weak_ptr<Component>();
 }
 // The nearest drag handler at or above `from` that accepts a drag starting with `delta`.
 std::weak_ptr<Component> FindDragAccepting(Node* from, Vec2 delta) {
@@ -35,6 +30,16 @@ PointerHandler* AsHandler(const std::weak_ptr<Component>& w) {
     return dynamic_cast<PointerHandler*>(c.get());
 }
 }  // namespace
+
+Component* Input::FindHandler(const Node* hit, bool drags) {
+    for (const Node* n = hit; n; n = n->Parent())
+        for (const auto& c : n->Components()) {
+            auto* h = dynamic_cast<PointerHandler*>(c.get());
+            if (!h || !c->IsActiveAndEnabled()) continue;
+            if (drags ? h->TakesDrags() : h->TakesClicks()) return c.get();
+        }
+    return nullptr;
+}
 
 void Input::HitTestNode(const Node& node, Vec2 p, Node*& best) const {
     if (!node.ActiveInHierarchy()) return;
@@ -69,8 +74,8 @@ void Input::PointerDown(Vec2 position) {
     dragging_ = false;
     pressPos_ = lastPos_ = position;
     Node* hit = HitTest(position);
-    clickTarget_ = FindHandler(hit, false);
-    dragTarget_ = FindHandler(hit, true);
+    clickTarget_ = WeakHandler(hit, false);
+    dragTarget_ = WeakHandler(hit, true);
     pressNode_ = hit ? hit->Weak() : NodeRef();
     // A press elsewhere ends text entry.
     if (Component* f = Focused()) {
@@ -111,7 +116,7 @@ void Input::PointerUp(Vec2 position) {
         if (auto* h = AsHandler(dragTarget_)) h->OnEndDrag(e);
     } else if (down) {
         // A click needs the release over the control that took the press.
-        auto upTarget = FindHandler(HitTest(position), false);
+        auto upTarget = WeakHandler(HitTest(position), false);
         if (upTarget.lock() == clickTarget_.lock()) down->OnPointerClick(e);
     }
     clickTarget_.reset();

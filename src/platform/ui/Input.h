@@ -56,6 +56,9 @@ public:
 
     // The front-most node that takes touches at the position, or nullptr.
     Node* HitTest(Vec2 position) const;
+    // The component a press on the hit node goes to: the first live handler that takes clicks
+    // (or drags) on it or its nearest ancestor; nullptr when none.
+    static Component* FindHandler(const Node* hit, bool drags);
 
     // Text entry: the focused receiver gets the texts of the platform's text field.
     void Focus(Component* receiver);
