@@ -29,23 +29,26 @@
 // declared after it. The JSON key is the member's name; nlohmann's own `j.get<T>()` and
 // `Json j = record;` work too (with `nolvi::Json` only).
 //
-// Reading never throws and keeps a member's default whenever the data does not fit it:
-// - a missing or null key, or a key of the wrong shape (object for a list, text for a record);
-//   unknown keys are ignored;
+// Reading never throws. It is lenient in a few ways only, and a value that does not fit in any
+// other way fails the whole read (TryParseRecord returns false; a reply that does not fit goes
+// to the caller's error path):
+// - a missing or null key keeps the member as it is; unknown keys are ignored;
 // - text members take JSON numbers as decimal text (5 -> "5", 2.5 -> "2.5", shortest form);
-// - numeric members take decimal text ("12", " 2.5 "); a value out of the member's range or not
-//   finite is refused; a fraction read into an integer is truncated toward zero;
-// - bool members take true/false, the numbers 0/1 and the texts "0", "1", "true", "false";
+// - numeric members take decimal text ("12", " 2.5 ", "1e3"); a whole-number member takes
+//   integral values only (2.0 fits, 2.9 does not); a value out of the member's range (1e300 for
+//   a float, 1e10 for an int) or not finite does not fit;
+// - bool members take true/false and the numbers 0 and 1; no texts;
 // - enumerations travel as their integer values and need a fixed underlying type, so that any
 //   value read is a valid one (`enum class StatusType : int` or `enum StatusType : int`);
-// - lists, text maps, optionals and shared records read element by element; an element that does
-//   not fit is dropped, so a list never holds a null record;
-// - a `nolvi::Json` member keeps the value as it came.
+// - lists, text maps, optionals and shared records read element by element; null elements are
+//   left out (a list never holds a null record), every other element must fit;
+// - a `nolvi::Json` member takes any value as it came.
+// Failing reads name the member's path and the JSON kind, never the value (it may be secret).
 // Writing puts every member under its key in declaration order (hence ordered_json), a null
 // pointer or empty optional as null.
 //
 // Other value types (a date-time, say) join by defining, as hidden friends or in their own
-// namespace: `bool NolviReadJson(const nolvi::Json&, T&)` (false: keep the default) and
+// namespace: `bool NolviReadJson(const nolvi::Json&, T&)` (false: does not fit) and
 // `void NolviWriteJson(nolvi::Json&, const T&)`.
 //
 // Callers log and drop what TryParseRecord refuses; nothing here logs.
@@ -100,6 +103,33 @@ inline constexpr bool kUnsupported = false;
 void NolviReadJson() = delete;
 void NolviWriteJson() = delete;
 
+// Why a read failed: the member's path, gathered while the read unwinds, and what was wrong. It
+// names JSON kinds and never quotes a value: a reply may carry secrets.
+class Misfit {
+public:
+    void Set(std::string what) {
+        what_ = std::move(what);
+        path_.clear();
+    }
+    void Key(std::string_view key) { path_.push_back(std::string(".").append(key)); }
+    void Index(std::size_t i) { path_.push_back("[" + std::to_string(i) + "]"); }
+    std::string Text() const {
+        std::string out;
+        for (auto it = path_.rbegin(); it != path_.rend(); ++it) out += *it;
+        if (!out.empty() && out.front() == '.') out.erase(0, 1);
+        return out.empty() ? what_ : out + ": " + what_;
+    }
+
+private:
+    std::vector<std::string> path_;  // innermost first
+    std::string what_;
+};
+
+// A record's own reader, made by NOLVI_RECORD, that says where it failed.
+template <class T>
+concept HasRecordHook = requires(const Json& j, T& v, Misfit* why) {
+    { NolviReadJson(j, v, why) } -> std::same_as<bool>;
+};
 template <class T>
 concept HasReadHook = requires(const Json& j, T& v) {
     { NolviReadJson(j, v) } -> std::same_as<bool>;
@@ -108,6 +138,47 @@ template <class T>
 concept HasWriteHook = requires(Json& j, const T& v) {
     NolviWriteJson(j, v);
 };
+
+inline const char* KindOf(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "true or false";
+        case Json::value_t::string:
+            return "text";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::binary:
+            return "binary data";
+        case Json::value_t::discarded:
+            return "nothing";
+        default:
+            return "a number";
+    }
+}
+
+// Always false, so that a failing read can `return Refuse(...)`.
+inline bool Refuse(Misfit* why, std::string_view what, const char* target) {
+    if (why) why->Set(std::string(what) + " where " + target + " belongs");
+    return false;
+}
+inline bool Mismatch(const Json& j, const char* target, Misfit* why) {
+    return Refuse(why, KindOf(j), target);
+}
+
+template <class T>
+const char* NumberTarget() {
+    if constexpr (std::is_enum_v<T>) {
+        return "an enumeration";
+    } else if constexpr (std::is_integral_v<T>) {
+        return "a whole number";
+    } else {
+        return "a number";
+    }
+}
 
 inline std::string_view Trim(std::string_view s) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -123,108 +194,125 @@ inline std::string_view NumberText(std::string_view s) {
     return s;
 }
 
+enum class NumberFit { Fits, NoNumber, Fraction, OutOfRange };
+
 template <class T>
-bool ParseWhole(std::string_view s, T& out) {
-    if (s.empty()) return false;
+NumberFit ParseWhole(std::string_view s, T& out) {
+    if (s.empty()) return NumberFit::NoNumber;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
+    if (end != s.data() + s.size()) return NumberFit::NoNumber;
+    if (ec == std::errc::result_out_of_range) return NumberFit::OutOfRange;
+    return ec == std::errc() ? NumberFit::Fits : NumberFit::NoNumber;
 }
 
 template <class T>
-bool IntegerFromDouble(double d, T& v) {
-    // 2^digits is exact in a double; the comparisons also refuse NaN.
+NumberFit IntegerFromDouble(double d, T& v) {
+    if (!std::isfinite(d)) return NumberFit::OutOfRange;
+    // A fraction in a whole-number member means the data is not what the record says.
+    if (std::trunc(d) != d) return NumberFit::Fraction;
+    // 2^digits is exact in a double.
     constexpr double kLimit = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
     bool fits = std::is_signed_v<T> ? (d >= -kLimit && d < kLimit) : (d > -1.0 && d < kLimit);
-    if (!fits) return false;
+    if (!fits) return NumberFit::OutOfRange;
     v = static_cast<T>(d);
-    return true;
+    return NumberFit::Fits;
 }
 
 template <class T>
-bool FloatFromDouble(double d, T& v) {
-    if (!std::isfinite(d)) return false;
+NumberFit FloatFromDouble(double d, T& v) {
+    if (!std::isfinite(d)) return NumberFit::OutOfRange;
     if constexpr (sizeof(T) < sizeof(double)) {
-        if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) return false;
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            return NumberFit::OutOfRange;
     }
     v = static_cast<T>(d);
-    return true;
+    return NumberFit::Fits;
 }
 
 template <class T>
-bool ReadNumber(const Json& j, T& v) {
+NumberFit NumberFromText(std::string_view text, T& v) {
+    T parsed{};
+    if constexpr (std::is_integral_v<T>) {
+        NumberFit fit = ParseWhole(text, parsed);
+        if (fit == NumberFit::Fits) {
+            v = parsed;
+            return fit;
+        }
+        // "1e3" and "2.0" are whole numbers too.
+        double d = 0;
+        if (ParseWhole(text, d) != NumberFit::Fits) return fit;
+        return IntegerFromDouble(d, v);
+    } else {
+        // Parsed in the member's own type so "2.5" rounds once; "inf" and "nan" are no numbers.
+        NumberFit fit = ParseWhole(text, parsed);
+        if (fit == NumberFit::Fits) {
+            if (!std::isfinite(parsed)) return NumberFit::NoNumber;
+            v = parsed;
+            return fit;
+        }
+        // Out of the float's range, or only too small for it (which reads as zero).
+        double d = 0;
+        if (fit != NumberFit::OutOfRange || ParseWhole(text, d) != NumberFit::Fits) return fit;
+        return FloatFromDouble(d, v);
+    }
+}
+
+template <class T>
+bool ReadNumber(const Json& j, T& v, const char* target, Misfit* why) {
+    NumberFit fit = NumberFit::NoNumber;
     // Unsigned first: nlohmann also hands out the signed view of an unsigned number.
     if (auto* u = j.get_ptr<const Json::number_unsigned_t*>()) {
         if constexpr (std::is_integral_v<T>) {
-            if (!std::in_range<T>(*u)) return false;
+            if (!std::in_range<T>(*u)) return Refuse(why, "a number out of range", target);
         }
         v = static_cast<T>(*u);
         return true;
-    }
-    if (auto* i = j.get_ptr<const Json::number_integer_t*>()) {
+    } else if (auto* i = j.get_ptr<const Json::number_integer_t*>()) {
         if constexpr (std::is_integral_v<T>) {
-            if (!std::in_range<T>(*i)) return false;
+            if (!std::in_range<T>(*i)) return Refuse(why, "a number out of range", target);
         }
         v = static_cast<T>(*i);
         return true;
-    }
-    if (auto* d = j.get_ptr<const Json::number_float_t*>()) {
+    } else if (auto* d = j.get_ptr<const Json::number_float_t*>()) {
         if constexpr (std::is_integral_v<T>) {
-            return IntegerFromDouble(*d, v);
+            fit = IntegerFromDouble(*d, v);
         } else {
-            return FloatFromDouble(*d, v);
+            fit = FloatFromDouble(*d, v);
         }
+    } else if (auto* s = j.get_ptr<const Json::string_t*>()) {
+        fit = NumberFromText(NumberText(*s), v);
+        if (fit == NumberFit::NoNumber) return Refuse(why, "text that is no number", target);
+    } else {
+        return Mismatch(j, target, why);
     }
-    if (auto* s = j.get_ptr<const Json::string_t*>()) {
-        std::string_view text = NumberText(*s);
-        T parsed{};
-        if constexpr (std::is_integral_v<T>) {
-            if (ParseWhole(text, parsed)) {
-                v = parsed;
-                return true;
-            }
-            double d = 0;
-            return ParseWhole(text, d) && IntegerFromDouble(d, v);
-        } else {
-            // Parsed in the member's own type so "2.5" rounds once; "inf" and "nan" are refused.
-            if (!ParseWhole(text, parsed) || !std::isfinite(parsed)) return false;
-            v = parsed;
+    switch (fit) {
+        case NumberFit::Fits:
             return true;
-        }
+        case NumberFit::Fraction:
+            return Refuse(why, "a fraction", target);
+        case NumberFit::OutOfRange:
+            return Refuse(why, "a number out of range", target);
+        default:
+            return Mismatch(j, target, why);
     }
-    return false;
 }
 
-inline bool ReadBool(const Json& j, bool& v) {
+// true/false, and the numbers 0 and 1 that servers also send for flags; no texts.
+inline bool ReadBool(const Json& j, bool& v, Misfit* why) {
+    constexpr const char* kTarget = "true or false";
     if (auto* b = j.get_ptr<const Json::boolean_t*>()) {
         v = *b;
         return true;
     }
-    if (j.is_number()) {
-        double d = 0;
-        if (!ReadNumber(j, d) || (d != 0.0 && d != 1.0)) return false;
-        v = d == 1.0;
-        return true;
-    }
-    if (auto* s = j.get_ptr<const Json::string_t*>()) {
-        std::string_view t = Trim(*s);
-        auto is = [t](std::string_view word) {
-            if (t.size() != word.size()) return false;
-            for (std::size_t i = 0; i < t.size(); ++i)
-                if ((t[i] | 0x20) != word[i]) return false;
-            return true;
-        };
-        if (t == "1" || is("true"))
-            v = true;
-        else if (t == "0" || is("false"))
-            v = false;
-        else
-            return false;
-        return true;
-    }
-    return false;
+    if (!j.is_number()) return Mismatch(j, kTarget, why);
+    double d = 0;
+    if (!ReadNumber(j, d, kTarget, nullptr) || (d != 0.0 && d != 1.0))
+        return Refuse(why, "a number other than 0 or 1", kTarget);
+    v = d == 1.0;
+    return true;
 }
 
-inline bool ReadText(const Json& j, std::string& v) {
+inline bool ReadText(const Json& j, std::string& v, Misfit* why) {
     if (auto* s = j.get_ptr<const Json::string_t*>()) {
         v = *s;
         return true;
@@ -240,83 +328,108 @@ inline bool ReadText(const Json& j, std::string& v) {
     if (auto* d = j.get_ptr<const Json::number_float_t*>()) {
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, *d);  // shortest text that reads back
-        if (r.ec != std::errc()) return false;
+        if (r.ec != std::errc()) return Refuse(why, "a number", "text");
         v.assign(buf, r.ptr);
         return true;
     }
-    return false;
+    return Mismatch(j, "text", why);
 }
 
-// Reads j into v; false (v untouched) when j does not fit v.
+// Reads j into v; false when j does not fit v (v may then be half read: callers read into a
+// copy). `why`, when given, learns the reason.
 template <class T>
-bool ReadValue(const Json& j, T& v) {
+bool ReadValue(const Json& j, T& v, Misfit* why) {
     if constexpr (std::is_same_v<T, Json>) {
         v = j;
         return true;
     } else if constexpr (std::is_same_v<T, bool>) {
-        return ReadBool(j, v);
+        return ReadBool(j, v, why);
     } else if constexpr (std::is_enum_v<T>) {
         using U = std::underlying_type_t<T>;
         static_assert(
             requires { T{U{}}; },
             "a record enumeration needs a fixed underlying type (enum class E : int)");
         U u{};
-        if (!ReadNumber(j, u)) return false;
+        if (!ReadNumber(j, u, NumberTarget<T>(), why)) return false;
         v = static_cast<T>(u);
         return true;
     } else if constexpr (std::is_arithmetic_v<T>) {
-        return ReadNumber(j, v);
+        return ReadNumber(j, v, NumberTarget<T>(), why);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        return ReadText(j, v);
+        return ReadText(j, v, why);
     } else if constexpr (IsOptional<T>::value) {
         if (j.is_null()) {
             v.reset();
             return true;
         }
         typename T::value_type e{};
-        if (!ReadValue(j, e)) return false;
+        if (!ReadValue(j, e, why)) return false;
         v = std::move(e);
         return true;
     } else if constexpr (IsShared<T>::value) {
         // A new object: the old one may be shared with other holders.
         auto p = std::make_shared<typename T::element_type>();
-        if (!ReadValue(j, *p)) return false;
+        if (!ReadValue(j, *p, why)) return false;
         v = std::move(p);
         return true;
     } else if constexpr (IsVector<T>::value) {
         auto* arr = j.get_ptr<const Json::array_t*>();
-        if (!arr) return false;
+        if (!arr) return Mismatch(j, "a list", why);
+        using E = typename T::value_type;
         T out;
         out.reserve(arr->size());
-        for (const Json& item : *arr) {
-            typename T::value_type e{};
-            if (ReadValue(item, e)) out.push_back(std::move(e));
+        for (std::size_t i = 0; i < arr->size(); ++i) {
+            const Json& item = (*arr)[i];
+            // Null stands for nothing, as for a key; a list thus never holds a null record.
+            if (item.is_null() && !IsOptional<E>::value) continue;
+            E e{};
+            if (!ReadValue(item, e, why)) {
+                if (why) why->Index(i);
+                return false;
+            }
+            out.push_back(std::move(e));
         }
         v = std::move(out);
         return true;
     } else if constexpr (IsTextMap<T>::value) {
         auto* obj = j.get_ptr<const Json::object_t*>();
-        if (!obj) return false;
+        if (!obj) return Mismatch(j, "a map", why);
+        using E = typename T::mapped_type;
         T out;
         for (const auto& [key, item] : *obj) {
-            typename T::mapped_type e{};
-            if (ReadValue(item, e)) out.insert_or_assign(key, std::move(e));
+            if (item.is_null() && !IsOptional<E>::value) continue;
+            E e{};
+            if (!ReadValue(item, e, why)) {
+                if (why) why->Key(key);
+                return false;
+            }
+            out.insert_or_assign(key, std::move(e));
         }
         v = std::move(out);
         return true;
+    } else if constexpr (HasRecordHook<T>) {
+        return NolviReadJson(j, v, why);
     } else if constexpr (HasReadHook<T>) {
-        return NolviReadJson(j, v);
+        if (NolviReadJson(j, v)) return true;
+        return Refuse(why, KindOf(j), "this member's type");
     } else {
         static_assert(kUnsupported<T>, "not a record member type; see Record.h");
         return false;
     }
 }
 
+// A missing or null key keeps the member as it is; any other value must fit.
 template <class T>
-void ReadKey(const Json& obj, const char* key, T& v) {
+bool ReadKey(const Json& obj, const char* key, T& v, Misfit* why) {
     auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return;
-    ReadValue(*it, v);
+    if (it == obj.end() || it->is_null()) return true;
+    if (ReadValue(*it, v, why)) return true;
+    if (why) why->Key(key);
+    return false;
+}
+
+inline bool ReadObject(const Json& j, Misfit* why) {
+    return j.is_object() || Mismatch(j, "a record", why);
 }
 
 inline double FloatForJson(float f) {
@@ -397,24 +510,56 @@ inline bool NestingWithin(std::string_view text, int limit) {
 
 }  // namespace record_detail
 
-// Reads any record member type (a record, std::shared_ptr of one, a list of them ...) from j;
-// what does not fit stays at its default.
+// Reads any record member type (a record, std::shared_ptr of one, a list of them ...) from j.
+// False, with out untouched, when anything in j does not fit; `why` then tells what and where.
+template <class T>
+bool TryReadRecord(const Json& j, T& out, std::string* why = nullptr) {
+    T v = out;
+    record_detail::Misfit misfit;
+    if (!record_detail::ReadValue(j, v, why ? &misfit : nullptr)) {
+        if (why) *why = misfit.Text();
+        return false;
+    }
+    out = std::move(v);
+    return true;
+}
+
+// The value read from j, or T{} when anything in j does not fit.
 template <class T>
 T ReadRecord(const Json& j) {
     T v{};
-    record_detail::ReadValue(j, v);
+    if (!record_detail::ReadValue(j, v, nullptr)) return T{};
     return v;
 }
 
 // Parses text and reads it into out. False, with out untouched, when the text is not JSON, nests
-// deeper than 256 levels or has the wrong shape for T (an array for a record).
+// deeper than 256 levels or anything in it does not fit T (see TryReadRecord).
 template <class T>
-bool TryParseRecord(std::string_view text, T& out) {
-    if (!record_detail::NestingWithin(text, record_detail::kMaxDepth)) return false;
+bool TryParseRecord(std::string_view text, T& out, std::string* why = nullptr) {
+    if (!record_detail::NestingWithin(text, record_detail::kMaxDepth)) {
+        if (why)
+            *why = "nested deeper than " + std::to_string(record_detail::kMaxDepth) + " levels";
+        return false;
+    }
     Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) return false;
-    return record_detail::ReadValue(j, out);
+    if (j.is_discarded()) {
+        if (why) *why = "not JSON";
+        return false;
+    }
+    return TryReadRecord(j, out, why);
 }
+
+namespace record_detail {
+
+// nlohmann's j.get<T>() of a record: its type error when j does not fit, like its own types.
+template <class T>
+void FromJson(const Json& j, T& v) {
+    std::string why;
+    if (!TryReadRecord(j, v, &why))
+        throw Json::type_error::create(302, "the value does not fit the record: " + why, nullptr);
+}
+
+}  // namespace record_detail
 
 template <class T>
 Json WriteRecord(const T& v) {
@@ -503,7 +648,8 @@ Json WriteRecord(const T& v) {
     NOLVI_RECORD_CAT(NOLVI_RECORD_FE_, NOLVI_RECORD_COUNT(__VA_ARGS__)) \
     (M __VA_OPT__(, ) __VA_ARGS__)
 
-#define NOLVI_RECORD_READ_(m) ::nolvi::record_detail::ReadKey(nolvi_j, #m, nolvi_v.m);
+#define NOLVI_RECORD_READ_(m) \
+    if (!::nolvi::record_detail::ReadKey(nolvi_j, #m, nolvi_v.m, nolvi_why)) return false;
 #define NOLVI_RECORD_WRITE_(m) \
     ::nolvi::record_detail::WriteValue(::nolvi::record_detail::AppendKey(nolvi_o, #m), nolvi_v.m);
 
@@ -511,8 +657,9 @@ Json WriteRecord(const T& v) {
 // up to 64 members. Defines NolviReadJson/NolviWriteJson and nlohmann's from_json/to_json.
 #define NOLVI_RECORD(Type, ...)                                                                 \
     template <std::same_as<::nolvi::Json> NolviJ>                                               \
-    friend bool NolviReadJson(const NolviJ& nolvi_j, [[maybe_unused]] Type& nolvi_v) {          \
-        if (!nolvi_j.is_object()) return false;                                                 \
+    friend bool NolviReadJson(const NolviJ& nolvi_j, [[maybe_unused]] Type& nolvi_v,            \
+                              ::nolvi::record_detail::Misfit* nolvi_why) {                      \
+        if (!::nolvi::record_detail::ReadObject(nolvi_j, nolvi_why)) return false;              \
         NOLVI_RECORD_FOR_EACH(NOLVI_RECORD_READ_ __VA_OPT__(, ) __VA_ARGS__)                    \
         return true;                                                                            \
     }                                                                                           \
@@ -525,7 +672,7 @@ Json WriteRecord(const T& v) {
     }                                                                                           \
     template <std::same_as<::nolvi::Json> NolviJ>                                               \
     friend void from_json(const NolviJ& nolvi_j, Type& nolvi_v) {                               \
-        NolviReadJson(nolvi_j, nolvi_v);                                                        \
+        ::nolvi::record_detail::FromJson(nolvi_j, nolvi_v);                                     \
     }                                                                                           \
     template <std::same_as<::nolvi::Json> NolviJ>                                               \
     friend void to_json(NolviJ& nolvi_j, const Type& nolvi_v) {                                 \

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,61 +69,121 @@ struct Scalar64 {
                  m49, m50, m51, m52, m53, m54, m55, m56, m57, m58, m59, m60, m61, m62, m63, m64);
 };
 
-struct ScalarCase {
-    const char* key;
-    const char* sent;      // JSON value under the key
-    const char* expected;  // JSON of the member afterwards, as written back
+// Every member type of a record, for the table below.
+struct Members {
+    int count = 7;
+    std::int64_t big = 0;
+    std::uint16_t shortId = 3;
+    float ratio = 1.5f;
+    double avg = 0.25;
+    bool flag = false;
+    bool on = true;
+    std::string name = "none";
+    Status status = Status::Up;
+    std::optional<int> rank;
+    std::shared_ptr<Api::Road> road;
+    std::vector<int> ids;
+    std::vector<std::shared_ptr<Api::Road>> roads;
+    std::map<std::string, int> counts;
+    Json extra;
+    std::string note = "-";
+    NOLVI_RECORD(Members, count, big, shortId, ratio, avg, flag, on, name, status, rank, road, ids,
+                 roads, counts, extra, note);
 };
 
-// Reads {key: sent} and checks the whole record written back: the one member changed (or kept its
-// default) and every other member kept its default.
-class ScalarLeniency : public testing::TestWithParam<ScalarCase> {};
+struct FitCase {
+    const char* key;
+    const char* sent;  // JSON value under the key
+    bool fits;
+    const char* read;  // fits: JSON of the member afterwards, as written back
+};
 
-TEST_P(ScalarLeniency, ReadsOrKeepsDefault) {
-    const ScalarCase& c = GetParam();
-    Json in = Json::object();
-    in[c.key] = Json::parse(c.sent);
-    Json want = WriteRecord(Scalars{});
-    want[c.key] = Json::parse(c.expected);
-    EXPECT_EQ(WriteRecord(ReadRecord<Scalars>(in)), want) << c.key << " <- " << c.sent;
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.key << " <- " << c.sent;
+}
+
+// Reads {key: sent} into a default record. A value that fits changes that one member; one that
+// does not fails the whole read and leaves the record as it was.
+class MemberFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(MemberFit, ReadsOrFailsTheWholeRecord) {
+    const FitCase& c = GetParam();
+    // "note" comes first: a read that fails takes back what it had already read.
+    const std::string body = std::string(R"({"note": "set", ")") + c.key + "\": " + c.sent + "}";
+    Members m;
+    Json want = WriteRecord(Members{});
+    if (c.fits) {
+        want[c.key] = Json::parse(c.read);
+        want["note"] = "set";
+    }
+    EXPECT_EQ(TryParseRecord(body, m), c.fits) << c.key << " <- " << c.sent;
+    EXPECT_EQ(WriteRecord(m), want) << c.key << " <- " << c.sent;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ScalarLeniency,
+    Table, MemberFit,
     testing::Values(
-        // numbers, and decimal text for numbers
-        ScalarCase{"count", "12", "12"}, ScalarCase{"count", R"("12")", "12"},
-        ScalarCase{"count", R"(" -12 ")", "-12"}, ScalarCase{"count", R"("+4")", "4"},
-        ScalarCase{"count", "2.9", "2"}, ScalarCase{"count", R"("2.9")", "2"},
-        ScalarCase{"count", R"("1e3")", "1000"}, ScalarCase{"ratio", R"("2.5")", "2.5"},
-        ScalarCase{"ratio", "2", "2"}, ScalarCase{"avg", R"("1e-3")", "0.001"},
-        ScalarCase{"shortId", "65535", "65535"}, ScalarCase{"status", "2", "2"},
-        ScalarCase{"status", R"("0")", "0"},
-        // text that is not a number, null, wrong shape
-        ScalarCase{"count", R"("abc")", "7"}, ScalarCase{"count", R"("12abc")", "7"},
-        ScalarCase{"count", R"("")", "7"}, ScalarCase{"count", "null", "7"},
-        ScalarCase{"count", "[12]", "7"}, ScalarCase{"count", "true", "7"},
-        ScalarCase{"ratio", R"("nan")", "1.5"}, ScalarCase{"ratio", R"("inf")", "1.5"},
-        ScalarCase{"status", R"("Up")", "1"}, ScalarCase{"name", "{}", R"("none")"},
-        ScalarCase{"name", "true", R"("none")"},
-        // out of range keeps the default
-        ScalarCase{"count", "1e30", "7"}, ScalarCase{"count", "-1e30", "7"},
-        ScalarCase{"count", "2147483648", "7"}, ScalarCase{"count", R"("99999999999")", "7"},
-        ScalarCase{"count", "18446744073709551615", "7"}, ScalarCase{"shortId", "65536", "3"},
-        ScalarCase{"shortId", "-1", "3"}, ScalarCase{"ratio", "1e300", "1.5"},
-        ScalarCase{"ratio", R"("1e300")", "1.5"}, ScalarCase{"status", "1e10", "1"},
-        // numbers for text
-        ScalarCase{"name", "5", R"("5")"}, ScalarCase{"name", "-3", R"("-3")"},
-        ScalarCase{"name", "2.5", R"("2.5")"}, ScalarCase{"name", "0.1", R"("0.1")"},
-        ScalarCase{"name", "12.0", R"("12")"},
-        ScalarCase{"name", "18446744073709551615", R"("18446744073709551615")"},
-        // bool forms
-        ScalarCase{"flag", "true", "true"}, ScalarCase{"flag", "1", "true"},
-        ScalarCase{"flag", R"("1")", "true"}, ScalarCase{"flag", R"("true")", "true"},
-        ScalarCase{"flag", R"("True")", "true"}, ScalarCase{"on", "false", "false"},
-        ScalarCase{"on", "0", "false"}, ScalarCase{"on", R"("0")", "false"},
-        ScalarCase{"on", R"("false")", "false"}, ScalarCase{"flag", "2", "false"},
-        ScalarCase{"flag", R"("yes")", "false"}, ScalarCase{"on", "[]", "true"}));
+        // integers: numbers, decimal text, integral floats; null keeps the default
+        FitCase{"count", "12", true, "12"}, FitCase{"count", R"("12")", true, "12"},
+        FitCase{"count", R"(" -12 ")", true, "-12"}, FitCase{"count", R"("+4")", true, "4"},
+        FitCase{"count", "2.0", true, "2"}, FitCase{"count", R"("1e3")", true, "1000"},
+        FitCase{"count", "null", true, "7"}, FitCase{"count", "-2147483648", true, "-2147483648"},
+        FitCase{"big", "9007199254740993", true, "9007199254740993"},
+        FitCase{"shortId", "65535", true, "65535"},
+        // ... a fraction, out of range, text that is no number, another shape
+        FitCase{"count", "2.9", false, ""}, FitCase{"count", R"("2.9")", false, ""},
+        FitCase{"count", "1e10", false, ""}, FitCase{"count", "2147483648", false, ""},
+        FitCase{"count", "-2147483649", false, ""}, FitCase{"count", "1e30", false, ""},
+        FitCase{"count", R"("99999999999")", false, ""},
+        FitCase{"count", "18446744073709551615", false, ""},
+        FitCase{"big", "9223372036854775808", false, ""}, FitCase{"shortId", "65536", false, ""},
+        FitCase{"shortId", "-1", false, ""}, FitCase{"count", R"("abc")", false, ""},
+        FitCase{"count", R"("12abc")", false, ""}, FitCase{"count", R"("")", false, ""},
+        FitCase{"count", "true", false, ""}, FitCase{"count", "[12]", false, ""},
+        FitCase{"count", R"({"x": 1})", false, ""},
+        // floating point: the member's own range
+        FitCase{"ratio", R"("2.5")", true, "2.5"}, FitCase{"ratio", "2", true, "2"},
+        FitCase{"avg", R"("1e-3")", true, "0.001"}, FitCase{"avg", "1e300", true, "1e300"},
+        FitCase{"ratio", "1e300", false, ""}, FitCase{"ratio", R"("1e300")", false, ""},
+        FitCase{"ratio", "-1e39", false, ""}, FitCase{"ratio", R"("nan")", false, ""},
+        FitCase{"avg", R"("inf")", false, ""}, FitCase{"avg", "[1.5]", false, ""},
+        // bool: true/false and the numbers 0 and 1
+        FitCase{"flag", "true", true, "true"}, FitCase{"flag", "1", true, "true"},
+        FitCase{"on", "false", true, "false"}, FitCase{"on", "0", true, "false"},
+        FitCase{"flag", "2", false, ""}, FitCase{"flag", "0.5", false, ""},
+        FitCase{"flag", R"("true")", false, ""}, FitCase{"flag", R"("1")", false, ""},
+        FitCase{"on", "[]", false, ""},
+        // text: numbers as their shortest decimal text
+        FitCase{"name", "5", true, R"("5")"}, FitCase{"name", "-3", true, R"("-3")"},
+        FitCase{"name", "2.5", true, R"("2.5")"}, FitCase{"name", "0.1", true, R"("0.1")"},
+        FitCase{"name", "12.0", true, R"("12")"},
+        FitCase{"name", "18446744073709551615", true, R"("18446744073709551615")"},
+        FitCase{"name", "true", false, ""}, FitCase{"name", "{}", false, ""},
+        FitCase{"name", R"(["a"])", false, ""},
+        // enumerations: any integer of the underlying type, also as text
+        FitCase{"status", "2", true, "2"}, FitCase{"status", R"("0")", true, "0"},
+        FitCase{"status", "7", true, "7"}, FitCase{"status", R"("Up")", false, ""},
+        FitCase{"status", "1e10", false, ""}, FitCase{"status", "1.5", false, ""},
+        // optional and shared records: null is none, anything else must fit
+        FitCase{"rank", R"("4")", true, "4"}, FitCase{"rank", "null", true, "null"},
+        FitCase{"rank", "{}", false, ""},
+        FitCase{"road", R"({"id": "9", "more": 1})", true, R"({"id": 9, "label": "?"})"},
+        FitCase{"road", "null", true, "null"}, FitCase{"road", "[1]", false, ""},
+        FitCase{"road", R"("x")", false, ""}, FitCase{"road", R"({"id": "x"})", false, ""},
+        FitCase{"road", R"({"label": {}})", false, ""},
+        // lists and text maps: null elements are left out, every other one must fit
+        FitCase{"ids", R"([1, "2", null])", true, "[1, 2]"}, FitCase{"ids", "[]", true, "[]"},
+        FitCase{"ids", R"([1, "x"])", false, ""}, FitCase{"ids", "[1, 2.5]", false, ""},
+        FitCase{"ids", R"({"0": 1})", false, ""}, FitCase{"ids", "3", false, ""},
+        FitCase{"ids", R"("1,2")", false, ""},
+        FitCase{"roads", R"([{"id": 1}, null])", true, R"([{"id": 1, "label": "?"}])"},
+        FitCase{"roads", R"([{"id": 1}, 5])", false, ""},
+        FitCase{"roads", R"([{"id": 1}, {"id": 1e10}])", false, ""},
+        FitCase{"counts", R"({"a": 1, "b": "2", "c": null})", true, R"({"a": 1, "b": 2})"},
+        FitCase{"counts", R"({"a": []})", false, ""}, FitCase{"counts", "[]", false, ""},
+        // a JSON member takes anything as it came
+        FitCase{"extra", R"([1, {"as": "is"}])", true, R"([1, {"as": "is"}])"},
+        FitCase{"extra", R"("x")", true, R"("x")"}));
 
 TEST(Record, MissingAndUnknownKeysKeepDefaults) {
     Scalars s =
@@ -136,11 +197,11 @@ TEST(Record, NestedSharedListsAndMaps) {
     auto a = ReadRecord<std::shared_ptr<Api::Activity>>(Json::parse(R"({
         "id": 42,
         "road": {"id": "9", "label": "Col"},
-        "roads": [{"id": 1}, null, 5, {"label": "B"}],
-        "tags": ["a", 3, {}, "b"],
-        "splits": [1, "2.5", "x"],
+        "roads": [{"id": 1}, null, {"label": "B"}],
+        "tags": ["a", 3, null, "b"],
+        "splits": [1, "2.5"],
         "rank": "4",
-        "links": {"strava": "s", "n": 1, "bad": []},
+        "links": {"strava": "s", "n": 1, "gone": null},
         "extra": {"keep": [1, {"as": "is"}]}
     })"));
     ASSERT_TRUE(a);
@@ -148,7 +209,7 @@ TEST(Record, NestedSharedListsAndMaps) {
     ASSERT_TRUE(a->road);
     EXPECT_EQ(a->road->id, 9);
     EXPECT_EQ(a->road->label, "Col");
-    // Elements that are not records are dropped, so the list holds no null.
+    // Null elements are left out, so the list holds no null record.
     ASSERT_EQ(a->roads.size(), 2u);
     EXPECT_EQ(a->roads[0]->id, 1);
     EXPECT_EQ(a->roads[0]->label, "?");
@@ -158,26 +219,79 @@ TEST(Record, NestedSharedListsAndMaps) {
     EXPECT_EQ(a->rank, 4);
     EXPECT_EQ(a->links, (std::map<std::string, std::string>{{"n", "1"}, {"strava", "s"}}));
     EXPECT_EQ(a->extra, Json::parse(R"({"keep": [1, {"as": "is"}]})"));
+
+    // One element deep inside that does not fit: nothing at all is read.
+    EXPECT_EQ(ReadRecord<std::shared_ptr<Api::Activity>>(
+                  Json::parse(R"({"id": 1, "roads": [{"id": 1}, {"id": [2]}]})")),
+              nullptr);
+    Json bad = Json::parse(R"({"id": 1, "splits": ["x"]})");
+    EXPECT_FALSE(TryReadRecord(bad, *a));
+    EXPECT_EQ(a->id, "42");
 }
 
-TEST(Record, WrongShapeKeepsDefault) {
+TEST(Record, WrongShapeFailsTheRead) {
     Api::Activity before;
+    before.id = "kept";
     before.road = std::make_shared<Api::Road>();
     before.tags = {"t"};
     before.rank = 1;
     auto shared = before.road;
-    Api::Activity a = before;
-    ASSERT_TRUE(TryParseRecord(
-        R"({"road": [1], "roads": {"id": 1}, "tags": "t2", "splits": 3, "rank": {}, "links": []})",
-        a));
-    EXPECT_EQ(a.road, shared);
-    EXPECT_TRUE(a.roads.empty());
-    EXPECT_EQ(a.tags, before.tags);
-    EXPECT_EQ(a.rank, 1);
+    for (const char* body :
+         {R"({"id": "new", "road": [1]})", R"({"id": "new", "roads": {"id": 1}})",
+          R"({"id": "new", "tags": "t2"})", R"({"id": "new", "splits": 3})",
+          R"({"id": "new", "rank": {}})", R"({"id": "new", "links": []})",
+          R"({"id": "new", "links": {"a": {}}})", R"({"id": {"new": 1}})"}) {
+        Api::Activity a = before;
+        EXPECT_FALSE(TryParseRecord(body, a)) << body;
+        EXPECT_EQ(a.id, "kept") << body;
+        EXPECT_EQ(a.road, shared) << body;
+        EXPECT_TRUE(a.roads.empty()) << body;
+        EXPECT_EQ(a.tags, before.tags) << body;
+        EXPECT_EQ(a.rank, 1) << body;
+    }
     // A record read into a shared member gets a fresh object; the shared one is not changed.
+    Api::Activity a = before;
     ASSERT_TRUE(TryParseRecord(R"({"road": {"id": 8}})", a));
     EXPECT_EQ(a.road->id, 8);
     EXPECT_EQ(shared->id, 0);
+}
+
+struct Holder {
+    struct Data {
+        Status status = Status::Down;
+        int interval = 0;
+        std::vector<std::shared_ptr<Api::Road>> roads;
+        NOLVI_RECORD(Data, status, interval, roads);
+    };
+    int status = 0;
+    std::shared_ptr<Data> data;
+    NOLVI_RECORD(Holder, status, data);
+};
+
+// The reason names the member by its path and the JSON kind, never the value (it may be secret).
+TEST(Record, SaysWhereTheReadFailedWithoutTheValue) {
+    struct Case {
+        const char* body;
+        const char* why;
+    };
+    for (const Case& c : {
+             Case{R"({"status": 200, "data": {"status": "abc", "interval": 1}})",
+                  "data.status: text that is no number where an enumeration belongs"},
+             Case{R"({"data": {"interval": 1e300}})",
+                  "data.interval: a number out of range where a whole number belongs"},
+             Case{R"({"data": "s3cr3t"})", "data: text where a record belongs"},
+             Case{R"({"data": {"roads": [{"id": 1}, {"label": {"tok": "s3cr3t"}}]}})",
+                  "data.roads[1].label: an object where text belongs"},
+             Case{R"([1])", "a list where a record belongs"},
+             Case{R"({"data": )", "not JSON"},
+         }) {
+        Holder h;
+        std::string why;
+        EXPECT_FALSE(TryParseRecord(c.body, h, &why)) << c.body;
+        EXPECT_EQ(why.substr(0, std::string_view(c.why).size()), c.why) << c.body;
+        EXPECT_EQ(why.find("s3cr3t"), std::string::npos) << why;
+        EXPECT_EQ(h.data, nullptr);
+    }
 }
 
 TEST(Record, WritesInDeclarationOrderAndRoundTrips) {
@@ -206,6 +320,9 @@ TEST(Record, WritesInDeclarationOrderAndRoundTrips) {
     // nlohmann's own conversions use the same functions.
     Json j = s;
     EXPECT_EQ(j.get<Scalars>().status, Status::Scheduled);
+    // ... and throw their type error when the value does not fit.
+    j["count"] = "many";
+    EXPECT_THROW(j.get<Scalars>(), Json::type_error);
 }
 
 TEST(Record, TemplateRecordAndSixtyFourMembers) {
