@@ -8,6 +8,7 @@
 #include "backend/APIManager.h"
 #include "platform/Engine.h"
 #include "platform/Redact.h"
+#include "platform/Url.h"
 
 namespace nolvi {
 
@@ -167,14 +168,18 @@ std::string AppLog::LogEndpoint() const {
     auto settings = GetEngine().GetPlatform().settings;
     if (!settings) return "";
     std::string host = settings->GetString(kLogEndpointKey, "");
-    // The whole log goes out, the rider's e-mail included: never in clear text over a network.
-    if (!APIManager::SecureOrLoopbackUrl(host)) return "";
     const std::string_view path(kScriptPath);
+    std::string endpoint;
     if (host.size() >= path.size() &&
-        host.compare(host.size() - path.size(), path.size(), path) == 0)
-        return host;
-    while (!host.empty() && host.back() == '/') host.pop_back();
-    return host + std::string(path);
+        host.compare(host.size() - path.size(), path.size(), path) == 0) {
+        endpoint = host;
+    } else {
+        while (!host.empty() && host.back() == '/') host.pop_back();
+        endpoint = host + std::string(path);
+    }
+    // The whole log goes out, the rider's e-mail included: never in clear text over a network,
+    // and judged on the address as it will be sent.
+    return url::IsSecureOrLoopback(endpoint) ? endpoint : "";
 }
 
 std::string AppLog::UploadName() const {
@@ -199,7 +204,12 @@ std::string AppLog::UploadData() const {
 }
 
 void AppLog::UploadLog() {
-    StartCoroutine(UpLoadData(), "UpLoadData");
+    // One at a time: a second tap would only send the same log again.
+    if (upload_.Running()) {
+        nolvi::Log::Warning("AppLog: an upload is still running; this one is not sent");
+        return;
+    }
+    upload_ = StartCoroutine(UpLoadData(), "UpLoadData");
 }
 
 Routine AppLog::UpLoadData() {
@@ -215,6 +225,7 @@ Routine AppLog::UpLoadData() {
     request.method = "POST";
     request.url = url;
     request.form = {{"name", UploadName()}, {"data", UploadData()}};
+    request.timeoutSeconds = kUploadTimeoutSeconds;
 
     struct Outcome {
         bool done = false;
@@ -240,7 +251,8 @@ Routine AppLog::UpLoadData() {
     } else {
         nolvi::Log::Error("AppLog: log upload failed: HTTP " + std::to_string(r.status));
     }
-    if (!r.body.empty()) nolvi::Log::Info("AppLog: log endpoint replied: " + r.body);
+    if (!r.body.empty())
+        nolvi::Log::Info("AppLog: log endpoint replied: " + APIManager::QuoteBody(r.body));
 }
 
 }  // namespace nolvi

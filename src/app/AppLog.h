@@ -49,6 +49,8 @@ public:
     // The setting with the log host ("https://host"); the script path is appended to it.
     static constexpr const char* kLogEndpointKey = "AppLog - LogEndpoint";
     static constexpr const char* kScriptPath = "/Nolvi/MobileApp/mobileAppLog.php";
+    // An upload that has no answer by then ends as a failure.
+    static constexpr double kUploadTimeoutSeconds = 10;
     // A non-zero int here shows the debug panel at start.
     static constexpr const char* kShowPanelKey = "AppLog - ShowDebugPanel";
 
@@ -71,7 +73,7 @@ public:
     const std::deque<Entry>& logs() const { return logs_; }
     // Entries dropped to keep the bounds.
     std::size_t droppedEntries() const { return dropped_; }
-    // The endpoint URL, or empty when the setting holds no https address.
+    // The endpoint URL, or empty unless it is https (or plain http to a loopback host).
     std::string LogEndpoint() const;
 
     // The first n characters (UTF-8 code points; a stray byte counts as one).
@@ -95,6 +97,7 @@ private:
     std::size_t bytes_ = 0;
     std::size_t dropped_ = 0;
     std::vector<Http::RequestId> uploads_;
+    RoutineHandle upload_;
 };
 
 }  // namespace nolvi

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <map>
 
@@ -10,6 +9,7 @@
 #include "backend/LoginManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Url.h"
 
 namespace nolvi {
 
@@ -46,74 +46,22 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
 }
 
-struct UrlAuthority {
-    std::string scheme;
-    std::string host;  // lower case; IPv6 literals keep their brackets
-    int port = 0;
-};
-
-std::optional<UrlAuthority> ParseAuthority(std::string_view url) {
-    UrlAuthority out;
-    if (StartsWithNoCase(url, "http://")) {
-        out.scheme = "http";
-        out.port = 80;
-        url.remove_prefix(7);
-    } else if (StartsWithNoCase(url, "https://")) {
-        out.scheme = "https";
-        out.port = 443;
-        url.remove_prefix(8);
-    } else {
-        return std::nullopt;
-    }
-    std::string_view authority = url.substr(0, url.find_first_of("/?#\\"));
-    if (auto at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string_view host = authority, port;
-    if (!authority.empty() && authority.front() == '[') {
-        auto close = authority.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        host = authority.substr(0, close + 1);
-        std::string_view rest = authority.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != ':') return std::nullopt;
-            port = rest.substr(1);
+// A text for a log line or an error text: control bytes shown as \xHH, long texts cut.
+std::string Printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text.substr(0, APIManager::kQuotedBodyBytes)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0x0f];
+        } else {
+            out += c;
         }
-    } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
     }
-    if (host.empty()) return std::nullopt;
-    if (!port.empty()) {
-        int p = 0;
-        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
-        if (ec != std::errc() || end != port.data() + port.size() || p <= 0 || p > 65535)
-            return std::nullopt;
-        out.port = p;
-    }
-    out.host = Lower(host);
+    if (text.size() > APIManager::kQuotedBodyBytes) out += "...";
     return out;
-}
-
-bool IsLoopbackHost(const std::string& host) {
-    if (host == "localhost" || host == "[::1]") return true;
-    // A dotted IPv4 address in 127.0.0.0/8, nothing that merely starts with "127.".
-    int parts = 0;
-    std::size_t pos = 0;
-    int first = -1;
-    while (pos <= host.size()) {
-        std::size_t dot = host.find('.', pos);
-        if (dot == std::string::npos) dot = host.size();
-        std::string_view part(host.data() + pos, dot - pos);
-        int v = 0;
-        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-        if (part.empty() || part.size() > 3 || ec != std::errc() ||
-            end != part.data() + part.size() || v > 255)
-            return false;
-        if (parts == 0) first = v;
-        ++parts;
-        pos = dot + 1;
-    }
-    return parts == 4 && first == 127;
 }
 
 std::string ReasonPhrase(int status) {
@@ -322,16 +270,13 @@ bool APIManager::IsFullUrl(std::string_view param) {
     return StartsWithNoCase(param, "http://") || StartsWithNoCase(param, "https://");
 }
 
-std::optional<std::string> APIManager::Origin(std::string_view url) {
-    auto a = ParseAuthority(url);
-    if (!a) return std::nullopt;
-    return a->scheme + "://" + a->host + ":" + std::to_string(a->port);
-}
-
-bool APIManager::SecureOrLoopbackUrl(std::string_view url) {
-    auto a = ParseAuthority(url);
-    if (!a) return false;
-    return a->scheme == "https" || IsLoopbackHost(a->host);
+std::string APIManager::QuoteBody(std::string_view body) {
+    if (body.size() <= kQuotedBodyBytes) return std::string(body);
+    std::size_t cut = kQuotedBodyBytes;
+    // Back to the first byte of a character, so the quote stays valid UTF-8.
+    while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(body.substr(0, cut)) + "... [cut: " + std::to_string(body.size()) +
+           " bytes in all]";
 }
 
 void APIManager::CallWithReader(std::string param, std::optional<FormFields> form,
@@ -358,7 +303,27 @@ void APIManager::CallWithReader(std::string param, std::optional<FormFields> for
         }
         url = base.value_or("") + param;
     }
-    StartCoroutine(DoCall(std::move(url), std::move(form), std::move(reader), std::move(cancel)));
+    // A bare path (no base yet) fails in the routine and is resolved again at its resend. An
+    // address this client's parser refuses could be read differently by the transport: it is
+    // never sent, and never resent.
+    if (IsFullUrl(url) && !url::Parse(url)) {
+        const std::string text = "API MANAGER: refused address \"" + Printable(url) + "\"";
+        Log::Error(text + ": not a valid URL (a backslash, space or control character?); not sent");
+        StartCoroutine(Refuse(text, std::move(reader), std::move(cancel)));
+        return;
+    }
+    StartCoroutine(DoCall(std::move(param), std::move(url), std::move(form), std::move(reader),
+                          std::move(cancel)));
+}
+
+Routine APIManager::Refuse(std::string text, std::shared_ptr<ReplyReader> reader,
+                           CancelSourcePtr token) {
+    co_await NextFrame();  // callbacks never run inside Call
+    if (token && token->IsCancellationRequested()) {
+        Log::Info("api call canceled");
+        co_return;
+    }
+    RunCallback("", [&] { reader->Fail(text, false); });
 }
 
 std::optional<std::string> APIManager::LoadedCurrentAPI() {
@@ -379,8 +344,11 @@ HttpRequest APIManager::BuildRequest(const std::string& url,
     auto* login = LoginManager::instance;
     if (login && login->loggedInUserInfo) {
         auto api = LoadedCurrentAPI();
-        auto target = Origin(url);
-        if (api && target && Origin(*api) == target) {
+        auto target = url::Parse(url);
+        auto own = api ? url::Parse(*api) : std::nullopt;
+        // User-info on either side is how look-alike addresses are built: no session there.
+        if (target && own && !target->hasUserinfo && !own->hasUserinfo &&
+            url::SameOrigin(url, *api)) {
             const auto& user = *login->loggedInUserInfo;
             if (SafeHeaderValue(user.uuid) && SafeHeaderValue(user.token)) {
                 request.headers.emplace_back("uuid", user.uuid);
@@ -403,19 +371,47 @@ HttpRequest APIManager::BuildRequest(const std::string& url,
     return request;
 }
 
-Routine APIManager::DoCall(std::string url, std::optional<FormFields> formDic,
+Routine APIManager::DoCall(std::string param, std::string url, std::optional<FormFields> formDic,
                            std::shared_ptr<ReplyReader> reader, CancelSourcePtr token) {
+    auto end = std::make_shared<ExchangeEnd>(ExchangeEnd::Reply);
+    Routine exchange = Exchange(url, formDic, reader, token, end);
+    co_await exchange;
+    if (*end != ExchangeEnd::TransportFailure) co_return;
+
+    const Clock& clock = GetEngine().GetClock();
+    double resend = clock.DeltaTime();
+    while (resend < 1.0) {
+        co_await NextFrame();
+        resend += clock.DeltaTime();
+    }
+    // The resend resolves the caller's path again: a base put in front once stays once.
+    Invoke(kWaitAndDo, 1.0,
+           [this, param = std::move(param), form = std::move(formDic), reader = std::move(reader),
+            token = std::move(token)] {
+               if (token && token->IsCancellationRequested()) {
+                   Log::Info("api call canceled");
+                   return;
+               }
+               CallWithReader(param, form, reader, token);
+               ShowPredefined(PageManager::CustomPredefinedMessage::ServerError);
+           });
+}
+
+Routine APIManager::Exchange(std::string url, std::optional<FormFields> form,
+                             std::shared_ptr<ReplyReader> reader, CancelSourcePtr token,
+                             std::shared_ptr<ExchangeEnd> end) {
     const Clock& clock = GetEngine().GetClock();
     auto pending = std::make_shared<Pending>();
     InFlight inFlight;
     if (!IsFullUrl(url)) {
         // No base URL: fails like an unreachable host, and enters the resend loop.
         pending->done = true;
-        pending->response.error = "no web API address for \"" + url + "\"";
+        pending->response.error = "no web API address for \"" + Printable(url) + "\"";
     } else if (auto http = GetEngine().GetPlatform().http) {
         inFlight.http = http;
         inFlight.active = true;
-        inFlight.id = http->Send(BuildRequest(url, formDic), [pending](const HttpResponse& r) {
+        // The request keeps the default reply size limit: a longer reply is a transport failure.
+        inFlight.id = http->Send(BuildRequest(url, form), [pending](const HttpResponse& r) {
             pending->response = r;
             pending->done = true;
         });
@@ -435,10 +431,12 @@ Routine APIManager::DoCall(std::string url, std::optional<FormFields> formDic,
         }
         if (token && token->IsCancellationRequested()) {
             Log::Info("api call canceled");
+            *end = ExchangeEnd::Cancelled;
             co_return;
         }
         if (elapsed > kTimeLimit) {
             Log::Info("API MANAGER: Api request TIMED OUT");
+            *end = ExchangeEnd::TimedOut;
             RunCallback("", [&] { reader->Fail("Api request TIMED OUT", false); });
             co_return;
         }
@@ -448,24 +446,11 @@ Routine APIManager::DoCall(std::string url, std::optional<FormFields> formDic,
 
     const HttpResponse response = pending->response;
     if (!response.Ok()) {
-        Log::Error("API MANAGER: Got server error: " + TransportErrorText(response));
-        double resend = clock.DeltaTime();
-        while (resend < 1.0) {
-            co_await NextFrame();
-            resend += clock.DeltaTime();
-        }
-        Invoke(kWaitAndDo, 1.0,
-               [this, url = std::move(url), form = std::move(formDic), reader = std::move(reader),
-                token = std::move(token)] {
-                   if (token && token->IsCancellationRequested()) {
-                       Log::Info("api call canceled");
-                       return;
-                   }
-                   CallWithReader(url, form, reader, token);
-                   ShowPredefined(PageManager::CustomPredefinedMessage::ServerError);
-               });
+        Log::Error("API MANAGER: Got server error: " + Printable(TransportErrorText(response)));
+        *end = ExchangeEnd::TransportFailure;
         co_return;
     }
+    *end = ExchangeEnd::Reply;
     HandleReply(url, response.body, *reader);
 }
 
@@ -479,14 +464,18 @@ void APIManager::HandleReply(const std::string& url, const std::string& body, Re
         RunCallback(body, [&] { reader.SucceedWithoutData(); });
         return;
     }
-    if (!reader.Read(body)) {
-        Log::Warning("API MANAGER: unreadable reply: " + ReaderErrorText(body));
+    if (std::string why; !reader.Read(body, &why)) {
+        // The JSON reader's own text says where a body stops being JSON; the record reader's
+        // says which member of valid JSON does not fit.
+        if (why == "not JSON") why = ReaderErrorText(body);
+        Log::Warning("API MANAGER: unreadable reply: " + QuoteBody(why));
         if (body.find("\"status\":503") != std::string::npos)
             ShowPredefined(PageManager::CustomPredefinedMessage::ServerDown);
         else if (body.find("\"status\":426") != std::string::npos)
             ShowPredefined(PageManager::CustomPredefinedMessage::UpdateClient);
-        RunCallback(body,
-                    [&] { reader.Fail("API MANAGER: NON 200 response (0)  " + body, false); });
+        RunCallback(body, [&] {
+            reader.Fail("API MANAGER: NON 200 response (0)  " + QuoteBody(body), false);
+        });
         return;
     }
     const int status = reader.Status();
@@ -495,7 +484,7 @@ void APIManager::HandleReply(const std::string& url, const std::string& body, Re
         return;
     }
     if (status == 401) {
-        Log::Info("401 from : " + DataText(body) + url);
+        Log::Info("401 from : " + QuoteBody(DataText(body)) + url);
         OnUnauthorized.Invoke();
     } else if (status == 503) {
         ShowPredefined(PageManager::CustomPredefinedMessage::ServerDown);
@@ -503,8 +492,9 @@ void APIManager::HandleReply(const std::string& url, const std::string& body, Re
         ShowPredefined(PageManager::CustomPredefinedMessage::UpdateClient);
     }
     RunCallback(body, [&] {
-        reader.Fail("API MANAGER: NON 200 response (" + std::to_string(status) + ")  " + body,
-                    true);
+        reader.Fail(
+            "API MANAGER: NON 200 response (" + std::to_string(status) + ")  " + QuoteBody(body),
+            true);
     });
 }
 
@@ -512,8 +502,9 @@ void APIManager::RunCallback(const std::string& body, const std::function<void()
     try {
         fn();
     } catch (const nlohmann::json::exception& e) {
-        Log::Error("API MANAGER : Couldn't deserialize server response. Response was: " + body);
-        Log::Error(std::string("API MANAGER: JSON reader trace: ") + e.what());
+        Log::Error("API MANAGER : Couldn't deserialize server response. Response was: " +
+                   QuoteBody(body));
+        Log::Error("API MANAGER: JSON reader trace: " + QuoteBody(e.what()));
     }
 }
 
@@ -532,41 +523,62 @@ std::shared_ptr<APIManager::ReplyReader> APIManager::ServerListReader() {
     using List = std::optional<std::vector<ServerOptions>>;
     return std::make_shared<TypedReader<List, std::string>>(
         [this](List list) {
+            if (_servers || !list) return;
+            // A session must never go out in clear text or to a script: such entries are
+            // dropped here, so nothing can choose them.
+            std::vector<ServerOptions> usable;
+            for (auto& entry : *list) {
+                if (url::IsSecureOrLoopback(entry.api)) {
+                    usable.push_back(std::move(entry));
+                } else {
+                    Log::Error("API MANAGER: dropping server \"" + Printable(entry.name) +
+                               "\" of the list: its address \"" + Printable(entry.api) +
+                               "\" is not https (plain http only on a loopback address)");
+                }
+            }
             // Kept for the app's lifetime once it arrived.
-            if (!_servers && list)
-                _servers = std::make_shared<const std::vector<ServerOptions>>(std::move(*list));
+            _servers = std::make_shared<const std::vector<ServerOptions>>(std::move(usable));
         },
         nullptr);
 }
 
 std::shared_ptr<const std::vector<APIManager::ServerOptions>> APIManager::Servers() {
-    if (_servers) return _servers;
-    // A read from inside the fetch's own step (its request headers) must not resume it.
-    if (_advancingServers) return nullptr;
-    const bool existed = _serverCor.Valid();
-    if (existed && !_serverCor.Done()) {
-        _advancingServers = true;
-        _serverCor.GetHandle().resume();
-        _advancingServers = false;
-        if (!_serverCor.Done()) return nullptr;
-    }
-    if (existed) _isFirstTryServerCor = false;
-    if (_servers) {
-        _serverCor = Routine();
-        return _servers;
-    }
-    if (!SecureOrLoopbackUrl(_serverJsonURL)) {
-        if (!_serverUrlRefused) {
-            Log::Error("API MANAGER: refusing the server list address \"" + _serverJsonURL +
-                       "\": it must be https (plain http only on a loopback address)");
-            _serverUrlRefused = true;
-        }
-        _isFirstTryServerCor = false;
-        return nullptr;
-    }
-    // Made without a step: the request goes out on the next read.
-    _serverCor = DoCall(_serverJsonURL, std::nullopt, ServerListReader(), nullptr);
+    if (!_servers) StartServerFetch();
     return _servers;
+}
+
+void APIManager::StartServerFetch() {
+    if (_servers || _serverUrlRefused || _serverCor.Running()) return;
+    if (!url::IsSecureOrLoopback(_serverJsonURL)) {
+        Log::Error("API MANAGER: refusing the server list address \"" + Printable(_serverJsonURL) +
+                   "\": it must be https (plain http only on a loopback address)");
+        _serverUrlRefused = true;
+        _isFirstTryServerCor = false;
+        return;
+    }
+    _serverCor = StartCoroutine(FetchServers(), "APIManager.FetchServers");
+}
+
+Routine APIManager::FetchServers() {
+    const Clock& clock = GetEngine().GetClock();
+    for (;;) {
+        auto end = std::make_shared<ExchangeEnd>(ExchangeEnd::Reply);
+        Routine exchange = Exchange(_serverJsonURL, std::nullopt, ServerListReader(), nullptr, end);
+        co_await exchange;
+        _isFirstTryServerCor = false;
+        if (_servers) co_return;
+        if (*end != ExchangeEnd::TransportFailure)
+            Log::Warning("API MANAGER: no server list in the reply; asking again in 2 s");
+        // Any failed fetch waits the resend rhythm of a call: about 2 s, one request at a time.
+        double resend = clock.DeltaTime();
+        while (resend < 1.0) {
+            co_await NextFrame();
+            resend += clock.DeltaTime();
+        }
+        co_await Wait(1.0);
+        if (*end == ExchangeEnd::TransportFailure)
+            ShowPredefined(PageManager::CustomPredefinedMessage::ServerError);
+    }
 }
 
 std::optional<std::string> APIManager::_currentAPIName() {

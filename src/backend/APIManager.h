@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,8 +98,9 @@ public:
     class ReplyReader {
     public:
         virtual ~ReplyReader() = default;
-        // False when the body holds no envelope object.
-        virtual bool Read(std::string_view body) = 0;
+        // False when the body holds no envelope object or a value in it does not fit the
+        // caller's record; `why` then says where (never the value).
+        virtual bool Read(std::string_view body, std::string* why) = 0;
         virtual int Status() const = 0;
         virtual void Succeed() = 0;
         virtual void SucceedWithoutData() = 0;
@@ -112,9 +114,9 @@ public:
         TypedReader(std::function<void(T)> success,
                     std::function<void(const std::string&, const E&)> error)
             : success_(std::move(success)), error_(std::move(error)) {}
-        bool Read(std::string_view body) override {
+        bool Read(std::string_view body, std::string* why) override {
             CallResponse<T, E> reply;
-            if (!TryParseRecord(body, reply)) return false;
+            if (!TryParseRecord(body, reply, why)) return false;
             reply_ = std::move(reply);
             return true;
         }
@@ -175,17 +177,18 @@ public:
         return cancel;
     }
 
-    // The request routine of one attempt, for a resolved URL. Started by Call; the server list
-    // fetch advances one directly, a step per read of Servers().
-    Routine DoCall(std::string url, std::optional<FormFields> formDic,
+    // The request routine of one attempt of a call: `url` is `param` resolved. A transport
+    // failure starts the resend, which resolves `param` again.
+    Routine DoCall(std::string param, std::string url, std::optional<FormFields> formDic,
                    std::shared_ptr<ReplyReader> reader, CancelSourcePtr token);
 
     // Reads status and message out of an error text given to an error callback: the text from its
     // first "{" on. Nothing when that is not a JSON object.
     static std::optional<APIObjectClass> GetErrorAPIObject(const std::string& error);
 
-    // The server list, or nothing while it is missing. A read while it is missing advances the
-    // fetch by one step (the fetch is driven by reads, not by the frame loop).
+    // The server list, or nothing while it is missing. The first read starts the fetch, which
+    // then runs on the frame loop: one request at a time, asked again about every 2 s after any
+    // failed fetch until a list arrives. Reads themselves never send anything.
     std::shared_ptr<const std::vector<ServerOptions>> Servers();
     static std::string CurrentAPINameKey() { return _currentAPINameKey; }
     // The chosen API name; may store "public" (or "supertest") first. Nothing without a list.
@@ -198,15 +201,19 @@ public:
     std::optional<std::string> CanDisplayAPIName();
 
     const std::string& ServerJsonUrl() const { return _serverJsonURL; }
+    // True until the first list fetch has ended, whatever its outcome.
     bool IsFirstTryServerCor() const { return _isFirstTryServerCor; }
+    // True once the server list address was refused outright: no list will ever come.
+    bool ServerListAddressRefused() const { return _serverUrlRefused; }
 
     // Whether a path is sent as it stands.
     static bool IsFullUrl(std::string_view param);
-    // An https address, or plain http to a loopback host (the simulator): where the server
-    // list and the log upload may go.
-    static bool SecureOrLoopbackUrl(std::string_view url);
-    // scheme://host:port of an http or https URL; nothing for anything else.
-    static std::optional<std::string> Origin(std::string_view url);
+
+    // How much of a reply body error texts and log lines quote.
+    static constexpr std::size_t kQuotedBodyBytes = 1024;
+    // The body when short, else its first kQuotedBodyBytes or fewer (never inside a UTF-8
+    // character) and a mark of the cut with the full size.
+    static std::string QuoteBody(std::string_view body);
 
 protected:
     void Awake() override;
@@ -219,8 +226,21 @@ private:
     static constexpr AppType kBuildAppType = AppType::Normal;
 #endif
 
+    // How one exchange ended.
+    enum class ExchangeEnd { Reply, TransportFailure, TimedOut, Cancelled };
+
     void CallWithReader(std::string param, std::optional<FormFields> form,
                         std::shared_ptr<ReplyReader> reader, CancelSourcePtr cancel);
+    // One request: sent, watched once per frame under the limit, its reply handled. A transport
+    // failure is logged and left to the awaiting routine.
+    Routine Exchange(std::string url, std::optional<FormFields> form,
+                     std::shared_ptr<ReplyReader> reader, CancelSourcePtr token,
+                     std::shared_ptr<ExchangeEnd> end);
+    // The error callback of a call to an address the client refuses, on the next frame.
+    Routine Refuse(std::string text, std::shared_ptr<ReplyReader> reader, CancelSourcePtr token);
+    // The one routine that fetches the server list until it has one.
+    Routine FetchServers();
+    void StartServerFetch();
     HttpRequest BuildRequest(const std::string& url, const std::optional<FormFields>& form);
     void HandleReply(const std::string& url, const std::string& body, ReplyReader& reader);
     // Runs a callback; a JSON reading failure inside it is logged and ends the call.
@@ -232,9 +252,8 @@ private:
 
     std::string _serverJsonURL;
     std::shared_ptr<const std::vector<ServerOptions>> _servers;
-    Routine _serverCor;
+    RoutineHandle _serverCor;
     bool _isFirstTryServerCor = true;
-    bool _advancingServers = false;
     bool _serverUrlRefused = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,7 +20,17 @@ struct HttpRequest {
     FormFields form;
     // 0: no time-out of the transport's own.
     double timeoutSeconds = 0;
+    // A reply body longer than this aborts the transfer: it completes with status 0 and an
+    // error text naming the limit. Web API replies are small; node files and pictures set their
+    // own limits.
+    std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
+    static constexpr std::size_t kDefaultMaxReplyBytes = 4 * 1024 * 1024;
 };
+
+// The error text of a reply aborted at its request's maxReplyBytes.
+inline std::string ReplyLimitError(std::size_t limit) {
+    return "reply body past the limit of " + std::to_string(limit) + " bytes";
+}
 
 struct HttpResponse {
     int status = 0;     // HTTP status; 0 when no reply arrived

@@ -10,6 +10,7 @@
 #include "backend/APIManager.h"
 #include "platform/Log.h"
 #include "platform/Redact.h"
+#include "platform/Url.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
 
@@ -205,8 +206,25 @@ TEST_F(AppLogTest, UploadReportsSuccessOnlyWhenTheRequestSucceeded) {
          {200, ""},
          false,
          "AppLog: log not sent: no secure log endpoint is set"},
+        // Read as the log host by a parser that stops at the backslash.
+        {"backslash",
+         "https://logs.example.test\\@evil.test",
+         {200, ""},
+         false,
+         "AppLog: log not sent: no secure log endpoint is set"},
+        {"user-info",
+         "https://me@logs.example.test",
+         {200, ""},
+         false,
+         "AppLog: log not sent: no secure log endpoint is set"},
+        {"loopback look-alike",
+         "http://127.0.0.1.evil.test",
+         {200, ""},
+         false,
+         "AppLog: log not sent: no secure log endpoint is set"},
         // The simulator on this machine.
         {"loopback http", "http://127.0.0.1:8080", {200, ""}, true, "Log sent"},
+        {"loopback IPv6", "http://[::1]:8080/", {200, ""}, true, "Log sent"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,8 +236,8 @@ TEST_F(AppLogTest, UploadReportsSuccessOnlyWhenTheRequestSucceeded) {
         h.StepFrames(3);
         EXPECT_EQ(h.Logged("Log sent"), c.sent);
         EXPECT_TRUE(h.Logged(c.outcome));
-        const bool requested = APIManager::SecureOrLoopbackUrl(c.endpoint);
-        EXPECT_EQ(h.platform().http().CountTo(kScript), requested ? 1 : 0);
+        const bool requested = c.sent || c.reply.status != 200 || !c.reply.transportError.empty();
+        EXPECT_EQ(h.platform().http().RequestsTo("*").size(), requested ? 1u : 0u);
     }
     h.platform().settings().SetString(AppLog::kLogEndpointKey, "https://logs.example.test");
     h.platform().http().Route("POST", kScript, TestHttp::Reply{500, "oops"});
@@ -227,6 +245,25 @@ TEST_F(AppLogTest, UploadReportsSuccessOnlyWhenTheRequestSucceeded) {
     h.StepFrames(3);
     // The outcome lines are entries of the log themselves.
     EXPECT_EQ(log->logs().back().text, E("Log", "AppLog: log endpoint replied: oops"));
+}
+
+TEST_F(AppLogTest, AnUploadHasTenSecondsAndRunsOneAtATime) {
+    h.platform().http().Route("POST", kScript, TestHttp::Reply::Never());
+    log->UploadLog();
+    h.StepFrames(1);
+    log->UploadLog();  // while the first one runs
+    h.StepFrames(1);
+    EXPECT_TRUE(h.Logged("AppLog: an upload is still running; this one is not sent"));
+    ASSERT_EQ(h.platform().http().CountTo(kScript), 1);
+    EXPECT_EQ(h.platform().http().LastTo(kScript)->request.timeoutSeconds, 10);
+    h.Advance(9.5);
+    EXPECT_FALSE(h.Logged("AppLog: log upload failed"));
+    h.Advance(1);
+    EXPECT_TRUE(h.Logged("AppLog: log upload failed: " + std::string(TestHttp::kTimeoutError)));
+    // Once it ended, the next upload goes out.
+    h.platform().http().Route("POST", kScript, TestHttp::Reply{200, ""});
+    Upload();
+    EXPECT_TRUE(h.Logged("Log sent"));
 }
 
 TEST_F(AppLogTest, KeepsTheNewestTwentyThousandEntries) {

@@ -11,6 +11,7 @@
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
 #include "platform/Component.h"
+#include "platform/Log.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
 #include "support/WebApiReplies.h"
@@ -100,6 +101,7 @@ TEST_F(ApiCallTest, RepliesGiveOneCallbackAndTheirPopup) {
     const std::string html = "<!DOCTYPE html><html><body>Maintenance</body></html>";
     const std::string cut503 = "{\"status\":503,\"message\":\"Serv";
     const std::string cut426 = "{\"status\":426,\"message\":\"Upgr";
+    const std::string both = R"([{"status":426},{"status":503}])";
     const std::string pre = "API MANAGER: NON 200 response (";
     const std::vector<Case> cases = {
         {"200", {200, ok}, true, true, "", "", nullptr},
@@ -111,6 +113,13 @@ TEST_F(ApiCallTest, RepliesGiveOneCallbackAndTheirPopup) {
         {"not json", {200, "Bad gateway"}, false, false, pre + "0)  Bad gateway", "", nullptr},
         {"cut 503", {200, cut503}, false, false, pre + "0)  " + cut503, "", kServerDownText},
         {"cut 426", {200, cut426}, false, false, pre + "0)  " + cut426, "", kUpdateText},
+        {"both texts: 503 wins",
+         {200, both},
+         false,
+         false,
+         pre + "0)  " + both,
+         "",
+         kServerDownText},
         {"empty", {200, ""}, false, false, pre + "0)  ", "", nullptr},
         {"null", {200, "null"}, false, false, pre + "0)  null", "", nullptr},
         {"array", {200, "[1,2]"}, false, false, pre + "0)  [1,2]", "", nullptr},
@@ -223,6 +232,11 @@ TEST_F(ApiCallTest, TransportFailuresAreResentAboutEveryTwoSecondsWithThePopup) 
         CallStatus(failing, "roads/started");
         h().Advance(0.1);
         EXPECT_TRUE(h().Logged(c.logged));
+        for (const auto& line : h().logs()) {
+            if (line.message.rfind("API MANAGER: Got server error: ", 0) == 0) {
+                EXPECT_EQ(line.kind, LogKind::Error) << line.message;
+            }
+        }
         EXPECT_FALSE(pages().currentPopupName.has_value()) << "no popup before the first resend";
 
         for (int resend = 1; resend <= 3; ++resend) {
@@ -254,6 +268,78 @@ TEST_F(ApiCallTest, TransportFailuresAreResentAboutEveryTwoSecondsWithThePopup) 
         h().Advance(5);
         EXPECT_EQ(http().CountTo("roads/started"), count);
     }
+}
+
+TEST_F(ApiCallTest, AnAddressTheParserRefusesFailsAtOnceAndIsNeverSent) {
+    const std::vector<std::string> params = {
+        std::string("https://api.nolvi.test\\@evil.test/x"),
+        std::string("roads/started\\..\\x"),
+        std::string("roads/started?name=a b"),
+        std::string("roads/started?x=\t1"),
+        std::string("https://api.nolvi.test/x\r\nHost: evil.test"),
+        std::string("https://api.nolvi.test/%zz"),
+    };
+    for (const auto& param : params) {
+        SCOPED_TRACE(param);
+        Boot();
+        h().ClearLogs();
+        const auto before = http().Requests().size();
+        Outcome out;
+        CallStatus(out, param);
+        EXPECT_EQ(out.errors, 0) << "never inside Call";
+        h().Advance(5);
+        EXPECT_EQ(out.errors, 1);
+        EXPECT_EQ(out.successes, 0);
+        EXPECT_EQ(out.errorText.rfind("API MANAGER: refused address \"", 0), 0u) << out.errorText;
+        EXPECT_EQ(out.errorText.find_first_of("\r\n\t"), std::string::npos);
+        EXPECT_EQ(http().Requests().size(), before) << "nothing sent, nothing resent";
+        EXPECT_TRUE(h().Logged("API MANAGER: refused address"));
+        EXPECT_FALSE(h().Logged("Got server error"));
+        EXPECT_FALSE(pages().currentPopupName.has_value());
+    }
+    // Cancelled before the next frame: no callback either.
+    Outcome cancelled;
+    CallStatus(cancelled, "a b")->Cancel();
+    h().Advance(0.1);
+    EXPECT_EQ(cancelled.errors + cancelled.successes, 0);
+}
+
+TEST_F(ApiCallTest, ErrorTextsAndLogLinesQuoteAtMostAKibibyteOfTheBody) {
+    // "é" straddles the 1024th byte: the cut goes before it.
+    const std::string unreadable = std::string(1023, 'x') + "\xC3\xA9" + std::string(4000, 'y');
+    const std::string envelope = Envelope(422, "null", "\"" + std::string(3000, 'e') + "\"");
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string prefix;
+    };
+    const std::vector<Case> cases = {
+        {"unreadable", unreadable, "API MANAGER: NON 200 response (0)  "},
+        {"envelope", envelope, "API MANAGER: NON 200 response (422)  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boot();
+        http().Route("GET", "server/status", {200, c.body});
+        Outcome out;
+        CallStatus(out);
+        h().Advance(0.1);
+        ASSERT_EQ(out.errors, 1);
+        ASSERT_EQ(out.errorText.rfind(c.prefix, 0), 0u);
+        const std::string quoted = out.errorText.substr(c.prefix.size());
+        const std::string mark = "... [cut: " + std::to_string(c.body.size()) + " bytes in all]";
+        ASSERT_GE(quoted.size(), mark.size());
+        EXPECT_EQ(quoted.substr(quoted.size() - mark.size()), mark);
+        const std::string kept = quoted.substr(0, quoted.size() - mark.size());
+        EXPECT_LE(kept.size(), APIManager::kQuotedBodyBytes);
+        EXPECT_GE(kept.size(), APIManager::kQuotedBodyBytes - 3);
+        EXPECT_EQ(c.body.rfind(kept, 0), 0u) << "the start of the body";
+        EXPECT_NE(static_cast<unsigned char>(kept.back()), 0xC3u) << "no half character";
+        for (const auto& line : h().logs()) EXPECT_LT(line.message.size(), 2200u);
+    }
+    // Short bodies stay whole (GetErrorAPIObject reads them back; a cut one it cannot).
+    EXPECT_EQ(APIManager::QuoteBody("{\"status\":1}"), "{\"status\":1}");
+    EXPECT_EQ(APIManager::QuoteBody(std::string(1024, 'z')), std::string(1024, 'z'));
 }
 
 TEST_F(ApiCallTest, TheLimitIsTenSecondsOfSummedFrameTime) {

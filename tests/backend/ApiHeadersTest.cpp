@@ -88,6 +88,14 @@ TEST_F(ApiHeadersTest, SessionHeadersGoOnlyToTheChosenApi) {
          "https://api.nolvi.test.evil.test/x", client},
         {"API host after a user name", true, "https://api.nolvi.test@evil.test/x",
          "https://api.nolvi.test@evil.test/x", client},
+        {"user-info on the API host", true, "https://rider@api.nolvi.test/user",
+         "https://rider@api.nolvi.test/user", client},
+        {"encoded slash before a user name", true, "https://api.nolvi.test%2F@evil.test/x",
+         "https://api.nolvi.test%2F@evil.test/x", client},
+        {"API host in the fragment", true, "https://evil.test#@api.nolvi.test/x",
+         "https://evil.test#@api.nolvi.test/x", client},
+        {"the API host with its trailing dot", true, "https://api.nolvi.test./user",
+         "https://api.nolvi.test./user", session + client},
         {"plain http to the API host", true, "http://api.nolvi.test/user",
          "http://api.nolvi.test/user", client},
         {"other port", true, "https://api.nolvi.test:8443/user", "https://api.nolvi.test:8443/user",
@@ -107,6 +115,7 @@ TEST_F(ApiHeadersTest, SessionHeadersGoOnlyToTheChosenApi) {
         EXPECT_EQ(r.method, "GET");
         EXPECT_EQ(Joined(r.headers), c.headers);
         EXPECT_EQ(r.timeoutSeconds, 0) << "the frame-time limit is the only one";
+        EXPECT_EQ(r.maxReplyBytes, HttpRequest::kDefaultMaxReplyBytes);
     }
 }
 
