@@ -5,7 +5,7 @@
 
 namespace nolvi {
 
-App::App(Platform platform) : Engine(std::move(platform)) {
+App::App(Platform platform, const SceneTweak& beforeStart) : Engine(std::move(platform)) {
     // Process-wide flags start as a fresh run of the app has them.
     PageManagerUnits::isImperial = false;
     mobileApp_ = CreateNode("MobileAPP");
@@ -14,6 +14,7 @@ App::App(Platform platform) : Engine(std::move(platform)) {
     BuildLogScene(*this, *mobileApp_);
     BuildBackendScene(*this, *mobileApp_);
     BuildShellScene(*this, *mobileApp_);
+    if (beforeStart) beforeStart(*mobileApp_);
     mobileApp_->SetActive(true);
 }
 

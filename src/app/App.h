@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/Engine.h"
 
 namespace nolvi {
@@ -7,7 +9,11 @@ namespace nolvi {
 // The composition root: the engine with the app's scene built on it.
 class App : public Engine {
 public:
-    explicit App(Platform platform);
+    // Runs on the built scene before it starts (no Awake has run yet): a layout or state that
+    // the app's own scene data does not have, for tests of how the app starts from it.
+    using SceneTweak = std::function<void(Node& mobileApp)>;
+
+    explicit App(Platform platform, const SceneTweak& beforeStart = {});
     ~App() override;
 
     // The scene object that carries the managers.

@@ -1,7 +1,6 @@
 #include "app/PageManager.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/SidePanel.h"
 #include "app/VerticalOptionsPopup.h"
@@ -11,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Tween.h"
+#include "platform/Url.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
@@ -31,13 +31,6 @@ constexpr double kInternetCheckSeconds = 2;
 
 void SetShown(const NodeRef& ref, bool shown) {
     if (auto n = ref.lock(); n && !n->IsDestroyed()) n->SetActive(shown);
-}
-
-bool IsWebAddress(const std::string& url) {
-    std::string head = url.substr(0, 8);
-    std::transform(head.begin(), head.end(), head.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
 }
 
 }  // namespace
@@ -154,8 +147,10 @@ float PageManager::RightEdgeX() const {
 
 void PageManager::OpenPage(MAPage* page, bool back) {
     if (!page || !PageStackManagement) return;
+    if (page == PageStackManagement->CurrentPage()) return;
+    EndSwitchInProgress(page);
     MAPage* current = PageStackManagement->CurrentPage();
-    if (page == current) return;
+    if (page == current) return;  // a page's hide listener opened it meanwhile
     const std::string previousCategory = current ? current->category : "";
 
     SidePanel* panel = sidePanel.Get();
@@ -184,59 +179,98 @@ void PageManager::OpenPage(MAPage* page, bool back) {
     current->BlockScreen(true);
     page->BlockScreen(true);
     Tweens& tweens = GetEngine().GetTweens();
+    Node* moving = nullptr;
+    Vec2 to;
     if (!back) {
-        Node& node = page->GetNode();
-        node.SetAsLastSibling();
-        node.anchoredPosition = {RightEdgeX(), initAnchorPosRight.y};
+        moving = &page->GetNode();
+        moving->SetAsLastSibling();
+        moving->anchoredPosition = {RightEdgeX(), initAnchorPosRight.y};
         PageStackManagement->AddPageToStack(page);
-        tweens.KillAll(node);
-        StartCoroutine(Slide(node.Weak(), initAnchorPos, current, page));
+        to = initAnchorPos;
     } else {
         // The page left slides off in front, uncovering the page behind it.
-        Node& node = current->GetNode();
-        node.SetAsLastSibling();
-        node.anchoredPosition = {initAnchorPosRight.x, initAnchorPosRight.y};
-        tweens.KillAll(node);
-        StartCoroutine(
-            Slide(node.Weak(), {2 * RightEdgeX(), node.anchoredPosition.y}, current, page));
+        moving = &current->GetNode();
+        moving->SetAsLastSibling();
+        moving->anchoredPosition = {initAnchorPosRight.x, initAnchorPosRight.y};
+        to = {2 * RightEdgeX(), moving->anchoredPosition.y};
+    }
+    tweens.KillAll(*moving);
+    slide_ = SlideInProgress{
+        current, page, tweens.AnchorPos(*moving, to, kSlideSeconds, Ease::OutCubic), {}};
+    RefreshSwitching();
+    RoutineHandle routine = StartCoroutine(Slide(current, page));
+    if (slide_) slide_->routine = routine;
+}
+
+void PageManager::EndSwitchInProgress(const MAPage* opening) {
+    if (block_) {
+        BlockInProgress block = std::move(*block_);
+        block_.reset();
+        StopCoroutine(block.routine);
+        if (auto* p = block.page.Get()) p->BlockScreen(false);
+    }
+    if (slide_) {
+        SlideInProgress slide = std::move(*slide_);
+        slide_.reset();
+        slide.tween.Kill();
+        StopCoroutine(slide.routine);
+        MAPage* current = PageStackManagement->CurrentPage();
+        for (auto* p : {slide.left.Get(), slide.page.Get()}) {
+            if (!p) continue;
+            p->BlockScreen(false);
+            if (p == current)
+                p->GetNode().anchoredPosition = initAnchorPos;
+            else if (p != opening)
+                p->GetNode().SetActive(false);
+        }
+    }
+    RefreshSwitching();
+}
+
+Routine PageManager::Slide(Ref<MAPage> left, Ref<MAPage> page) {
+    // Polled by frame: a capturing predicate in the co_await expression is destroyed twice
+    // by GCC 12.
+    while (slide_ && slide_->tween.IsPlaying()) co_await NextFrame();
+    // Done with first: what follows may run page listeners that open another page.
+    slide_.reset();
+    RefreshSwitching();
+    MAPage* current = PageStackManagement->CurrentPage();
+    if (auto* l = left.Get()) {
+        l->BlockScreen(false);
+        // A page opened again during the slide stays shown.
+        if (l != current) l->GetNode().SetActive(false);
+    }
+    // A target that is no longer current gets no block: it would land on the page shown.
+    if (auto* p = page.Get()) {
+        if (p == PageStackManagement->CurrentPage())
+            StartInputBlock(p);
+        else
+            p->BlockScreen(false);
     }
 }
 
-Routine PageManager::Slide(NodeRef moving, Vec2 to, Ref<MAPage> left, Ref<MAPage> page) {
-    ++slidesRunning_;
-    RefreshSwitching();
-    TweenHandle tween;
-    if (auto node = moving.lock())
-        tween = GetEngine().GetTweens().AnchorPos(*node, to, kSlideSeconds, Ease::OutCubic);
-    // Polled by frame: a capturing predicate in the co_await expression is destroyed twice
-    // by GCC 12.
-    while (tween.IsPlaying()) co_await NextFrame();
-    --slidesRunning_;
-    if (auto* l = left.Get()) l->BlockScreen(false);
-    if (auto* p = page.Get()) StartInputBlock(p);
-    // A page opened again during the slide stays shown.
-    if (auto* l = left.Get(); l && l != PageStackManagement->CurrentPage())
-        l->GetNode().SetActive(false);
-    RefreshSwitching();
-}
-
 void PageManager::StartInputBlock(MAPage* page) {
+    if (block_) {
+        StopCoroutine(block_->routine);
+        if (auto* p = block_->page.Get(); p && p != page) p->BlockScreen(false);
+    }
     // Runs here, not on the page, so that hiding the page cannot leave the switch flag set.
-    StartCoroutine(WaitBlockPage(page), "waitBlockPage");
+    block_ = BlockInProgress{page, {}};
+    page->BlockScreen(true);
+    RefreshSwitching();
+    RoutineHandle routine = StartCoroutine(WaitBlockPage(page), "waitBlockPage");
+    if (block_) block_->routine = routine;
 }
 
 Routine PageManager::WaitBlockPage(Ref<MAPage> page) {
-    ++blocksRunning_;
-    RefreshSwitching();
-    if (auto* p = page.Get()) p->BlockScreen(true);
     co_await nolvi::Wait(kInputBlockSeconds);
-    --blocksRunning_;
+    block_.reset();
     RefreshSwitching();
     if (auto* p = page.Get()) p->BlockScreen(false);
 }
 
 void PageManager::RefreshSwitching() {
-    switchingBetweenScreens = slidesRunning_ > 0 || blocksRunning_ > 0;
+    switchingBetweenScreens = slide_.has_value() || block_.has_value();
 }
 
 void PageManager::GoBack() {
@@ -259,7 +293,7 @@ void PageManager::GoBack() {
 }
 
 void PageManager::OpenUrl(const std::string& url) {
-    if (!IsWebAddress(url)) {
+    if (!url::IsWebAddress(url)) {
         Log::Warning("PageManager: only http and https addresses are opened");
         return;
     }
@@ -462,8 +496,18 @@ void PageManager::ShowCustomPredefinedMessage(CustomPredefinedMessage msg) {
                 PageManager* pm = self.Get();
                 if (!pm) return;
                 auto& settings = pm->GetEngine().GetPlatform().settings;
-                pm->OpenUrl(settings ? settings->GetString(kStorePageUrlKey, kDefaultStorePageUrl)
-                                     : kDefaultStorePageUrl);
+                std::string store =
+                    settings ? settings->GetString(kStorePageUrlKey, kDefaultStorePageUrl)
+                             : kDefaultStorePageUrl;
+                // This popup cannot be closed, so a store address the browser may not open
+                // would leave the user with no way on.
+                if (!url::IsWebAddress(store)) {
+                    Log::Warning(
+                        "PageManager: the stored store address is not a web address; opening "
+                        "the default store page");
+                    store = kDefaultStorePageUrl;
+                }
+                pm->OpenUrl(store);
             };
             ShowCustomPopup("",
                             "We've upgraded. Please take a moment to download the latest version "

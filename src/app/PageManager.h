@@ -17,6 +17,7 @@
 #include "platform/Math.h"
 #include "platform/Node.h"
 #include "platform/Routine.h"
+#include "platform/Tween.h"
 
 namespace nolvi {
 
@@ -166,15 +167,29 @@ private:
     float RightEdgeX() const;
     void StartInputBlock(MAPage* page);
     Routine WaitBlockPage(Ref<MAPage> page);
-    Routine Slide(NodeRef moving, Vec2 to, Ref<MAPage> left, Ref<MAPage> page);
+    Routine Slide(Ref<MAPage> left, Ref<MAPage> page);
+    // Ends a slide and an input block that are still running, at once: a new switch replaces
+    // them, so neither their end nor their block may land on the page shown next.
+    void EndSwitchInProgress(const MAPage* opening);
     void RefreshSwitching();
     void OnPopupButton(const CustomPopupButton& button, std::uint64_t serial);
 
     bool isInstance_ = false;
     std::uint64_t lowMemoryToken_ = 0;
     RoutineHandle internetWatch_;
-    int slidesRunning_ = 0;
-    int blocksRunning_ = 0;
+    // The running slide (at most one): its two pages, its tween and its routine.
+    struct SlideInProgress {
+        Ref<MAPage> left, page;
+        TweenHandle tween;
+        RoutineHandle routine;
+    };
+    std::optional<SlideInProgress> slide_;
+    // The running input block (at most one).
+    struct BlockInProgress {
+        Ref<MAPage> page;
+        RoutineHandle routine;
+    };
+    std::optional<BlockInProgress> block_;
     // Counts popup openings and closings, so a button knows whether its popup is still up.
     std::uint64_t popupSerial_ = 0;
     std::function<void()> activeDropDownDeselect_;

@@ -73,6 +73,8 @@ std::string PageManagerUnits::FormatFixed(float value, int precision) {
         }
         if (carry) text.insert(i, 1, '1');
     }
+    // A value that rounds to zero reads "0", never "-0".
+    if (text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
     return text;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/Component.h"
 
@@ -11,12 +15,25 @@ class MobileGateway : public Component {
 public:
     static MobileGateway* instance;
 
-    // Tells the connected Screen App to navigate; nothing happens while none is connected.
+    // Frames the link would send, handed over whole (JSON text and separator). No Screen App
+    // can be connected yet, so nothing leaves the phone; this lets tests see what the app asks
+    // of the Screen App without faking a link.
+    std::function<void(const std::string& frame)> sendSeam;
+
+    // Tells the connected Screen App to navigate (a nav_info frame with command and param);
+    // nothing is sent while none is connected.
     void SendNav(const std::string& command, const std::string& param);
+
+    // A command frame {type "request", request, timestamp, payload} and its separator.
+    static std::string CommandFrame(const std::string& request, std::int64_t timestamp,
+                                    const nlohmann::ordered_json& payload);
 
 protected:
     void Awake() override;
     void OnDestroy() override;
+
+private:
+    void Send(const std::string& frame);
 };
 
 }  // namespace nolvi

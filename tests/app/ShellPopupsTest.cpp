@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ShellTest.h"
 #include "app/SidePanel.h"
 #include "app/VerticalOptionsPopup.h"
+#include "link/MobileGateway.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
@@ -170,10 +173,28 @@ TEST_F(ShellPopups, ServerErrorRaisedAgainChangesNothingAndClosesOnlyByItsName) 
     EXPECT_FALSE(h.IsShown(kPopup));
 }
 
-TEST_F(ShellPopups, ServerDownTellsNoScreenAppWhileNoneIsConnected) {
+TEST_F(ShellPopups, ServerDownTellsTheScreenAppTheServerStatus) {
+    MobileGateway* gateway = MobileGateway::instance;
+    ASSERT_NE(gateway, nullptr);
+    std::vector<std::string> frames;
+    gateway->sendSeam = [&](const std::string& frame) { frames.push_back(frame); };
+    pm().ShowCustomPredefinedMessage(Msg::ServerError);
+    pm().ShowCustomPredefinedMessage(Msg::UpdateClient);
+    EXPECT_TRUE(frames.empty());
+
+    const auto sentAt = h.app().GetClock().UtcSeconds();
     pm().ShowCustomPredefinedMessage(Msg::ServerDown);
     h.StepFrames(2);
     EXPECT_TRUE(h.IsShown(kPopup));
+    ASSERT_EQ(frames.size(), 1u);
+    const std::string& frame = frames[0];
+    ASSERT_TRUE(frame.ends_with("|||")) << frame;
+    const auto json = nlohmann::json::parse(frame.substr(0, frame.size() - 3));
+    EXPECT_EQ(json.at("type"), "request");
+    EXPECT_EQ(json.at("request"), "nav_info");
+    EXPECT_EQ(json.at("payload"), (nlohmann::json{{"command", "server_status"}, {"param", "500"}}));
+    EXPECT_EQ(json.at("timestamp"), sentAt);
+    // No Screen App is connected: nothing went out on a socket.
     EXPECT_EQ(h.platform().sockets().LastWebSocket(), nullptr);
 }
 
@@ -187,6 +208,22 @@ TEST_F(ShellPopups, UpdateClientOkOpensTheStorePageAndKeepsThePopup) {
     h.platform().settings().SetString(PageManager::kStorePageUrlKey, "https://store.test/nolvi");
     h.Press(Btn("OK"));
     EXPECT_EQ(h.platform().browser().lastOpened(), "https://store.test/nolvi");
+}
+
+TEST_F(ShellPopups, UpdateClientOkWithARefusedStoreAddressOpensTheDefaultStorePage) {
+    pm().ShowCustomPredefinedMessage(Msg::UpdateClient);
+    h.StepFrames(1);
+    for (const char* stored : {"javascript:alert(1)", "", "market://details?id=nolvi",
+                               "https://user@store.test/", "https://store.test\\@evil.test/"}) {
+        SCOPED_TRACE(stored);
+        h.platform().settings().SetString(PageManager::kStorePageUrlKey, stored);
+        const auto before = h.platform().browser().opened().size();
+        h.Press(Btn("OK"));
+        EXPECT_EQ(h.platform().browser().opened().size(), before + 1);
+        EXPECT_EQ(h.platform().browser().lastOpened(), PageManager::kDefaultStorePageUrl);
+        EXPECT_TRUE(h.IsShown(kPopup));
+    }
+    EXPECT_TRUE(h.Logged("opening the default store page"));
 }
 
 TEST_F(ShellPopups, UserInfoUpdateWarningOnlyWhileRiding) {
@@ -204,9 +241,11 @@ TEST_F(ShellPopups, UserInfoUpdateWarningOnlyWhileRiding) {
 }
 
 TEST_F(ShellPopups, OpenUrlOpensOnlyWebAddresses) {
-    for (const char* url : {"https://nolvi.test/a", "http://nolvi.test/b", "HTTPS://nolvi.test/c",
-                            "ftp://nolvi.test/d", "javascript:alert(1)", "file:///etc/passwd", "",
-                            "httpx://nolvi.test"})
+    for (const char* url :
+         {"https://nolvi.test/a", "http://nolvi.test/b", "HTTPS://nolvi.test/c",
+          "ftp://nolvi.test/d", "javascript:alert(1)", "file:///etc/passwd", "",
+          "httpx://nolvi.test", "https://", "https://nolvi.test\\@evil.test/",
+          "https://user:pw@nolvi.test/", "https://nolvi.test/a b", "https://nolvi.test/\tx"})
         pm().OpenUrl(url);
     EXPECT_EQ(h.platform().browser().opened(),
               (std::vector<std::string>{"https://nolvi.test/a", "http://nolvi.test/b",
@@ -299,6 +338,23 @@ TEST_F(ShellPopups, WaitOverlayCoversTheScreenAndDoesNotNest) {
     EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
     EXPECT_FALSE(PanelBlocked());
     EXPECT_TRUE(h.TryPress("MobileAPP/SidePanel/TopBar/MenuButton"));
+}
+
+TEST_F(ShellPopups, WaitOverlayAndPopupEachComeInFrontWhenShown) {
+    int pressed = 0;
+    const std::vector<Button> ok = {Button(
+        "OK", [&] { ++pressed; }, false)};
+    Show("Up", "", ok);
+    pm().Wait(true);  // over the popup
+    EXPECT_FALSE(h.TryPress(Btn("OK")));
+    pm().Wait(false);
+    EXPECT_TRUE(h.TryPress(Btn("OK")));
+    pm().Wait(true);
+    Show("Over the overlay", "", ok);
+    EXPECT_TRUE(h.TryPress(Btn("OK")));
+    pm().Wait(true);  // in front again
+    EXPECT_FALSE(h.TryPress(Btn("OK")));
+    EXPECT_EQ(pressed, 2);
 }
 
 TEST_F(ShellPopups, SidePanelBlockFollowsTheLastCall) {

@@ -51,6 +51,16 @@ TEST_F(UnitsTest, ValueTextsInBothSystems) {
          "0.08"},
         {"half carries", U::GetMeterDistanceStringFromMeters, 999.5f, true, 0, "1000 m", "3279 ft"},
         {"negative half", U::GetSpeedStringFromKPH, -2.5f, false, 0, "-3", "-2"},
+        // A value that rounds to zero carries no sign.
+        {"negative rounds to zero", U::GetSpeedStringFromKPH, -0.04f, true, 1, "0.0 kph",
+         "0.0 mph"},
+        {"negative rounds to zero, no decimals", U::GetWeightStringFromKilo, -0.2f, false, 0, "0",
+         "0"},
+        {"negative zero", U::GetMeterDistanceStringFromMeters, -0.f, false, 2, "0.00", "0.00"},
+        {"negative just short of a half", U::GetKMDistanceStringFromMeters, -0.4f, false, 3,
+         "0.000", "0.000"},
+        {"negative rounds away from zero", U::GetKMDistanceStringFromMeters, -0.5f, false, 3,
+         "-0.001", "0.000"},
     };
     for (const auto& c : cases) {
         U::isImperial = false;
@@ -86,6 +96,8 @@ TEST_F(UnitsTest, HeightForms) {
         {182.6f, "1m 82.600006cm", "6' 0\""},
         {200, "2m 0cm", "6' 7\""},
         {0, "0m 0cm", "0' 0\""},
+        {-0.f, "0m 0cm", "0' 0\""},
+        {-1, "0m -1cm", "0' 0\""},
     };
     for (const auto& c : cases) {
         // Both forms ignore the flag; the combined one follows it.
