@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +26,21 @@ public:
 };
 
 // A connected UDP socket. Sends are asynchronous; datagrams are received on a receive thread of
-// the platform and handed to onReceive there (not on the main thread).
+// the platform and handed to the handler there (not on the main thread).
+//
+// Threads:
+// - Connect and Close run on the main thread only. Close (and a Connect, which closes first)
+//   returns once the receive thread has stopped: no handler call is running then or later.
+// - Send runs on the main thread, or inside the receive handler.
+// - IsOpen may be read from any thread.
+// - The receive handler is taken at Connect: setting onReceive afterwards changes nothing until
+//   the next Connect. It runs on the receive thread, so it may touch only what is safe there:
+//   std::atomic values, state behind its own lock, Dispatcher::Post (to reach the main thread)
+//   and the log; never the scene, a component or the engine. It may call Close (finished on the
+//   main thread) but not Connect.
+// - Whoever owns the state the handler reaches closes the socket before that state dies (the
+//   socket may outlive its owner through another reference; the handler must not).
+// - onError runs on the main thread, at the start of a frame.
 class UdpSocket {
 public:
     virtual ~UdpSocket() = default;
@@ -34,7 +49,7 @@ public:
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 
-    // Set before Connect; called on the receive thread.
+    // Set before Connect (see above); called on the receive thread.
     std::function<void(const std::uint8_t* data, std::size_t size)> onReceive;
     // Called on the main thread when a send or the receive side fails.
     std::function<void(const std::string& error)> onError;

@@ -1,10 +1,11 @@
-#include <QDateTime>
-#include <QTimeZone>
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "QtTestApp.h"
@@ -14,11 +15,13 @@
 #include "platform/qt/QtBleNative.h"
 #include "platform/qt/QtBrowser.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtDataFolder.h"
 #include "platform/qt/QtDeepLinks.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtFrameLoop.h"
 #include "platform/qt/QtPickers.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtSecureStore.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtWallClock.h"
 
@@ -86,6 +89,47 @@ TEST(QtPlatformTest, DeviceIdIsStableForTheInstallationOnly) {
     EXPECT_TRUE(again.GetDevice().InternetReachable());
 }
 
+std::filesystem::perms Mode(const std::filesystem::path& p) {
+    return std::filesystem::status(p).permissions() & std::filesystem::perms::all;
+}
+
+TEST(QtPlatformTest, DataAtRestIsOwnerOnlyAndNoCopyOfTheSecretsIsLeft) {
+    using std::filesystem::perms;
+    TempFolder dir;
+    const auto data = dir.Path() / "new" / "data";
+    {
+        QtPlatform platform(Options(data));
+        EXPECT_EQ(Mode(data), perms::owner_all);
+        platform.GetSettings().SetString("email", "rider@example.org");
+        platform.GetSettings().Save();
+        platform.GetSecureStore().Set("token", "t-1");
+    }
+    for (const char* file : {QtPlatform::kSettingsFile, QtPlatform::kDeviceFile})
+        EXPECT_EQ(Mode(data / file), perms::owner_read | perms::owner_write) << file;
+
+    // Loosened behind our back, and the temporary copy of the secrets that a write cut off by a
+    // kill leaves beside their file.
+    std::filesystem::permissions(data / QtPlatform::kSettingsFile, perms::group_read,
+                                 std::filesystem::perm_options::add);
+    const auto orphan = data / (std::string(QtPlatform::kSecretsFile) + ".k3Jq9Z");
+    { std::ofstream(orphan) << R"({"token":"dC0x"})"; }
+    QtPlatform again(Options(data));
+    EXPECT_FALSE(std::filesystem::exists(orphan));
+    EXPECT_EQ(again.GetSecureStore().Get("token"), "t-1");
+    again.GetSettings().SetString("email", "other@example.org");
+    again.GetSettings().Save();
+    EXPECT_EQ(Mode(data / QtPlatform::kSettingsFile), perms::owner_read | perms::owner_write);
+}
+
+TEST(QtPlatformTest, ADataFolderThatCannotHoldDataSaysWhy) {
+    TempFolder dir;
+    const auto file = dir.Path() / "a-file";
+    { std::ofstream(file) << "x"; }
+    EXPECT_EQ(QtDataFolder(dir.Path() / "fine").Problem(), "");
+    EXPECT_NE(QtDataFolder(file).Problem().find("not a folder"), std::string::npos);
+    EXPECT_NE(QtDataFolder(file / "inside").Problem().find("cannot create"), std::string::npos);
+}
+
 TEST(QtPlatformTest, DeviceFocusAndLowMemoryReachTheEngineOnTheNextFrame) {
     TempFolder dir;
     QtPlatform platform(Options(dir.Path()));
@@ -113,22 +157,50 @@ TEST(QtPlatformTest, BrowserOpensOnlyWebAddresses) {
     });
     EXPECT_TRUE(browser.Open("https://example.org/path?q=1"));
     EXPECT_TRUE(browser.Open("HTTP://example.org/"));
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "intent://x#Intent;end",
-                            "mailto:a@b.c", "https://", "", "example.org"})
+    for (const char* bad :
+         {"file:///etc/passwd", "javascript:alert(1)", "intent://x#Intent;end", "mailto:a@b.c",
+          "https://", "", "example.org", "https://user:pw@example.org/",
+          "https://example.org\\@evil.test/", "https://exa mple.org/", "https://example.org/\tx"})
         EXPECT_FALSE(browser.Open(bad)) << bad;
     EXPECT_EQ(opened.size(), 2u);
 }
 
+// The zone's offsets run in children with TZ set: comparing with Qt's own zone call in this
+// process would only restate the code. Expected offsets are the zones' known 2025 rules.
+std::vector<int> OffsetsInZone(const char* zone, const std::vector<std::int64_t>& times) {
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TZ", zone);
+    probe.setProcessEnvironment(env);
+    QStringList args;
+    for (auto t : times) args << QString::number(t);
+    probe.start(NOLVI_ZONE_PROBE, args);
+    EXPECT_TRUE(probe.waitForFinished(30000)) << zone;
+    EXPECT_EQ(probe.exitCode(), 0) << zone;
+    std::vector<int> offsets;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty()) offsets.push_back(line.toInt());
+    return offsets;
+}
+
 TEST(QtPlatformTest, WallClockIsRealAndKnowsTheSystemZone) {
     QtWallClock clock;
-    EXPECT_NEAR(double(clock.UtcMillis()), double(QDateTime::currentMSecsSinceEpoch()), 1000);
-    for (std::int64_t t : {std::int64_t(0), std::int64_t(1719835200), std::int64_t(1704067200)}) {
-        const auto at = QDateTime::fromSecsSinceEpoch(t, QTimeZone::utc());
-        EXPECT_EQ(clock.LocalOffsetSeconds(t), QTimeZone::systemTimeZone().offsetFromUtc(at));
-    }
+    const auto systemNow = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    EXPECT_NEAR(double(clock.UtcMillis()), double(systemNow.count()), 1000);
     const double s0 = clock.SteadySeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(clock.SteadySeconds() - s0, 0.019);
+
+    constexpr std::int64_t kSummerStarts = 1743296400;    // 2025-03-30 01:00 UTC
+    constexpr std::int64_t kSummerEnds = 1761440400;      // 2025-10-26 01:00 UTC
+    const std::vector<std::int64_t> times = {1736942400,  // 2025-01-15 12:00 UTC
+                                             kSummerStarts - 1, kSummerStarts,
+                                             1751371200,  // 2025-07-01 12:00 UTC
+                                             kSummerEnds - 1,   kSummerEnds};
+    EXPECT_EQ(OffsetsInZone("Europe/Berlin", times),
+              (std::vector<int>{3600, 3600, 7200, 7200, 7200, 3600}));
+    EXPECT_EQ(OffsetsInZone("Asia/Kolkata", times), std::vector<int>(times.size(), 19800));
 }
 
 TEST(QtPlatformTest, ClipboardRoundTrips) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "platform/Log.h"
@@ -106,6 +107,33 @@ TEST(QtSecureStoreTest, DamagedOrLooseFileIsHandled) {
               std::filesystem::perms::none);
     store.Set("token", "fresh");
     EXPECT_EQ(QtSecureStore(FileOptions(file)).Get("token"), "fresh");
+}
+
+TEST(QtSecureStoreTest, OrphanCopiesOfAnInterruptedWriteAreRemovedAtStartAndOnRemove) {
+    ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    TempFolder dir;
+    const auto file = dir.Path() / "secrets.json";
+    auto plant = [&](const std::string& name) {
+        std::ofstream(dir.Path() / name) << R"({"token":"dC0x"})";
+        return dir.Path() / name;
+    };
+    // The temporary copies a cut-off write leaves, and files that only look alike.
+    const auto first = plant("secrets.json.Ab12Cd");
+    const auto second = plant("secrets.json.000000");
+    const std::vector<std::filesystem::path> kept = {
+        plant("secrets.json.bak"), plant("secrets.json.Ab12Cd7"), plant("other.json.Ab12Cd"),
+        plant("secrets.jsonAb12Cd")};
+    QtSecureStore store(FileOptions(file));
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    store.Set("token", "t-1");
+
+    // Logout deletes the secrets: a copy left since start-up goes with them.
+    const auto late = plant("secrets.json.zZ9yY8");
+    store.Remove("token");
+    EXPECT_FALSE(std::filesystem::exists(late));
+    EXPECT_FALSE(store.Get("token").has_value());
+    for (const auto& p : kept) EXPECT_TRUE(std::filesystem::exists(p)) << p;
 }
 
 }  // namespace

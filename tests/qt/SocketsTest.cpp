@@ -1,3 +1,5 @@
+#include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -13,13 +15,19 @@
 #include "TestDispatcher.h"
 #include "platform/qt/QtSockets.h"
 #include "platform/qt/QtUdpSocket.h"
+#include "support/TestUdp.h"
 
 namespace nolvi::qttest {
 namespace {
 
 class QtSocketsTest : public ::testing::Test {
 protected:
-    void SetUp() override { sockets_.SetDispatcher(&dispatcher_); }
+    void SetUp() override {
+        // Loopback peers need no proxy; the system proxy lookup runs on a thread of Qt's own,
+        // whose locks ThreadSanitizer cannot see.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        sockets_.SetDispatcher(&dispatcher_);
+    }
     TestDispatcher dispatcher_;
     QtSockets sockets_;
 };
@@ -170,6 +178,80 @@ TEST_F(QtSocketsTest, UdpToAClosedPortKeepsReceiving) {
     late.readDatagram(&byte, 1, &from, &fromPort);
     late.writeDatagram(QByteArray("ok"), from, fromPort);
     EXPECT_TRUE(PumpUntil([&] { return received.load() == 1; }));
+}
+
+TEST_F(QtSocketsTest, UdpHandlerMaySendWhileTheMainThreadSends) {
+    QUdpSocket server;
+    ASSERT_TRUE(server.bind(QHostAddress::LocalHost, 0));
+    auto udp = sockets_.CreateUdp();
+    std::atomic<int> echoed{0};
+    // Sending from the receive thread is allowed; ThreadSanitizer checks that it is safe.
+    udp->onReceive = [&](const std::uint8_t* data, std::size_t size) {
+        udp->Send(std::vector<std::uint8_t>(data, data + size));
+        ++echoed;
+    };
+    ASSERT_TRUE(udp->Connect("127.0.0.1", server.localPort()));
+    const quint16 port = static_cast<QtUdpSocket&>(*udp).LocalPort();
+    int got = 0;
+    for (int i = 0; i < 20; ++i) {
+        server.writeDatagram(QByteArray("e"), QHostAddress::LocalHost, port);
+        udp->Send({'m'});
+    }
+    EXPECT_TRUE(PumpUntil([&] {
+        while (server.hasPendingDatagrams()) {
+            server.receiveDatagram();
+            ++got;
+        }
+        return got >= 40;
+    }));
+    EXPECT_EQ(echoed.load(), 20);
+    udp->Close();
+}
+
+// The receive handler is the one set when Connect ran; a later assignment takes effect at the
+// next Connect. The test double must agree with the real socket, or an app that sets its handler
+// late passes the unit tests and receives nothing on a device.
+void CheckHandlerIsTakenAtConnect(UdpSocket& udp, const std::function<bool()>& connect,
+                                  const std::function<void()>& peerSends,
+                                  const std::function<bool(std::function<bool()>)>& waitFor) {
+    std::atomic<int> first{0}, second{0};
+    udp.onReceive = [&](const std::uint8_t*, std::size_t) { ++first; };
+    ASSERT_TRUE(connect());
+    udp.onReceive = [&](const std::uint8_t*, std::size_t) { ++second; };
+    peerSends();
+    peerSends();
+    EXPECT_TRUE(waitFor([&] { return first.load() == 2; }));
+    EXPECT_EQ(second.load(), 0);
+
+    udp.Close();
+    ASSERT_TRUE(connect());
+    peerSends();
+    EXPECT_TRUE(waitFor([&] { return second.load() == 1; }));
+    EXPECT_EQ(first.load(), 2);
+    udp.Close();
+}
+
+TEST_F(QtSocketsTest, UdpTakesItsReceiveHandlerAtConnect) {
+    QUdpSocket server;
+    ASSERT_TRUE(server.bind(QHostAddress::LocalHost, 0));
+    auto udp = sockets_.CreateUdp();
+    auto& real = static_cast<QtUdpSocket&>(*udp);
+    CheckHandlerIsTakenAtConnect(
+        *udp, [&] { return udp->Connect("127.0.0.1", server.localPort()); },
+        [&] { server.writeDatagram(QByteArray("x"), QHostAddress::LocalHost, real.LocalPort()); },
+        [](const std::function<bool()>& done) {
+            for (int i = 0; i < 300 && !done(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return done();
+        });
+}
+
+TEST(TestUdpTest, TakesItsReceiveHandlerAtConnectAsTheRealSocketDoes) {
+    auto udp =
+        std::make_shared<testing::TestUdp>(std::make_shared<testing::DispatcherLink>(), nullptr);
+    CheckHandlerIsTakenAtConnect(
+        *udp, [&] { return udp->Connect("127.0.0.1", 7000); }, [&] { udp->DeliverOnThread({1}); },
+        [](const std::function<bool()>& done) { return done(); });
 }
 
 TEST_F(QtSocketsTest, UdpUnknownHostFailsToConnect) {

@@ -17,7 +17,9 @@ void TestDeepLinks::Subscribe(Handler handler) {
         handlers_.push_back(std::move(handler));
         waiting.swap(waiting_);
     }
-    for (auto& [url, query] : waiting) link_.Post([this, url, query] { Dispatch(url, query); });
+    // Named copies: clang 14 cannot capture structured bindings.
+    for (auto& item : waiting)
+        link_.Post([this, url = item.first, query = item.second] { Dispatch(url, query); });
 }
 
 void TestDeepLinks::SetDispatcher(Dispatcher* dispatcher) {

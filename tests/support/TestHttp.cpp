@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Log.h"
 #include "support/Url.h"
 
 namespace nolvi::testing {
@@ -74,6 +75,13 @@ Http::RequestId TestHttp::Send(HttpRequest request, Completion done) {
     if (!reply.transportError.empty()) {
         p->response.status = 0;
         p->response.error = reply.transportError;
+    } else if (reply.body.size() > request.maxReplyBytes) {
+        // As the real client does: the transfer is aborted, nothing of the body is handed over.
+        p->response.status = 0;
+        p->response.error = ReplyLimitError(request.maxReplyBytes);
+        Log::Warning("Http: " + request.method + " " +
+                     request.url.substr(0, request.url.find_first_of("?#")) +
+                     " failed: " + p->response.error);
     } else {
         p->response.status = reply.status;
         p->response.body = reply.body;

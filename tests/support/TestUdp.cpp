@@ -15,6 +15,7 @@ bool TestUdp::Connect(const std::string& host, std::uint16_t port) {
     port_ = port;
     ++connects_;
     open_ = !owner_ || owner_->udpConnectSucceeds;
+    receive_ = open_ ? onReceive : nullptr;
     return open_;
 }
 
@@ -44,6 +45,7 @@ void TestUdp::RaiseError(const std::string& text) {
 void TestUdp::Close() {
     std::lock_guard lock(mutex_);
     open_ = false;
+    receive_ = nullptr;
 }
 
 bool TestUdp::IsOpen() const {
@@ -82,8 +84,13 @@ int TestUdp::connectCount() const {
 }
 
 bool TestUdp::Deliver(const std::vector<std::uint8_t>& bytes) {
-    if (!IsOpen() || !onReceive) return false;
-    onReceive(bytes.data(), bytes.size());
+    std::function<void(const std::uint8_t*, std::size_t)> receive;
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_ || !receive_) return false;
+        receive = receive_;  // called unlocked: the handler may Send
+    }
+    receive(bytes.data(), bytes.size());
     return true;
 }
 
@@ -103,6 +110,7 @@ void TestUdp::Orphan() {
     {
         std::lock_guard lock(mutex_);
         open_ = false;
+        receive_ = nullptr;
     }
     onReceive = nullptr;
     onError = nullptr;

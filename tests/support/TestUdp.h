@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,9 +15,10 @@ namespace nolvi::testing {
 
 class TestSockets;
 
-// A UDP socket whose peer is the test. Received datagrams go to onReceive on the caller's thread
-// (Deliver) or on a fresh thread (DeliverOnThread), as a platform receive thread would; errors are
-// posted to the main thread.
+// A UDP socket whose peer is the test. As on the device, the receive handler is the onReceive
+// set when Connect ran; received datagrams go to it on the caller's thread (Deliver) or on a fresh
+// thread (DeliverOnThread), as a platform receive thread would; errors are posted to the main
+// thread.
 class TestUdp : public UdpSocket, public std::enable_shared_from_this<TestUdp> {
 public:
     TestUdp(std::shared_ptr<const DispatcherLink> link, const TestSockets* owner);
@@ -35,7 +37,8 @@ public:
     int droppedSends() const;
     int connectCount() const;
 
-    // The peer side. Deliver returns false (and calls nothing) while the socket is not open.
+    // The peer side. Deliver returns false (and calls nothing) while the socket is not open or
+    // had no handler at Connect.
     bool Deliver(const std::vector<std::uint8_t>& bytes);
     bool DeliverOnThread(const std::vector<std::uint8_t>& bytes);
     // The next send fails: it is not sent and onError(text) is posted.
@@ -54,6 +57,8 @@ private:
     std::string host_;
     std::uint16_t port_ = 0;
     bool open_ = false;
+    // onReceive as it was at the latest Connect.
+    std::function<void(const std::uint8_t*, std::size_t)> receive_;
     std::vector<std::vector<std::uint8_t>> sent_;
     int dropped_ = 0;
     int connects_ = 0;

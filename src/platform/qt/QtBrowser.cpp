@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "platform/Log.h"
+#include "platform/Url.h"
 
 namespace nolvi {
 
@@ -12,12 +13,18 @@ QtBrowser::QtBrowser(Opener opener) : opener_(std::move(opener)) {
 }
 
 bool QtBrowser::Open(const std::string& url) {
-    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
-    const QString scheme = u.scheme().toLower();
-    if (!u.isValid() || (scheme != "http" && scheme != "https") || u.host().isEmpty()) {
+    if (!url::IsWebAddress(url)) {
         // The address itself may carry anything; the log names only what was wrong with it.
-        Log::Warning("Browser: refused to open an address that is not http or https (scheme \"" +
-                     scheme.left(16).toStdString() + "\")");
+        const auto parsed = url::Parse(url);
+        Log::Warning(parsed ? "Browser: refused to open an address that is not a plain http or "
+                              "https page (scheme \"" +
+                                  parsed->scheme.substr(0, 16) + "\")"
+                            : std::string("Browser: refused to open a malformed address"));
+        return false;
+    }
+    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+    if (!u.isValid()) {
+        Log::Warning("Browser: refused to open a malformed address");
         return false;
     }
     Log::Info("Browser: opening a page on " + u.host().toStdString());

@@ -14,7 +14,10 @@ class QTimer;
 
 namespace nolvi {
 
-// HTTP on QNetworkAccessManager with TLS verification left on. Completions are posted to the
+// HTTP on QNetworkAccessManager with TLS verification left on. Only what the URL module takes as
+// a web address is sent; redirects are followed within the request's origin only; a body past
+// the request's limit, a transfer cut short or undecodable, a refused redirect and a time-out all
+// complete as transport failures (status 0) and are logged. Completions are posted to the
 // engine's dispatcher, so they run at the start of a frame. Use on the main thread.
 class QtHttp : public Http, public NeedsDispatcher {
 public:
@@ -37,7 +40,11 @@ private:
     struct Pending {
         QNetworkReply* reply = nullptr;
         Completion done;
-        bool timedOut = false;
+        std::string origin;  // where the request went; redirects stay on it
+        std::string where;   // origin and path for the log (no query: it may carry anything)
+        std::size_t maxBytes = 0;
+        std::string body;     // read as it arrives, so that the limit holds while it streams
+        std::string failure;  // set when this client ended the transfer (time-out, limit, redirect)
     };
     // Shared with posted completions, which may run after this object is gone.
     struct State {
@@ -45,6 +52,10 @@ private:
         std::unordered_set<RequestId> delivering;  // finished; completion posted, not yet run
     };
     void Finished(RequestId id);
+    void ReadBody(RequestId id);
+    void Redirected(RequestId id, const std::string& target);
+    // Ends the transfer with this client's own reason; `finished` follows.
+    void Abort(RequestId id, std::string reason);
     void Deliver(RequestId id, Completion done, HttpResponse response);
 
     std::unique_ptr<QNetworkAccessManager> manager_;

@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdlib>
+#include <system_error>
 
 #include "platform/Log.h"
 
@@ -34,11 +36,37 @@ bool RunJob(QKeychain::Job& job, int timeoutMs) {
 }  // namespace
 
 QtSecureStore::QtSecureStore(Options options) : options_(std::move(options)) {
+    RemoveOrphanCopies();
     if (!options_.useKeyring) {
         fallback_ = true;
     } else if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
         // No session bus: the keyring job would only fail; go to the file at once.
         FallBack("no D-Bus session");
+    }
+}
+
+void QtSecureStore::RemoveOrphanCopies() const {
+    const auto& file = options_.fallbackFile;
+    if (file.empty()) return;
+    // QSaveFile writes "<file>.XXXXXX" (six letters or digits) and renames it over the file.
+    const std::string prefix = file.filename().string() + ".";
+    auto isCopy = [&](const std::string& name) {
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+        return true;
+    };
+    std::error_code ec;
+    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!isCopy(entry.path().filename().string())) continue;
+        std::error_code removed;
+        if (std::filesystem::remove(entry.path(), removed))
+            Log::Warning("SecureStore: removed the copy of an interrupted write");
+        else
+            Log::Error("SecureStore: cannot remove the copy of an interrupted write: " +
+                       removed.message());
     }
 }
 
@@ -144,6 +172,7 @@ void QtSecureStore::Set(const std::string& key, const std::string& value) {
 }
 
 void QtSecureStore::Remove(const std::string& key) {
+    RemoveOrphanCopies();
     if (!fallback_) {
         switch (KeyringDelete(key)) {
             case Outcome::Done:

@@ -36,6 +36,9 @@ private:
     Outcome KeyringWrite(const std::string& key, const std::string& value) const;
     Outcome KeyringDelete(const std::string& key) const;
     void FallBack(const std::string& reason) const;
+    // Removes the temporary copies that a write cut off by a crash or kill leaves beside the
+    // file (each holds every secret of its moment).
+    void RemoveOrphanCopies() const;
     void LoadFile() const;
     bool SaveFile() const;
 

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 
@@ -33,10 +38,26 @@ void RemoveAbandonedLock(const std::filesystem::path& iniFile) {
     if (empty() && QFile::remove(lock))
         Log::Warning("Settings: removed the lock of a write that was cut off");
 }
+
+// The store holds the login e-mail: the file is the user's only. Made 0600 before QSettings
+// writes it (its atomic replace keeps the mode of the file it replaces), and tightened again
+// when someone loosened it.
+void KeepOwnerOnly(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    struct stat st {};
+    if (errno != EEXIST || ::stat(file.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return;
+    if (::chmod(file.c_str(), 0600) == 0)
+        Log::Warning("Settings: " + file.filename().string() + " was readable by others; now 0600");
+}
 }  // namespace
 
 QtSettings::QtSettings(const std::filesystem::path& iniFile) {
     RemoveAbandonedLock(iniFile);
+    KeepOwnerOnly(iniFile);
     store_ =
         std::make_unique<QSettings>(QString::fromStdString(iniFile.string()), QSettings::IniFormat);
     if (store_->status() != QSettings::NoError)
@@ -97,6 +118,7 @@ void QtSettings::DeleteAll() {
 
 void QtSettings::Save() {
     store_->sync();
+    KeepOwnerOnly(store_->fileName().toStdString());
     if (store_->status() != QSettings::NoError)
         Log::Error("Settings: cannot write " + store_->fileName().toStdString());
 }
