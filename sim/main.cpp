@@ -9,6 +9,7 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -29,7 +30,8 @@ bool installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGINT, &action, nullptr) == 0 &&
-           ::sigaction(SIGTERM, &action, nullptr) == 0;
+           ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+           ::sigaction(SIGHUP, &action, nullptr) == 0;
 }
 
 }  // namespace
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Local stand-ins of the web API, the gateway and the road server."));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help."));
     const QCommandLineOption portOption(
         QStringLiteral("port"), QStringLiteral("Port of the web API (default: a free one)."),
         QStringLiteral("N"), QStringLiteral("0"));
@@ -50,15 +53,29 @@ int main(int argc, char** argv) {
         QStringLiteral("Print the address of servers.json on the first line of the output."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print a line for everything received."));
-    parser.addOptions({portOption, printConfigOption, verboseOption});
-    parser.process(app);
+    parser.addOptions({helpOption, portOption, printConfigOption, verboseOption});
+    // The usage names the program, not the path it was started by.
+    QString helpText = parser.helpText();
+    helpText = QStringLiteral("Usage: nolvi-sim [options]") +
+               helpText.mid(std::max<qsizetype>(0, helpText.indexOf('\n')));
+    // Usage errors end with 2, as they do in the app.
+    auto usageError = [&](const QString& text) {
+        std::fprintf(stderr, "nolvi-sim: %s\n%s", qPrintable(text), qPrintable(helpText));
+        return 2;
+    };
+    if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(helpText), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
-    if (!portOk || port > 65535) {
-        std::fprintf(stderr, "nolvi-sim: --port needs a number from 0 to 65535\n");
-        return 2;
-    }
+    if (!portOk || port > 65535)
+        return usageError(QStringLiteral("--port needs a number from 0 to 65535"));
 
     if (!installSignalHandlers()) {
         std::perror("nolvi-sim: signal set-up");

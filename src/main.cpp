@@ -5,14 +5,22 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/App.h"
 #include "app/PageManager.h"
@@ -21,6 +29,8 @@
 #include "backend/APIManager.h"
 #include "backend/LoginManager.h"
 #include "platform/Log.h"
+#include "platform/Redact.h"
+#include "platform/Settings.h"
 #include "platform/qt/QtAppWindow.h"
 #include "platform/qt/QtBleNative.h"
 #include "platform/qt/QtDataFolder.h"
@@ -38,7 +48,7 @@ namespace {
 using nolvi::App;
 using nolvi::Log;
 
-// Set by SIGINT / SIGTERM; the frame loop sees it within a frame and ends the app cleanly.
+// Set by SIGINT / SIGTERM / SIGHUP; the frame loop sees it within a frame and ends the app cleanly.
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -52,6 +62,7 @@ void InstallStopSignals() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 struct Options {
@@ -62,6 +73,7 @@ struct Options {
     bool demo = false;
     bool headless = false;
     bool walk = false;
+    bool probeDisplay = false;
 };
 
 // The settings key under which the server list address is kept for the app.
@@ -88,10 +100,100 @@ std::string StatusLine() {
            " screen=none ride=no power=- cadence=- hr=- riders=0";
 }
 
+// Lines on stdout may quote what servers sent (names, errors): no secret and no terminal
+// control sequence gets through.
 void Out(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
+    const std::string shown = nolvi::PrintableLine(line);
+    std::fputs(shown.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The settings with values that hold for this run only (the command line's), kept in memory:
+// reads see them, writes to those keys stay here, everything else goes to the store.
+class RunSettings : public nolvi::Settings {
+public:
+    RunSettings(std::shared_ptr<nolvi::Settings> store, std::map<std::string, std::string> run)
+        : store_(std::move(store)), run_(std::move(run)) {}
+
+    bool HasKey(const std::string& key) const override {
+        return run_.count(key) > 0 || store_->HasKey(key);
+    }
+    int GetInt(const std::string& key, int fallback) const override {
+        return run_.count(key) ? fallback : store_->GetInt(key, fallback);
+    }
+    float GetFloat(const std::string& key, float fallback) const override {
+        return run_.count(key) ? fallback : store_->GetFloat(key, fallback);
+    }
+    std::string GetString(const std::string& key, const std::string& fallback) const override {
+        const auto it = run_.find(key);
+        return it != run_.end() ? it->second : store_->GetString(key, fallback);
+    }
+    void SetInt(const std::string& key, int value) override {
+        if (!SetRun(key, std::to_string(value))) store_->SetInt(key, value);
+    }
+    void SetFloat(const std::string& key, float value) override {
+        if (!SetRun(key, std::to_string(value))) store_->SetFloat(key, value);
+    }
+    void SetString(const std::string& key, const std::string& value) override {
+        if (!SetRun(key, value)) store_->SetString(key, value);
+    }
+    void DeleteKey(const std::string& key) override {
+        if (run_.count(key) == 0) store_->DeleteKey(key);
+    }
+    // The command line's values are no stored settings: clearing the store keeps them.
+    void DeleteAll() override { store_->DeleteAll(); }
+    void Save() override { store_->Save(); }
+
+private:
+    bool SetRun(const std::string& key, const std::string& value) {
+        const auto it = run_.find(key);
+        if (it == run_.end()) return false;
+        it->second = value;
+        return true;
+    }
+    std::shared_ptr<nolvi::Settings> store_;
+    std::map<std::string, std::string> run_;
+};
+
+// Why a folder the app must write into cannot be used, or nothing when it can. A missing
+// folder is judged by the nearest folder above it that exists (the app creates the rest).
+std::optional<std::string> UnusableFolder(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path probeIn = fs::absolute(dir, ec);
+    if (ec) return ec.message();
+    if (fs::exists(probeIn, ec)) {
+        if (!fs::is_directory(probeIn, ec)) return "it is not a folder";
+    } else {
+        while (!fs::exists(probeIn, ec) && probeIn.has_relative_path())
+            probeIn = probeIn.parent_path();
+        if (!fs::is_directory(probeIn, ec))
+            return probeIn.string() + " is not a folder, so it cannot be created";
+    }
+    std::string probe = (probeIn / ".nolvi-write-check-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        const std::string reason = std::strerror(errno);
+        return probeIn == fs::absolute(dir, ec)
+                   ? "it cannot be written: " + reason
+                   : "it cannot be created in " + probeIn.string() + ": " + reason;
+    }
+    const bool written = ::write(fd, "x", 1) == 1;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (!written) return "it cannot be written";
+    return std::nullopt;
+}
+
+// Refuses to start on a folder that cannot be used: a run that loses every setting, or every
+// snapshot, is worse than no run.
+bool CheckFolder(const char* what, const std::filesystem::path& dir) {
+    const auto reason = UnusableFolder(dir);
+    if (!reason) return true;
+    std::fprintf(stderr, "nolvi: the %s folder %s cannot be used: %s\n", what, dir.c_str(),
+                 reason->c_str());
+    return false;
 }
 
 // Parsed before the application object exists: headless decides the Qt platform plugin.
@@ -110,33 +212,43 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     const QCommandLineOption walk("walk", "A scripted walk-through against the simulator.");
     const QCommandLineOption quitAfter("quit-after", "End after this many seconds.", "SECONDS");
     const QCommandLineOption data("data", "Use this data folder.", "DIR");
-    parser.addOptions({help, servers, demo, headless, snapshot, walk, quitAfter, data});
-    if (!parser.parse(args)) {
-        std::fprintf(stderr, "nolvi: %s\n%s", qPrintable(parser.errorText()),
-                     qPrintable(parser.helpText()));
+    const QCommandLineOption probeDisplay(
+        "probe-display", "End with 0 when a display answers, else with 1 (for scripts).");
+    parser.addOptions(
+        {help, servers, demo, headless, snapshot, walk, quitAfter, data, probeDisplay});
+    // Qt names the program "<executable_name>" before the application object exists.
+    QString helpText = parser.helpText();
+    helpText = QStringLiteral("Usage: nolvi [options]") +
+               helpText.mid(std::max<qsizetype>(0, helpText.indexOf('\n')));
+    auto usageError = [&](const QString& text) {
+        std::fprintf(stderr, "nolvi: %s\n%s", qPrintable(text), qPrintable(helpText));
         exitCode = 2;
         return std::nullopt;
-    }
+    };
+    if (!parser.parse(args)) return usageError(parser.errorText());
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(qPrintable(helpText), stdout);
         exitCode = 0;
         return std::nullopt;
     }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     Options o;
     o.servers = parser.value(servers).toStdString();
+    if (parser.isSet(servers) && o.servers.empty())
+        return usageError(QStringLiteral("--servers needs the address of a server list"));
     o.demo = parser.isSet(demo);
     o.headless = parser.isSet(headless);
     o.snapshotDir = parser.value(snapshot).toStdString();
     o.dataDir = parser.value(data).toStdString();
     o.walk = parser.isSet(walk);
+    o.probeDisplay = parser.isSet(probeDisplay);
     if (parser.isSet(quitAfter)) {
         bool ok = false;
         o.quitAfter = parser.value(quitAfter).toDouble(&ok);
-        if (!ok || o.quitAfter <= 0) {
-            std::fprintf(stderr, "nolvi: --quit-after needs a number of seconds above 0\n");
-            exitCode = 2;
-            return std::nullopt;
-        }
+        if (!ok || !std::isfinite(o.quitAfter) || o.quitAfter <= 0)
+            return usageError(QStringLiteral("--quit-after needs a number of seconds above 0"));
     }
     // The walk goes against the simulator unless it is given servers of its own.
     if (o.walk && o.servers.empty()) o.demo = true;
@@ -159,6 +271,12 @@ private:
     void ListServers() {
         auto* api = nolvi::APIManager::instance;
         auto servers = api ? api->Servers() : nullptr;
+        if (!servers && api && api->ServerListAddressRefused()) {
+            Step("the server list address " + api->ServerJsonUrl() +
+                 " was refused: it must be https, or http to this computer");
+            Finish(1);
+            return;
+        }
         if (!servers) {
             if (++waitedFrames_ > 120 * 15) {
                 Step("no server list after 15 s");
@@ -169,7 +287,15 @@ private:
             return;
         }
         for (const auto& s : *servers) Step("  server " + s.name + " " + s.api);
-        Step("chosen API " + api->CurrentAPI().value_or("(none)"));
+        const auto chosen = api->CurrentAPI();
+        if (!chosen) {
+            // No later fetch will change that: the list is in.
+            Step("the server list has no server named \"" +
+                 api->_currentAPIName().value_or("public") + "\"");
+            Finish(1);
+            return;
+        }
+        Step("chosen API " + *chosen);
         api->Call<std::shared_ptr<nolvi::APIDef::ServerStatus>>(
             "server/status", std::nullopt,
             [this](std::shared_ptr<nolvi::APIDef::ServerStatus> status) {
@@ -201,16 +327,33 @@ int main(int argc, char** argv) {
     if (!parsed) return exitCode;
     Options options = *parsed;
 
-    if (!options.headless && !options.walk && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "nolvi: no display; running headless\n");
+    const bool wantsWindow = options.probeDisplay || (!options.headless && !options.walk);
+    const bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!platformGiven) {
+        if (!wantsWindow)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
+        else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            // A display that does not answer makes the window plugin fail; Qt then takes the
+            // next one instead of aborting.
+            qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        else
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QApplication qapp(argc, argv);
+    const bool noDisplay = QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                           QGuiApplication::platformName() == QLatin1String("minimal");
+    if (options.probeDisplay) {
+        if (noDisplay) std::fprintf(stderr, "nolvi: no display answered\n");
+        return noDisplay ? 1 : 0;
+    }
+    if (wantsWindow && noDisplay) {
+        std::fprintf(stderr, "nolvi: no display answered; running headless\n");
         options.headless = true;
     }
     const bool windowed = !options.headless && !options.walk;
-    if (!windowed && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication qapp(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Nolvi"));
     QCoreApplication::setApplicationName(QStringLiteral("nolvi"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NOLVI_APP_VERSION));
@@ -235,18 +378,34 @@ int main(int argc, char** argv) {
     else if (options.demo)
         // The demo's logins and settings stay apart from a real installation's.
         platformOptions.dataFolder = nolvi::QtDataFolder::DefaultRoot() / "demo";
+    else
+        platformOptions.dataFolder = nolvi::QtDataFolder::DefaultRoot();
+    if (!CheckFolder("data", platformOptions.dataFolder)) return 1;
+    if (!options.snapshotDir.empty() && !CheckFolder("snapshot", options.snapshotDir)) return 1;
     nolvi::QtPlatform platform(platformOptions);
+    if (!CheckFolder("data", platform.GetDataFolder().Root())) return 1;
     if (sim) platform.GetBle().SetBackend(sim->radio());
-    if (!options.servers.empty()) {
-        platform.GetSettings().SetString(kServersUrlKey, options.servers);
+
+    // The server list address is the command line's, for this run only. Earlier versions saved
+    // it; nothing else writes that key, so a stored value is such a leftover and would steer
+    // every later plain run (to a demo port long gone, or worse).
+    if (platform.GetSettings().HasKey(kServersUrlKey)) {
+        Log::Info("Dropping a server list address an earlier run saved: " +
+                  platform.GetSettings().GetString(kServersUrlKey));
+        platform.GetSettings().DeleteKey(kServersUrlKey);
         platform.GetSettings().Save();
     }
+    std::map<std::string, std::string> runValues;
+    if (!options.servers.empty()) runValues[kServersUrlKey] = options.servers;
+    nolvi::Platform services = platform.Make();
+    auto settings = std::make_shared<RunSettings>(services.settings, std::move(runValues));
+    services.settings = settings;
     Log::Info("nolvi " NOLVI_APP_VERSION "; data in " + platform.GetDataFolder().Root().string());
-    Log::Info("Servers: " + platform.GetSettings().GetString(kServersUrlKey, "(none)"));
+    Log::Info("Servers: " + settings->GetString(kServersUrlKey, "(default)"));
 
     int code = 0;
     {
-        App app(platform.Make());
+        App app(services);
         nolvi::QtRenderer renderer(app);
         platform.GetScreenCapture().SetRenderer(&renderer);
 

@@ -1,10 +1,14 @@
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -18,27 +22,72 @@ struct Outcome {
     int exitCode = -1;
     QProcess::ExitStatus status = QProcess::CrashExit;
     QString out;
+    QString err;
+    double seconds = 0;
 };
 
-Outcome RunProgram(const QStringList& args, int timeoutMs = 30000) {
+// Runs the app while this process's event loop runs, so that a server of the test can answer.
+Outcome RunProgram(const QStringList& args, int timeoutMs = 30000,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setProcessEnvironment(env);
+    const auto started = std::chrono::steady_clock::now();
     p.start(QStringLiteral(NOLVI_PROGRAM), args);
     Outcome r;
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForStarted(10000) ||
+        !PumpUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs)) {
         p.kill();
         p.waitForFinished();
+        r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     r.exitCode = p.exitCode();
     r.status = p.exitStatus();
     r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 
 QStringList DataArgs(const TempFolder& data) {
     return {QStringLiteral("--data"), QString::fromStdString(data.Path().string())};
 }
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A server list of the test's own, answered on loopback to every request.
+class ListServer {
+public:
+    explicit ListServer(QByteArray body) : body_(std::move(body)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n")) return;
+                    s->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                        "Connection: close\r\nContent-Length: " +
+                        QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                    s->disconnectFromHost();
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString Url() const {
+        return QStringLiteral("http://127.0.0.1:%1/servers.json").arg(server_.serverPort());
+    }
+
+private:
+    QByteArray body_;
+    QTcpServer server_;
+};
 
 TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
     TempFolder data;
@@ -50,6 +99,35 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
     EXPECT_TRUE(r.out.contains("walk:   server public http://127.0.0.1:")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("walk: server status 1")) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith("walk: done\n")) << r.out.toStdString();
+}
+
+TEST(QtProgramTest, WalkEndsAtOnceWhenNoListOrNoChosenServerCanCome) {
+    // The names are printed without the terminal's control sequences they carry.
+    ListServer list(R"({"status":200,"message":"OK","data":[)"
+                    R"({"name":"dev\u001b[2J\u001b]0;x\u0007","api":"http://127.0.0.1:9/"}]})");
+    struct Case {
+        QString servers;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"http://servers.example.test/servers.json", "walk: the server list address"},
+        {list.Url(), "walk: the server list has no server named \"public\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.servers.toStdString());
+        TempFolder data;
+        const Outcome r =
+            RunProgram(QStringList{"--walk", "--servers", c.servers} + DataArgs(data), 20000);
+        ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_LT(r.seconds, 8) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.says)) << r.out.toStdString();
+        for (QChar ch : r.out) EXPECT_TRUE(ch == '\n' || ch >= ' ') << r.out.toStdString();
+    }
+    TempFolder data;
+    const Outcome r = RunProgram(QStringList{"--walk", "--servers", list.Url()} + DataArgs(data));
+    EXPECT_TRUE(r.out.contains("walk:   server dev[2J]0;x http://127.0.0.1:9/"))
+        << r.out.toStdString();
 }
 
 TEST(QtProgramTest, HeadlessDemoPrintsStatusLinesWritesTheFirstSnapshotAndQuits) {
@@ -69,14 +147,33 @@ TEST(QtProgramTest, HeadlessDemoPrintsStatusLinesWritesTheFirstSnapshotAndQuits)
     for (const QString& line : lines)
         EXPECT_TRUE(status.match(line).hasMatch()) << line.toStdString();
     EXPECT_TRUE(std::filesystem::exists(shots.Path() / "0001-start.png"));
-    std::ifstream ini(data.Path() / "settings.ini");
-    std::stringstream text;
-    text << ini.rdbuf();
-    EXPECT_NE(text.str().find("ServersUrl=http://127.0.0.1:"), std::string::npos) << text.str();
+    EXPECT_TRUE(r.err.contains("Servers: http://127.0.0.1:")) << r.err.toStdString();
 }
 
-TEST(QtProgramTest, InterruptAndTerminateEndItCleanly) {
-    for (int sig : {SIGINT, SIGTERM}) {
+TEST(QtProgramTest, ServersApplyToTheirRunOnlyAndLeftoversAreDropped) {
+    TempFolder data;
+    const std::filesystem::path ini = data.Path() / "settings.ini";
+    {
+        // What earlier versions saved for a --servers run.
+        std::ofstream(ini) << "[General]\nServersUrl=javascript:alert(1)\n";
+    }
+    const QStringList run = QStringList{"--headless", "--quit-after", "0.5"} + DataArgs(data);
+    const Outcome first =
+        RunProgram(run + QStringList{"--servers", "https://servers.example.test/list.json"});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains("Servers: https://servers.example.test/list.json"))
+        << first.err.toStdString();
+    EXPECT_EQ(ReadFile(ini).find("ServersUrl"), std::string::npos) << ReadFile(ini);
+
+    const Outcome second = RunProgram(run);
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("Servers: (default)")) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("servers.example.test")) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("javascript")) << second.err.toStdString();
+}
+
+TEST(QtProgramTest, InterruptTerminateAndHangUpEndItCleanly) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         TempFolder data;
         QProcess p;
         p.start(QStringLiteral(NOLVI_PROGRAM), QStringList{"--headless"} + DataArgs(data));
@@ -88,10 +185,95 @@ TEST(QtProgramTest, InterruptAndTerminateEndItCleanly) {
     }
 }
 
-TEST(QtProgramTest, UnknownOptionIsAUsageError) {
-    const Outcome r = RunProgram({"--no-such-option"});
-    EXPECT_EQ(r.status, QProcess::NormalExit);
-    EXPECT_EQ(r.exitCode, 2);
+TEST(QtProgramTest, HelpNamesTheProgramAndItsOptions) {
+    const Outcome r = RunProgram({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("Usage: nolvi [options]\n")) << r.out.toStdString();
+    for (const char* option : {"--servers <URL>", "--demo", "--headless", "--snapshot <DIR>",
+                               "--walk", "--quit-after <SECONDS>", "--data <DIR>"})
+        EXPECT_TRUE(r.out.contains(option)) << option;
+}
+
+TEST(QtProgramTest, UsageErrorsEndWithTwo) {
+    // Each would otherwise start a run that never ends or ignores what was asked.
+    const QStringList cases[] = {
+        {"--no-such-option"},
+        {"--headless", "walk"},
+        {"--headless", "--quit-after", "nan"},
+        {"--headless", "--quit-after", "inf"},
+        {"--headless", "--quit-after", "-1"},
+        {"--headless", "--quit-after", "0"},
+        {"--headless", "--quit-after", "soon"},
+        {"--headless", "--quit-after"},
+        {"--headless", "--servers", ""},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        TempFolder data;
+        const Outcome r = RunProgram(args + DataArgs(data), 10000);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith("nolvi: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Usage: nolvi [options]")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+TEST(QtProgramTest, UnusableFoldersRefuseToStartWithTheReason) {
+    TempFolder tmp;
+    const std::filesystem::path file = tmp.Path() / "a-file";
+    std::ofstream(file) << "x";
+    const QString f = QString::fromStdString(file.string());
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        {{"--data", f}, "the data folder"},
+        {{"--data", f + "/sub"}, "the data folder"},
+        {{"--data", "/proc"}, "cannot be written"},  // read-only even for root
+        {{"--data", "/proc/nolvi-data"}, "cannot be created"},
+        {{"--snapshot", f}, "the snapshot folder"},
+        {{"--snapshot", "/proc/nolvi-shots"}, "the snapshot folder"},
+    };
+    std::filesystem::path readOnly = tmp.Path() / "read-only";
+    if (::geteuid() != 0) {  // root writes into a folder of mode 0500
+        std::filesystem::create_directory(readOnly);
+        std::filesystem::permissions(
+            readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        cases.push_back(
+            {{"--data", QString::fromStdString(readOnly.string())}, "cannot be written"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QStringList args = QStringList{"--headless", "--quit-after", "1"} + c.args;
+        TempFolder data;
+        if (!c.args.contains("--data")) args += DataArgs(data);
+        const Outcome r = RunProgram(args, 15000);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();  // no status line: it never ran
+    }
+    std::error_code ec;  // lets the temporary folder go
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all, ec);
+}
+
+TEST(QtProgramTest, ADisplayThatDoesNotAnswerFallsBackToHeadless) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", ":97");  // no X server listens there
+    const Outcome probe = RunProgram({"--probe-display"}, 15000, env);
+    EXPECT_EQ(probe.status, QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode, 1) << probe.err.toStdString();
+
+    TempFolder data;
+    const Outcome r = RunProgram(QStringList{"--quit-after", "1"} + DataArgs(data), 20000, env);
+    ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("running headless")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("page=")) << r.out.toStdString();
 }
 
 }  // namespace

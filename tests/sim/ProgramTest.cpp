@@ -66,13 +66,46 @@ TEST(ProgramTest, TakesTheGivenPortAndStopsCleanlyOnSigint) {
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
-TEST(ProgramTest, RefusesABadPort) {
-    for (const char* bad : {"abc", "70000", "-1"}) {
-        SCOPED_TRACE(bad);
+TEST(ProgramTest, StopsCleanlyOnHangUp) {
+    QProcess process;
+    ASSERT_FALSE(startAndReadConfig(process, {"--print-config"}).isEmpty());
+    ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+TEST(ProgramTest, HelpNamesTheProgramAndItsOptions) {
+    QProcess process;
+    process.start(QStringLiteral(NOLVI_SIM_PROGRAM), {"--help"});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith("Usage: nolvi-sim [options]\n")) << out.toStdString();
+    for (const char* option : {"--port <N>", "--print-config", "--verbose"})
+        EXPECT_TRUE(out.contains(option)) << option;
+}
+
+TEST(ProgramTest, UsageErrorsEndWithTwo) {
+    const QStringList cases[] = {
+        {"--port", "abc"}, {"--port", "70000"},  {"--port", "-1"},
+        {"--port"},        {"--no-such-option"}, {"--print-config", "stray"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
         QProcess process;
-        process.start(QStringLiteral(NOLVI_SIM_PROGRAM), {"--port", bad});
-        ASSERT_TRUE(process.waitForFinished(10000));
+        process.start(QStringLiteral(NOLVI_SIM_PROGRAM), args);
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "still running";
+            continue;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 2);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("nolvi-sim: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains("Usage: nolvi-sim [options]")) << err.toStdString();
     }
 }
 
