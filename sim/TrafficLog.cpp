@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
 
 namespace nolvi::sim {
 
@@ -21,11 +23,141 @@ QString findPair(const TrafficLog::Pairs& pairs, const QString& name, bool* foun
     return {};
 }
 
-// Console lines must never carry a session secret, so mask JSON values of such keys.
-QString maskSecrets(QString text) {
-    static const QRegularExpression secret(
-        QStringLiteral(R"re(("(?:token|password)"\s*:\s*")(?:[^"\\]|\\.)*")re"));
-    text.replace(secret, QStringLiteral("\\1***\""));
+constexpr qsizetype kMaxShownValue = 60;
+const QString kMask = QStringLiteral("***");
+
+// Names whose values are credentials wherever they appear: JSON members, form fields, query
+// items, headers. Lower case; a name holding one of the fragments counts too ("access_token").
+bool isSecretName(const QString& name) {
+    static const QStringList exact = {
+        QStringLiteral("pwd"),    QStringLiteral("pass"),          QStringLiteral("cookie"),
+        QStringLiteral("jwt"),    QStringLiteral("authorization"), QStringLiteral("set-cookie"),
+        QStringLiteral("apikey"), QStringLiteral("api-key"),
+    };
+    static const QStringList fragments = {
+        QStringLiteral("token"),  QStringLiteral("password"), QStringLiteral("passwd"),
+        QStringLiteral("secret"), QStringLiteral("api_key"),  QStringLiteral("session"),
+        QStringLiteral("_jwt"),   QStringLiteral("cookie"),   QStringLiteral("authorization"),
+    };
+    const QString key = QUrl::fromPercentEncoding(name.trimmed().toUtf8()).toLower();
+    if (exact.contains(key)) return true;
+    for (const QString& fragment : fragments) {
+        if (key.contains(fragment)) return true;
+    }
+    return false;
+}
+
+// End of the JSON string starting at `open` (a quote): the index after its closing quote, or
+// the text's end when it is cut off.
+qsizetype stringEnd(const QString& text, qsizetype open) {
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\')) {
+            ++i;
+        } else if (text[i] == QLatin1Char('"')) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+// End of the JSON value starting at `start`: a string, a nested object or list (balanced, its
+// strings skipped), or a bare word up to the next separator. Cut-off text ends at the end.
+qsizetype valueEnd(const QString& text, qsizetype start) {
+    if (start >= text.size()) return start;
+    const QChar first = text[start];
+    if (first == QLatin1Char('"')) return stringEnd(text, start);
+    if (first == QLatin1Char('{') || first == QLatin1Char('[')) {
+        int depth = 0;
+        for (qsizetype i = start; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == QLatin1Char('"')) {
+                i = stringEnd(text, i) - 1;
+            } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+                ++depth;
+            } else if ((c == QLatin1Char('}') || c == QLatin1Char(']')) && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    qsizetype i = start;
+    while (i < text.size() && !QStringLiteral(",}] \t\r\n").contains(text[i])) ++i;
+    return i;
+}
+
+// Masks the values of secret members by their key, whatever the value's type, and keeps the
+// rest of the text as it was (also when it is not JSON at all or cut off).
+QString maskJsonMembers(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != QLatin1Char('"')) {
+            out += text[i++];
+            continue;
+        }
+        const qsizetype end = stringEnd(text, i);
+        out += text.mid(i, end - i);
+        qsizetype colon = end;
+        while (colon < text.size() && text[colon].isSpace()) ++colon;
+        if (end - i >= 2 && colon < text.size() && text[colon] == QLatin1Char(':')) {
+            const QString key = text.mid(i + 1, end - i - 2);
+            if (isSecretName(key)) {
+                qsizetype value = colon + 1;
+                while (value < text.size() && text[value].isSpace()) ++value;
+                out += text.mid(end, value - end) + QLatin1Char('"') + kMask + QLatin1Char('"');
+                i = valueEnd(text, value);
+                continue;
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+// key=value pairs in free text (a query or form written into a frame).
+QString maskPairs(QString text) {
+    static const QRegularExpression pair(
+        QStringLiteral(R"re((^|[?&;,\s])([^=?&;,\s"]+)=([^&;,\s"]*))re"));
+    QString out;
+    qsizetype last = 0;
+    auto it = pair.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!isSecretName(m.captured(2))) continue;
+        out += text.mid(last, m.capturedStart(3) - last) + kMask;
+        last = m.capturedEnd(3);
+    }
+    return out + text.mid(last);
+}
+
+QString maskText(const QString& text) {
+    return maskPairs(maskJsonMembers(text));
+}
+
+QString shortened(QString text, qsizetype limit) {
+    if (text.size() > limit) text = text.left(limit) + QStringLiteral("...");
+    return text;
+}
+
+// "name=value, ..." with secret values masked and long values cut; control characters shown
+// as blanks, so a peer's text cannot steer the console.
+QString listed(const TrafficLog::Pairs& pairs) {
+    QStringList parts;
+    for (const auto& [name, value] : pairs) {
+        QString shown = isSecretName(name) ? kMask : shortened(value, kMaxShownValue);
+        for (QChar& c : shown) {
+            if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+        }
+        parts << name + QLatin1Char('=') + shown;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString printable(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    }
     return text;
 }
 
@@ -55,18 +187,30 @@ QString TrafficLog::Entry::queryItem(const QString& name) const {
 QString TrafficLog::Entry::describe() const {
     QString line = channel + QLatin1Char(' ') + kind;
     if (channel == QLatin1String("http")) {
-        line += QLatin1Char(' ') + path;
-        if (!query.isEmpty()) line += QStringLiteral(" (%1 query items)").arg(query.size());
-        if (!form.isEmpty()) line += QStringLiteral(" (%1 form fields)").arg(form.size());
+        line += QLatin1Char(' ') + printable(path);
         line += QStringLiteral(" %1 bytes").arg(body.size());
+        if (!query.isEmpty()) line += QStringLiteral(" | query: ") + listed(query);
+        if (!headers.isEmpty()) {
+            Pairs shown;
+            for (const auto& [name, value] : headers) {
+                shown.append({QString::fromLatin1(name), QString::fromUtf8(value)});
+            }
+            line += QStringLiteral(" | headers: ") + listed(shown);
+        }
+        if (!form.isEmpty()) {
+            line += QStringLiteral(" | form: ") + listed(form);
+        } else if (!body.isEmpty()) {
+            // Masked over the whole body before it is cut, so a cut never splits a mask.
+            line += QStringLiteral(" | body: ") +
+                    printable(shortened(maskText(QString::fromUtf8(body)), kMaxShownBody));
+        }
         return line;
     }
     if (client >= 0) line += QStringLiteral(" #%1").arg(client);
     if (!peer.isEmpty()) line += QStringLiteral(" from ") + peer;
     if (kind == QLatin1String("text")) {
-        QString text = maskSecrets(QString::fromUtf8(body));
-        if (text.size() > kMaxShownBody) text = text.left(kMaxShownBody) + QStringLiteral("...");
-        line += QStringLiteral(": ") + text;
+        line += QStringLiteral(": ") +
+                printable(shortened(maskText(QString::fromUtf8(body)), kMaxShownBody));
     } else if (!body.isEmpty()) {
         QByteArray hex = body.left(kMaxShownBody / 2).toHex(' ');
         line += QStringLiteral(": ") + QString::fromLatin1(hex);

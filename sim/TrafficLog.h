@@ -37,8 +37,9 @@ public:
         bool hasField(const QString& name) const;
         QString field(const QString& name) const;  // empty when absent
         QString queryItem(const QString& name) const;
-        // One line for a console; token and password values are masked, headers and form
-        // fields are left out, long bodies are cut.
+        // One line for a console: query items, headers, form fields and the body, with the
+        // values of secret names (token, password, secret, session, cookie, authorization ...)
+        // masked as "***" by their key, long values and bodies cut, control characters blanked.
         QString describe() const;
     };
 

@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace nolvi::sim {
 
 namespace {
@@ -47,6 +49,54 @@ QString methodName(QHttpServerRequest::Method method) {
     }
 }
 
+constexpr qint64 kDefaultOversizeBytes = 20 * 1024 * 1024;
+constexpr qint64 kDefaultMissingBytes = 1000;
+constexpr qint64 kStreamChunk = 64 * 1024;
+// Kept queued on an endless body's socket: enough to keep loopback busy, little memory.
+constexpr qint64 kStreamBuffered = 256 * 1024;
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 307:
+            return "Temporary Redirect";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
+    }
+}
+
+// Status line and headers of a reply written on the raw connection.
+QByteArray head(int status, const QByteArray& contentType, const QList<QByteArray>& headers) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    if (!contentType.isEmpty()) out += "Content-Type: " + contentType + "\r\n";
+    for (const QByteArray& header : headers) out += header + "\r\n";
+    return out + "\r\n";
+}
+
+QByteArray chunk(const QByteArray& data) {
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// The body grown to at least `size` bytes and still the same JSON: a member is added to an
+// object, trailing blanks to anything else.
+QByteArray padded(QByteArray body, qint64 size) {
+    const qint64 missing = size - body.size();
+    if (missing <= 0) return body;
+    const qsizetype close = body.lastIndexOf('}');
+    const QByteArray member = ",\"padding\":\"\"";
+    if (close > 0 && body.trimmed().endsWith('}') && missing > member.size()) {
+        QByteArray filler = ",\"padding\":\"" + QByteArray(missing - member.size(), 'x') + '"';
+        body.insert(close, filler);
+        return body;
+    }
+    return body + QByteArray(missing, ' ');
+}
+
 WebApi::Reply raw(int httpStatus, QByteArray contentType, QByteArray body) {
     WebApi::Reply reply;
     reply.httpStatus = httpStatus;
@@ -57,17 +107,31 @@ WebApi::Reply raw(int httpStatus, QByteArray contentType, QByteArray body) {
 
 }  // namespace
 
-// A request answered later (Late) or not at all (Never). The socket is watched because the
-// client may give up first; writing to it then must not happen.
+// A request answered later (Late), not at all (Never), or on the raw connection (kept until the
+// connection goes, so the server class never writes behind the raw bytes). The socket is
+// watched because the client may give up first; writing to it then must not happen.
 struct WebApi::Parked {
-    Parked(QHttpServerResponder&& r, Reply rep)
-        : responder(std::move(r)), socket(responder.socket()), reply(std::move(rep)) {}
+    Parked(QHttpServerResponder&& r, Reply rep, Fault f)
+        : responder(std::move(r)),
+          socket(responder.socket()),
+          reply(std::move(rep)),
+          fault(std::move(f)) {}
     QHttpServerResponder responder;
     QPointer<QTcpSocket> socket;
     Reply reply;
+    Fault fault;
 };
 
-WebApi::WebApi(TrafficLog& log) : log_(log), server_(std::make_unique<QHttpServer>()) {
+// An endless body: chunks are queued while little is waiting on the socket, so memory stays
+// flat and the stream ends with the connection.
+struct WebApi::Stream {
+    QPointer<QTcpSocket> socket;
+    qint64 sent = 0;
+    qint64 limit = 0;  // 0: no end
+};
+
+WebApi::WebApi(TrafficLog& log)
+    : log_(log), server_(std::make_unique<QHttpServer>()), streamContext_(new QObject) {
     const QJsonDocument servers = Fixtures::json(QStringLiteral("servers.json"));
     if (servers.isArray()) servers_ = servers.array();
     addDefaultRoutes();
@@ -78,6 +142,8 @@ WebApi::WebApi(TrafficLog& log) : log_(log), server_(std::make_unique<QHttpServe
 }
 
 WebApi::~WebApi() {
+    streamContext_.reset();
+    streams_.clear();
     // Parked responders only point at sockets the server owns; drop them first.
     parked_.clear();
     server_.reset();
@@ -159,17 +225,99 @@ void WebApi::onRequest(const QHttpServerRequest& request, QHttpServerResponder&&
 
     const Fault fault = takeFault(entry.path);
     if (fault.kind == Fault::Never) {
-        park(std::move(responder), {}, -1);
+        park(std::move(responder), {}, fault, -1);
         return;
     }
-    Reply reply = (fault.kind == Fault::None || fault.kind == Fault::Late) ? route(entry)
-                                                                           : faultReply(fault.kind);
+    const bool routed = fault.kind == Fault::None || fault.kind == Fault::Late ||
+                        fault.kind == Fault::Oversize || fault.kind == Fault::Truncated;
+    Reply reply = routed ? route(entry) : faultReply(fault.kind);
     if (fault.delayMs > 0) {
-        park(std::move(responder), std::move(reply), fault.delayMs);
+        park(std::move(responder), std::move(reply), fault, fault.delayMs);
         return;
     }
-    responder.write(reply.body, {{"Content-Type", reply.contentType}},
-                    static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
+    answer(std::move(responder), reply, fault);
+}
+
+bool WebApi::writesRaw(Fault::Kind kind) {
+    return kind == Fault::Oversize || kind == Fault::Endless || kind == Fault::Truncated ||
+           kind == Fault::Redirect307;
+}
+
+void WebApi::answer(QHttpServerResponder&& responder, const Reply& reply, const Fault& fault) {
+    if (!writesRaw(fault.kind)) {
+        responder.write(reply.body, {{"Content-Type", reply.contentType}},
+                        static_cast<QHttpServerResponder::StatusCode>(reply.httpStatus));
+        return;
+    }
+    QTcpSocket* socket = responder.socket();
+    park(std::move(responder), {}, fault, -1);
+    if (socket) writeRaw(socket, reply, fault);
+}
+
+void WebApi::writeRaw(QTcpSocket* socket, const Reply& reply, const Fault& fault) {
+    switch (fault.kind) {
+        case Fault::Oversize: {
+            const QByteArray body =
+                padded(reply.body, fault.bytes > 0 ? fault.bytes : kDefaultOversizeBytes);
+            socket->write(head(reply.httpStatus, reply.contentType,
+                               {"Content-Length: " + QByteArray::number(body.size())}));
+            socket->write(body);
+            return;
+        }
+        case Fault::Truncated: {
+            const qint64 promised =
+                reply.body.size() + (fault.bytes > 0 ? fault.bytes : kDefaultMissingBytes);
+            socket->write(
+                head(reply.httpStatus, reply.contentType,
+                     {"Content-Length: " + QByteArray::number(promised), "Connection: close"}));
+            socket->write(reply.body);
+            socket->disconnectFromHost();  // after the queued bytes are out
+            return;
+        }
+        case Fault::Redirect307:
+            socket->write(
+                head(307, {}, {"Location: " + fault.location.toUtf8(), "Content-Length: 0"}));
+            return;
+        case Fault::Endless:
+            startStream(socket, fault.bytes);
+            return;
+        default:
+            return;
+    }
+}
+
+void WebApi::startStream(QTcpSocket* socket, qint64 limit) {
+    const quint64 id = nextStreamId_++;
+    auto stream = std::make_unique<Stream>();
+    stream->socket = socket;
+    stream->limit = limit;
+    streams_.emplace(id, std::move(stream));
+    socket->write(head(200, "application/json", {"Transfer-Encoding: chunked"}));
+    socket->write(chunk(R"({"status":200,"message":"OK","data":")"));
+    QObject* context = streamContext_.get();
+    QObject::connect(socket, &QTcpSocket::bytesWritten, context, [this, id] { pumpStream(id); });
+    const auto end = [this, id] { streams_.erase(id); };
+    QObject::connect(socket, &QAbstractSocket::disconnected, context, end);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, context, end);
+    QObject::connect(socket, &QObject::destroyed, context, end);
+    pumpStream(id);
+}
+
+void WebApi::pumpStream(quint64 id) {
+    const auto it = streams_.find(id);
+    if (it == streams_.end()) return;
+    Stream& stream = *it->second;
+    if (!stream.socket || stream.socket->state() != QAbstractSocket::ConnectedState) {
+        streams_.erase(it);
+        return;
+    }
+    while (stream.socket->bytesToWrite() < kStreamBuffered) {
+        qint64 size = kStreamChunk;
+        if (stream.limit > 0) size = std::min(size, stream.limit - stream.sent);
+        if (size <= 0) return;  // quiet from here on, the connection left open
+        stream.socket->write(chunk(QByteArray(size, 'x')));
+        stream.sent += size;
+    }
 }
 
 Fault WebApi::takeFault(const QString& path) {
@@ -217,14 +365,19 @@ WebApi::Reply WebApi::faultReply(Fault::Kind kind) {
         case Fault::None:
         case Fault::Late:
         case Fault::Never:
+        case Fault::Oversize:
+        case Fault::Endless:
+        case Fault::Truncated:
+        case Fault::Redirect307:
             break;
     }
     return envelope(500, "Internal server error");
 }
 
-void WebApi::park(QHttpServerResponder&& responder, Reply reply, int delayMs) {
+void WebApi::park(QHttpServerResponder&& responder, Reply reply, Fault fault, int delayMs) {
     const quint64 id = nextParkedId_++;
-    auto parked = std::make_unique<Parked>(std::move(responder), std::move(reply));
+    auto parked =
+        std::make_unique<Parked>(std::move(responder), std::move(reply), std::move(fault));
     if (parked->socket) {
         QObject::connect(parked->socket, &QObject::destroyed, server_.get(),
                          [this, id] { parked_.erase(id); });
@@ -240,7 +393,14 @@ void WebApi::answerParked(quint64 id) {
     const auto it = parked_.find(id);
     if (it == parked_.end()) return;
     Parked& parked = *it->second;
-    if (parked.socket && parked.socket->state() == QAbstractSocket::ConnectedState) {
+    const bool connected =
+        parked.socket && parked.socket->state() == QAbstractSocket::ConnectedState;
+    if (writesRaw(parked.fault.kind)) {
+        // The responder stays parked until the connection goes.
+        if (connected) writeRaw(parked.socket, parked.reply, parked.fault);
+        return;
+    }
+    if (connected) {
         parked.responder.write(
             parked.reply.body, {{"Content-Type", parked.reply.contentType}},
             static_cast<QHttpServerResponder::StatusCode>(parked.reply.httpStatus));

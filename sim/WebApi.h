@@ -16,6 +16,8 @@
 class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
+class QObject;
+class QTcpSocket;
 
 namespace nolvi::sim {
 
@@ -67,14 +69,23 @@ public:
     // Form-encoded text decoded fully, "+" read as a blank.
     static TrafficLog::Pairs decodeForm(const QByteArray& encoded);
 
+    // Endless bodies still being sent (their client has not gone yet).
+    int openStreams() const { return static_cast<int>(streams_.size()); }
+
 private:
     struct Parked;
+    struct Stream;
 
     void onRequest(const QHttpServerRequest& request, QHttpServerResponder&& responder);
     Fault takeFault(const QString& path);
     Reply route(const Request& request) const;
     static Reply faultReply(Fault::Kind kind);
-    void park(QHttpServerResponder&& responder, Reply reply, int delayMs);
+    static bool writesRaw(Fault::Kind kind);
+    void answer(QHttpServerResponder&& responder, const Reply& reply, const Fault& fault);
+    void writeRaw(QTcpSocket* socket, const Reply& reply, const Fault& fault);
+    void startStream(QTcpSocket* socket, qint64 limit);
+    void pumpStream(quint64 id);
+    void park(QHttpServerResponder&& responder, Reply reply, Fault fault, int delayMs);
     void answerParked(quint64 id);
     QJsonArray resolvedServers() const;
     void addDefaultRoutes();
@@ -86,6 +97,10 @@ private:
     QHash<QString, Fault> faults_;
     std::map<quint64, std::unique_ptr<Parked>> parked_;
     quint64 nextParkedId_ = 1;
+    // Context of the streams' socket connections: gone first, so no signal reaches a dead map.
+    std::unique_ptr<QObject> streamContext_;
+    std::map<quint64, std::unique_ptr<Stream>> streams_;
+    quint64 nextStreamId_ = 1;
     int serverStatus_ = 1;
     int serverStatusInterval_ = 0;
     QJsonArray servers_;

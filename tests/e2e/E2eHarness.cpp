@@ -5,10 +5,15 @@
 #include <QGuiApplication>
 #include <QThread>
 
+#include <cstdlib>
+#include <system_error>
+
 #include <gtest/gtest.h>
 
+#include "app/PageManager.h"
 #include "backend/APIManager.h"
 #include "platform/qt/QtSettings.h"
+#include "platform/ui/Text.h"
 
 namespace nolvi::e2e {
 
@@ -66,7 +71,29 @@ void E2eHarness::RunFor(double seconds) {
 std::filesystem::path E2eHarness::Snapshot(const std::string& name) {
     auto path = std::filesystem::path(folder_.path().toStdString()) / (name + ".png");
     if (!renderer_->SavePng(path.string())) ADD_FAILURE() << "could not write " << path;
+    // A copy for a person to look at, when asked for.
+    if (const char* keep = std::getenv("NOLVI_E2E_SNAPSHOTS"); keep && *keep) {
+        std::error_code ec;
+        std::filesystem::create_directories(keep, ec);
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / path.filename(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec)
+            ADD_FAILURE() << "could not copy " << path << " to " << keep << ": " << ec.message();
+    }
     return path;
+}
+
+bool E2eHarness::PopupShown() const {
+    const PageManager* pm = PageManager::instance;
+    if (!pm) return false;
+    const auto alert = pm->alertObject.lock();
+    return alert && alert->ActiveInHierarchy();
+}
+
+std::string E2eHarness::PopupMessage() const {
+    if (!PopupShown()) return {};
+    const Text* label = PageManager::instance->alertMessageLabel.Get();
+    return label && label->GetNode().ActiveInHierarchy() ? label->text : std::string();
 }
 
 }  // namespace nolvi::e2e

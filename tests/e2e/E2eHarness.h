@@ -11,6 +11,7 @@
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtRenderer.h"
 #include "sim/Simulator.h"
+#include "support/LogCapture.h"
 
 namespace nolvi::e2e {
 
@@ -35,10 +36,18 @@ public:
     // Runs Qt's event loop and the app's frames until done holds or the time is up.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10);
     void RunFor(double seconds);
-    // Writes the current screen as a PNG in the harness's folder and returns its path.
+    // Writes the current screen as a PNG in the harness's folder and returns its path; a copy
+    // goes to $NOLVI_E2E_SNAPSHOTS when that is set.
     std::filesystem::path Snapshot(const std::string& name);
 
+    // The custom popup as the user sees it: up or not, and its message.
+    bool PopupShown() const;
+    std::string PopupMessage() const;
+    // Every log line of the app since the harness was made.
+    const testing::LogCapture& Logs() const { return log_; }
+
 private:
+    testing::LogCapture log_;  // first in, last out
     QTemporaryDir folder_;
     std::unique_ptr<sim::Simulator> sim_;
     std::unique_ptr<QtPlatform> platform_;

@@ -2,15 +2,50 @@
 // and paints its first frame.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
+
+#include <cmath>
+#include <string>
 
 #include "backend/APIManager.h"
 #include "e2e/E2eHarness.h"
+#include "platform/Node.h"
+#include "platform/ui/Image.h"
 
 namespace nolvi::e2e {
 namespace {
 
-TEST(StartupE2eTest, FetchesTheServerListAndRendersTheFirstFrame) {
+// The colour an Image component asks for, as the painter would lay it on the screen.
+QColor Painted(const Node& node) {
+    const auto* image = node.GetComponent<Image>();
+    EXPECT_NE(image, nullptr) << node.Name();
+    if (!image) return {};
+    return QColor::fromRgbF(image->color.r, image->color.g, image->color.b);
+}
+
+// Pixel comparison with room for antialiasing and rounding.
+::testing::AssertionResult Near(const QImage& shot, int x, int y, const QColor& want,
+                                const std::string& what) {
+    const QColor got = shot.pixelColor(x, y);
+    const int d = std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                  std::abs(got.blue() - want.blue());
+    if (d <= 6) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << what << " at " << x << "," << y << ": " << got.name().toStdString() << ", wanted "
+           << want.name().toStdString();
+}
+
+// Pixels inside the rectangle that are nearly white (text and glyphs).
+int LightPixels(const QImage& shot, const Rect& r) {
+    int count = 0;
+    for (int y = int(r.y); y < int(r.y + r.h); ++y)
+        for (int x = int(r.x); x < int(r.x + r.w); ++x)
+            if (QColor c = shot.pixelColor(x, y); c.lightness() > 200) ++count;
+    return count;
+}
+
+TEST(StartupE2eTest, FetchesTheServerListAndPaintsTheShellsFirstFrame) {
     E2eHarness h;
     ASSERT_NE(APIManager::instance, nullptr);
     // The list is fetched by reads of it, as the pages do.
@@ -21,7 +56,47 @@ TEST(StartupE2eTest, FetchesTheServerListAndRendersTheFirstFrame) {
     h.RunFor(0.1);
     const QImage shot(QString::fromStdString(h.Snapshot("first-frame").string()));
     ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(1080, 1920));
+    ASSERT_EQ(shot.size(), QSize(1080, 1920));
+
+    // The elements are looked up in the scene, so their places are the layout's, and each must
+    // show at its place in its own colour.
+    Node& root = h.GetApp().Root();
+    Node* bar = root.Find("MobileAPP/SidePanel/TopBar");
+    Node* menu = root.Find("MobileAPP/SidePanel/TopBar/MenuButton");
+    Node* back = root.Find("MobileAPP/SidePanel/TopBar/BackButton");
+    Node* popup = root.Find("MobileAPP/CustomPopup");
+    ASSERT_TRUE(bar && menu && back && popup);
+    ASSERT_TRUE(menu->ActiveInHierarchy());
+
+    const Rect barRect = bar->WorldRect();
+    const Rect menuRect = menu->WorldRect();
+    const Rect backRect = back->WorldRect();
+    EXPECT_LT(barRect.y, 1);
+    EXPECT_GT(menuRect.x, 540);  // the menu sits at the right end of the bar
+
+    // The bar between the two buttons.
+    EXPECT_TRUE(Near(shot, 540, int(barRect.Center().y), Painted(*bar), "top bar"));
+    // The menu button's surface near its corner, and its light glyph in the middle.
+    EXPECT_TRUE(
+        Near(shot, int(menuRect.x + 8), int(menuRect.y + 8), Painted(*menu), "menu button"));
+    const Rect middle{menuRect.x + menuRect.w / 4, menuRect.y + menuRect.h / 4, menuRect.w / 2,
+                      menuRect.h / 2};
+    EXPECT_GT(LightPixels(shot, middle), 50) << "the menu button's glyph";
+    EXPECT_EQ(LightPixels(shot, Rect{menuRect.x, menuRect.y, 8, 8}), 0);
+
+    // The first page has no back button: its place shows the bar, without a glyph.
+    EXPECT_FALSE(back->ActiveInHierarchy());
+    EXPECT_TRUE(Near(shot, int(backRect.Center().x), int(backRect.y + 8), Painted(*bar),
+                     "where the back button would be"));
+    EXPECT_EQ(LightPixels(shot, backRect), 0);
+
+    // No popup or wait overlay over the start: below the bar the screen is one dark colour.
+    EXPECT_FALSE(popup->ActiveInHierarchy());
+    const QColor below = shot.pixelColor(540, 960);
+    EXPECT_LT(below.lightness(), 60) << below.name().toStdString();
+    for (const auto& [x, y] : {std::pair{20, 300}, {1060, 1900}, {540, 1500}, {300, 700}})
+        EXPECT_TRUE(Near(shot, x, y, below, "the screen below the bar"));
+    EXPECT_EQ(LightPixels(shot, Rect{0, barRect.y + barRect.h, 1080, 1920 - barRect.h}), 0);
 }
 
 }  // namespace

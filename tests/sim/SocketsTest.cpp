@@ -134,5 +134,82 @@ TEST(TrafficLogTest, ConsoleLineMasksSecretsInFrames) {
     EXPECT_TRUE(line.contains(R"("x":1}|||)"));
 }
 
+TrafficLog::Entry httpEntry(TrafficLog::Headers headers, TrafficLog::Pairs query,
+                            TrafficLog::Pairs form, QByteArray body) {
+    TrafficLog::Entry entry;
+    entry.channel = "http";
+    entry.kind = "POST";
+    entry.path = "auth/login";
+    entry.headers = std::move(headers);
+    entry.query = std::move(query);
+    entry.form = std::move(form);
+    entry.body = std::move(body);
+    return entry;
+}
+
+TrafficLog::Entry frame(QByteArray text) {
+    TrafficLog::Entry entry;
+    entry.channel = "road-ws";
+    entry.kind = "text";
+    entry.body = std::move(text);
+    return entry;
+}
+
+struct MaskCase {
+    const char* name;
+    TrafficLog::Entry entry;
+    QStringList hidden;  // must not appear in the line
+    QStringList shown;   // must appear in the line
+};
+
+TEST(TrafficLogTest, ConsoleLineMasksSecretsByKeyWhereverTheyTravel) {
+    const QByteArray pad(180, 'p');
+    const MaskCase cases[] = {
+        {"headers",
+         httpEntry({{"Token", "t0k-hdr"},
+                    {"Authorization", "Bearer abc.def"},
+                    {"Cookie", "sid=c00kie"},
+                    {"client-type", "0"}},
+                   {}, {}, {}),
+         {"t0k-hdr", "abc.def", "c00kie"},
+         {"client-type=0", "Token=***", "Authorization=***"}},
+        {"form fields",
+         httpEntry({}, {}, {{"email", "ann@example.com"}, {"password", "pw-form"}, {"pwd", "pw2"}},
+                   "email=ann%40example.com&password=pw-form&pwd=pw2"),
+         {"pw-form", "pw2"},
+         {"email=ann@example.com", "password=***"}},
+        {"query items",
+         httpEntry({}, {{"access_token", "q-tok"}, {"page", "3"}}, {}, {}),
+         {"q-tok"},
+         {"page=3"}},
+        {"json body, nested and of every type",
+         httpEntry({{"content-type", "application/json"}}, {}, {},
+                   R"({"data":{"Token":"b-tok","session":{"id":"sess-obj"},"api_key":98765,)"
+                   R"("list":[{"password":"in-list"}],"secret":["arr-sec"]},"name":"Ann"})"),
+         {"b-tok", "sess-obj", "98765", "in-list", "arr-sec"},
+         {R"("name":"Ann")", R"("Token":"***")"}},
+        {"secret across the cut of a long body",
+         httpEntry({}, {}, {}, R"({"pad":")" + pad + R"(","token":"abcdefghijklmnopqrstuvwxyz"})"),
+         {"abcdef"},
+         {"..."}},
+        {"cut-off frame",
+         frame(R"({"cmd":"auth","token":"unterminated-tok)"),
+         {"unterminated"},
+         {R"("cmd":"auth")"}},
+        {"key=value text in a frame",
+         frame("login?email=a@b.c&password=kv-pw&x=1"),
+         {"kv-pw"},
+         {"email=a@b.c", "x=1"}},
+        {"control characters", frame("{\"name\":\"\x1b[31mred\"}"), {"\x1b"}, {"red"}},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString line = c.entry.describe();
+        for (const QString& text : c.hidden)
+            EXPECT_FALSE(line.contains(text)) << line.toStdString();
+        for (const QString& text : c.shown) EXPECT_TRUE(line.contains(text)) << line.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace nolvi::sim

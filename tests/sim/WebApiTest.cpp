@@ -230,6 +230,118 @@ TEST_F(WebApiTest, ClientGivingUpOnALateAnswerIsHarmless) {
     EXPECT_EQ(envelopeOf(fetch(sim.serversUrl()))["status"].toInt(), 200);
 }
 
+// One GET that keeps what the raw-connection hooks are about; redirects are not followed.
+// With `abortAfter` set the client drops the transfer once it has that many bytes.
+struct RawResult {
+    bool finished = false;
+    int httpStatus = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    qint64 received = 0;
+    QByteArray contentLength;
+    QByteArray location;
+};
+
+RawResult rawGet(const QString& url, qint64 abortAfter = -1, int timeoutMs = 5000) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    RawResult result;
+    bool dropped = false;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
+        const QByteArray part = reply->readAll();
+        result.received += part.size();
+        if (abortAfter < 0) {
+            result.body += part;
+        } else if (result.received >= abortAfter && !dropped) {
+            dropped = true;
+            reply->abort();
+        }
+    });
+    result.finished = test::pumpUntil([&] { return dropped || reply->isFinished(); }, timeoutMs);
+    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.error = reply->error();
+    if (reply->isOpen()) result.body += reply->readAll();
+    result.contentLength = reply->rawHeader("Content-Length");
+    result.location = reply->rawHeader("Location");
+    if (!reply->isFinished()) reply->abort();
+    return result;
+}
+
+TEST_F(WebApiTest, OversizeReplyIsTheNormalEnvelopePaddedPastTheSize) {
+    sim.setFault("server/status", Fault{Fault::Oversize});  // 20 MB by default
+    RawResult result = rawGet(url("server/status"));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.error, QNetworkReply::NoError);
+    EXPECT_EQ(result.httpStatus, 200);
+    EXPECT_GE(result.body.size(), 20 * 1024 * 1024);
+    EXPECT_EQ(result.contentLength.toLongLong(), result.body.size());
+    // Still the route's answer: a client without a size limit would take it as a success.
+    QJsonObject envelope = envelopeOf({true, 200, QNetworkReply::NoError, result.body, 0});
+    EXPECT_EQ(envelope["status"].toInt(), 200);
+    EXPECT_EQ(envelope["data"].toObject()["status"].toInt(-1), 1);
+
+    sim.setFault("server/status", Fault{Fault::Oversize, 0, -1, 5000});
+    result = rawGet(url("server/status"));
+    EXPECT_GE(result.body.size(), 5000);
+    EXPECT_LT(result.body.size(), 6000);
+    envelope = envelopeOf({true, 200, QNetworkReply::NoError, result.body, 0});
+    EXPECT_EQ(envelope["data"].toObject()["status"].toInt(-1), 1);
+}
+
+TEST_F(WebApiTest, TruncatedReplyPromisesMoreThanItSendsThenCloses) {
+    sim.setFault("server/status", Fault{Fault::Truncated, 200});
+    const RawResult result = rawGet(url("server/status"));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.httpStatus, 200);
+    EXPECT_NE(result.error, QNetworkReply::NoError);  // the connection closed early
+    // What did arrive is a whole envelope: only the transfer error tells it is short.
+    EXPECT_EQ(envelopeOf({true, 200, QNetworkReply::NoError, result.body, 0})["status"].toInt(),
+              200);
+    EXPECT_EQ(result.contentLength.toLongLong(), result.body.size() + 1000);
+
+    // The server goes on answering on new connections.
+    EXPECT_EQ(envelopeOf(fetch(sim.serversUrl()))["status"].toInt(), 200);
+}
+
+TEST_F(WebApiTest, EndlessBodyFlowsUntilTheClientDropsItThenStops) {
+    sim.setFault("server/status", Fault{Fault::Endless});
+    const qint64 enough = 8 * 1024 * 1024;
+    RawResult result = rawGet(url("server/status"), enough);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.httpStatus, 200);
+    EXPECT_GE(result.received, enough);
+    EXPECT_TRUE(test::pumpUntil([&] { return sim.web().openStreams() == 0; }))
+        << "the stream goes on after its client left";
+
+    // With a bound it goes quiet and holds the connection until the client leaves.
+    sim.setFault("server/status", Fault{Fault::Endless, 0, -1, 100000});
+    result = rawGet(url("server/status"), -1, 500);
+    EXPECT_FALSE(result.finished);
+    EXPECT_GT(result.received, 100000);  // chunk framing on top of the body bytes
+    EXPECT_LT(result.received, 110000);
+    EXPECT_TRUE(test::pumpUntil([&] { return sim.web().openStreams() == 0; }));
+    EXPECT_EQ(envelopeOf(fetch(sim.serversUrl()))["status"].toInt(), 200);
+}
+
+TEST_F(WebApiTest, RedirectSendsTheClientToTheGivenAddress) {
+    Simulator other;
+    ASSERT_TRUE(other.start());
+    const QString target = other.baseUrl() + "server/status";
+    sim.setFault("server/status", Fault{Fault::Redirect307, 0, 1, 0, target});
+    const RawResult result = rawGet(url("server/status"));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.httpStatus, 307);
+    EXPECT_EQ(QString::fromUtf8(result.location), target);
+    EXPECT_TRUE(other.log().entries().isEmpty());
+
+    // A client that follows it lands on the other origin.
+    EXPECT_EQ(envelopeOf(fetch(target))["status"].toInt(), 200);
+    EXPECT_EQ(other.requests("server/status").size(), 1);
+}
+
 TEST(WebApiLifetime, SimulatorGoesAwayWithUnansweredRequestsOpen) {
     QNetworkAccessManager manager;
     QNetworkReply* never = nullptr;
