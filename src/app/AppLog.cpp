@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 
 #include "app/NolviUtils.h"
 #include "backend/APIManager.h"
 #include "platform/Engine.h"
+#include "platform/HttpExchange.h"
 #include "platform/Redact.h"
 #include "platform/Url.h"
 
@@ -16,6 +18,10 @@ namespace {
 
 // The AppLog that holds the platform log subscription, so another one's OnDisable leaves it.
 AppLog* subscribedLog = nullptr;
+
+// Where other threads hand their lines: the queue of the newest log, shared so that a
+// thread holding it while the log goes does not write into freed memory.
+std::atomic<std::shared_ptr<AppLog::ThreadQueue>> currentQueue;
 
 bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
@@ -74,13 +80,12 @@ void AppLog::ThreadQueue::Clear() {
     messages_.clear();
 }
 
-AppLog::ThreadQueue& AppLog::threadLog() {
-    static ThreadQueue queue;
-    return queue;
+std::shared_ptr<AppLog::ThreadQueue> AppLog::threadLog() {
+    return currentQueue.load();
 }
 
 void AppLog::Log(const std::string& msg) {
-    threadLog().Push(msg);
+    if (auto queue = currentQueue.load()) queue->Push(msg);
 }
 
 // ---- text helpers ----
@@ -94,6 +99,10 @@ std::string AppLog::FirstChars(std::string_view text, std::size_t n) {
 // ---- lifecycle ----
 
 void AppLog::Awake() {
+    // The newest log takes the lines; one left behind by an engine that went without tearing
+    // down its scene must not keep them.
+    queue_ = std::make_shared<ThreadQueue>();
+    currentQueue.store(queue_);
     auto settings = GetEngine().GetPlatform().settings;
     if (settings && settings->GetInt(kShowPanelKey, 0) != 0) ShowPanel(true);
 }
@@ -110,16 +119,26 @@ void AppLog::OnDisable() {
     nolvi::Log::SetSubscriber(nullptr);
 }
 
+AppLog::~AppLog() {
+    ReleaseQueue();
+}
+
+void AppLog::ReleaseQueue() {
+    auto mine = queue_;
+    if (mine) currentQueue.compare_exchange_strong(mine, nullptr);
+}
+
 void AppLog::OnDestroy() {
-    if (auto http = GetEngine().GetPlatform().http)
-        for (auto id : uploads_) http->Cancel(id);
-    uploads_.clear();
+    ReleaseQueue();
+    // A running upload goes with its routine, which cancels the request.
+    upload_.Stop();
 }
 
 void AppLog::Update() {
     // One queued line a frame, as a line of kind Log without a stack.
     // Lines of the platform log come redacted; these bypass it.
-    if (auto message = threadLog().Pop()) HandleLog(RedactSecrets(*message), "", LogKind::Log);
+    if (auto message = queue_ ? queue_->Pop() : std::nullopt)
+        HandleLog(RedactSecrets(*message), "", LogKind::Log);
 }
 
 // ---- entries and panel ----
@@ -227,23 +246,10 @@ Routine AppLog::UpLoadData() {
     request.form = {{"name", UploadName()}, {"data", UploadData()}};
     request.timeoutSeconds = kUploadTimeoutSeconds;
 
-    struct Outcome {
-        bool done = false;
-        HttpResponse response;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    const Http::RequestId id = http->Send(std::move(request), [outcome](const HttpResponse& r) {
-        outcome->response = r;
-        outcome->done = true;
-    });
-    uploads_.push_back(id);
-    // The frame keeps outcome alive; the awaited predicate holds only a plain pointer, as GCC 12
-    // mishandles captured smart pointers in temporaries of a co_await expression.
-    const Outcome* waiting = outcome.get();
-    co_await WaitUntil([waiting] { return waiting->done; });
-    std::erase(uploads_, id);
+    // The routine ending first (the log destroyed) cancels the request.
+    auto exchange = HttpExchange(std::move(http), std::move(request));
+    const HttpResponse r = co_await exchange;
 
-    const HttpResponse& r = outcome->response;
     if (r.Ok()) {
         nolvi::Log::Info("Log sent");
     } else if (!r.error.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,10 +56,14 @@ public:
     static constexpr const char* kShowPanelKey = "AppLog - ShowDebugPanel";
 
     AppLog() { wantsUpdate_ = true; }
+    ~AppLog() override;
 
     // Any thread: queues a line for the in-app log only; it does not reach the platform log.
+    // Without a log (no app running) the line is dropped.
     static void Log(const std::string& msg);
-    static ThreadQueue& threadLog();
+    // The running app's queue, which its log owns (a new app starts with an empty one);
+    // nullptr while no log exists.
+    static std::shared_ptr<ThreadQueue> threadLog();
 
     // The panel's label, and the panel itself.
     Ref<Text> textLabel;
@@ -88,6 +93,7 @@ protected:
 
 private:
     Routine UpLoadData();
+    void ReleaseQueue();
     void Append(Entry entry);
     void RefreshLabel();
     std::string UploadName() const;
@@ -96,8 +102,8 @@ private:
     std::deque<Entry> logs_;
     std::size_t bytes_ = 0;
     std::size_t dropped_ = 0;
-    std::vector<Http::RequestId> uploads_;
     RoutineHandle upload_;
+    std::shared_ptr<ThreadQueue> queue_;
 };
 
 }  // namespace nolvi

@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <map>
 
-#include "app/PageManager.h"
 #include "backend/LoginManager.h"
 #include "platform/Engine.h"
+#include "platform/HttpExchange.h"
 #include "platform/Log.h"
+#include "platform/Record.h"
 #include "platform/Url.h"
 
 namespace nolvi {
-
-APIManager* APIManager::instance = nullptr;
-APIManager::UnauthorizedEvent APIManager::OnUnauthorized;
 
 namespace {
 
@@ -169,26 +167,6 @@ std::string Fixed1(double v) {
     return buf;
 }
 
-void ShowPredefined(PageManager::CustomPredefinedMessage msg) {
-    if (PageManager::instance) PageManager::instance->ShowCustomPredefinedMessage(msg);
-}
-
-// The completion of one HTTP exchange, as seen by its routine.
-struct Pending {
-    bool done = false;
-    HttpResponse response;
-};
-
-// Aborts an exchange that nothing will read any more (cancelled, timed out, owner gone).
-struct InFlight {
-    std::shared_ptr<Http> http;
-    Http::RequestId id = 0;
-    bool active = false;
-    ~InFlight() {
-        if (active && http) http->Cancel(id);
-    }
-};
-
 }  // namespace
 
 // --- OnUnauthorized -------------------------------------------------------------------------
@@ -222,14 +200,26 @@ void APIManager::UnauthorizedEvent::Invoke() const {
     for (const auto& e : *current) (*e.fn)();
 }
 
+APIManager::UnauthorizedEvent::Token APIManager::UnauthorizedHub::Add(Unauthorized handler) const {
+    if (!instance) {
+        Log::Warning("API MANAGER: no client to add an unauthorized handler to");
+        return 0;
+    }
+    return instance->_unauthorized.Add(std::move(handler));
+}
+
+void APIManager::UnauthorizedHub::Remove(UnauthorizedEvent::Token token) const {
+    if (instance) instance->_unauthorized.Remove(token);
+}
+
+void APIManager::UnauthorizedHub::Invoke() const {
+    if (instance) instance->_unauthorized.Invoke();
+}
+
 // --- Lifecycle ------------------------------------------------------------------------------
 
 void APIManager::Awake() {
-    if (instance && instance != this) {
-        GetEngine().Destroy(&GetNode());
-        return;
-    }
-    instance = this;
+    if (!ClaimInstance()) return;
     createTime = static_cast<double>(GetEngine().GetClock().UtcMillis()) / 1000.0;
     auto& settings = GetEngine().GetPlatform().settings;
     _serverJsonURL = (settings && settings->HasKey(kServersUrlKey))
@@ -238,9 +228,9 @@ void APIManager::Awake() {
 }
 
 void APIManager::OnDestroy() {
-    if (instance != this) return;
+    if (!IsInstance()) return;
     if (DevelopmentRun()) LogUsage();
-    instance = nullptr;
+    ReleaseInstance();
 }
 
 void APIManager::LogUsage() const {
@@ -393,7 +383,7 @@ Routine APIManager::DoCall(std::string param, std::string url, std::optional<For
                    return;
                }
                CallWithReader(param, form, reader, token);
-               ShowPredefined(PageManager::CustomPredefinedMessage::ServerError);
+               OnServerNotice.Invoke(ServerNotice::ServerError);
            });
 }
 
@@ -401,31 +391,21 @@ Routine APIManager::Exchange(std::string url, std::optional<FormFields> form,
                              std::shared_ptr<ReplyReader> reader, CancelSourcePtr token,
                              std::shared_ptr<ExchangeEnd> end) {
     const Clock& clock = GetEngine().GetClock();
-    auto pending = std::make_shared<Pending>();
-    InFlight inFlight;
+    // Going before its reply (cancelled, timed out, owner gone) cancels the transfer.
+    HttpExchange exchange;
     if (!IsFullUrl(url)) {
         // No base URL: fails like an unreachable host, and enters the resend loop.
-        pending->done = true;
-        pending->response.error = "no web API address for \"" + Printable(url) + "\"";
-    } else if (auto http = GetEngine().GetPlatform().http) {
-        inFlight.http = http;
-        inFlight.active = true;
-        // The request keeps the default reply size limit: a longer reply is a transport failure.
-        inFlight.id = http->Send(BuildRequest(url, form), [pending](const HttpResponse& r) {
-            pending->response = r;
-            pending->done = true;
-        });
+        exchange = HttpExchange::Failed("no web API address for \"" + Printable(url) + "\"");
     } else {
-        pending->done = true;
-        pending->response.error = "no HTTP client";
+        // The request keeps the default reply size limit: a longer reply is a transport failure.
+        exchange = HttpExchange(GetEngine().GetPlatform().http, BuildRequest(url, form));
     }
 
     // Checked on the sending step and then once per frame. A completed request is handled on
     // the step after the one that saw it, so callbacks never run inside Call.
     double elapsed = 0.0;
     for (;;) {
-        if (pending->done) {
-            inFlight.active = false;
+        if (exchange.Done()) {
             co_await NextFrame();
             break;
         }
@@ -444,7 +424,7 @@ Routine APIManager::Exchange(std::string url, std::optional<FormFields> form,
         co_await NextFrame();
     }
 
-    const HttpResponse response = pending->response;
+    const HttpResponse response = exchange.Response();
     if (!response.Ok()) {
         Log::Error("API MANAGER: Got server error: " + Printable(TransportErrorText(response)));
         *end = ExchangeEnd::TransportFailure;
@@ -456,8 +436,7 @@ Routine APIManager::Exchange(std::string url, std::optional<FormFields> form,
 
 void APIManager::HandleReply(const std::string& url, const std::string& body, ReplyReader& reader) {
     // A good reply of any call ends the reconnecting popup.
-    if (auto* pm = PageManager::instance; pm && pm->currentPopupName == "ServerError")
-        pm->HideCustomPopup("");
+    OnReplyReceived.Invoke();
 
     if (body.find("<!DOCTYPE html>") != std::string::npos) {
         // A maintenance page: success without data.
@@ -470,9 +449,9 @@ void APIManager::HandleReply(const std::string& url, const std::string& body, Re
         if (why == "not JSON") why = ReaderErrorText(body);
         Log::Warning("API MANAGER: unreadable reply: " + QuoteBody(why));
         if (body.find("\"status\":503") != std::string::npos)
-            ShowPredefined(PageManager::CustomPredefinedMessage::ServerDown);
+            OnServerNotice.Invoke(ServerNotice::ServerDown);
         else if (body.find("\"status\":426") != std::string::npos)
-            ShowPredefined(PageManager::CustomPredefinedMessage::UpdateClient);
+            OnServerNotice.Invoke(ServerNotice::UpdateClient);
         RunCallback(body, [&] {
             reader.Fail("API MANAGER: NON 200 response (0)  " + QuoteBody(body), false);
         });
@@ -485,11 +464,11 @@ void APIManager::HandleReply(const std::string& url, const std::string& body, Re
     }
     if (status == 401) {
         Log::Info("401 from : " + QuoteBody(DataText(body)) + url);
-        OnUnauthorized.Invoke();
+        _unauthorized.Invoke();
     } else if (status == 503) {
-        ShowPredefined(PageManager::CustomPredefinedMessage::ServerDown);
+        OnServerNotice.Invoke(ServerNotice::ServerDown);
     } else if (status == 426) {
-        ShowPredefined(PageManager::CustomPredefinedMessage::UpdateClient);
+        OnServerNotice.Invoke(ServerNotice::UpdateClient);
     }
     RunCallback(body, [&] {
         reader.Fail(
@@ -576,8 +555,7 @@ Routine APIManager::FetchServers() {
             resend += clock.DeltaTime();
         }
         co_await Wait(1.0);
-        if (*end == ExchangeEnd::TransportFailure)
-            ShowPredefined(PageManager::CustomPredefinedMessage::ServerError);
+        if (*end == ExchangeEnd::TransportFailure) OnServerNotice.Invoke(ServerNotice::ServerError);
     }
 }
 

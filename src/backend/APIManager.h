@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Event.h"
 #include "platform/Http.h"
-#include "platform/Record.h"
+#include "platform/RecordDecl.h"
 #include "platform/Routine.h"
+#include "platform/SingleInstance.h"
 
 namespace nolvi {
 
@@ -23,7 +25,7 @@ namespace nolvi {
 // sent with the client and session headers, watched once per frame under a 10 s limit of summed
 // frame time, sent again about every 2 s while the transport fails, and its reply envelope read
 // into the caller's record. It also holds the server list and the chosen API.
-class APIManager : public Component {
+class APIManager : public Component, public SingleInstance<APIManager> {
 public:
     enum class AppType : int { Normal = 0, SuperTest = 1 };
 
@@ -90,8 +92,23 @@ public:
         std::atomic<Token> next_{0};
     };
 
-    // Raised by an envelope status 401, before the call's error callback.
-    static UnauthorizedEvent OnUnauthorized;
+    // The access point of the running app's 401 handlers, which live in its client (so a new
+    // app starts with none): raised by an envelope status 401, before the call's error
+    // callback. Adding while no client exists adds nothing (token 0).
+    class UnauthorizedHub {
+    public:
+        UnauthorizedEvent::Token Add(Unauthorized handler) const;
+        void Remove(UnauthorizedEvent::Token token) const;
+        void Invoke() const;
+    };
+    static constexpr UnauthorizedHub OnUnauthorized{};
+
+    // What the client asks of the shell above it, which subscribes to these events.
+    enum class ServerNotice { ServerError, ServerDown, UpdateClient };
+    // A popup for the server's state: reconnecting, down, or this client too old.
+    Event<ServerNotice> OnServerNotice;
+    // Any good reply: the reconnecting popup may close.
+    Event<> OnReplyReceived;
 
     // The caller's typed callbacks behind one interface, so that the request routine is not a
     // template. One reader serves one call with all its attempts.
@@ -140,8 +157,6 @@ public:
         std::function<void(const std::string&, const E&)> error_;
         std::optional<CallResponse<T, E>> reply_;
     };
-
-    static APIManager* instance;
 
     static constexpr const char* _defaultAPIName = "public";
     static constexpr const char* _superTestAPIName = "supertest";
@@ -255,6 +270,7 @@ private:
     RoutineHandle _serverCor;
     bool _isFirstTryServerCor = true;
     bool _serverUrlRefused = false;
+    UnauthorizedEvent _unauthorized;
 };
 
 }  // namespace nolvi

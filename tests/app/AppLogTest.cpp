@@ -9,10 +9,12 @@
 #include "app/DebugM.h"
 #include "backend/APIManager.h"
 #include "platform/Log.h"
+#include "platform/Record.h"
 #include "platform/Redact.h"
 #include "platform/Url.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
+#include "support/WebApiReplies.h"
 
 namespace nolvi {
 namespace {
@@ -37,14 +39,12 @@ constexpr const char* kScript = "Nolvi/MobileApp/mobileAppLog.php";
 class AppLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppLog::threadLog().Clear();
         NodePtr host = h.engine().CreateNode("Log");
         label = &host->AddChild("Label")->AddComponent<Text>();
         log = &host->AddComponent<AppLog>();
         log->textLabel = label;
         h.platform().settings().SetString(AppLog::kLogEndpointKey, "https://logs.example.test/");
     }
-    void TearDown() override { AppLog::threadLog().Clear(); }
 
     // Uploads and returns the request that was sent.
     testing::RecordedRequest Upload() {
@@ -266,6 +266,19 @@ TEST_F(AppLogTest, AnUploadHasTenSecondsAndRunsOneAtATime) {
     EXPECT_TRUE(h.Logged("Log sent"));
 }
 
+TEST_F(AppLogTest, DestroyingTheLogCancelsItsUploadAndHearsNoMore) {
+    h.platform().http().Route("POST", kScript, TestHttp::Reply{200, "stored"}.After(1));
+    log->UploadLog();
+    h.StepFrames(1);
+    ASSERT_EQ(h.platform().http().PendingCount(), 1);
+    h.engine().Destroy(&log->GetNode());
+    h.StepFrames(1);
+    EXPECT_EQ(h.platform().http().CancelledCount(), 1);
+    EXPECT_EQ(h.platform().http().PendingCount(), 0);
+    h.Advance(2);
+    EXPECT_FALSE(h.Logged("Log sent"));
+}
+
 TEST_F(AppLogTest, KeepsTheNewestTwentyThousandEntries) {
     for (int i = 0; i <= 20000; ++i) log->HandleLog("line " + std::to_string(i), "", LogKind::Log);
     ASSERT_EQ(log->logs().size(), AppLog::kMaxEntries);
@@ -344,7 +357,6 @@ class AppLogSceneTest : public ::testing::Test {
 protected:
     AppLogSceneTest()
         : h([](testing::TestPlatform& p) {
-              AppLog::threadLog().Clear();
               p.settings().SetInt(AppLog::kShowPanelKey, 1);
               p.settings().SetString(AppLog::kLogEndpointKey, "https://logs.example.test");
               p.settings().SetString("login", "rider@example.com");
@@ -413,6 +425,35 @@ TEST_F(AppLogSceneTest, AWholeSessionLeavesNoSecretInTheLogOrItsUpload) {
               std::string::npos);
     EXPECT_NE(data.find(R"(\"uuid\":\"u-77\",\"token\":\"***\")"), std::string::npos);
     EXPECT_NE(data.find(E("Log", "SensorManager: relay start token=***")), std::string::npos);
+}
+
+// Lines and handlers of one run of the app are gone when the next one starts.
+TEST(AppStateTest, AFreshAppStartsClean) {
+    int unauthorized = 0;
+    {
+        AppHarness first;
+        APIManager::OnUnauthorized.Add([&] { ++unauthorized; });
+        std::thread worker([] { AppLog::Log("from the first app"); });
+        worker.join();
+        ASSERT_EQ(AppLog::threadLog()->Size(), 1u);
+    }
+    EXPECT_EQ(AppLog::threadLog(), nullptr);
+    AppLog::Log("between apps");  // nobody listens: dropped
+
+    AppHarness second([](testing::TestPlatform& p) {
+        testing::RouteServers(p);
+        p.http().Route("GET", "who", TestHttp::Reply{200, R"({"status":401,"message":"no"})"});
+    });
+    ASSERT_NE(AppLog::threadLog(), nullptr);
+    EXPECT_EQ(AppLog::threadLog()->Size(), 0u);
+    bool failed = false;
+    APIManager::instance->Call<int>("who", std::nullopt, nullptr,
+                                    [&](const std::string&, const std::string&) { failed = true; });
+    ASSERT_TRUE(second.RunUntil([&] { return failed; }, 5));
+    EXPECT_EQ(unauthorized, 0);
+    EXPECT_TRUE(second.Logged("401 from : "));
+    EXPECT_FALSE(second.Logged("from the first app"));
+    EXPECT_FALSE(second.Logged("between apps"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/PageManager.h"
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
+#include "backend/ApiTestBase.h"
 #include "platform/Component.h"
 #include "platform/Log.h"
 #include "platform/ui/Text.h"
@@ -21,27 +22,16 @@ namespace {
 
 using testing::AppHarness;
 using testing::Envelope;
+using testing::kServerDownText;
+using testing::kServerErrorText;
+using testing::kUpdateText;
 using testing::RouteServers;
 using testing::TestHttp;
 using testing::TestPlatform;
 using Status = std::shared_ptr<APIDef::ServerStatus>;
 
 constexpr const char* kApi = testing::kTestApi;
-constexpr const char* kServerDownText = "Server status is down, please try again later.";
-constexpr const char* kServerErrorText =
-    "There was an error connecting to the server, reconnecting...";
-constexpr const char* kUpdateText =
-    "We've upgraded. Please take a moment to download the latest version of Nolvi Cycling "
-    "#trovexa";
-
-// What one call reported.
-struct Outcome {
-    int successes = 0;
-    int errors = 0;
-    Status data;
-    std::string errorText;
-    std::string details;
-};
+using Outcome = testing::CallOutcome<Status>;
 
 // Per-field error details of a form call.
 struct FieldErrors {
@@ -49,38 +39,13 @@ struct FieldErrors {
     NOLVI_RECORD(FieldErrors, email);
 };
 
-class ApiCallTest : public ::testing::Test {
+class ApiCallTest : public testing::ApiTestBase {
 protected:
-    // One app at a time: the managers are single instances.
-    void Boot(bool loadServers = true) {
-        harness_.reset();
-        harness_ = std::make_unique<AppHarness>(RouteServers);
-        if (loadServers) {
-            ASSERT_TRUE(h().RunUntil([&] { return api().Servers() != nullptr; }, 1.0));
-        }
-    }
-    AppHarness& h() { return *harness_; }
-    TestHttp& http() { return h().platform().http(); }
-    APIManager& api() { return *APIManager::instance; }
-    PageManager& pages() { return *PageManager::instance; }
-
+    void Boot(bool loadServers = true) { ApiTestBase::Boot(RouteServers, loadServers); }
     APIManager::CancelSourcePtr CallStatus(Outcome& out,
                                            const std::string& path = "server/status") {
-        return api().Call<Status>(
-            path, std::nullopt,
-            [&out](Status s) {
-                ++out.successes;
-                out.data = std::move(s);
-            },
-            [&out](const std::string& text, const std::string& details) {
-                ++out.errors;
-                out.errorText = text;
-                out.details = details;
-            });
+        return CallInto(out, path);
     }
-
-private:
-    std::unique_ptr<AppHarness> harness_;
 };
 
 TEST_F(ApiCallTest, RepliesGiveOneCallbackAndTheirPopup) {

@@ -9,6 +9,7 @@
 #include "app/PageManager.h"
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
+#include "backend/ApiTestBase.h"
 #include "platform/ui/Text.h"
 #include "support/Harness.h"
 #include "support/WebApiReplies.h"
@@ -18,69 +19,31 @@ namespace {
 
 using testing::AppHarness;
 using testing::Envelope;
+using testing::kServerDownText;
+using testing::kUpdateText;
 using testing::RouteServers;
 using testing::TestHttp;
 using Status = std::shared_ptr<APIDef::ServerStatus>;
 using StatusType = APIDef::ServerStatus::StatusType;
 
-constexpr const char* kServerDownText = "Server status is down, please try again later.";
-constexpr const char* kUpdateText =
-    "We've upgraded. Please take a moment to download the latest version of Nolvi Cycling "
-    "#trovexa";
 const std::string kNon200 = "API MANAGER: NON 200 response (";
 
-// What one call reported.
 template <class T>
-struct Outcome {
-    int successes = 0;
-    int errors = 0;
-    T data{};
-    std::string errorText;
-    std::string details;
-};
+using Outcome = testing::CallOutcome<T>;
 
-class ApiEnvelopeTest : public ::testing::Test {
+class ApiEnvelopeTest : public testing::ApiTestBase {
 protected:
-    void Boot() {
-        harness_.reset();
-        harness_ = std::make_unique<AppHarness>(RouteServers);
-        ASSERT_TRUE(h().RunUntil([&] { return api().Servers() != nullptr; }, 1.0));
-    }
-    AppHarness& h() { return *harness_; }
-    TestHttp& http() { return h().platform().http(); }
-    APIManager& api() { return *APIManager::instance; }
-    PageManager& pages() { return *PageManager::instance; }
-
     // Serves body at HTTP 200 on path, calls it for a T and lets the reply arrive.
     template <class T>
     Outcome<T> Serve(const std::string& path, const std::string& body) {
-        Boot();
+        Boot(RouteServers, true);
         http().Route("GET", path, TestHttp::Reply{200, body});
         Outcome<T> out;
-        api().Call<T>(
-            path, std::nullopt,
-            [&out](T v) {
-                ++out.successes;
-                out.data = std::move(v);
-            },
-            [&out](const std::string& text, const std::string& details) {
-                ++out.errors;
-                out.errorText = text;
-                out.details = details;
-            });
+        CallInto(out, path);
         h().Advance(0.5);
         EXPECT_EQ(http().CountTo(path), 1) << "an unreadable reply is not resent";
         return out;
     }
-
-    // The text of the predefined popup on display, or nullopt.
-    std::optional<std::string> Popup() {
-        if (!pages().currentPopupName.has_value()) return std::nullopt;
-        return pages().alertMessageLabel->text;
-    }
-
-private:
-    std::unique_ptr<AppHarness> harness_;
 };
 
 // The server/status record: what does not fit takes the error path with status 0 (and the body

@@ -8,6 +8,7 @@
 #include "app/PageManager.h"
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
+#include "backend/ApiTestBase.h"
 #include "platform/Url.h"
 #include "support/Harness.h"
 #include "support/WebApiReplies.h"
@@ -30,15 +31,16 @@ const std::string kList = Envelope(200,
                                        {"name":"dev","api":"https://dev2.nolvi.test/"},
                                        {"name":"supertest","api":"https://st.nolvi.test/"}])");
 
-class ApiServersTest : public ::testing::Test {
+class ApiServersTest : public testing::ApiTestBase {
 protected:
     // A fresh app on a platform prepared by configure (stored name, list reply ...).
     void Boot(const std::function<void(TestPlatform&)>& configure) {
-        harness_.reset();
-        harness_ = std::make_unique<AppHarness>([&](TestPlatform& p) {
-            p.http().Route("GET", "*", TestHttp::Reply{200, Envelope(200, "{\"status\":1}")});
-            if (configure) configure(p);
-        });
+        ApiTestBase::Boot(
+            [&](TestPlatform& p) {
+                p.http().Route("GET", "*", TestHttp::Reply{200, Envelope(200, "{\"status\":1}")});
+                if (configure) configure(p);
+            },
+            false);
     }
     void BootWithList(const std::string& list, const std::string& storedName = "") {
         Boot([&](TestPlatform& p) {
@@ -46,16 +48,7 @@ protected:
             if (!storedName.empty()) p.settings().SetString(kKey, storedName);
         });
     }
-    bool LoadServers() {
-        return h().RunUntil([&] { return api().Servers() != nullptr; }, 1.0);
-    }
-    AppHarness& h() { return *harness_; }
-    TestHttp& http() { return h().platform().http(); }
-    APIManager& api() { return *APIManager::instance; }
     std::string Stored() { return h().platform().settings().GetString(kKey, "<none>"); }
-
-private:
-    std::unique_ptr<AppHarness> harness_;
 };
 
 TEST_F(ApiServersTest, TheStoredNameChoosesTheEntry) {

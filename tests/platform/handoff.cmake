@@ -1,0 +1,3 @@
+nolvi_test(handoff_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/HandoffTest.cpp
+    LIBS nolvi_platform)
