@@ -1,13 +1,42 @@
 #include "app/App.h"
 
-#include "app/PageManagerUnits.h"
+#include "app/PageManager.h"
 #include "app/Scenes.h"
+#include "backend/APIManager.h"
 
 namespace nolvi {
 
+namespace {
+
+void ConnectShell() {
+    // The web API client sits below the shell: it raises events, the shell shows the popups.
+    auto* api = APIManager::instance;
+    if (!api) return;
+    api->OnServerNotice.Add([](APIManager::ServerNotice notice) {
+        using Msg = PageManager::CustomPredefinedMessage;
+        auto* pm = PageManager::instance;
+        if (!pm) return;
+        switch (notice) {
+            case APIManager::ServerNotice::ServerError:
+                pm->ShowCustomPredefinedMessage(Msg::ServerError);
+                break;
+            case APIManager::ServerNotice::ServerDown:
+                pm->ShowCustomPredefinedMessage(Msg::ServerDown);
+                break;
+            case APIManager::ServerNotice::UpdateClient:
+                pm->ShowCustomPredefinedMessage(Msg::UpdateClient);
+                break;
+        }
+    });
+    api->OnReplyReceived.Add([] {
+        if (auto* pm = PageManager::instance; pm && pm->currentPopupName == "ServerError")
+            pm->HideCustomPopup("");
+    });
+}
+
+}  // namespace
+
 App::App(Platform platform, const SceneTweak& beforeStart) : Engine(std::move(platform)) {
-    // Process-wide flags start as a fresh run of the app has them.
-    PageManagerUnits::isImperial = false;
     mobileApp_ = CreateNode("MobileAPP");
     mobileApp_->Stretch();
     mobileApp_->SetActive(false);
@@ -16,8 +45,16 @@ App::App(Platform platform, const SceneTweak& beforeStart) : Engine(std::move(pl
     BuildShellScene(*this, *mobileApp_);
     if (beforeStart) beforeStart(*mobileApp_);
     mobileApp_->SetActive(true);
+    ConnectShell();
 }
 
-App::~App() = default;
+App::~App() {
+    // Before the members below go: components' OnDestroy may read them.
+    DestroyScene();
+}
+
+App* App::Current() {
+    return dynamic_cast<App*>(Engine::Current());
+}
 
 }  // namespace nolvi

@@ -18,8 +18,6 @@
 
 namespace nolvi {
 
-PageManager* PageManager::instance = nullptr;
-
 const std::string PageManager::kStorePageUrlKey = "StorePageUrl";
 const std::string PageManager::kDefaultStorePageUrl = "https://nolvi.app/download";
 
@@ -58,12 +56,14 @@ PageManager::PageManager() {
 }
 
 void PageManager::Awake() {
-    if (instance && instance != this) {
-        GetEngine().Destroy(&GetNode());
-        return;
-    }
-    instance = this;
-    isInstance_ = true;
+    if (!ClaimInstance()) return;
+    // Image views below the shell hand their display jobs over from now on.
+    imageJobToken_ =
+        WebImage::onDisplayRequested.Add([this](WebImage& view, const std::string& url) {
+            if (!jobQueue) jobQueue.emplace();
+            jobQueue->emplace(Ref<WebImage>(&view), url);
+        });
+    imageClearToken_ = WebImage::onQueueCleared.Add([this] { jobQueue.emplace(); });
 
     // Every page under the parent registers itself and hides.
     if (auto parent = pagesParent.lock()) parent->SetActive(true);
@@ -99,9 +99,10 @@ void PageManager::Awake() {
 }
 
 void PageManager::OnDestroy() {
-    if (!isInstance_) return;
+    if (!ReleaseInstance()) return;
     GetEngine().onLowMemory.Remove(lowMemoryToken_);
-    if (instance == this) instance = nullptr;
+    WebImage::onDisplayRequested.Remove(imageJobToken_);
+    WebImage::onQueueCleared.Remove(imageClearToken_);
 }
 
 // --- Page register -------------------------------------------------------------------------------
@@ -276,16 +277,16 @@ void PageManager::RefreshSwitching() {
 void PageManager::GoBack() {
     if (switchingBetweenScreens || !PageStackManagement) return;
     MAPage* current = PageStackManagement->CurrentPage();
-    if (current && current->Key() == "6-2") {
-        JumpToPage("6", "4");
+    if (current && current->backRule.kind == BackRule::Kind::OpenInstead) {
+        JumpToPage(current->backRule.category, current->backRule.id);
         return;
     }
     MAPage* target = PageStackManagement->GoBackPage(1);
     if (!target) return;
-    if (target->Key() == "6-3") {
+    if (target->backRule.kind == BackRule::Kind::ArriveOpens) {
         if (current) current->GetNode().SetActive(false);
         PageStackManagement->RemovePagesFromStack(target);
-        JumpToPage("6", "0");
+        JumpToPage(target->backRule.category, target->backRule.id);
         return;
     }
     OpenPage(target, true);

@@ -17,6 +17,7 @@
 #include "platform/Math.h"
 #include "platform/Node.h"
 #include "platform/Routine.h"
+#include "platform/SingleInstance.h"
 #include "platform/Tween.h"
 
 namespace nolvi {
@@ -40,7 +41,7 @@ class WebImage;
 // The shell of the app, on the scene object "MobileAPP": the page register and history, page
 // switches with their slides and input blocks, the popups and the wait overlay, the
 // reachability watch and the pump of the image queue.
-class PageManager : public Component, public PageManagerUnits {
+class PageManager : public Component, public SingleInstance<PageManager>, public PageManagerUnits {
 public:
     enum class CustomPredefinedMessage {
         None = 0,
@@ -65,8 +66,6 @@ public:
 
     using PageDictionnary = std::map<std::string, Ref<MAPage>>;
     using ImageJob = std::pair<Ref<WebImage>, std::string>;
-
-    static PageManager* instance;
 
     // The settings key of the address of the app's page in the app store, and its default.
     static const std::string kStorePageUrlKey;
@@ -174,8 +173,9 @@ private:
     void RefreshSwitching();
     void OnPopupButton(const CustomPopupButton& button, std::uint64_t serial);
 
-    bool isInstance_ = false;
     std::uint64_t lowMemoryToken_ = 0;
+    std::uint64_t imageJobToken_ = 0;
+    std::uint64_t imageClearToken_ = 0;
     RoutineHandle internetWatch_;
     // The running slide (at most one): its two pages, its tween and its routine.
     struct SlideInProgress {

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/App.h"
+
 namespace nolvi {
 
-bool PageManagerUnits::isImperial = false;
 const std::string PageManagerUnits::FLAGS_PATH = "FlagIcons/flag_";
 
 namespace {
@@ -80,7 +81,7 @@ std::string PageManagerUnits::FormatFixed(float value, int precision) {
 
 std::string PageManagerUnits::GetKMDistanceStringFromMeters(float meter, bool withUnits,
                                                             int precision) {
-    if (isImperial) {
+    if (IsImperial()) {
         const float miles = meter * kMilesPerMeter;
         return WithUnit(FormatFixed(miles, precision), withUnits, "mi");
     }
@@ -90,7 +91,7 @@ std::string PageManagerUnits::GetKMDistanceStringFromMeters(float meter, bool wi
 
 std::string PageManagerUnits::GetMeterDistanceStringFromMeters(float meter, bool withUnits,
                                                                int precision) {
-    if (isImperial) {
+    if (IsImperial()) {
         const float feet = meter * kFeetPerMeter;
         return WithUnit(FormatFixed(feet, precision), withUnits, "ft");
     }
@@ -98,7 +99,7 @@ std::string PageManagerUnits::GetMeterDistanceStringFromMeters(float meter, bool
 }
 
 std::string PageManagerUnits::GetSpeedStringFromKPH(float kph, bool withUnits, int precision) {
-    if (isImperial) {
+    if (IsImperial()) {
         const float mph = kph * kMphPerKph;
         return WithUnit(FormatFixed(mph, precision), withUnits, "mph");
     }
@@ -106,25 +107,34 @@ std::string PageManagerUnits::GetSpeedStringFromKPH(float kph, bool withUnits, i
 }
 
 std::string PageManagerUnits::GetWeightStringFromKilo(float kg, bool withUnits, int precision) {
-    if (isImperial) {
+    if (IsImperial()) {
         const float lbs = kg * kLbsPerKg;
         return WithUnit(FormatFixed(lbs, precision), withUnits, "lbs");
     }
     return WithUnit(FormatFixed(kg, precision), withUnits, "kg");
 }
 
+bool PageManagerUnits::IsImperial() {
+    const App* app = App::Current();
+    return app && app->isImperial;
+}
+
+void PageManagerUnits::SetImperial(bool imperial) {
+    if (App* app = App::Current()) app->isImperial = imperial;
+}
+
 std::string PageManagerUnits::GetKMUnitstring() {
-    return isImperial ? "mi" : "km";
+    return IsImperial() ? "mi" : "km";
 }
 std::string PageManagerUnits::GetMUnitstring() {
-    return isImperial ? "ft" : "m";
+    return IsImperial() ? "ft" : "m";
 }
 std::string PageManagerUnits::GetWeightUnitstring() {
-    return isImperial ? "lbs" : "kg";
+    return IsImperial() ? "lbs" : "kg";
 }
 
 std::string PageManagerUnits::GetHeightStringFromCM(float val) {
-    return isImperial ? GetImperialHeightStringFromCM(val) : GetMetricHeightStringFromCM(val);
+    return IsImperial() ? GetImperialHeightStringFromCM(val) : GetMetricHeightStringFromCM(val);
 }
 
 std::string PageManagerUnits::GetMetricHeightStringFromCM(float val) {

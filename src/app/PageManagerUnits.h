@@ -6,12 +6,14 @@
 namespace nolvi {
 
 // The unit texts of the app. Every quantity is kept metric and converted only when a text for
-// the screen is made, so a change of isImperial shows on the next text that is made.
+// the screen is made, so a change of the unit system shows on the next text that is made.
 // PageManager derives from this class, which is how pages reach these as PageManager::...
 class PageManagerUnits {
 public:
-    // True when the logged-in user reads imperial units; written only by the account pages.
-    static bool isImperial;
+    // True when the logged-in user reads imperial units: the running app's choice (metric
+    // without an app). Written only by the account pages; a new app starts metric.
+    static bool IsImperial();
+    static void SetImperial(bool imperial);
     static const std::string FLAGS_PATH;
 
     // Numbers are fixed-point with exactly `precision` decimals (negative counts as 0), "." as

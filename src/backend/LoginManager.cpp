@@ -4,18 +4,12 @@
 
 namespace nolvi {
 
-LoginManager* LoginManager::instance = nullptr;
-
 void LoginManager::Awake() {
-    if (instance && instance != this) {
-        GetEngine().Destroy(&GetNode());
-        return;
-    }
-    instance = this;
+    ClaimInstance();
 }
 
 void LoginManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    ReleaseInstance();
 }
 
 }  // namespace nolvi

@@ -6,11 +6,12 @@
 
 #include "platform/Component.h"
 #include "platform/Record.h"
+#include "platform/SingleInstance.h"
 
 namespace nolvi {
 
 // Holds the rider's session: the session record and the logged-in flag.
-class LoginManager : public Component {
+class LoginManager : public Component, public SingleInstance<LoginManager> {
 public:
     // The logged-in rider; also the record of a rider in an event's sign-up list, hence the
     // JSON member names.
@@ -61,8 +62,6 @@ public:
                      race_params_access_level, bike_id, kit_id, helmet_id, glasses_id, is_coach,
                      team, min_subscribers, control_min_version);
     };
-
-    static LoginManager* instance;
 
     bool isLoggedIn = false;
     // Nobody is logged in while this is empty.

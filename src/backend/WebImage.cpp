@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/PageManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/ui/Image.h"
@@ -78,10 +77,7 @@ void WebImage::LoadImage(const std::string& url) {
     if (!HasScheme(url)) return;
     prevUrl = url;
     if (FileNameOf(url).empty()) return;
-    PageManager* pm = PageManager::instance;
-    if (!pm) return;
-    if (!pm->jobQueue) pm->jobQueue.emplace();
-    pm->jobQueue->emplace(Ref<WebImage>(this), url);
+    onDisplayRequested.Invoke(*this, url);
 }
 
 void WebImage::StartLoad(const std::string& url) {
@@ -99,7 +95,7 @@ void WebImage::Clear() {
 }
 
 void WebImage::ClearQueue() {
-    if (PageManager* pm = PageManager::instance) pm->jobQueue.emplace();
+    onQueueCleared.Invoke();
 }
 
 void WebImage::CleanCache() {

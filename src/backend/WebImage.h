@@ -3,15 +3,22 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/Event.h"
 
 namespace nolvi {
 
 class RawImage;
 
-// An image view that shows a picture from a URL. Display jobs go through the page manager's
-// queue, which starts at most one a frame.
+// An image view that shows a picture from a URL. Display jobs go through the shell's queue,
+// which starts at most one a frame; the loader sits below the shell, so it only announces jobs
+// and the shell, subscribed while it lives, queues them.
 class WebImage : public Component {
 public:
+    // A display job for a view (a new URL); no subscriber, no display.
+    static inline Event<WebImage&, const std::string&> onDisplayRequested;
+    // The pending display jobs are to be dropped.
+    static inline Event<> onQueueCleared;
+
     // The view that shows the picture; the raw image on the same node when unset.
     Ref<RawImage> raw;
     bool noCache = false;

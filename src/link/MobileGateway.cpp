@@ -4,14 +4,12 @@
 
 namespace nolvi {
 
-MobileGateway* MobileGateway::instance = nullptr;
-
 void MobileGateway::Awake() {
-    if (!instance) instance = this;
+    ClaimInstance("Don't try to create multiple instances of MobileGateway!");
 }
 
 void MobileGateway::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    ReleaseInstance();
 }
 
 std::string MobileGateway::CommandFrame(const std::string& request, std::int64_t timestamp,

@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Component.h"
+#include "platform/SingleInstance.h"
 
 namespace nolvi {
 
 // The command channel to the Screen App through the cloud gateway; one for the app's lifetime.
-class MobileGateway : public Component {
+class MobileGateway : public Component,
+                      public SingleInstance<MobileGateway, SecondCopy::DestroyComponent> {
 public:
-    static MobileGateway* instance;
-
     // Frames the link would send, handed over whole (JSON text and separator). No Screen App
     // can be connected yet, so nothing leaves the phone; this lets tests see what the app asks
     // of the Screen App without faking a link.

@@ -51,7 +51,7 @@ Engine::Engine(Platform platform)
 }
 
 Engine::~Engine() {
-    DestroyNow(root_.get());
+    DestroyScene();
     root_.reset();
     if (platform_.device) {
         platform_.device->onFocusChanged = nullptr;
@@ -143,6 +143,10 @@ void Engine::Destroy(Component* component) {
     if (!component || component->destroyed_ || component->destroyPending_) return;
     component->destroyPending_ = true;
     pendingComponentDestroys_.push_back(component->weak_from_this());
+}
+
+void Engine::DestroyScene() {
+    if (root_ && !root_->destroyed_) DestroyNow(root_.get());
 }
 
 void Engine::DestroyImmediate(Node* node) {

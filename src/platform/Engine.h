@@ -49,6 +49,9 @@ public:
     void Tick(double deltaSeconds);
 
     Node& Root() const { return *root_; }
+    // Changes whenever anything drawn changes (see Node::DrawDigest): a frame with the same
+    // digest as the last painted one needs no repaint.
+    std::uint64_t DrawDigest() const { return root_->DrawDigest(); }
     // A new node under parent (the root when null). Active by default.
     NodePtr CreateNode(std::string name, Node* parent = nullptr);
     // Copies a subtree: nodes with their layout and activity, and every component (without its
@@ -81,6 +84,12 @@ public:
     int TargetFrameRate() const { return targetFrameRate_; }
 
     std::size_t ComponentCount() const { return liveCount_; }
+
+protected:
+    // Destroys the whole scene now, running every OnDestroy. An engine subclass calls it first
+    // in its destructor, so that no component outlives the subclass's members; the engine's own
+    // destructor calls it again, which then finds nothing left.
+    void DestroyScene();
 
 private:
     friend class Node;

@@ -8,13 +8,10 @@
 namespace nolvi {
 namespace {
 
-using testing::EngineHarness;
-
+// The unit system is the running app's; each test's fresh app starts metric.
 class UnitsObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override { PageManagerUnits::isImperial = false; }
-    void TearDown() override { PageManagerUnits::isImperial = false; }
-    EngineHarness h;
+    testing::AppHarness h;
 };
 
 TEST_F(UnitsObjectTest, LabelsFollowTheFlagOnTheNextFrame) {
@@ -38,7 +35,7 @@ TEST_F(UnitsObjectTest, LabelsFollowTheFlagOnTheNextFrame) {
     h.StepFrames(1);
     for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text, cases[i].metric);
 
-    PageManagerUnits::isImperial = true;
+    PageManagerUnits::SetImperial(true);
     EXPECT_EQ(labels[3]->text, "km/h");  // nothing changes between frames
     h.StepFrames(1);
     for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text, cases[i].imperial);

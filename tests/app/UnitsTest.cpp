@@ -5,17 +5,17 @@
 #include <string>
 
 #include "app/PageManagerUnits.h"
+#include "support/Harness.h"
 
 namespace nolvi {
 namespace {
 
 using U = PageManagerUnits;
 
-// The unit flag is process-wide; every test starts metric and leaves it metric.
+// The unit system is the running app's; each test's fresh app starts metric.
 class UnitsTest : public ::testing::Test {
 protected:
-    void SetUp() override { U::isImperial = false; }
-    void TearDown() override { U::isImperial = false; }
+    testing::AppHarness h;
 };
 
 struct ValueCase {
@@ -63,9 +63,9 @@ TEST_F(UnitsTest, ValueTextsInBothSystems) {
          "-0.001", "0.000"},
     };
     for (const auto& c : cases) {
-        U::isImperial = false;
+        U::SetImperial(false);
         EXPECT_EQ(c.op(c.value, c.withUnits, c.precision), c.metric) << c.what;
-        U::isImperial = true;
+        U::SetImperial(true);
         EXPECT_EQ(c.op(c.value, c.withUnits, c.precision), c.imperial) << c.what;
     }
 }
@@ -74,7 +74,7 @@ TEST_F(UnitsTest, UnitWordsFollowTheFlag) {
     EXPECT_EQ(U::GetKMUnitstring(), "km");
     EXPECT_EQ(U::GetMUnitstring(), "m");
     EXPECT_EQ(U::GetWeightUnitstring(), "kg");
-    U::isImperial = true;
+    U::SetImperial(true);
     EXPECT_EQ(U::GetKMUnitstring(), "mi");
     EXPECT_EQ(U::GetMUnitstring(), "ft");
     EXPECT_EQ(U::GetWeightUnitstring(), "lbs");
@@ -102,7 +102,7 @@ TEST_F(UnitsTest, HeightForms) {
     for (const auto& c : cases) {
         // Both forms ignore the flag; the combined one follows it.
         for (bool imperial : {false, true}) {
-            U::isImperial = imperial;
+            U::SetImperial(imperial);
             EXPECT_EQ(U::GetMetricHeightStringFromCM(c.cm), c.metric) << c.cm;
             EXPECT_EQ(U::GetImperialHeightStringFromCM(c.cm), c.imperial) << c.cm;
             EXPECT_EQ(U::GetHeightStringFromCM(c.cm), imperial ? c.imperial : c.metric) << c.cm;
