@@ -4,6 +4,7 @@
 #include "app/Scenes.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Text.h"
 
 namespace nolvi {
@@ -15,8 +16,7 @@ namespace nolvi {
 //   DebugM                          inactive; activating it runs the grade-packet self-test
 void BuildLogScene(App& app, Node& mobileApp) {
     (void)app;
-    NodePtr host = mobileApp.AddChild("AppLog");
-    host->Stretch();
+    NodePtr host = ui::Stretched(mobileApp, "AppLog");
     auto& log = host->AddComponent<AppLog>();
 
     NodePtr panel = host->AddChild("DebugPanel");
@@ -25,27 +25,22 @@ void BuildLogScene(App& app, Node& mobileApp) {
     panel->sizeDelta = {0, 0};
     panel->AddComponent<Image>().color = Color{0, 0, 0, 0.85f};
 
+    // A developer's view: small type keeps many lines in sight.
     NodePtr label = panel->AddChild("LogText");
     label->anchorMin = {0, 0};
     label->anchorMax = {1, 1};
-    label->sizeDelta = {-40, -160};
+    label->sizeDelta = {-2 * theme::kMargin, -160};
     label->anchoredPosition = {0, -50};
-    auto& text = label->AddComponent<Text>("", 22);
+    auto& text = ui::Label(*label, "", {22, theme::kText});
     text.alignment = TextAlign::Left;
 
-    NodePtr upload = panel->AddChild("UploadButton");
-    upload->anchorMin = upload->anchorMax = {0.5f, 1};
+    NodePtr upload = ui::MakeButton(*panel, "UploadButton", {0.5f, 1}, {0, -theme::kGap},
+                                    {360, theme::kSecondaryButton.height}, "Upload log",
+                                    theme::kSecondaryButton);
     upload->pivot = {0.5f, 1};
-    upload->anchoredPosition = {0, -20};
-    upload->sizeDelta = {360, 90};
-    upload->AddComponent<Image>().color = Color::Rgb(60, 60, 60);
-    auto& button = upload->AddComponent<Button>();
-    button.onClick.Add([ref = Ref<AppLog>(&log)] {
+    upload->GetComponent<Button>()->onClick.Add([ref = Ref<AppLog>(&log)] {
         if (AppLog* l = ref.Get()) l->UploadLog();
     });
-    NodePtr uploadLabel = upload->AddChild("Label");
-    uploadLabel->Stretch();
-    uploadLabel->AddComponent<Text>("Upload log", 36);
 
     log.textLabel = &text;
     log.panel = panel->Weak();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/PageTable.h"
+#include "app/Wiring.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 
@@ -12,7 +14,7 @@ class PageManager;
 
 // The base of every page: a full-screen panel under the page manager's pages parent, addressed
 // by its category and id. Its values are set on the page in the scene.
-class MAPage : public Component {
+class MAPage : public Component, public Wired {
 public:
     Ref<PageManager> pageManager;
     std::string category;
@@ -23,6 +25,8 @@ public:
     Event<> OnPageDisableEvent;
     bool useBackButton = false;
     bool hideMenuButton = false;
+    // From the page's table entry.
+    BackRule backRule;
     // The page's input-blocking group; found on the page or added to it on first use when unset.
     Ref<CanvasGroup> blockGroup;
 
@@ -31,6 +35,10 @@ public:
 
     // While blocked nothing on the page takes touches.
     void BlockScreen(bool block);
+
+    void DeclareWiring(WiringCheck& check) const override {
+        check.Reference("pageManager", pageManager);
+    }
 
 protected:
     void Awake() override;

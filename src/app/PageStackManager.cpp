@@ -37,10 +37,10 @@ MAPage* PageStackManager::GoBackPage(int nr) {
     }
     const auto n = static_cast<std::size_t>(nr);
     if (n >= pagesStack.size()) return defaultFixPage.Get();
-    if (!current || current->category != "1") return pagesStack[n].Get();
-    // From a Screen App page, older Screen App pages are skipped.
+    if (!current || current->backRule.kind != BackRule::Kind::SkipOwnCategory)
+        return pagesStack[n].Get();
     for (std::size_t i = n; i < pagesStack.size(); ++i)
-        if (MAPage* p = pagesStack[i].Get(); p && p->category != "1") return p;
+        if (MAPage* p = pagesStack[i].Get(); p && p->category != current->category) return p;
     return defaultFixPage.Get();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/MAPage.h"
 #include "app/PageManager.h"
+#include "app/PageTable.h"
 #include "platform/ui/Button.h"
 #include "roads_events/Cat5Manager.h"
 
@@ -24,12 +25,9 @@ void SidePanel::Awake() {
 }
 
 int SidePanel::MenuIndexOf(const std::string& cat, bool workoutEnabled) {
-    if (cat == "2") return 0;
-    if (cat == "5" || cat == "10") return workoutEnabled ? 6 : 1;
-    if (cat == "6") return 3;
-    if (cat == "4") return 4;
-    if (cat == "8") return 5;
-    if (cat == "9") return 6;
+    for (const PageTable* table : AllPageTables())
+        for (const PageEntry& entry : *table)
+            if (entry.category == cat) return entry.menu.For(workoutEnabled);
     return -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/Wiring.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
 
@@ -12,7 +13,7 @@ class MAPage;
 // The slide-in main menu and the top bar with the back and menu buttons. The page manager tells
 // it which category is shown and whether the page wants the back button; popups and the wait
 // overlay block its dragging.
-class SidePanel : public Component {
+class SidePanel : public Component, public Wired {
 public:
     NodeRef backButton;
     NodeRef menuButton;
@@ -31,6 +32,11 @@ public:
 
     // The menu index of a category; -1 for the categories without a menu item.
     static int MenuIndexOf(const std::string& cat, bool workoutEnabled);
+
+    void DeclareWiring(WiringCheck& check) const override {
+        check.Reference("backButton", backButton);
+        check.Reference("menuButton", menuButton);
+    }
 
 protected:
     void Awake() override;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/PageManager.h"
+#include "app/Wiring.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
 
@@ -14,7 +15,7 @@ class Button;
 class Text;
 
 // A title over a column of option buttons, made from its template each time it opens.
-class VerticalOptionsPopup : public Cloneable<VerticalOptionsPopup> {
+class VerticalOptionsPopup : public Cloneable<VerticalOptionsPopup>, public Wired {
 public:
     Ref<Text> TitleText;
     // The option template; copies go into the same column.
@@ -32,6 +33,11 @@ public:
     void Close();
 
     void RemapReferences(const CloneMap& map) override;
+
+    void DeclareWiring(WiringCheck& check) const override {
+        check.Reference("TitleText", TitleText);
+        check.Reference("OptionButton", OptionButton);
+    }
 
 private:
     Button* AddButton(const std::string& label, Color color);

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "app/MAPage.h"
+#include "app/PageTable.h"
+#include "app/Wiring.h"
 #include "platform/Component.h"
 
 namespace nolvi {
 
 // The home pages (category "2").
-class Cat2Home : public Component {
+class Cat2Home : public Component, public Wired {
 public:
+    // The category's pages, one entry each (its scene file holds the table).
+    static const PageTable& Table();
     // The home page 2-0; the gateway returns here when a link fails.
     Ref<MAPage> homePage;
+
+    void DeclareWiring(WiringCheck& check) const override { check.Reference("homePage", homePage); }
 };
 
 }  // namespace nolvi

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/PageTable.h"
 #include "platform/Component.h"
 
 namespace nolvi {
@@ -9,6 +10,8 @@ namespace nolvi {
 // The roads pages (category "5").
 class Cat5Manager : public Component {
 public:
+    // The category's pages, one entry each (its scene file holds the table).
+    static const PageTable& Table();
     // The id of the workout the roads page holds to resume; "" when none.
     std::string resumeWorkoutId;
 

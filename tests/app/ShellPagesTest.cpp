@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"5-0", "2-0"}},
         HistoryCase{
             "BackFromScreenAppPagesOnlyReachesTheStartPage", {"1-0", "1-1", "back"}, {"2-0"}},
+        HistoryCase{"EveryScreenAppPageSkipsTheOthers",
+                    {"2-0", "5-0", "1-1", "1-0", "back"},
+                    {"5-0", "2-0"}},
         HistoryCase{"OverrideWithSeveralPagesReplacesThePageBelow",
                     {"2-0", "5-0", "6-4", "6-4>6-0", "back"},
                     {"6-0", "2-0"}},

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
 #include "app/ShellTest.h"
 #include "platform/qt/QtRenderer.h"
+#include "platform/ui/Theme.h"
 
 namespace nolvi::testing {
 namespace {
@@ -32,12 +34,16 @@ TEST_F(ShellFixture, SnapshotOfAPopupOverAPage) {
     ASSERT_TRUE(renderer.SavePng(file));
     EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull());
 
-    // Inside the box: the panel; around it: the page, dimmed; a button: the accent colour.
+    // Inside the box: the popup surface, standing out from the page dimmed around it; a
+    // button: the accent colour.
     const QColor box = image.pixelColor(150, 1000);
-    EXPECT_GT(box.lightness(), 230);
+    EXPECT_NEAR(box.red(), std::lround(255 * theme::kPopup.box.r), 2);
+    EXPECT_NEAR(box.green(), std::lround(255 * theme::kPopup.box.g), 2);
+    EXPECT_NEAR(box.blue(), std::lround(255 * theme::kPopup.box.b), 2);
     const QColor dimmed = image.pixelColor(40, 1800);
     EXPECT_LT(dimmed.lightness(), 25);
     EXPECT_GT(dimmed.lightness(), 0);  // the page shows through the dim
+    EXPECT_GT(box.lightness(), dimmed.lightness() + 20);
     const Rect stay = h.Find("MobileAPP/CustomPopup/Buttons/Stay")->WorldRect();
     const QColor button =
         image.pixelColor(static_cast<int>(stay.x + 8), static_cast<int>(stay.y + 8));

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/Math.h"
+
+// The app's one look: a dark phone app on the 1080 x 1920 canvas. Scene files take every
+// colour, type size and spacing from here, so pages built at different times still match.
+namespace nolvi::theme {
+
+// --- Colours -----------------------------------------------------------------------------------
+inline constexpr Color kBackground = Color::Rgb(18, 19, 24);     // behind every page
+inline constexpr Color kSurface = Color::Rgb(34, 36, 44);        // cards, popups, rows
+inline constexpr Color kSurfaceRaised = Color::Rgb(48, 51, 62);  // inputs, secondary buttons
+inline constexpr Color kBar = Color::Rgb(12, 13, 17);            // the top bar
+inline constexpr Color kAccent = Color::Rgb(236, 94, 38);        // the main action, one per view
+inline constexpr Color kText = Color::White();
+inline constexpr Color kTextDim = Color::Rgb(160, 164, 178);  // secondary text, placeholders
+inline constexpr Color kDivider = Color::Rgb(58, 61, 72);
+inline constexpr Color kScrim = Color{0, 0, 0, 0.6f};       // under a modal popup
+inline constexpr Color kScrimLight = Color{0, 0, 0, 0.5f};  // under the wait overlay
+inline constexpr Color kToggleOff = Color::Rgb(80, 84, 96);
+
+// --- Type sizes (canvas units) -----------------------------------------------------------------
+inline constexpr float kTitleSize = 56;
+inline constexpr float kHeadingSize = 48;
+inline constexpr float kBodySize = 40;
+inline constexpr float kCaptionSize = 32;
+inline constexpr float kSmallSize = 26;
+inline constexpr float kRideNumberSize = 140;  // power, cadence, speed during a ride
+inline constexpr float kRideUnitSize = 36;
+
+// --- Spacing -----------------------------------------------------------------------------------
+inline constexpr float kGap = 20;        // between neighbours in a row or column
+inline constexpr float kMargin = 40;     // from the screen edge
+inline constexpr float kPadding = 40;    // inside a card or popup
+inline constexpr float kTouchMin = 120;  // the least height of anything that takes a touch
+inline constexpr float kTopBarHeight = 160;
+
+// --- Widgets -----------------------------------------------------------------------------------
+struct TextStyle {
+    float size;
+    Color color;
+    bool bold = false;
+};
+
+inline constexpr TextStyle kTitleText{kTitleSize, kText, true};
+inline constexpr TextStyle kHeadingText{kHeadingSize, kText, true};
+inline constexpr TextStyle kBodyText{kBodySize, kText};
+inline constexpr TextStyle kSecondaryText{kCaptionSize, kTextDim};
+
+struct ButtonStyle {
+    Color fill;
+    TextStyle label;
+    float height;
+};
+
+inline constexpr ButtonStyle kPrimaryButton{kAccent, {kBodySize, kText, true}, kTouchMin};
+inline constexpr ButtonStyle kSecondaryButton{kSurfaceRaised, {kBodySize, kText}, kTouchMin};
+// Icon buttons of the top bar: a glyph on the bar's own colour.
+inline constexpr ButtonStyle kIconButton{kBar, {64, kText}, kTouchMin};
+
+struct InputStyle {
+    Color fill;
+    TextStyle text;
+    TextStyle placeholder;
+    float height;
+};
+
+inline constexpr InputStyle kInput{
+    kSurfaceRaised, {kBodySize, kText}, {kBodySize, kTextDim}, kTouchMin};
+
+struct ListRowStyle {
+    Color fill;
+    TextStyle text;
+    TextStyle detail;
+    float height;
+};
+
+inline constexpr ListRowStyle kListRow{kSurface, {kBodySize, kText}, {kCaptionSize, kTextDim}, 140};
+
+struct PopupStyle {
+    Color scrim;
+    Color box;
+    TextStyle title;
+    TextStyle message;
+    float width;
+    float padding;
+};
+
+inline constexpr PopupStyle kPopup{kScrim, kSurface, kHeadingText, kBodyText, 900, kPadding};
+
+struct ToggleStyle {
+    Color on;
+    Color off;
+    Color knob;
+    float height;
+};
+
+inline constexpr ToggleStyle kToggle{kAccent, kToggleOff, kText, kTouchMin};
+
+}  // namespace nolvi::theme
