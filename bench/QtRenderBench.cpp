@@ -1,6 +1,6 @@
 // The cost of painting a full 1080 x 1920 screen of 200 nodes (list rows of images, sprites, a
 // texture and texts), against clearing the same image as the reference floor. The budget is half
-// a frame at 120 fps: 4.15 ms.
+// a frame at 120 fps: 4.15 ms. An unchanged frame of that screen costs only the digest check.
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -73,7 +73,7 @@ struct Screen {
             const float y = float(row) * 96;
             Node& bg = Box(nullptr, 0, y, 1080, 94);
             Fill(bg, row % 2 ? Color::Rgb(40, 40, 48) : Color::Rgb(48, 48, 58));
-            Fill(Box(&bg, 12, 12, 72, 72), Color::Rgb(90, 140, 220)).sprite = "icon_bike";
+            Fill(Box(&bg, 12, 12, 72, 72), Color::Rgb(90, 140, 220)).sprite = "directions_bike";
             Fill(Box(&bg, 96, 12, 72, 72), Color::White()).texture = avatar;
             Fill(Box(&bg, 600, 70, 300, 12), Color::Rgb(20, 20, 20));
             Fill(Box(&bg, 600, 70, 300, 12), Color::Rgb(80, 200, 120)).fillAmount =
@@ -100,10 +100,20 @@ void BM_ClearReference(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearReference)->Unit(benchmark::kMillisecond);
 
+// Paints whether or not anything changed (Render alone would keep an unchanged picture).
+void PaintInto(Screen& screen, QImage& image) {
+    QPainter p(&image);
+    screen.renderer.Paint(p, image.size());
+}
+
 void BM_RenderFullScreen200Nodes(benchmark::State& state) {
     Screen screen;
     screen.renderer.Render();  // decode the texture once, as a live screen would have
-    for (auto _ : state) benchmark::DoNotOptimize(screen.renderer.Render().constBits());
+    QImage image(QtRenderer::kCanvasSize, QImage::Format_RGB32);
+    for (auto _ : state) {
+        PaintInto(screen, image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
     state.counters["budget_ms"] = 4.15;
 }
 BENCHMARK(BM_RenderFullScreen200Nodes)->Unit(benchmark::kMillisecond);
@@ -122,6 +132,17 @@ void BM_RenderFullScreen200NodesChangingValues(benchmark::State& state) {
     state.counters["budget_ms"] = 4.15;
 }
 BENCHMARK(BM_RenderFullScreen200NodesChangingValues)->Unit(benchmark::kMillisecond);
+
+// An unchanged frame of the same screen: the digest that tells the renderer nothing changed,
+// against the full paint above.
+void BM_UnchangedFullScreen200Nodes(benchmark::State& state) {
+    Screen screen;
+    screen.renderer.Render();
+    const auto paints = screen.renderer.Paints();
+    for (auto _ : state) benchmark::DoNotOptimize(screen.renderer.Render().constBits());
+    if (screen.renderer.Paints() != paints) state.SkipWithError("an unchanged screen was painted");
+}
+BENCHMARK(BM_UnchangedFullScreen200Nodes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,11 +25,9 @@
 #include "app/App.h"
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
-#include "backend/APIDef.h"
 #include "backend/APIManager.h"
 #include "backend/LoginManager.h"
 #include "platform/Log.h"
-#include "platform/Redact.h"
 #include "platform/Settings.h"
 #include "platform/qt/QtAppWindow.h"
 #include "platform/qt/QtBleNative.h"
@@ -42,6 +40,7 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtSnapshots.h"
 #include "sim/Simulator.h"
+#include "walk/Walk.h"
 
 namespace {
 
@@ -100,14 +99,8 @@ std::string StatusLine() {
            " screen=none ride=no power=- cadence=- hr=- riders=0";
 }
 
-// Lines on stdout may quote what servers sent (names, errors): no secret and no terminal
-// control sequence gets through.
-void Out(const std::string& line) {
-    const std::string shown = nolvi::PrintableLine(line);
-    std::fputs(shown.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+// Status lines go out as the walk's do: printable, without secrets.
+using nolvi::walk::PrintLine;
 
 // The settings with values that hold for this run only (the command line's), kept in memory:
 // reads see them, writes to those keys stay here, everything else goes to the store.
@@ -255,70 +248,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     return o;
 }
 
-// The scripted walk-through: prints each step; ends the app with 0 when every step passed.
-class Walk {
-public:
-    explicit Walk(std::string serversUrl) : serversUrl_(std::move(serversUrl)) {}
-
-    void Start() {
-        Step("start");
-        Step("server list " + serversUrl_);
-        ListServers();
-    }
-
-private:
-    // The web API client fetches the list as it is read, once a frame here.
-    void ListServers() {
-        auto* api = nolvi::APIManager::instance;
-        auto servers = api ? api->Servers() : nullptr;
-        if (!servers && api && api->ServerListAddressRefused()) {
-            Step("the server list address " + api->ServerJsonUrl() +
-                 " was refused: it must be https, or http to this computer");
-            Finish(1);
-            return;
-        }
-        if (!servers) {
-            if (++waitedFrames_ > 120 * 15) {
-                Step("no server list after 15 s");
-                Finish(1);
-                return;
-            }
-            QTimer::singleShot(8, [this] { ListServers(); });
-            return;
-        }
-        for (const auto& s : *servers) Step("  server " + s.name + " " + s.api);
-        const auto chosen = api->CurrentAPI();
-        if (!chosen) {
-            // No later fetch will change that: the list is in.
-            Step("the server list has no server named \"" +
-                 api->_currentAPIName().value_or("public") + "\"");
-            Finish(1);
-            return;
-        }
-        Step("chosen API " + *chosen);
-        api->Call<std::shared_ptr<nolvi::APIDef::ServerStatus>>(
-            "server/status", std::nullopt,
-            [this](std::shared_ptr<nolvi::APIDef::ServerStatus> status) {
-                Step("server status " +
-                     (status ? std::to_string(static_cast<int>(status->status)) : "(none)"));
-                Step("done");
-                Finish(0);
-            },
-            [this](const std::string& error, const std::string&) {
-                Step("server status failed: " + error);
-                Finish(1);
-            });
-    }
-
-private:
-    static void Step(const std::string& text) { Out("walk: " + text); }
-    static void Finish(int code) {
-        QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
-    }
-    std::string serversUrl_;
-    int waitedFrames_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -425,6 +354,12 @@ int main(int argc, char** argv) {
         bool firstFrame = true;
         std::string shownPage = "-";
         std::optional<std::string> pendingShot;  // a page to snapshot once it has slid in
+        std::unique_ptr<nolvi::walk::Walk> walk;
+        if (options.walk)
+            walk = std::make_unique<nolvi::walk::Walk>(options.servers, [](int walkCode) {
+                // After the frame that ends it: the loop is not torn down from inside itself.
+                QTimer::singleShot(0, [walkCode] { QCoreApplication::exit(walkCode); });
+            });
         nolvi::QtFrameLoop loop([&](double dt) {
             if (stopRequested) {
                 Log::Info("Stopping on a signal");
@@ -446,9 +381,10 @@ int main(int argc, char** argv) {
                 pendingShot.reset();
             }
             if (window) window->Frame();
+            if (walk) walk->Frame();
             const auto now = Steady::now();
             if (options.headless && !options.walk && now >= nextStatus) {
-                Out(StatusLine());
+                PrintLine(StatusLine());
                 nextStatus += std::chrono::seconds(1);
             }
             if (options.quitAfter > 0 &&
@@ -457,11 +393,7 @@ int main(int argc, char** argv) {
         });
         loop.Start();
 
-        std::unique_ptr<Walk> walk;
-        if (options.walk) {
-            walk = std::make_unique<Walk>(options.servers);
-            walk->Start();
-        }
+        if (walk) walk->Start();
 
         code = QApplication::exec();
         loop.Stop();

@@ -1,9 +1,15 @@
 #include "platform/Node.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/LineRenderer.h"
+#include "platform/ui/Text.h"
 
 namespace nolvi {
 
@@ -145,6 +151,99 @@ Rect Node::WorldRect() const {
     const float px = ax0 + (ax1 - ax0) * pivot.x + anchoredPosition.x;
     const float py = ay0 + (ay1 - ay0) * pivot.y + anchoredPosition.y;
     return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
+
+namespace {
+
+// A fast running hash of the words it is given; a collision would only skip one repaint.
+class Digest {
+public:
+    void Word(std::uint64_t v) { h_ = (std::rotl(h_, 5) ^ v) * 0x9E3779B97F4A7C15ull; }
+    void Float(float f) { Word(std::bit_cast<std::uint32_t>(f)); }
+    void Ptr(const void* p) { Word(reinterpret_cast<std::uintptr_t>(p)); }
+    void Vec(Vec2 v) {
+        Float(v.x);
+        Float(v.y);
+    }
+    void Colour(const Color& c) {
+        Word(std::uint64_t(std::bit_cast<std::uint32_t>(c.r)) << 32 |
+             std::bit_cast<std::uint32_t>(c.g));
+        Word(std::uint64_t(std::bit_cast<std::uint32_t>(c.b)) << 32 |
+             std::bit_cast<std::uint32_t>(c.a));
+    }
+    void Str(const std::string& s) {
+        Word(s.size());
+        Word(std::hash<std::string>{}(s));
+    }
+    std::uint64_t Value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+// What the renderers read of each drawing component; keep in step with them.
+void DigestComponent(Digest& d, const Component& c) {
+    d.Ptr(&c);
+    d.Word(std::uint64_t(c.Enabled()) | std::uint64_t(c.IsDestroyed()) << 1);
+    if (auto* g = dynamic_cast<const Graphic*>(&c)) {
+        d.Colour(g->color);
+        if (auto* image = dynamic_cast<const Image*>(g)) {
+            d.Str(image->ShownSprite());
+            d.Ptr(image->texture.get());
+            d.Word(image->preserveAspect);
+            d.Float(image->fillAmount);
+        } else if (auto* text = dynamic_cast<const Text*>(g)) {
+            d.Str(text->text);
+            d.Float(text->fontSize);
+            d.Word(std::uint64_t(text->alignment) | std::uint64_t(text->bold) << 8);
+        } else if (auto* raw = dynamic_cast<const RawImage*>(g)) {
+            d.Ptr(raw->texture.get());
+        } else if (auto* line = dynamic_cast<const LineRenderer*>(g)) {
+            d.Word(line->points.size());
+            for (Vec2 v : line->points) d.Vec(v);
+            d.Word(line->colors.size());
+            for (const Color& k : line->colors) d.Colour(k);
+            d.Float(line->width);
+            d.Word(line->fractional);
+        } else if (auto* profile = dynamic_cast<const FilledProfile*>(g)) {
+            d.Word(profile->heights.size());
+            for (float v : profile->heights) d.Float(v);
+            d.Colour(profile->fillColor);
+            d.Colour(profile->lineColor);
+            d.Float(profile->lineWidth);
+        }
+    } else if (auto* group = dynamic_cast<const CanvasGroup*>(&c)) {
+        d.Float(group->alpha);
+        d.Word(group->ignoreParentGroups);
+    }
+}
+
+void DigestNode(Digest& d, const Node& n) {
+    d.Ptr(&n);
+    // Nothing of an inactive subtree is drawn, so nothing in it counts until it shows.
+    if (!n.ActiveInHierarchy() || n.IsDestroyed()) {
+        d.Word(0);
+        return;
+    }
+    d.Word(1);
+    d.Vec(n.anchorMin);
+    d.Vec(n.anchorMax);
+    d.Vec(n.pivot);
+    d.Vec(n.anchoredPosition);
+    d.Vec(n.sizeDelta);
+    d.Word(n.Components().size());
+    for (const auto& c : n.Components()) DigestComponent(d, *c);
+    // The child count marks where the node ends, so another nesting digests apart.
+    d.Word(n.ChildCount());
+    for (const auto& child : n.Children()) DigestNode(d, *child);
+}
+
+}  // namespace
+
+std::uint64_t Node::DrawDigest() const {
+    Digest d;
+    DigestNode(d, *this);
+    return d.Value();
 }
 
 void Node::AttachComponent(std::shared_ptr<Component> c) {

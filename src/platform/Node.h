@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,11 @@ public:
     }
     Rect WorldRect() const;
     Vec2 Size() const;
+
+    // A digest of what the subtree draws: activity, layout, sibling order, components and what
+    // renderers read of graphics, canvas groups and masks. Equal digests mean the same picture,
+    // so a platform repaints only when it changes.
+    std::uint64_t DrawDigest() const;
 
     // Components.
     template <class T, class... Args>

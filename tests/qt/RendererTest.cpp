@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "TempFolder.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/qt/QtRenderer.h"
 #include "platform/qt/QtWallClock.h"
 #include "platform/ui/CanvasGroup.h"
@@ -132,7 +138,7 @@ TEST_F(QtRendererTest, PerPointColoursFractionalPointsAndProfile) {
     EXPECT_TRUE(IsBackground(100, 450)) << "above it";
 }
 
-TEST_F(QtRendererTest, TexturesDecodeOnceAndSpritesAreLabelledSwatches) {
+TEST_F(QtRendererTest, TexturesDecodeOnceAndAnUndecodableOneKeepsItsPlace) {
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(QColor(255, 0, 255));
     QByteArray png;
@@ -146,24 +152,158 @@ TEST_F(QtRendererTest, TexturesDecodeOnceAndSpritesAreLabelledSwatches) {
     auto broken = std::make_shared<Texture>();
     broken->encoded = "not a picture";
     Box("broken", 400, 0, 100, 100).AddComponent<RawImage>().texture = broken;
-    Image& icon = Fill(Box("icon", 0, 600, 400, 120), Color::Rgb(60, 60, 160));
-    icon.sprite = "icon_bike";
     Render();
     Render();
 
     EXPECT_EQ(At(150, 150), QColor(255, 0, 255));
     EXPECT_FALSE(IsBackground(450, 50)) << "an undecodable texture still shows its place";
     EXPECT_EQ(renderer_.CachedTextures(), 2u);
-    EXPECT_EQ(At(5, 605), QColor(60, 60, 160));
-    int label = 0;
-    for (int y = 600; y < 720; ++y)
-        for (int x = 0; x < 400; ++x) label += At(x, y) != QColor(60, 60, 160);
-    EXPECT_GT(label, 100) << "the sprite's name is written on it";
 
     pic.texture.reset();
     texture.reset();
     Render();
     EXPECT_EQ(renderer_.CachedTextures(), 1u) << "a texture that is gone leaves the cache";
+}
+
+// Pixels of the rectangle that are not the background, and how many of those are coloured
+// (neither grey nor the tint).
+struct Ink {
+    int inked = 0;
+    int coloured = 0;
+};
+Ink InkIn(const QImage& image, const QRect& r, const QColor& background) {
+    Ink ink;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == background) continue;
+            ++ink.inked;
+            ink.coloured += c.hsvSaturation() > 120 && c.value() > 60;
+        }
+    return ink;
+}
+
+TEST_F(QtRendererTest, SpritesAreGlyphsIconsTintedFlagsInColourUnknownNamesNothing) {
+    std::vector<std::string> logged;
+    Log::SetSink([&](LogKind, const std::string& m) { logged.push_back(m); });
+    const Color white = Color::White();
+    Fill(Box("icon", 0, 0, 200, 200), white).sprite = "directions_bike";
+    Fill(Box("menu", 300, 0, 200, 200), white).sprite = "menu";
+    Fill(Box("flag", 0, 300, 300, 200), white).sprite = "FlagIcons/flag_fr";
+    Fill(Box("unknown", 0, 600, 200, 200), white).sprite = "no_such_sprite";
+    Fill(Box("code3", 300, 600, 200, 200), white).sprite = "FlagIcons/flag_fra";
+    Render();
+    Render(QSize(540, 960));
+    Log::SetSink(nullptr);
+
+    Render();
+    const QColor bg = renderer_.background;
+    const Ink bike = InkIn(image_, {0, 0, 200, 200}, bg);
+    const Ink menu = InkIn(image_, {300, 0, 200, 200}, bg);
+    EXPECT_GT(bike.inked, 2000) << "the icon is drawn";
+    EXPECT_LT(bike.inked, 200 * 200 * 3 / 4) << "as a glyph, not a filled swatch";
+    EXPECT_EQ(bike.coloured, 0) << "in the image's colour";
+    EXPECT_GT(menu.inked, 2000);
+    EXPECT_NE(bike.inked, menu.inked) << "each name its own glyph";
+    const Ink flag = InkIn(image_, {0, 300, 300, 200}, bg);
+    EXPECT_GT(flag.coloured, 5000) << "the flag in its colours";
+    EXPECT_EQ(InkIn(image_, {0, 600, 200, 200}, bg).inked, 0) << "no labelled swatch";
+    EXPECT_EQ(InkIn(image_, {300, 600, 200, 200}, bg).inked, 0);
+
+    const auto mentions = [&](const std::string& name) {
+        return std::count_if(logged.begin(), logged.end(), [&](const std::string& m) {
+            return m.find(name) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(mentions("no_such_sprite"), 1) << "logged once, however often it is drawn";
+    EXPECT_EQ(mentions("flag_fra"), 1);
+    EXPECT_EQ(mentions("directions_bike"), 0);
+}
+
+TEST_F(QtRendererTest, EveryIconOfTheTableHasItsGlyph) {
+    std::vector<std::string> logged;
+    Log::SetSink([&](LogKind, const std::string& m) { logged.push_back(m); });
+    const auto icons = QtRenderer::IconSprites();
+    ASSERT_FALSE(icons.empty());
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        Fill(Box("icon", float(i % 10) * 108, float(i / 10) * 108, 100, 100), Color::White())
+            .sprite = std::string(icons[i]);
+    Render();
+    Log::SetSink(nullptr);
+    EXPECT_TRUE(logged.empty()) << logged.front();
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const QRect r(int(i % 10) * 108, int(i / 10) * 108, 100, 100);
+        EXPECT_GT(InkIn(image_, r, renderer_.background).inked, 100) << icons[i];
+    }
+}
+
+TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
+    Node& panel = Box("panel", 100, 100, 400, 400);
+    Image& fill = Fill(panel, Color::Rgb(0, 0, 255));
+    Node& other = Box("other", 300, 300, 400, 400);
+    Fill(other, Color::Rgb(0, 255, 0));
+    Text& label = Box("label", 250, 0, 300, 100, &panel).AddComponent<Text>("250", 60);
+    CanvasGroup& group = panel.AddComponent<CanvasGroup>();
+    RectMask& mask = panel.AddComponent<RectMask>();
+    mask.SetEnabled(false);
+    Node& popup = Box("popup", 0, 1000, 1080, 500);
+    Fill(popup, Color::Rgb(80, 80, 80));
+    popup.SetActive(false);
+    Node& hiddenChild = Box("hiddenChild", 0, 0, 100, 100, &popup);
+    Text& hiddenText = hiddenChild.AddComponent<Text>("x");
+    Image& glyph = Fill(Box("glyph", 600, 0, 200, 200), Color::White());
+    auto line = &Box("line", 0, 1600, 1080, 100).AddComponent<LineRenderer>();
+    line->points = {{0, 50}, {1080, 50}};
+
+    Render();
+    const auto paints = renderer_.Paints();
+    Render();
+    engine_.Tick(0.008);
+    Render();
+    EXPECT_EQ(renderer_.Paints(), paints) << "nothing changed: the image stands";
+    hiddenText.text = "changed while hidden";
+    Render();
+    EXPECT_EQ(renderer_.Paints(), paints) << "an inactive subtree is not drawn";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"text", [&] { label.text = "251"; }},
+        {"text size", [&] { label.fontSize = 61; }},
+        {"colour", [&] { fill.color = Color::Rgb(0, 0, 254); }},
+        {"position", [&] { other.anchoredPosition.x += 1; }},
+        {"size", [&] { other.sizeDelta.y += 1; }},
+        {"sibling order", [&] { panel.SetAsLastSibling(); }},
+        {"group alpha", [&] { group.alpha = 0.5f; }},
+        {"mask", [&] { mask.SetEnabled(true); }},
+        {"popup shown", [&] { popup.SetActive(true); }},
+        {"sprite", [&] { glyph.sprite = "menu"; }},
+        {"override sprite", [&] { glyph.overrideSprite = "close"; }},
+        {"fill amount", [&] { glyph.fillAmount = 0.5f; }},
+        {"line point", [&] { line->points[1].y = 60; }},
+        {"new node", [&] { Fill(Box("new", 0, 0, 10, 10), Color::White()); }},
+        {"destroyed node", [&] { engine_.DestroyImmediate(&other); }},
+        {"tween step",
+         [&] {
+             engine_.GetTweens().AnchorPos(popup, {0, 500}, 1.0);
+             engine_.Tick(0.1);
+         }},
+        {"tween step again", [&] { engine_.Tick(0.1); }},
+        {"background", [&] { renderer_.background = QColor(0, 0, 0); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const QImage before = image_;
+        const auto count = renderer_.Paints();
+        c.apply();
+        Render();
+        EXPECT_EQ(renderer_.Paints(), count + 1) << "repainted on the next render";
+        EXPECT_NE(image_, before);
+    }
+    Render(QSize(540, 960));
+    EXPECT_EQ(image_.size(), QSize(540, 960)) << "a new size paints anew";
 }
 
 TEST_F(QtRendererTest, CanvasScalesToTheOutputAndMapsBack) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "QtTestApp.h"
 #include "platform/Engine.h"
 #include "platform/qt/QtAppWindow.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 
 namespace nolvi::qttest {
 namespace {
@@ -102,6 +105,54 @@ TEST_F(QtWindowTest, InputFieldStartsFromItsTextHidesPasswordsAndShowsWhatItKept
     EXPECT_EQ(field.GetText(), "abcd");
     window_.Frame();
     EXPECT_EQ(window_.TextField().text(), "abcd") << "the field shows what the input kept";
+}
+
+TEST_F(QtWindowTest, AnUnchangedScreenIsNotRepaintedAndAChangeShowsAtTheNextFrame) {
+    Node& node = Box(100, 200, 880, 120);
+    node.AddComponent<Image>().color = Color::Rgb(0, 0, 255);
+    Text& value = node.AddComponent<Text>("250");
+    Node& popup = Box(0, 1000, 1080, 600);
+    popup.AddComponent<Image>();
+    popup.SetActive(false);
+    // One frame of the app as the program runs it: tick, then the window.
+    auto frame = [&] {
+        engine_.Tick(0.008);
+        window_.Frame();
+        PumpFor(5);
+    };
+    frame();
+    const auto painted = window_.Paints();
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(window_.Paints(), painted) << "ten frames of an unchanged screen";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a text", [&] { value.text = "251"; }},
+        {"a popup", [&] { popup.SetActive(true); }},
+        {"a tween",
+         [&] {
+             engine_.GetTweens().AnchorPos(popup, {0, 300}, 1.0);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto before = window_.Paints();
+        c.apply();
+        frame();
+        EXPECT_EQ(window_.Paints(), before + 1) << "on the next frame";
+    }
+    const auto tweening = window_.Paints();
+    frame();
+    EXPECT_EQ(window_.Paints(), tweening + 1) << "every frame while the tween moves";
+
+    window_.repaintEveryFrame = true;
+    engine_.GetTweens().KillAll(popup);
+    const auto reference = window_.Paints();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(window_.Paints(), reference + 3) << "the reference mode paints every frame";
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ QtAppWindow::~QtAppWindow() = default;
 
 void QtAppWindow::Frame() {
     SyncTextField();
-    update();
+    // A digest walk costs a small part of a paint, and most frames of a page change nothing.
+    if (repaintEveryFrame || paintedDigest_ != renderer_.Digest()) update();
 }
 
 bool QtAppWindow::Editing() const {
@@ -48,7 +49,9 @@ QPointF QtAppWindow::ToCanvas(QPointF windowPoint) const {
 
 void QtAppWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paintedDigest_ = renderer_.Digest();
     renderer_.Paint(p, size());
+    ++paints_;
 }
 
 void QtAppWindow::PostPointer(Pointer kind, QPointF windowPoint) {

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 
@@ -22,8 +24,13 @@ public:
     QtAppWindow(Engine& engine, QtRenderer& renderer);
     ~QtAppWindow() override;
 
-    // Call after each frame: places the text field and schedules a repaint.
+    // Call after each frame: places the text field and schedules a repaint when the picture
+    // changed since the window was last painted (resizes and exposes repaint on their own).
     void Frame();
+    // Repaints at every frame, changed or not: the reference that measurements compare with.
+    bool repaintEveryFrame = false;
+    // Paints of the window so far.
+    std::int64_t Paints() const { return paints_; }
 
     QLineEdit& TextField() const { return *field_; }
     // True while the text field edits the focused input.
@@ -47,6 +54,8 @@ private:
     QtRenderer& renderer_;
     QLineEdit* field_;  // a child widget: deleted with the window
     std::weak_ptr<Component> editing_;
+    std::optional<std::uint64_t> paintedDigest_;
+    std::int64_t paints_ = 0;
 };
 
 }  // namespace nolvi

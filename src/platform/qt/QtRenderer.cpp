@@ -1,9 +1,13 @@
 #include "platform/qt/QtRenderer.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +37,102 @@ QRectF ToQRect(const Rect& r) {
 bool Visible(const Graphic& g) {
     return g.Enabled() && !g.IsDestroyed();
 }
+
+// Icon sprites by the names scene code gives them, and the Material Icons ligature each is drawn
+// as. The names are the ligatures' own unless the app knows the picture by another name.
+struct IconEntry {
+    std::string_view sprite;
+    std::string_view ligature;
+};
+constexpr IconEntry kIcons[] = {
+    // The shell: menu, navigation, popups.
+    {"menu", "menu"},
+    {"arrow_back", "arrow_back"},
+    {"arrow_forward", "arrow_forward"},
+    {"close", "close"},
+    {"check", "check"},
+    {"add", "add"},
+    {"remove", "remove"},
+    {"edit", "edit"},
+    {"delete", "delete"},
+    {"search", "search"},
+    {"refresh", "refresh"},
+    {"more_vert", "more_vert"},
+    {"expand_more", "expand_more"},
+    {"expand_less", "expand_less"},
+    {"chevron_left", "chevron_left"},
+    {"chevron_right", "chevron_right"},
+    {"info", "info"},
+    {"warning", "warning"},
+    {"error", "error"},
+    {"help", "help"},
+    {"settings", "settings"},
+    {"home", "home"},
+    {"person", "person"},
+    {"group", "group"},
+    {"logout", "logout"},
+    {"login", "login"},
+    {"lock", "lock"},
+    {"visibility", "visibility"},
+    {"visibility_off", "visibility_off"},
+    {"mail", "mail"},
+    {"language", "language"},
+    {"notifications", "notifications"},
+    {"share", "share"},
+    {"star", "star"},
+    {"event", "event"},
+    {"calendar_today", "calendar_today"},
+    {"access_time", "access_time"},
+    {"chat", "chat"},
+    {"link", "link"},
+    {"link_off", "link_off"},
+    {"cloud_off", "cloud_off"},
+    {"wifi", "wifi"},
+    {"wifi_off", "wifi_off"},
+    // Riding: sensors, the screen link, rides.
+    {"directions_bike", "directions_bike"},
+    {"bluetooth", "bluetooth"},
+    {"bluetooth_searching", "bluetooth_searching"},
+    {"bluetooth_disabled", "bluetooth_disabled"},
+    {"favorite", "favorite"},
+    {"bolt", "bolt"},
+    {"speed", "speed"},
+    {"timer", "timer"},
+    {"tv", "tv"},
+    {"cast", "cast"},
+    {"map", "map"},
+    {"terrain", "terrain"},
+    {"emoji_events", "emoji_events"},
+    {"fitness_center", "fitness_center"},
+    {"straighten", "straighten"},
+    {"play_arrow", "play_arrow"},
+    {"pause", "pause"},
+    {"stop", "stop"},
+};
+
+bool IsLowerLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
 }  // namespace
+
+std::optional<QtRenderer::SpriteGlyph> QtRenderer::GlyphFor(std::string_view sprite) {
+    for (const IconEntry& e : kIcons)
+        if (e.sprite == sprite)
+            return SpriteGlyph{SpriteGlyph::Kind::Icon, std::string(e.ligature)};
+    // Flags have the emoji of their code's regional letters; a three-letter code has none.
+    if (sprite.starts_with(kFlagPrefix)) {
+        const std::string_view code = sprite.substr(kFlagPrefix.size());
+        if (code.size() == 2 && IsLowerLetter(code[0]) && IsLowerLetter(code[1]))
+            return SpriteGlyph{SpriteGlyph::Kind::Flag, std::string(code)};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> QtRenderer::IconSprites() {
+    std::vector<std::string_view> names;
+    for (const IconEntry& e : kIcons) names.push_back(e.sprite);
+    return names;
+}
 
 QtRenderer::QtRenderer(Engine& engine) : engine_(engine), font_(QStringLiteral("DejaVu Sans")) {
     font_.setStyleHint(QFont::SansSerif);
@@ -57,12 +156,20 @@ QRectF QtRenderer::ToOutput(const Rect& canvasRect, QSize target) {
     return CanvasToOutput(target).mapRect(ToQRect(canvasRect));
 }
 
+std::uint64_t QtRenderer::Digest() const {
+    const std::uint64_t colours = std::uint64_t(background.rgba()) << 32 | letterbox.rgba();
+    return engine_.DrawDigest() ^ (colours * 0x9E3779B97F4A7C15ull);
+}
+
 const QImage& QtRenderer::Render(QSize size) {
     if (size.isEmpty()) size = kCanvasSize;
     lastSize_ = size;
+    const std::uint64_t digest = Digest();
+    if (image_.size() == size && imageDigest_ == digest) return image_;
     if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
     QPainter p(&image_);
     Paint(p, size);
+    imageDigest_ = digest;
     return image_;
 }
 
@@ -76,6 +183,7 @@ bool QtRenderer::SavePng(const std::string& path) {
 }
 
 void QtRenderer::Paint(QPainter& p, QSize target) {
+    ++paints_;
     PruneTextures();
     p.save();
     p.fillRect(QRect(QPoint(0, 0), target), letterbox);
@@ -139,7 +247,11 @@ void QtRenderer::PaintImage(QPainter& p, const Image& image, const QRectF& full,
     if (image.texture) {
         PaintTexture(p, image.texture, rect, float(color.alphaF()), image.preserveAspect);
     } else if (!image.ShownSprite().empty()) {
-        PaintSwatch(p, rect, color, image.ShownSprite());
+        // A bar that fills shows the part of the glyph it has reached.
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+        PaintGlyph(p, image.ShownSprite(), full, color);
+        p.restore();
     } else {
         p.fillRect(rect, color);
     }
@@ -159,7 +271,7 @@ void QtRenderer::PaintTexture(QPainter& p, const TexturePtr& texture, const QRec
                               float opacity, bool preserveAspect) {
     const QImage* img = DecodedImage(texture);
     if (!img) {
-        PaintSwatch(p, rect, QColor(90, 40, 40, int(255 * opacity)), "?");
+        PaintMissing(p, rect, opacity);
         return;
     }
     QRectF target = rect;
@@ -175,21 +287,73 @@ void QtRenderer::PaintTexture(QPainter& p, const TexturePtr& texture, const QRec
     p.restore();
 }
 
-void QtRenderer::PaintSwatch(QPainter& p, const QRectF& rect, const QColor& color,
-                             const std::string& label) {
-    p.fillRect(rect, color);
-    if (rect.width() < 24 || rect.height() < 16 || label.empty()) return;
-    // The label in black or white, whichever stands out on the swatch.
-    const bool light = color.lightnessF() > 0.55;
-    QColor ink = light ? QColor(0, 0, 0) : QColor(255, 255, 255);
-    ink.setAlphaF(std::min(1.0, color.alphaF() + 0.3) * 0.75);
-    font_.setBold(false);
-    font_.setPixelSize(std::max(8, int(std::min(rect.height() * 0.35, 26.0))));
-    p.setFont(font_);
-    p.setPen(ink);
-    const QString text = p.fontMetrics().elidedText(QString::fromStdString(label), Qt::ElideRight,
-                                                    int(rect.width() - 6));
-    p.drawText(rect.adjusted(3, 0, -3, 0), Qt::AlignCenter, text);
+void QtRenderer::PaintMissing(QPainter& p, const QRectF& rect, float opacity) {
+    // A picture that did not decode keeps its place, as a dim panel.
+    p.fillRect(rect, QColor(90, 40, 40, int(255 * Clamp01(opacity))));
+}
+
+const QtRenderer::Shaped& QtRenderer::ShapedGlyph(const std::string& sprite) {
+    if (auto it = glyphs_.find(sprite); it != glyphs_.end()) return it->second;
+    Shaped& shaped = glyphs_[sprite];
+    const auto glyph = GlyphFor(sprite);
+    if (!glyph) {
+        Log::Warning("Renderer: no glyph for the sprite \"" + sprite + "\"; it is not drawn");
+        return shaped;
+    }
+    QString family;
+    if (glyph->kind == SpriteGlyph::Kind::Icon) {
+        family = QStringLiteral("Material Icons");
+        shaped.text = QString::fromStdString(glyph->glyph);
+        shaped.tinted = true;
+    } else {
+        family = QStringLiteral("Noto Color Emoji");
+        // The regional indicator letters: U+1F1E6 is "a".
+        for (char c : glyph->glyph) {
+            const char32_t letter = char32_t(0x1F1E6 + (c - 'a'));
+            shaped.text += QString::fromUcs4(&letter, 1);
+        }
+    }
+    shaped.font = QFont(family);
+    shaped.font.setPixelSize(kGlyphReferenceSize);
+    // Usable only when that font itself turns the text into a single glyph: a missing font or a
+    // name it lacks would otherwise come out as letters from a fallback font.
+    QTextLayout layout(shaped.text, shaped.font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    shaped.usable = runs.size() == 1 && runs.front().glyphIndexes().size() == 1 &&
+                    runs.front().rawFont().familyName() == family;
+    if (!shaped.usable) {
+        Log::Warning("Renderer: the font " + family.toStdString() + " has no glyph \"" +
+                     glyph->glyph + "\" for the sprite \"" + sprite + "\"; it is not drawn");
+        return shaped;
+    }
+    const QFontMetricsF metrics(shaped.font);
+    shaped.box = QSizeF(metrics.horizontalAdvance(shaped.text), metrics.height());
+    return shaped;
+}
+
+void QtRenderer::PaintGlyph(QPainter& p, const std::string& sprite, const QRectF& rect,
+                            const QColor& color) {
+    const Shaped& shaped = ShapedGlyph(sprite);
+    if (!shaped.usable || shaped.box.isEmpty() || rect.isEmpty()) return;
+    // As large as fits the rectangle, centred in it.
+    const double scale =
+        std::min(rect.width() / shaped.box.width(), rect.height() / shaped.box.height());
+    QFont font = shaped.font;
+    font.setPixelSize(std::max(1, int(kGlyphReferenceSize * scale)));
+    p.save();
+    p.setFont(font);
+    if (shaped.tinted) {
+        p.setPen(color);
+    } else {
+        // A colour glyph keeps its own colours; the image's alpha still fades it.
+        p.setOpacity(p.opacity() * color.alphaF());
+        p.setPen(Qt::black);
+    }
+    p.drawText(rect, Qt::AlignCenter, shaped.text);
+    p.restore();
 }
 
 void QtRenderer::PaintText(QPainter& p, const Text& text, const QRectF& rect, float alpha) {
