@@ -16,9 +16,13 @@ Simulator::Simulator(Options options)
 Simulator::~Simulator() = default;
 
 bool Simulator::start(QString* error) {
-    return web_.listen(options_.httpPort, error) && gateway_.listen(options_.gatewayPort, error) &&
-           roadWs_.listen(options_.roadWsPort, error) &&
-           roadUdp_.listen(options_.roadUdpPort, error);
+    if (!(web_.listen(options_.httpPort, error) && gateway_.listen(options_.gatewayPort, error) &&
+          roadWs_.listen(options_.roadWsPort, error) &&
+          roadUdp_.listen(options_.roadUdpPort, error)))
+        return false;
+    // The gateway here is one websocket endpoint: both ports the web API names lead to it.
+    web_.setGatewayAddress(QStringLiteral("127.0.0.1"), gateway_.port(), gateway_.port());
+    return true;
 }
 
 }  // namespace nolvi::sim

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -135,6 +136,8 @@ WebApi::WebApi(TrafficLog& log)
     const QJsonDocument servers = Fixtures::json(QStringLiteral("servers.json"));
     if (servers.isArray()) servers_ = servers.array();
     addDefaultRoutes();
+    addAuthRoutes();
+    addAccount(kDemoEmail, kDemoPassword);
     server_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             onRequest(request, std::move(responder));
@@ -329,6 +332,7 @@ Fault WebApi::takeFault(const QString& path) {
 }
 
 WebApi::Reply WebApi::route(const Request& request) const {
+    if (auto refused = checkSession(request)) return *refused;
     const auto it = routes_.constFind(request.path);
     if (it == routes_.cend()) return envelope(404, "Not found", QJsonValue(), "Not found");
     return (*it)(request);
@@ -427,6 +431,15 @@ void WebApi::addDefaultRoutes() {
         return success(QJsonObject{{"status", serverStatus_}, {"interval", serverStatusInterval_}});
     });
 
+    // Only for a rider with a session: the session check has already refused a wrong pair.
+    addRoute("gateway", [this](const Request& request) {
+        if (request.header("token").isEmpty() || request.header("uuid").isEmpty())
+            return envelope(401, "Unauthorized", QJsonValue(), "Unauthorized");
+        if (gatewayIp_.isEmpty()) return envelope(503, "No gateway", QJsonValue(), "No gateway");
+        return success(QJsonObject{
+            {"ip", gatewayIp_}, {"tcp_port", gatewayTcpPort_}, {"ws_port", gatewayWsPort_}});
+    });
+
     // The upload is kept in the traffic log with its fields; nothing else is needed here.
     addRoute(kLogUploadPath, [](const Request& request) {
         if (request.kind != QLatin1String("POST")) {
@@ -436,6 +449,123 @@ void WebApi::addDefaultRoutes() {
             return envelope(400, "Missing name or data", QJsonValue(), "Missing name or data");
         }
         return envelope(200, "Log received");
+    });
+}
+
+}  // namespace nolvi::sim
+
+namespace nolvi::sim {
+
+void WebApi::setGatewayAddress(const QString& ip, quint16 tcpPort, quint16 wsPort) {
+    gatewayIp_ = ip;
+    gatewayTcpPort_ = tcpPort;
+    gatewayWsPort_ = wsPort;
+}
+
+void WebApi::addAccount(const QString& email, const QString& password, const QJsonObject& fields) {
+    Account account;
+    account.password = password;
+    account.uuid = QStringLiteral("%1").arg(1000 + nextUser_++);
+    account.fields = fields;
+    accounts_.insert(email.toLower(), account);
+}
+
+std::optional<WebApi::Reply> WebApi::checkSession(const Request& request) const {
+    if (request.path == QLatin1String("auth/login") ||
+        request.path == QLatin1String("auth/is_auth"))
+        return std::nullopt;
+    const QString token = QString::fromUtf8(request.header("token"));
+    const QString uuid = QString::fromUtf8(request.header("uuid"));
+    if (token.isEmpty() && uuid.isEmpty()) return std::nullopt;
+    const auto it = sessions_.constFind(token);
+    if (it != sessions_.cend() && accounts_.value(*it).uuid == uuid) return std::nullopt;
+    return envelope(401, "Unauthorized", QJsonValue(), "Unauthorized");
+}
+
+// The user object of a login reply: every key the app reads, with the server's kinds (numbers,
+// a boolean, nested objects, a list).
+QJsonObject WebApi::userObject(const QString& email, const QString& token) const {
+    const Account account = accounts_.value(email);
+    QJsonObject user{
+        {"uuid", account.uuid},
+        {"shortId", account.uuid.toInt() % 60000},
+        {"token", token},
+        {"email", email},
+        {"fname", "Demo"},
+        {"lname", "Rider"},
+        {"short_name", "D. Rider"},
+        {"organizer", 0},
+        {"birthday", "1990-04-12"},
+        {"newsLetter", 0},
+        {"client_debug", false},
+        {"user_weight", 72.5},
+        {"gear_weight", 9.1},
+        {"frontal_area", 0.4},
+        {"gender", 1},
+        {"type", 1},
+        {"units", 0},
+        {"height", 178},
+        {"weight", "72.5"},
+        {"strava_connect", ""},
+        {"strava_disconnect", ""},
+        {"country", QJsonObject{{"id", 75}, {"code1", "fr"}, {"name", "France"}, {"hidden", 0}}},
+        {"super_user", 0},
+        {"ftp", 240},
+        {"avatar", QJsonObject{{"id", 3},
+                               {"asset_id", 3},
+                               {"name", "Climber"},
+                               {"gender", 1},
+                               {"created_at", "2023-01-05 10:00:00"},
+                               {"updated_at", "2023-01-05 10:00:00"}}},
+        {"race_params_access_level", 0},
+        {"partner_urls", QJsonObject{{"mobile_home_banner", ""}, {"mobile_home_link", ""}}},
+        {"products", QJsonArray{}},
+        {"is_coach", 0},
+        {"team", 0},
+        {"min_subscribers", 0},
+        {"control_min_version", "1.0.0"},
+    };
+    for (auto it = account.fields.begin(); it != account.fields.end(); ++it)
+        user.insert(it.key(), it.value());
+    return user;
+}
+
+void WebApi::addAuthRoutes() {
+    addRoute("auth/login", [this](const Request& request) {
+        if (request.kind != QLatin1String("POST")) {
+            return envelope(405, "Method not allowed", QJsonValue(), "Method not allowed");
+        }
+        const QString email = request.field("email").trimmed().toLower();
+        const QString password = request.field("password");
+        QJsonArray emailErrors;
+        QJsonArray passwordErrors;
+        if (email.isEmpty())
+            emailErrors.append("The email field is required.");
+        else if (!email.contains('@'))
+            emailErrors.append("The email must be a valid email address.");
+        if (password.isEmpty()) passwordErrors.append("The password field is required.");
+        if (!emailErrors.isEmpty() || !passwordErrors.isEmpty()) {
+            return envelope(400, "The given data was invalid.", QJsonValue(),
+                            QJsonObject{{"email", emailErrors}, {"password", passwordErrors}});
+        }
+        const auto it = accounts_.constFind(email);
+        if (it == accounts_.cend() || it->password != password) {
+            return envelope(401, "Wrong e-mail or password", QJsonValue(),
+                            "Wrong e-mail or password");
+        }
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        sessions_.insert(token, email);
+        return success(userObject(email, token));
+    });
+
+    addRoute("auth/is_auth", [this](const Request& request) {
+        const QString token = QString::fromUtf8(request.header("token"));
+        const QString uuid = QString::fromUtf8(request.header("uuid"));
+        const auto it = sessions_.constFind(token);
+        if (token.isEmpty() || it == sessions_.cend() || accounts_.value(*it).uuid != uuid) {
+            return envelope(401, "Unauthorized", QJsonValue(), "Unauthorized");
+        }
+        return success(userObject(*it, token));
     });
 }
 

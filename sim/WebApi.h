@@ -6,12 +6,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QHttpServer;
 class QHttpServerRequest;
@@ -60,11 +62,23 @@ public:
     void setServerStatus(int status, int interval = 0);
     // Entries {name, api}; "${base}" in any text is replaced by baseUrl() when served.
     void setServers(const QJsonArray& servers);
+    // Where "gateway" tells a logged-in rider to find the cloud gateway.
+    void setGatewayAddress(const QString& ip, quint16 tcpPort, quint16 wsPort);
 
     // The envelope every reply of the web API carries.
     static Reply envelope(int status, const QString& message, const QJsonValue& data = QJsonValue(),
                           const QJsonValue& errorMessages = QString());
     static Reply success(const QJsonValue& data) { return envelope(200, "OK", data); }
+
+    // The demo account: the README gives its e-mail and password.
+    static constexpr const char* kDemoEmail = "demo@nolvi.test";
+    static constexpr const char* kDemoPassword = "ride-the-demo";
+
+    // Adds an account that can log in; its user object is the demo rider's with these fields.
+    void addAccount(const QString& email, const QString& password, const QJsonObject& fields = {});
+    // The sessions handed out (token -> rider uuid); ending one makes its token fail.
+    int sessionCount() const { return static_cast<int>(sessions_.size()); }
+    void endSessions() { sessions_.clear(); }
 
     // Form-encoded text decoded fully, "+" read as a blank.
     static TrafficLog::Pairs decodeForm(const QByteArray& encoded);
@@ -89,6 +103,16 @@ private:
     void answerParked(quint64 id);
     QJsonArray resolvedServers() const;
     void addDefaultRoutes();
+    void addAuthRoutes();
+    // An envelope 401 for a request that carries a session the simulator did not hand out.
+    std::optional<Reply> checkSession(const Request& request) const;
+    QJsonObject userObject(const QString& email, const QString& token) const;
+
+    struct Account {
+        QString password;
+        QString uuid;
+        QJsonObject fields;
+    };
 
     TrafficLog& log_;
     std::unique_ptr<QHttpServer> server_;
@@ -103,7 +127,13 @@ private:
     quint64 nextStreamId_ = 1;
     int serverStatus_ = 1;
     int serverStatusInterval_ = 0;
+    QString gatewayIp_;
+    quint16 gatewayTcpPort_ = 0;
+    quint16 gatewayWsPort_ = 0;
     QJsonArray servers_;
+    QHash<QString, Account> accounts_;  // by e-mail
+    QHash<QString, QString> sessions_;  // token -> e-mail
+    int nextUser_ = 1;
 };
 
 }  // namespace nolvi::sim

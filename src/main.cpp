@@ -39,6 +39,7 @@
 #include "platform/qt/QtScreenCapture.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtSnapshots.h"
+#include "platform/ui/InputField.h"
 #include "sim/Simulator.h"
 #include "walk/Walk.h"
 
@@ -90,6 +91,15 @@ std::string CurrentPage() {
 bool PageSwitching() {
     auto* pm = nolvi::PageManager::instance;
     return pm && pm->switchingBetweenScreens;
+}
+
+// The demo account in the developer login panel, shown over the pages for the user to connect.
+void OfferDemoAccount(const nolvi::walk::Account& account) {
+    auto* login = nolvi::LoginManager::instance;
+    if (!login || !login->loginInputField || !login->passwordInputField) return;
+    login->loginInputField->SetText(account.email);
+    login->passwordInputField->SetText(account.password);
+    login->OnStartPanelClick();
 }
 
 // The line printed once a second in headless mode. Fields the app cannot tell yet read "-".
@@ -354,12 +364,29 @@ int main(int argc, char** argv) {
         bool firstFrame = true;
         std::string shownPage = "-";
         std::optional<std::string> pendingShot;  // a page to snapshot once it has slid in
+        std::optional<nolvi::walk::Account> demoAccount;
+        if (sim)
+            demoAccount = nolvi::walk::Account{nolvi::sim::WebApi::kDemoEmail,
+                                               nolvi::sim::WebApi::kDemoPassword};
         std::unique_ptr<nolvi::walk::Walk> walk;
         if (options.walk)
-            walk = std::make_unique<nolvi::walk::Walk>(options.servers, [](int walkCode) {
-                // After the frame that ends it: the loop is not torn down from inside itself.
-                QTimer::singleShot(0, [walkCode] { QCoreApplication::exit(walkCode); });
-            });
+            walk = std::make_unique<nolvi::walk::Walk>(
+                options.servers,
+                [](int walkCode) {
+                    // After the frame that ends it: the loop is not torn down from inside itself.
+                    QTimer::singleShot(0, [walkCode] { QCoreApplication::exit(walkCode); });
+                },
+                demoAccount);
+        // Headless, the demo logs in by itself; in a window the account is offered to the user.
+        std::unique_ptr<nolvi::walk::AutoLogin> autoLogin;
+        if (demoAccount && options.headless && !options.walk)
+            autoLogin = std::make_unique<nolvi::walk::AutoLogin>(
+                *demoAccount, [](const std::string& error) {
+                    if (error.empty())
+                        Log::Info("Demo: logged in to the demo account");
+                    else
+                        Log::Warning("Demo: the demo login failed: " + error);
+                });
         nolvi::QtFrameLoop loop([&](double dt) {
             if (stopRequested) {
                 Log::Info("Stopping on a signal");
@@ -370,6 +397,7 @@ int main(int argc, char** argv) {
             loop.SetFrameRate(std::clamp(app.TargetFrameRate(), 1, 240));
             if (firstFrame) {
                 firstFrame = false;
+                if (windowed && demoAccount) OfferDemoAccount(*demoAccount);
                 shownPage = CurrentPage();
                 if (snapshots) snapshots->Take("start");
             } else if (const std::string page = CurrentPage(); page != shownPage) {
@@ -382,6 +410,7 @@ int main(int argc, char** argv) {
             }
             if (window) window->Frame();
             if (walk) walk->Frame();
+            if (autoLogin) autoLogin->Frame();
             const auto now = Steady::now();
             if (options.headless && !options.walk && now >= nextStatus) {
                 PrintLine(StatusLine());
@@ -394,6 +423,7 @@ int main(int argc, char** argv) {
         loop.Start();
 
         if (walk) walk->Start();
+        if (autoLogin) autoLogin->Start();
 
         code = QApplication::exec();
         loop.Stop();

@@ -1,15 +1,156 @@
 #include "backend/LoginManager.h"
 
+#include "backend/records/AccountRecords.h"
+#include "link/MobileGateway.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 namespace nolvi {
 
+LoginManager::SessionKeyNames LoginManager::SessionKeys(APIManager::AppType flavour,
+                                                        const std::string& apiName) {
+    if (flavour == APIManager::AppType::SuperTest) return {"token_superTest", "uuid_superTest"};
+    if (apiName.find("dev") != std::string::npos) return {"tokendev", "uuiddev"};
+    return {"token", "uuid"};
+}
+
+std::string LoginManager::LoginKey(APIManager::AppType flavour) {
+    return flavour == APIManager::AppType::SuperTest ? "login_superTest" : "login";
+}
+
+APIManager::AppType LoginManager::Flavour() const {
+    auto* api = APIManager::instance;
+    return api ? api->CurrentAppType : APIManager::AppType::Normal;
+}
+
+void LoginManager::DeclareWiring(WiringCheck& check) const {
+    check.Reference("userLogin", userLogin);
+    check.Reference("startPanel", startPanel);
+    check.Reference("mainView", mainView);
+    check.Reference("loginInputField", loginInputField);
+    check.Reference("passwordInputField", passwordInputField);
+    check.Reference("statusLabel", statusLabel);
+    check.Reference("autoConnectToggle", autoConnectToggle);
+    if (TutorialScreens.empty()) check.Reference("TutorialScreens[0]", NodeRef());
+    for (const auto& screen : TutorialScreens) check.Reference("TutorialScreens[]", screen);
+}
+
 void LoginManager::Awake() {
-    ClaimInstance();
+    if (!ClaimInstance()) return;
+    if (auto view = mainView.lock()) view->SetActive(false);
+}
+
+void LoginManager::OnEnable() {
+    auto* login = userLogin.Get();
+    if (!login || subscribedTo_) return;
+    subscribedTo_ = login;
+    errorToken_ = login->loginError.Add([this](const std::string& msg) { UpdateStatus(msg); });
+    successToken_ = login->loginSuccess.Add([this](const std::string& msg) { LoginSucess(msg); });
+}
+
+void LoginManager::OnDisable() {
+    if (auto* login = subscribedTo_.Get()) {
+        login->loginError.Remove(errorToken_);
+        login->loginSuccess.Remove(successToken_);
+    }
+    subscribedTo_.Reset();
+}
+
+void LoginManager::Start() {
+    auto& settings = GetEngine().GetPlatform().settings;
+    if (auto* field = loginInputField.Get())
+        field->SetTextWithoutNotify(settings ? settings->GetString(LoginKey(Flavour()), "") : "");
+    ToRealAppClick();
 }
 
 void LoginManager::OnDestroy() {
     ReleaseInstance();
+}
+
+void LoginManager::OnDisConnectButtonClick() {
+    auto* gateway = MobileGateway::instance;
+    if (gateway) gateway->isLoading = false;
+    // The side panel's Screen App button, the ride and the sensor registry join this order as
+    // they are built; nothing of theirs holds session state yet.
+    Log::Info("Clicked Disconnect Button");
+    if (auto* login = userLogin.Get()) login->Logout();
+    loggedInUserInfo.reset();
+    isLoggedIn = false;
+    UpdateStatus("disconnected");
+    if (gateway) {
+        gateway->Disconnect();
+        gateway->StopGateWay();
+    }
+}
+
+void LoginManager::ShowTutorialScreen(int nr) {
+    for (std::size_t i = 0; i < TutorialScreens.size(); ++i)
+        if (auto screen = TutorialScreens[i].lock()) screen->SetActive(static_cast<int>(i) == nr);
+    if (TutorialScreens.empty()) return;
+    auto first = TutorialScreens.front().lock();
+    Node* container = first ? first->Parent() : nullptr;
+    if (!container) return;
+    if (nr == -1)
+        container->SetActive(false);
+    else if (!container->ActiveSelf())
+        container->SetActive(true);
+}
+
+void LoginManager::OnStartPanelClick() {
+    if (auto view = mainView.lock()) {
+        view->SetActive(true);
+        // Over the pages, which the scene builds later.
+        if (Node* panel = view->Parent()) panel->SetAsLastSibling();
+    }
+    if (auto panel = startPanel.lock()) panel->SetActive(false);
+    auto& settings = GetEngine().GetPlatform().settings;
+    if (settings && settings->GetInt(kAutoConnectKey, 0) != 0) {
+        OnConnectButtonClick();
+        if (auto* toggle = autoConnectToggle.Get()) toggle->SetIsOn(true);
+    }
+}
+
+void LoginManager::AutoConnectToggle() {
+    auto& settings = GetEngine().GetPlatform().settings;
+    auto* toggle = autoConnectToggle.Get();
+    if (!settings || !toggle) return;
+    settings->SetInt(kAutoConnectKey, toggle->IsOn() ? 1 : 0);
+    settings->Save();
+}
+
+void LoginManager::OnConnectButtonClick() {
+    inTestApp = true;
+    Log::Info("Clicked Connect Button");
+    const std::string email = loginInputField ? loginInputField->GetText() : "";
+    if (auto* login = userLogin.Get())
+        login->Login(email, passwordInputField ? passwordInputField->GetText() : "");
+    auto& settings = GetEngine().GetPlatform().settings;
+    if (settings) {
+        settings->SetString(LoginKey(Flavour()), email);
+        settings->Save();
+    }
+    UpdateStatus("connecting...");
+}
+
+void LoginManager::ToRealAppClick() {
+    if (auto panel = startPanel.lock()) panel->SetActive(false);
+    // The account category's home page opens from here once the account pages exist; until
+    // then the shell's start page stands.
+    if (!GetEngine().Root().Find("MobileAPP")) Log::Warning("LoginManager: no MobileAPP object");
+}
+
+void LoginManager::UpdateStatus(const std::string& msg) {
+    if (!inTestApp) return;
+    if (auto* label = statusLabel.Get()) label->text = msg;
+}
+
+void LoginManager::LoginSucess(const std::string& msg) {
+    if (!inTestApp) return;
+    UpdateStatus(msg);
+    SetLoggedIn();
 }
 
 }  // namespace nolvi

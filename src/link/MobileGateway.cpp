@@ -1,8 +1,30 @@
 #include "link/MobileGateway.h"
 
+#include "backend/APIManager.h"
+#include "backend/LoginManager.h"
 #include "platform/Engine.h"
+#include "platform/HttpExchange.h"
+#include "platform/Log.h"
+#include "platform/Record.h"
 
 namespace nolvi {
+
+namespace {
+
+// The envelope of "gateway": where the cloud gateway of this rider listens.
+struct GatewayAddress {
+    std::string ip;
+    int tcp_port = 0;
+    int ws_port = 0;
+    NOLVI_RECORD(GatewayAddress, ip, tcp_port, ws_port);
+};
+struct GatewayReply {
+    int status = 0;
+    GatewayAddress data;
+    NOLVI_RECORD(GatewayReply, status, data);
+};
+
+}  // namespace
 
 void MobileGateway::Awake() {
     ClaimInstance("Don't try to create multiple instances of MobileGateway!");
@@ -23,6 +45,81 @@ std::string MobileGateway::CommandFrame(const std::string& request, std::int64_t
 void MobileGateway::SendNav(const std::string& command, const std::string& param) {
     Send(CommandFrame("nav_info", GetEngine().GetClock().UtcSeconds(),
                       {{"command", command}, {"param", param}}));
+}
+
+void MobileGateway::Init() {
+    if (onInit) return;
+    auto* login = LoginManager::instance;
+    const auto user = login ? login->loggedInUserInfo : nullptr;
+    if (!user) {
+        Log::Warning("MobileGateway: no session to register");
+        return;
+    }
+    onInit = true;
+    sendQueue.clear();
+    sendQueue.push_back(CommandFrame(
+        "gateway_register", GetEngine().GetClock().UtcSeconds(),
+        {{"uuid", user->uuid}, {"token", user->token}, {"controlID", nullptr}, {"type", 0}}));
+    Log::Info("MobileGateway:SendRegister");
+    std::optional<std::string> base;
+    if (auto* api = APIManager::instance) base = api->CurrentAPI();
+    if (!base) {
+        Log::Warning("MobileGateway: no server to ask for the gateway");
+        return;
+    }
+    StartCoroutine(FetchAddress(*base + "gateway", user->uuid, user->token), "GatewayAddress");
+}
+
+Routine MobileGateway::FetchAddress(std::string url, std::string uuid, std::string token) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = {{"uuid", std::move(uuid)}, {"token", std::move(token)}};
+    request.timeoutSeconds = 5;
+    auto exchange = HttpExchange(GetEngine().GetPlatform().http, std::move(request));
+    const HttpResponse response = co_await exchange;
+    if (!response.Ok()) {
+        Log::Warning(
+            "MobileGateway: no gateway address: " +
+            (response.error.empty() ? "HTTP " + std::to_string(response.status) : response.error));
+        co_return;
+    }
+    GatewayReply reply;
+    std::string why;
+    if (!TryParseRecord(response.body, reply, &why) ||
+        (reply.status != 200 && reply.status != 201) || reply.data.ip.empty() ||
+        reply.data.tcp_port <= 0 || reply.data.tcp_port > 65535) {
+        Log::Warning("MobileGateway: no gateway address in the reply" +
+                     (why.empty() ? std::string() : ": " + why));
+        co_return;
+    }
+    ip = reply.data.ip;
+    port = reply.data.tcp_port;
+    Log::Info("MobileGateway: gateway at " + ip + ":" + std::to_string(port));
+}
+
+void MobileGateway::SendUnRegister() {
+    auto* login = LoginManager::instance;
+    const auto user = login ? login->loggedInUserInfo : nullptr;
+    if (!user) return;
+    Log::Info("MobileGateway:SendUnRegister");
+    const auto& device = GetEngine().GetPlatform().device;
+    sendQueue.push_back(CommandFrame("gateway_unregister", GetEngine().GetClock().UtcSeconds(),
+                                     {{"uuid", user->uuid},
+                                      {"token", user->token},
+                                      {"controlID", device ? device->UniqueId() : ""}}));
+}
+
+void MobileGateway::Disconnect() {
+    Log::Info("MobileGateway:Disconnect");
+    connected_ = false;
+    Log::Info("MobileGateway:Disconnect completed");
+}
+
+void MobileGateway::StopGateWay() {
+    Log::Info("stop gategway");
+    Disconnect();
+    onInit = false;
+    StopCoroutine("GatewayAddress");
 }
 
 void MobileGateway::Send(const std::string& frame) {

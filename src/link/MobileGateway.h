@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Component.h"
+#include "platform/Routine.h"
 #include "platform/SingleInstance.h"
 
 namespace nolvi {
@@ -19,6 +21,26 @@ public:
     // can be connected yet, so nothing leaves the phone; this lets tests see what the app asks
     // of the Screen App without faking a link.
     std::function<void(const std::string& frame)> sendSeam;
+
+    // A ride start waits for the Screen App while this is set.
+    bool isLoading = false;
+    // The cloud gateway the app is registered with.
+    std::string ip;
+    int port = 0;
+    // A gateway initialisation is under way.
+    bool onInit = false;
+    // Frames for the gateway itself, in order; the gateway websocket sends them once it opens.
+    std::vector<std::string> sendQueue;
+
+    // Starts the registration of the logged-in rider: the queue holds only the register frame,
+    // then the gateway's address is fetched. Nothing while an initialisation is under way.
+    void Init();
+    // Queues the unregister of this device; nothing without a session record.
+    void SendUnRegister();
+    // Marks the link disconnected; queued frames stay.
+    void Disconnect();
+    void StopGateWay();
+    bool IsConnected() const { return connected_; }
 
     // Tells the connected Screen App to navigate (a nav_info frame with command and param);
     // nothing is sent while none is connected.
@@ -34,6 +56,9 @@ protected:
 
 private:
     void Send(const std::string& frame);
+    Routine FetchAddress(std::string url, std::string uuid, std::string token);
+
+    bool connected_ = false;
 };
 
 }  // namespace nolvi

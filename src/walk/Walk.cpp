@@ -7,6 +7,9 @@
 
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
+#include "backend/LoginManager.h"
+#include "backend/UserLogin.h"
+#include "platform/Engine.h"
 #include "platform/Redact.h"
 
 namespace nolvi::walk {
@@ -18,8 +21,72 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-Walk::Walk(std::string serversUrl, Finish finish)
-    : serversUrl_(std::move(serversUrl)), finish_(std::move(finish)) {}
+AutoLogin::AutoLogin(Account account, Done done)
+    : account_(std::move(account)), done_(std::move(done)) {}
+
+AutoLogin::~AutoLogin() {
+    Unsubscribe();
+}
+
+void AutoLogin::Start() {
+    waiting_ = true;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Frame();
+}
+
+void AutoLogin::Frame() {
+    if (!waiting_) return;
+    if (std::chrono::steady_clock::now() > deadline_) {
+        Finish(sent_ ? "no answer to the login after 20 s" : "no server list after 20 s");
+        return;
+    }
+    if (sent_) return;
+    auto* api = APIManager::instance;
+    auto* manager = LoginManager::instance;
+    UserLogin* login = manager ? manager->userLogin.Get() : nullptr;
+    if (!api || !login || !api->Servers()) return;
+    if (!api->CurrentAPI()) {
+        Finish("the server list has no chosen server");
+        return;
+    }
+    sent_ = true;
+    successToken_ = login->loginSuccess.Add([this](const std::string&) {
+        auto* m = LoginManager::instance;
+        if (auto& settings = Engine::Get().GetPlatform().settings) {
+            settings->SetString(
+                LoginManager::LoginKey(APIManager::instance ? APIManager::instance->CurrentAppType
+                                                            : APIManager::AppType::Normal),
+                account_.email);
+            settings->Save();
+        }
+        if (m) m->SetLoggedIn();
+        Finish("");
+    });
+    errorToken_ = login->loginError.Add([this](const std::string& text) { Finish(text); });
+    login->Login(account_.email, account_.password);
+}
+
+void AutoLogin::Finish(const std::string& error) {
+    if (!waiting_) return;
+    waiting_ = false;
+    Unsubscribe();
+    if (done_) done_(error);
+}
+
+void AutoLogin::Unsubscribe() {
+    auto* manager = LoginManager::instance;
+    UserLogin* login = manager ? manager->userLogin.Get() : nullptr;
+    if (login) {
+        login->loginSuccess.Remove(successToken_);
+        login->loginError.Remove(errorToken_);
+    }
+    successToken_ = errorToken_ = 0;
+}
+
+Walk::Walk(std::string serversUrl, Finish finish, std::optional<Account> account)
+    : serversUrl_(std::move(serversUrl)),
+      finish_(std::move(finish)),
+      account_(std::move(account)) {}
 
 void Walk::Start() {
     Step("start");
@@ -32,6 +99,7 @@ void Walk::Start() {
 
 void Walk::Frame() {
     if (waitingForList_ && !ended_) ListServers();
+    if (login_) login_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -68,13 +136,36 @@ void Walk::ListServers() {
         [this](std::shared_ptr<APIDef::ServerStatus> status) {
             Step("server status " +
                  (status ? std::to_string(static_cast<int>(status->status)) : "(none)"));
-            Step("done");
-            End(0);
+            LogIn();
         },
         [this](const std::string& error, const std::string&) {
             Step("server status failed: " + error);
             End(1);
         });
+}
+
+// The first flow: log in to the account given (the demo account).
+void Walk::LogIn() {
+    if (!account_) {
+        Step("no demo account: login left out");
+        Step("done");
+        End(0);
+        return;
+    }
+    Step("log in as " + account_->email);
+    login_ = std::make_unique<AutoLogin>(*account_, [this](const std::string& error) {
+        if (!error.empty()) {
+            Step("login failed: " + error);
+            End(1);
+            return;
+        }
+        const auto* manager = LoginManager::instance;
+        const auto user = manager ? manager->loggedInUserInfo : nullptr;
+        Step("logged in: " + (user ? user->short_name : std::string("(no session)")));
+        Step("done");
+        End(user ? 0 : 1);
+    });
+    login_->Start();
 }
 
 void Walk::Step(const std::string& text) {

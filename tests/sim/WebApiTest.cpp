@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST_F(WebApiTest, ServerStatusIsRunningByDefaultAndFollowsTheHook) {
 }
 
 TEST_F(WebApiTest, UnknownPathsAnswerHttp200WithEnvelope404) {
-    for (const char* path : {"auth/login", "a/b/c/d", "", "servers.json/more", "Server/Status"}) {
+    for (const char* path : {"auth/nothing", "a/b/c/d", "", "servers.json/more", "Server/Status"}) {
         SCOPED_TRACE(path);
         const HttpResult result = fetch(url(path));
         ASSERT_TRUE(result.finished);
@@ -134,6 +135,78 @@ TEST_F(WebApiTest, HeadersAndQueryItemsAreRecorded) {
     EXPECT_EQ(request->queryItem("uuid"), "12");
     EXPECT_EQ(request->queryItem("q"), "a b c+");
     EXPECT_FALSE(request->describe().contains("t0k"));
+}
+
+QByteArray loginForm(const QString& email, const QString& password) {
+    return "email=" + QUrl::toPercentEncoding(email) +
+           "&password=" + QUrl::toPercentEncoding(password);
+}
+
+TEST_F(WebApiTest, DemoAccountLogsInAndItsSessionIsCheckedLater) {
+    const QByteArray form = loginForm(WebApi::kDemoEmail, WebApi::kDemoPassword);
+    const QJsonObject reply = envelopeOf(fetch(url("auth/login"), &form));
+    ASSERT_EQ(reply["status"].toInt(), 200);
+    const QJsonObject user = reply["data"].toObject();
+    const QString uuid = user["uuid"].toString();
+    const QString token = user["token"].toString();
+    EXPECT_FALSE(uuid.isEmpty());
+    EXPECT_FALSE(token.isEmpty());
+    EXPECT_EQ(user["email"].toString(), WebApi::kDemoEmail);
+    EXPECT_TRUE(user["client_debug"].isBool());
+    EXPECT_TRUE(user["country"].isObject());
+    EXPECT_TRUE(user["products"].isArray());
+    // The password travels only in the form; the console line masks it.
+    EXPECT_FALSE(sim.lastRequest("auth/login")->describe().contains(WebApi::kDemoPassword));
+
+    const QByteArray u = uuid.toUtf8();
+    const QByteArray t = token.toUtf8();
+    const QJsonObject again =
+        envelopeOf(fetch(url("auth/is_auth"), nullptr, {{"uuid", u}, {"token", t}}));
+    EXPECT_EQ(again["status"].toInt(), 200);
+    EXPECT_EQ(again["data"].toObject()["token"].toString(), token);
+
+    // Later requests with the session pass; a forged or mismatched pair is refused.
+    EXPECT_EQ(
+        envelopeOf(fetch(url("server/status"), nullptr, {{"uuid", u}, {"token", t}}))["status"]
+            .toInt(),
+        200);
+    const struct {
+        QByteArray uuid, token;
+    } forged[] = {{u, "not-a-token"}, {"999999", t}, {"", t}, {u, ""}};
+    for (const auto& pair : forged) {
+        EXPECT_EQ(envelopeOf(fetch(url("server/status"), nullptr,
+                                   {{"uuid", pair.uuid}, {"token", pair.token}}))["status"]
+                      .toInt(),
+                  401)
+            << pair.uuid.toStdString() << " / " << pair.token.toStdString();
+        EXPECT_EQ(envelopeOf(fetch(url("auth/is_auth"), nullptr,
+                                   {{"uuid", pair.uuid}, {"token", pair.token}}))["status"]
+                      .toInt(),
+                  401);
+    }
+    sim.web().endSessions();
+    EXPECT_EQ(envelopeOf(fetch(url("auth/is_auth"), nullptr, {{"uuid", u}, {"token", t}}))["status"]
+                  .toInt(),
+              401);
+}
+
+TEST_F(WebApiTest, LoginRefusalsCarryStatusAndMessages) {
+    const QByteArray wrong = loginForm(WebApi::kDemoEmail, "wrong");
+    const QJsonObject refused = envelopeOf(fetch(url("auth/login"), &wrong));
+    EXPECT_EQ(refused["status"].toInt(), 401);
+    EXPECT_FALSE(refused["message"].toString().isEmpty());
+    EXPECT_TRUE(refused["data"].isNull());
+
+    const QByteArray unknown = loginForm("nobody@nolvi.test", WebApi::kDemoPassword);
+    EXPECT_EQ(envelopeOf(fetch(url("auth/login"), &unknown))["status"].toInt(), 401);
+
+    const QByteArray empty = loginForm("not-an-address", "");
+    const QJsonObject invalid = envelopeOf(fetch(url("auth/login"), &empty));
+    EXPECT_EQ(invalid["status"].toInt(), 400);
+    const QJsonObject fields = invalid["error_messages"].toObject();
+    EXPECT_EQ(fields["email"].toArray().size(), 1);
+    EXPECT_EQ(fields["password"].toArray().size(), 1);
+    EXPECT_EQ(sim.web().sessionCount(), 0);
 }
 
 TEST_F(WebApiTest, AddedRouteServesMultiSegmentPath) {
