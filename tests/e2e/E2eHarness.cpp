@@ -40,6 +40,13 @@ E2eHarness::E2eHarness(Options options) {
     renderer_ = std::make_unique<QtRenderer>(*app_);
 }
 
+void E2eHarness::RestartApp() {
+    renderer_.reset();
+    app_.reset();
+    app_ = std::make_unique<App>(platform_->Make());
+    renderer_ = std::make_unique<QtRenderer>(*app_);
+}
+
 E2eHarness::~E2eHarness() {
     renderer_.reset();
     app_.reset();

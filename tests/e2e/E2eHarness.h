@@ -33,6 +33,11 @@ public:
     App& GetApp() { return *app_; }
     QtRenderer& Renderer() { return *renderer_; }
 
+    // A relaunch: the app goes and a new one starts on the same stores and files.
+    void RestartApp();
+    // The folder that holds the app's data folder (and the snapshots).
+    std::filesystem::path Folder() const { return folder_.path().toStdString(); }
+
     // Runs Qt's event loop and the app's frames until done holds or the time is up.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10);
     void RunFor(double seconds);

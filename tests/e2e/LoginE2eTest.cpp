@@ -2,17 +2,11 @@
 // stores.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,57 +15,22 @@
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
 #include "backend/records/AccountRecords.h"
+#include "e2e/E2eHarness.h"
 #include "link/MobileGateway.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/QtRenderer.h"
 #include "platform/qt/QtSecureStore.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/ui/Text.h"
-#include "qtsupport/QtAppEnvironment.h"
 #include "sim/Simulator.h"
-#include "support/LogCapture.h"
 
 namespace nolvi::e2e {
 namespace {
 
-[[maybe_unused]] const bool registered =
-    qtsupport::RegisterQtApp<QGuiApplication>("nolvi_login_e2e");
-
 // The simulator and one platform (settings, secrets, files) that apps come and go on.
 class LoginE2eTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        QtPlatform::Options po;
-        po.dataFolder = std::filesystem::path(folder.path().toStdString()) / "data";
-        po.useKeyring = false;
-        platform = std::make_unique<QtPlatform>(po);
-        platform->GetSettings().SetString(APIManager::kServersUrlKey,
-                                          sim.serversUrl().toStdString());
-    }
-    void TearDown() override {
-        app.reset();
-        platform.reset();
-    }
-
-    void StartApp() {
-        app.reset();
-        app = std::make_unique<App>(platform->Make());
-    }
     bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-        QElapsedTimer wall;
-        wall.start();
-        qint64 last = wall.nsecsElapsed();
-        while (!done()) {
-            if (wall.elapsed() > seconds * 1000) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            const qint64 now = wall.nsecsElapsed();
-            app->Tick(static_cast<double>(now - last) / 1e9);
-            last = now;
-            QThread::usleep(8000);
-        }
-        return true;
+        return h.RunUntil(done, seconds);
     }
     // Logs in or checks a token through the running app; the texts it raised.
     std::vector<std::string> Await(const std::function<void(UserLogin&)>& send) {
@@ -90,19 +49,20 @@ protected:
         return raised;
     }
     // Every text on the scene, shown or not.
-    std::vector<std::string> SceneTexts() const {
+    std::vector<std::string> SceneTexts() {
         std::vector<std::string> texts;
-        for (const Text* t : app->Root().GetComponentsInChildren<Text>(true))
+        for (const Text* t : h.GetApp().Root().GetComponentsInChildren<Text>(true))
             texts.push_back(t->text);
         return texts;
     }
     void ExpectNowhere(const std::string& secret) {
-        for (const auto& line : log.lines())
+        for (const auto& line : h.Logs().lines())
             EXPECT_EQ(line.message.find(secret), std::string::npos) << line.message;
         for (const auto& text : SceneTexts()) EXPECT_EQ(text.find(secret), std::string::npos);
-        platform->GetSettings().Save();
+        h.Platform().GetSettings().Save();
         // Only the secret store's own file may hold it.
-        QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(QString::fromStdString(h.Folder().string()), QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             QFile file(path);
@@ -113,15 +73,12 @@ protected:
         }
     }
 
-    testing::LogCapture log;
-    sim::Simulator sim;
-    QTemporaryDir folder;
-    std::unique_ptr<QtPlatform> platform;
-    std::unique_ptr<App> app;
+    E2eHarness h;
+    sim::Simulator& sim = h.Sim();
+    QtPlatform& platform = h.Platform();
 };
 
 TEST_F(LoginE2eTest, LogsInAndANewAppResumesTheSessionFromTheStoredToken) {
-    StartApp();
     EXPECT_EQ(Await([](UserLogin& l) { l.Login(sim::WebApi::kDemoEmail, "wrong"); }),
               std::vector<std::string>{"error: Wrong e-mail or password"});
     EXPECT_EQ(LoginManager::instance->loggedInUserInfo, nullptr);
@@ -145,17 +102,17 @@ TEST_F(LoginE2eTest, LogsInAndANewAppResumesTheSessionFromTheStoredToken) {
     const auto sent = sim.lastRequest("auth/login");
     ASSERT_TRUE(sent);
     EXPECT_TRUE(sent->header("client-type").isEmpty());
-    EXPECT_EQ(platform->GetSecureStore().Get("token"), token);
-    EXPECT_EQ(platform->GetSecureStore().Get("uuid"), uuid);
-    EXPECT_FALSE(platform->GetSettings().HasKey("token"));
+    EXPECT_EQ(platform.GetSecureStore().Get("token"), token);
+    EXPECT_EQ(platform.GetSecureStore().Get("uuid"), uuid);
+    EXPECT_FALSE(platform.GetSettings().HasKey("token"));
     ExpectNowhere(token);
     ExpectNowhere(sim::WebApi::kDemoPassword);
 
     // A relaunch: nothing in memory, the stored pair opens the session again.
-    StartApp();
+    h.RestartApp();
     ASSERT_EQ(LoginManager::instance->loggedInUserInfo, nullptr);
-    const auto storedToken = platform->GetSecureStore().Get("token");
-    const auto storedUuid = platform->GetSecureStore().Get("uuid");
+    const auto storedToken = platform.GetSecureStore().Get("token");
+    const auto storedUuid = platform.GetSecureStore().Get("uuid");
     ASSERT_TRUE(storedToken && storedUuid);
     EXPECT_EQ(Await([&](UserLogin& l) { l.Auth(*storedUuid, *storedToken); }),
               std::vector<std::string>{"ok: Logged in !"});
