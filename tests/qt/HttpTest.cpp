@@ -190,6 +190,20 @@ TEST_F(QtHttpTest, UnreachableOrInvalidAddressesReportATransportError) {
         ASSERT_TRUE(r) << url;
         EXPECT_EQ(r->status, 0) << url;
         EXPECT_FALSE(r->error.empty()) << url;
+        // The test client refuses the same addresses, whatever its routes would answer.
+        if (url != "http://127.0.0.1:1/closed") {
+            testing::TestHttp scripted;
+            scripted.SetDispatcher(&dispatcher_);
+            scripted.Route("GET", "*", testing::TestHttp::Reply{200, "hello"});
+            std::optional<HttpResponse> fake;
+            scripted.Send(req, [&](const HttpResponse& f) { fake = f; });
+            scripted.Pump();
+            dispatcher_.Run();
+            scripted.SetDispatcher(nullptr);
+            ASSERT_TRUE(fake) << url;
+            EXPECT_EQ(fake->status, 0) << url;
+            EXPECT_EQ(fake->error, "invalid address") << url;
+        }
     }
     HttpRequest put;
     put.method = "PUT";

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/Log.h"
+#include "platform/Url.h"
 #include "support/Url.h"
 
 namespace nolvi::testing {
@@ -72,7 +73,12 @@ Http::RequestId TestHttp::Send(HttpRequest request, Completion done) {
 
     auto p = std::make_shared<Pending>();
     p->done = std::move(done);
-    if (!reply.transportError.empty()) {
+    if (!url::IsWebAddress(request.url)) {
+        // As the real client does: an address the URL module refuses never goes out.
+        p->response.status = 0;
+        p->response.error = "invalid address";
+        Log::Warning("Http: request refused: invalid address");
+    } else if (!reply.transportError.empty()) {
         p->response.status = 0;
         p->response.error = reply.transportError;
     } else if (reply.body.size() > request.maxReplyBytes) {
