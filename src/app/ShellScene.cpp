@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/DeepLinkingManager.h"
 #include "app/MAPage.h"
 #include "app/PageManager.h"
 #include "app/Scenes.h"
@@ -33,6 +34,7 @@ namespace nolvi {
 //     <cat>-<id>/Title           the pages of every category's table
 //   Categories/<manager>         the page managers of the categories
 //   MobileGateway
+//   DeepLinkingManager           opened event links, the clipboard
 //   SidePanel/TopBar/BackButton, MenuButton
 //   DeselectPanel                under an open drop-down list; a touch closes the list
 //   CustomPopup                  Box, Title, Message, Spinner, InputField, Buttons/<label>,
@@ -199,6 +201,7 @@ void BuildShellScene(App& app, Node& mobileApp) {
     pm.loginManager = mobileApp.GetComponentInChildren<LoginManager>(true);
 
     mobileApp.AddChild("MobileGateway")->AddComponent<MobileGateway>();
+    mobileApp.AddChild("DeepLinkingManager")->AddComponent<DeepLinkingManager>();
 
     // The top bar of the side panel.
     NodePtr side = ui::Stretched(mobileApp, "SidePanel");

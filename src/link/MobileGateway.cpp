@@ -122,6 +122,19 @@ void MobileGateway::StopGateWay() {
     StopCoroutine("GatewayAddress");
 }
 
+Routine MobileGateway::WaitAndDo(float time, std::function<void()> action) {
+    co_await Wait(time);
+    if (action) action();
+}
+
+void MobileGateway::WaitAndDoCo(float time, std::function<void()> action) {
+    if (!instance) {
+        Log::Warning("MobileGateway: no gateway object to run a delayed action on");
+        return;
+    }
+    instance->Invoke("WaitAndDoCo", time, std::move(action));
+}
+
 void MobileGateway::Send(const std::string& frame) {
     if (sendSeam) sendSeam(frame);
     // Frames go to the connected Screen App only; Screen Apps become connected through the

@@ -46,6 +46,12 @@ public:
     // nothing is sent while none is connected.
     void SendNav(const std::string& command, const std::string& param);
 
+    // A step routine for the caller to start on a component of its own: waits `time` seconds of
+    // scaled time, then runs `action` once. It ends unrun with the component that runs it.
+    static Routine WaitAndDo(float time, std::function<void()> action);
+    // Runs `action` once, `time` seconds later, as a timed task of the gateway's object.
+    static void WaitAndDoCo(float time, std::function<void()> action);
+
     // A command frame {type "request", request, timestamp, payload} and its separator.
     static std::string CommandFrame(const std::string& request, std::int64_t timestamp,
                                     const nlohmann::ordered_json& payload);

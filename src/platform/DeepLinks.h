@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,8 +12,11 @@ class DeepLinks {
 public:
     using Handler = std::function<void(const std::string& url,
                                        const std::map<std::string, std::string>& query)>;
+    using Token = std::uint64_t;
     virtual ~DeepLinks() = default;
-    virtual void Subscribe(Handler handler) = 0;
+    // The token ends the subscription; a handler is called only between the two.
+    virtual Token Subscribe(Handler handler) = 0;
+    virtual void Unsubscribe(Token token) = 0;
 };
 
 }  // namespace nolvi

@@ -10,16 +10,24 @@ TestDeepLinks::Query TestDeepLinks::ParseLinkQuery(const std::string& url) {
     return query;
 }
 
-void TestDeepLinks::Subscribe(Handler handler) {
+TestDeepLinks::Token TestDeepLinks::Subscribe(Handler handler) {
     std::vector<std::pair<std::string, Query>> waiting;
+    Token token = 0;
     {
         std::lock_guard lock(mutex_);
-        handlers_.push_back(std::move(handler));
+        token = ++lastToken_;
+        handlers_.emplace_back(token, std::move(handler));
         waiting.swap(waiting_);
     }
     // Named copies: clang 14 cannot capture structured bindings.
     for (auto& item : waiting)
         link_.Post([this, url = item.first, query = item.second] { Dispatch(url, query); });
+    return token;
+}
+
+void TestDeepLinks::Unsubscribe(Token token) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(handlers_, [token](const auto& h) { return h.first == token; });
 }
 
 void TestDeepLinks::SetDispatcher(Dispatcher* dispatcher) {
@@ -39,7 +47,7 @@ void TestDeepLinks::Activate(const std::string& url) {
 }
 
 void TestDeepLinks::Dispatch(const std::string& url, const Query& query) {
-    std::vector<Handler> handlers;
+    std::vector<std::pair<Token, Handler>> handlers;
     {
         std::lock_guard lock(mutex_);
         if (handlers_.empty()) {
@@ -48,8 +56,8 @@ void TestDeepLinks::Dispatch(const std::string& url, const Query& query) {
         }
         handlers = handlers_;
     }
-    for (auto& h : handlers)
-        if (h) h(url, query);
+    for (auto& entry : handlers)
+        if (entry.second) entry.second(url, query);
 }
 
 int TestDeepLinks::subscriberCount() const {

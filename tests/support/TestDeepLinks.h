@@ -18,7 +18,8 @@ class TestDeepLinks : public DeepLinks, public NeedsDispatcher {
 public:
     using Query = std::map<std::string, std::string>;
 
-    void Subscribe(Handler handler) override;
+    Token Subscribe(Handler handler) override;
+    void Unsubscribe(Token token) override;
     void SetDispatcher(Dispatcher* dispatcher) override;
 
     // Posts the activation; the query is percent-decoded ("+" reads as a space).
@@ -30,7 +31,8 @@ private:
     void Dispatch(const std::string& url, const Query& query);
     DispatcherLink link_;
     mutable std::mutex mutex_;
-    std::vector<Handler> handlers_;
+    std::vector<std::pair<Token, Handler>> handlers_;
+    Token lastToken_ = 0;
     std::vector<std::pair<std::string, Query>> waiting_;
 };
 

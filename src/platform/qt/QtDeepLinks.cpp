@@ -17,7 +17,9 @@ bool QtDeepLinks::Activate(const std::string& url) {
     for (const auto& [k, v] : QUrlQuery(u).queryItems(QUrl::FullyDecoded))
         query[k.toStdString()] = v.toStdString();
     link_->Post([this, url, query] {
-        for (const auto& h : handlers_)
+        // A copy: a handler may unsubscribe.
+        const auto handlers = handlers_;
+        for (const auto& [token, h] : handlers)
             if (h) h(url, query);
     });
     return true;
