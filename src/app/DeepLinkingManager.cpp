@@ -54,8 +54,12 @@ void DeepLinkingManager::OnDestroy() {
 void DeepLinkingManager::Instance_LinkActivated(const Query& query) {
     const auto code = query.find("code");
     if (code == query.end()) {
-        // Logged in or not, as every link without an event leads home.
+        // Home is only for a rider: before the login it would pass the account page by.
         MobileGateway::WaitAndDoCo(1.0f, [] {
+            if (!LoggedIn()) {
+                Log::Info("DeepLinkingManager: link without a code while logged out; stays");
+                return;
+            }
             if (PageManager* pm = PageManager::instance) pm->JumpToPage("2", "0");
         });
         return;

@@ -100,20 +100,22 @@ TEST_F(DeepLinksTest, AtMostSixteenLinksWait) {
     EXPECT_EQ(Searched(), std::vector<std::string>(codes.begin() + 2, codes.end()));
 }
 
-TEST_F(DeepLinksTest, ALinkWithoutACodeLeadsHomeAfterOneSecondLoggedInOrNot) {
-    for (const bool loggedIn : {false, true}) {
-        SCOPED_TRACE(loggedIn ? "logged in" : "logged out");
-        if (loggedIn) LogIn(h);
-        h.Advance(2);
-        PageManager::instance->JumpToPage("6", "0");
-        h.Advance(1);
-        ASSERT_EQ(CurrentPage(), "6-0");
-        Open("https://web.nolvi.test/event?other=1");
-        h.Advance(0.9);
-        EXPECT_EQ(CurrentPage(), "6-0");
-        h.Advance(0.2);
-        EXPECT_EQ(CurrentPage(), "2-0");
-    }
+TEST_F(DeepLinksTest, ALinkWithoutACodeLeadsHomeAfterOneSecondOnlyWhenLoggedIn) {
+    Open("https://web.nolvi.test/event?other=1");
+    h.Advance(2);
+    EXPECT_NE(CurrentPage(), "2-0");
+    EXPECT_TRUE(h.Logged("link without a code while logged out"));
+
+    LogIn(h);
+    h.Advance(2);
+    PageManager::instance->JumpToPage("6", "0");
+    h.Advance(1);
+    ASSERT_EQ(CurrentPage(), "6-0");
+    Open("https://web.nolvi.test/event");
+    h.Advance(0.9);
+    EXPECT_EQ(CurrentPage(), "6-0");
+    h.Advance(0.2);
+    EXPECT_EQ(CurrentPage(), "2-0");
     EXPECT_TRUE(Searched().empty());
 }
 
