@@ -29,9 +29,11 @@
 #include "backend/LoginManager.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
+#include "platform/Url.h"
 #include "platform/qt/QtAppWindow.h"
 #include "platform/qt/QtBleNative.h"
 #include "platform/qt/QtDataFolder.h"
+#include "platform/qt/QtDeepLinks.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtFrameLoop.h"
 #include "platform/qt/QtPlatform.h"
@@ -74,6 +76,7 @@ struct Options {
     bool headless = false;
     bool walk = false;
     bool probeDisplay = false;
+    std::string link;  // a link to activate once the app runs, as the phone would
 };
 
 // The settings key under which the server list address is kept for the app.
@@ -215,10 +218,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     const QCommandLineOption walk("walk", "A scripted walk-through against the simulator.");
     const QCommandLineOption quitAfter("quit-after", "End after this many seconds.", "SECONDS");
     const QCommandLineOption data("data", "Use this data folder.", "DIR");
+    const QCommandLineOption link("link", "Open this link in the app, as the phone would.", "URL");
     const QCommandLineOption probeDisplay(
         "probe-display", "End with 0 when a display answers, else with 1 (for scripts).");
     parser.addOptions(
-        {help, servers, demo, headless, snapshot, walk, quitAfter, data, probeDisplay});
+        {help, servers, demo, headless, snapshot, walk, quitAfter, data, probeDisplay, link});
     // Qt names the program "<executable_name>" before the application object exists.
     QString helpText = parser.helpText();
     helpText = QStringLiteral("Usage: nolvi [options]") +
@@ -247,6 +251,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     o.dataDir = parser.value(data).toStdString();
     o.walk = parser.isSet(walk);
     o.probeDisplay = parser.isSet(probeDisplay);
+    o.link = parser.value(link).toStdString();
+    if (parser.isSet(link) && !nolvi::url::Parse(o.link))
+        return usageError(QStringLiteral("--link needs a link (an absolute URL)"));
     if (parser.isSet(quitAfter)) {
         bool ok = false;
         o.quitAfter = parser.value(quitAfter).toDouble(&ok);
@@ -398,6 +405,8 @@ int main(int argc, char** argv) {
             if (firstFrame) {
                 firstFrame = false;
                 if (windowed && demoAccount) OfferDemoAccount(*demoAccount);
+                // After the first frame, when the app listens for links.
+                if (!options.link.empty()) platform.GetDeepLinks().Activate(options.link);
                 shownPage = CurrentPage();
                 if (snapshots) snapshots->Take("start");
             } else if (const std::string page = CurrentPage(); page != shownPage) {

@@ -150,6 +150,18 @@ TEST(QtProgramTest, HeadlessDemoPrintsStatusLinesWritesTheFirstSnapshotAndQuits)
     EXPECT_TRUE(r.err.contains("Servers: http://127.0.0.1:")) << r.err.toStdString();
 }
 
+// The phone opens an event link: its code waits for the demo login and reaches the events pages.
+TEST(QtProgramTest, ALinkGivenOnTheCommandLineIsOpenedInTheApp) {
+    TempFolder data;
+    const Outcome r = RunProgram(QStringList{"--demo", "--headless", "--quit-after", "3", "--link",
+                                             "https://web.nolvi.test/event?code=AB12cd34EF"} +
+                                 DataArgs(data));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("CODE: AB12cd34EF")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Cat6Manager: event link code \"AB12cd34EF\""))
+        << r.err.toStdString();
+}
+
 TEST(QtProgramTest, ServersApplyToTheirRunOnlyAndLeftoversAreDropped) {
     TempFolder data;
     const std::filesystem::path ini = data.Path() / "settings.ini";
@@ -206,6 +218,8 @@ TEST(QtProgramTest, UsageErrorsEndWithTwo) {
         {"--headless", "--quit-after", "soon"},
         {"--headless", "--quit-after"},
         {"--headless", "--servers", ""},
+        {"--headless", "--link", "not a link"},
+        {"--headless", "--link"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
