@@ -24,6 +24,11 @@ void SidePanel::Awake() {
     SetShown(backButton, false);
 }
 
+void SidePanel::Open() {}
+void SidePanel::Close() {}
+void SidePanel::SetScreenButton(const std::string&) {}
+void SidePanel::SetUserInfo() {}
+
 int SidePanel::MenuIndexOf(const std::string& cat, bool workoutEnabled) {
     for (const PageTable* table : AllPageTables())
         for (const PageEntry& entry : *table)

@@ -17,11 +17,24 @@ class SidePanel : public Component, public Wired {
 public:
     NodeRef backButton;
     NodeRef menuButton;
+    // The Screen App status area and its three icons.
+    NodeRef screenAppInfo;
+    NodeRef screenOK;
+    NodeRef screenNOTOK;
+    NodeRef noScreen;
+    bool isOpen = false;
     // Dragging forbidden; the last Block or UnBlock wins.
     bool block = false;
     // The index into the menu of the category shown; -1 while no menu item is selected.
     int selectedMenuIndex = -1;
 
+    void Open();
+    void Close();
+    // A Screen App status ("ok", "pb", "noscreen"), or the status area shown or hidden ("on",
+    // "off").
+    void SetScreenButton(const std::string& status);
+    // The logged-in rider's flag and short name.
+    void SetUserInfo();
     void Block() { block = true; }
     void UnBlock() { block = false; }
     // Selects the menu item of a page category.

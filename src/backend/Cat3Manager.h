@@ -18,6 +18,10 @@ public:
     // positions in the layout are the rest and slide-start positions of every page.
     std::vector<Ref<MAPage>> pages;
 
+    // Entry of the category: the profile page while logged in, else the login page and the
+    // start-up checks.
+    void OpenCatHomePage();
+
     void DeclareWiring(WiringCheck& check) const override {
         static const Ref<MAPage> none;
         check.Reference("pages[0]", pages.size() > 0 ? pages[0] : none);

@@ -7,6 +7,9 @@
 
 namespace nolvi {
 
+class ActivityBrowser;
+class WebImage;
+
 // The home pages (category "2").
 class Cat2Home : public Component, public Wired {
 public:
@@ -14,6 +17,9 @@ public:
     static const PageTable& Table();
     // The home page 2-0; the gateway returns here when a link fails.
     Ref<MAPage> homePage;
+    // The home page's main picture and its list of recent roads, events and workouts.
+    Ref<WebImage> mainImage;
+    Ref<ActivityBrowser> browser;
 
     void DeclareWiring(WiringCheck& check) const override { check.Reference("homePage", homePage); }
 };

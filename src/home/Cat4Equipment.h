@@ -10,6 +10,8 @@ class Cat4Equipment : public Component {
 public:
     // The category's pages, one entry each (its scene file holds the table).
     static const PageTable& Table();
+    // Queues the pictures of the rider's owned products for preloading; errors are ignored.
+    void GetAllItemsForPreloading();
 };
 
 }  // namespace nolvi

@@ -17,4 +17,6 @@ void BuildCat4Scene(CategoryScene& scene) {
         &scene.categories.AddChild("Cat4Equipment")->AddComponent<Cat4Equipment>();
 }
 
+void Cat4Equipment::GetAllItemsForPreloading() {}
+
 }  // namespace nolvi

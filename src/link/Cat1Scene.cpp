@@ -27,4 +27,6 @@ void BuildCat1Scene(CategoryScene& scene) {
         &scene.categories.AddChild("Cat1Screen")->AddComponent<Cat1Screen>();
 }
 
+void Cat1Screen::DisconnnectScreenApp() {}
+
 }  // namespace nolvi

@@ -10,6 +10,8 @@ class Cat1Screen : public Component {
 public:
     // The category's pages, one entry each (its scene file holds the table).
     static const PageTable& Table();
+    // Ends the pairing with the connected Screen App; called only while one is connected.
+    void DisconnnectScreenApp();
 };
 
 }  // namespace nolvi

@@ -265,6 +265,7 @@ void Engine::Tick(double deltaSeconds) {
     tweens_.Advance(clock_.DeltaTime());
     RunLateUpdates();
     scheduler_.RunEndOfFrame();
+    input_->EndFrame();
     RunDestroys();
 }
 

@@ -7,4 +7,6 @@ bool CatXRiding::IsCurrentlyRiding() const {
     return area && !area->IsDestroyed() && area->ActiveSelf();
 }
 
+void CatXRiding::DisableRidingMode() {}
+
 }  // namespace nolvi

@@ -14,6 +14,10 @@ public:
     static const PageTable& Table();
     // The part of the riding page that is shown while a ride runs.
     NodeRef ridingArea;
+    bool ridingModeEnabled = false;
+
+    // Leaves riding mode.
+    void DisableRidingMode();
 
     // True while the riding area is shown, that is while a ride runs.
     bool IsCurrentlyRiding() const;

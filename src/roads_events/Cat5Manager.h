@@ -14,6 +14,11 @@ public:
     static const PageTable& Table();
     // The id of the workout the roads page holds to resume; "" when none.
     std::string resumeWorkoutId;
+    // True while the start panel is pulled up.
+    bool panelIsUp = false;
+
+    // Logged in: fetches the started roads (and shows the first when andDisplay).
+    void GetRoads(bool andDisplay);
 
     bool IsWorkoutEnabled() const { return !resumeWorkoutId.empty(); }
 };

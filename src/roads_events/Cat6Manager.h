@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +11,15 @@
 
 namespace nolvi {
 
+struct EventInfo;
+
 // The events pages (category "6").
 class Cat6Manager : public Component {
 public:
     // The category's pages, one entry each (its scene file holds the table).
     static const PageTable& Table();
+    // The cached event list; none until fetched, and again after a logout.
+    std::optional<std::vector<std::shared_ptr<EventInfo>>> events;
 
     // An event's code: 10 ASCII letters or digits. Codes go into a request path, so nothing
     // of another form is looked up.

@@ -60,4 +60,6 @@ bool SensorManager::IndicateSafely(ISensor& sensor, SensorBytes bytes) {
     return Guarded(sensor, bytes, "indication", [&] { sensor.Indicate(bytes); });
 }
 
+void SensorManager::AddSuperUserSensors() {}
+
 }  // namespace nolvi

@@ -4,13 +4,17 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "platform/SingleInstance.h"
 #include "sensors/ISensor.h"
 
 namespace nolvi {
 
 // The sensor registry. For now it holds the utilities every driver shares.
-class SensorManager : public Component {
+class SensorManager : public Component, public SingleInstance<SensorManager> {
 public:
+    // Adds the test power sensors of super users to the registry.
+    void AddSuperUserSensors();
+
     // A field read past the end of a value (or of a size no reader knows): the value is dropped.
     class ValueOutOfRange : public std::out_of_range {
     public:

@@ -71,6 +71,7 @@ Node* Input::HitTest(Vec2 position) const {
 
 void Input::PointerDown(Vec2 position) {
     pressed_ = true;
+    wentDown_ = true;
     dragging_ = false;
     pressPos_ = lastPos_ = position;
     Node* hit = HitTest(position);
@@ -108,7 +109,9 @@ void Input::PointerMove(Vec2 position) {
 void Input::PointerUp(Vec2 position) {
     if (!pressed_) return;
     pressed_ = false;
+    released_ = true;
     PointerEvent e{position, pressPos_, position - lastPos_};
+    lastPos_ = position;
     auto* down = AsHandler(clickTarget_);
     if (down) down->OnPointerUp(e);
     if (dragging_) {

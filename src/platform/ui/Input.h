@@ -54,6 +54,19 @@ public:
     void PointerUp(Vec2 position);
     bool Pressed() const { return pressed_; }
 
+    // The primary pointer as seen by this frame's updates: pressed since the last frame, held
+    // now, released since the last frame, and where it last was. A press and a release within
+    // one frame show both as went-down and released, and not as held.
+    bool PointerWentDown() const { return wentDown_; }
+    bool PointerHeld() const { return pressed_; }
+    bool PointerReleased() const { return released_; }
+    Vec2 PointerPosition() const { return lastPos_; }
+    // The frame loop calls this after the frame's last update.
+    void EndFrame() {
+        wentDown_ = false;
+        released_ = false;
+    }
+
     // The front-most node that takes touches at the position, or nullptr.
     Node* HitTest(Vec2 position) const;
     // The component a press on the hit node goes to: the first live handler that takes clicks
@@ -74,6 +87,8 @@ private:
     Engine& engine_;
     bool pressed_ = false;
     bool dragging_ = false;
+    bool wentDown_ = false;
+    bool released_ = false;
     Vec2 pressPos_, lastPos_;
     std::weak_ptr<Component> clickTarget_, dragTarget_, focused_;
     std::weak_ptr<Node> pressNode_;

@@ -1,0 +1,7 @@
+#include "backend/Cat3Manager.h"
+
+namespace nolvi {
+
+void Cat3Manager::OpenCatHomePage() {}
+
+}  // namespace nolvi

@@ -1,0 +1,7 @@
+#include "home/ActivityBrowser.h"
+
+namespace nolvi {
+
+void ActivityBrowser::Reset() {}
+
+}  // namespace nolvi
