@@ -11,6 +11,7 @@ Simulator::Simulator(Options options)
       roadWs_(QStringLiteral("road-ws"), log_),
       roadUdp_(QStringLiteral("road-udp"), log_) {
     log_.setEcho(options_.echo);
+    for (auto& p : VirtualRadio::DemoPeripherals()) radio_->AddPeripheral(std::move(p));
 }
 
 Simulator::~Simulator() = default;
@@ -22,6 +23,7 @@ bool Simulator::start(QString* error) {
         return false;
     // The gateway here is one websocket endpoint: both ports the web API names lead to it.
     web_.setGatewayAddress(QStringLiteral("127.0.0.1"), gateway_.port(), gateway_.port());
+    if (options_.radioRealTime) radioClock_.start();
     return true;
 }
 

@@ -25,7 +25,8 @@ public:
         quint16 gatewayPort = 0;
         quint16 roadWsPort = 0;
         quint16 roadUdpPort = 0;
-        bool echo = false;  // print a line for everything received
+        bool echo = false;          // print a line for everything received
+        bool radioRealTime = true;  // start() also runs the radio's clock by the wall clock
     };
 
     Simulator();
@@ -48,7 +49,7 @@ public:
     WsEndpoint& gateway() { return gateway_; }
     WsEndpoint& roadWs() { return roadWs_; }
     UdpEndpoint& roadUdp() { return roadUdp_; }
-    // The virtual BLE radio, for the app's plug-in to use.
+    // The virtual BLE radio, for the app's plug-in to use; it starts with the demo's sensors.
     std::shared_ptr<VirtualRadio> radio() { return radio_; }
     TrafficLog& log() { return log_; }
     const TrafficLog& log() const { return log_; }
@@ -70,6 +71,7 @@ private:
     WsEndpoint roadWs_;
     UdpEndpoint roadUdp_;
     std::shared_ptr<VirtualRadio> radio_ = std::make_shared<VirtualRadio>(log_);
+    RealTimeRadio radioClock_{radio_};
 };
 
 }  // namespace nolvi::sim

@@ -1,30 +1,107 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/BleNative.h"
+#include "sim/Peripheral.h"
 #include "sim/TrafficLog.h"
 
 namespace nolvi::sim {
 
-// The BLE radio of the simulator, behind the app's plug-in interface: every call is logged on
-// the channel "ble". It has no peripherals yet, so it answers nothing and reports nothing.
+// The BLE radio of the simulator, behind the app's plug-in interface: the plug-in's method table
+// and its "~" messages, with virtual heart-rate, power and speed/cadence sensors. Every call is
+// logged on the channel "ble". Answers never reach the receiver inside Call: they are due a
+// little later on the radio's own clock, which only Advance moves (a RealTimeRadio drives it in
+// a running program, a test drives it on its virtual clock). Thread-safe.
 class VirtualRadio : public BleNative {
 public:
+    static constexpr double kNotifyInterval = 0.25;  // four notifications a second
+    static constexpr double kDefaultLatency = 0.05;
+
     explicit VirtualRadio(TrafficLog& log) : log_(log) {}
 
     std::string Call(const std::string& method, const std::vector<std::string>& args) override;
     void SetReceiver(Receiver receiver) override;
 
-    // Sends a message to the app as the plug-in would (for tests).
+    // Sends a message to the app at once, as the plug-in would (for tests).
     void Send(const std::string& message);
 
+    // Adds a sensor, or replaces the one of the same address (dropping its link).
+    void AddPeripheral(PeripheralConfig config);
+    // Fault hooks; false when no sensor has that address.
+    bool SetFaults(const std::string& address, PeripheralFaults faults);
+    // The sensors of the demo: a heart-rate strap, a power meter and a cadence sensor.
+    static std::vector<PeripheralConfig> DemoPeripherals();
+
+    // Moves the radio's clock on and delivers, in order, every answer and notification due.
+    void Advance(double seconds);
+    double Now() const;
+    // How long after a call its answers are due.
+    void SetLatency(double seconds);
+
 private:
+    using Args = std::vector<std::string>;
+    struct Link {
+        std::set<std::string> subscribed;  // lower-case 128-bit characteristics
+    };
+
+    // Plug-in methods; run under the lock and only queue messages.
+    void initialize(const Args& a);
+    void deInitialize(const Args& a);
+    void scan(const Args& a);
+    void stopScan(const Args& a);
+    void connect(const Args& a);
+    void disconnect(const Args& a);
+    void subscribe(const Args& a);
+    void unsubscribe(const Args& a);
+    void read(const Args& a);
+    void write(const Args& a);
+
+    Peripheral* find(const std::string& address);
+    // The connected sensor of `address`, or nullptr after queueing an error.
+    Peripheral* linked(const std::string& method, const std::string& address);
+    bool ready(const std::string& method);
+    void queue(std::string message, double delay);
+    void queueError(const std::string& text);
+    void tick(double at);
+
     TrafficLog& log_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     Receiver receiver_;
+    std::vector<Peripheral> peripherals_;
+    std::map<std::string, Link> links_;  // by upper-case address
+    bool initialized_ = false;
+    bool scanning_ = false;
+    double now_ = 0;
+    double nextTick_ = kNotifyInterval;
+    double latency_ = kDefaultLatency;
+    std::uint64_t seq_ = 0;
+    std::map<std::pair<double, std::uint64_t>, std::string> due_;
+};
+
+// Drives a radio's clock by the wall clock, on the thread it is created on (a Qt event loop).
+class RealTimeRadio {
+public:
+    explicit RealTimeRadio(std::shared_ptr<VirtualRadio> radio);
+    void start(int intervalMs = 50);
+    void stop();
+    bool running() const { return timer_.isActive(); }
+
+private:
+    std::weak_ptr<VirtualRadio> radio_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 lastMs_ = 0;
 };
 
 }  // namespace nolvi::sim

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QHttpServer;
 class QHttpServerRequest;
@@ -58,8 +59,12 @@ public:
     void clearFault(const QString& path);
     void clearFaults();
 
-    // The data of "server/status": 0 down, 1 up, 2 maintenance in `interval` seconds.
+    // The data of "server/status": 0 down, 1 up, 2 maintenance in `interval` seconds. Also ends
+    // a status error. For no answer at all, set Fault::Never on "server/status".
     void setServerStatus(int status, int interval = 0);
+    // "server/status" answers an envelope error (HTTP 200) with this status and message until
+    // setServerStatus is called.
+    void setServerStatusError(int status, const QString& message);
     // Entries {name, api}; "${base}" in any text is replaced by baseUrl() when served.
     void setServers(const QJsonArray& servers);
     // Where "gateway" tells a logged-in rider to find the cloud gateway.
@@ -73,9 +78,16 @@ public:
     // The demo account: the README gives its e-mail and password.
     static constexpr const char* kDemoEmail = "demo@nolvi.test";
     static constexpr const char* kDemoPassword = "ride-the-demo";
+    // What the side panel shows of the demo rider: short name and flag (country code).
+    static constexpr const char* kDemoShortName = "D. Rider";
+    static constexpr const char* kDemoCountryCode = "fr";
+    // Where product pictures are served: <base>kProductPicturesPath/<kind>_<asset>[_F|_M].jpg.
+    static constexpr const char* kProductPicturesPath = "images/products";
 
     // Adds an account that can log in; its user object is the demo rider's with these fields.
-    void addAccount(const QString& email, const QString& password, const QJsonObject& fields = {});
+    // It owns `products` ("user/owned-products"; "${base}" in a text is the base URL).
+    void addAccount(const QString& email, const QString& password, const QJsonObject& fields = {},
+                    const QJsonArray& products = {});
     // The sessions handed out (token -> rider uuid); ending one makes its token fail.
     int sessionCount() const { return static_cast<int>(sessions_.size()); }
     void endSessions() { sessions_.clear(); }
@@ -104,6 +116,10 @@ private:
     QJsonArray resolvedServers() const;
     void addDefaultRoutes();
     void addAuthRoutes();
+    void addAccountRoutes();
+    // The e-mail of the request's session, or an envelope 401 when it carries none (the
+    // session check has already refused a pair the simulator did not hand out).
+    std::optional<Reply> requireSession(const Request& request, QString* email) const;
     // An envelope 401 for a request that carries a session the simulator did not hand out.
     std::optional<Reply> checkSession(const Request& request) const;
     QJsonObject userObject(const QString& email, const QString& token) const;
@@ -112,6 +128,7 @@ private:
         QString password;
         QString uuid;
         QJsonObject fields;
+        QJsonArray products;
     };
 
     TrafficLog& log_;
@@ -127,6 +144,7 @@ private:
     quint64 nextStreamId_ = 1;
     int serverStatus_ = 1;
     int serverStatusInterval_ = 0;
+    std::optional<std::pair<int, QString>> serverStatusError_;
     QString gatewayIp_;
     quint16 gatewayTcpPort_ = 0;
     quint16 gatewayWsPort_ = 0;

@@ -26,12 +26,19 @@
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
 #include "backend/APIManager.h"
+#include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
+#include "sensors/IHr.h"
+#include "sensors/IPower.h"
+#include "sensors/Icadence.h"
+#include "sensors/SensorManager.h"
+#include "sensors/SensorMenuItem.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Url.h"
 #include "platform/qt/QtAppWindow.h"
 #include "platform/qt/QtBleNative.h"
+#include "platform/qt/QtBluetoothRadio.h"
 #include "platform/qt/QtDataFolder.h"
 #include "platform/qt/QtDeepLinks.h"
 #include "platform/qt/QtDevice.h"
@@ -43,6 +50,7 @@
 #include "platform/qt/QtSnapshots.h"
 #include "platform/ui/InputField.h"
 #include "sim/Simulator.h"
+#include "sim/VirtualRadio.h"
 #include "walk/Walk.h"
 
 namespace {
@@ -96,20 +104,61 @@ bool PageSwitching() {
     return pm && pm->switchingBetweenScreens;
 }
 
-// The demo account in the developer login panel, shown over the pages for the user to connect.
+// The BLE radio of the run: the computer's adapter unless this is the demo, else a virtual one.
+void PlugRadio(nolvi::QtBleNative& ble, nolvi::sim::Simulator* sim) {
+    if (sim) {
+        ble.SetBackend(sim->radio());
+        Log::Info("BLE: demo, using the virtual radio");
+        return;
+    }
+    using State = nolvi::QtBluetoothRadio::Adapter::State;
+    const auto adapter = nolvi::QtBluetoothRadio::FindAdapter();
+    if (adapter.state == State::Ready) {
+        ble.SetBackend(std::make_shared<nolvi::QtBluetoothRadio>());
+        Log::Info("BLE: Qt Bluetooth on adapter " + adapter.name);
+        return;
+    }
+    // Outlives the radio, which the platform keeps until the end of main.
+    static nolvi::sim::TrafficLog traffic;
+    ble.SetBackend(std::make_shared<nolvi::sim::VirtualRadio>(traffic));
+    Log::Info(adapter.state == State::Absent
+                  ? std::string("BLE: no Bluetooth adapter here, using the virtual radio")
+                  : "BLE: the Bluetooth adapter " + adapter.name +
+                        " is powered off, using the virtual radio");
+}
+
+// The demo account typed into the login page for the user, who only has to press "LOG IN".
 void OfferDemoAccount(const nolvi::walk::Account& account) {
-    auto* login = nolvi::LoginManager::instance;
-    if (!login || !login->loginInputField || !login->passwordInputField) return;
-    login->loginInputField->SetText(account.email);
-    login->passwordInputField->SetText(account.password);
-    login->OnStartPanelClick();
+    auto* pm = nolvi::PageManager::instance;
+    auto* page = pm ? pm->cat3Manager.Get() : nullptr;
+    if (!page || !page->loginInputField || !page->passwordInputField) return;
+    if (page->loginInputField->GetText().empty()) page->loginInputField->SetText(account.email);
+    page->passwordInputField->SetText(account.password);
+}
+
+// The value of a source's role as text, "-" while the role has no source.
+template <class Role>
+std::string SourceValue(const nolvi::Ref<nolvi::SensorMenuItem>& source, int (Role::*value)() const) {
+    const auto* row = source.Get();
+    const auto* role = row ? dynamic_cast<const Role*>(row->sensor.get()) : nullptr;
+    return role ? std::to_string((role->*value)()) : "-";
 }
 
 // The line printed once a second in headless mode. Fields the app cannot tell yet read "-".
 std::string StatusLine() {
     const auto* login = nolvi::LoginManager::instance;
+    const auto* sensors = nolvi::SensorManager::instance;
+    std::string power = "-", cadence = "-", hr = "-";
+    if (sensors) {
+        power = SourceValue<nolvi::IPower>(
+            sensors->powerSource ? sensors->powerSource : sensors->trainerSource,
+            &nolvi::IPower::power);
+        cadence = SourceValue<nolvi::Icadence>(sensors->cadenceSource, &nolvi::Icadence::cadence);
+        hr = SourceValue<nolvi::IHr>(sensors->hrSource, &nolvi::IHr::hr);
+    }
     return "page=" + CurrentPage() + " login=" + (login && login->isLoggedIn ? "yes" : "no") +
-           " screen=none ride=no power=- cadence=- hr=- riders=0";
+           " screen=none ride=no power=" + power + " cadence=" + cadence + " hr=" + hr +
+           " riders=0";
 }
 
 // Status lines go out as the walk's do: printable, without secrets.
@@ -330,7 +379,7 @@ int main(int argc, char** argv) {
     if (!options.snapshotDir.empty() && !CheckFolder("snapshot", options.snapshotDir)) return 1;
     nolvi::QtPlatform platform(platformOptions);
     if (!CheckFolder("data", platform.GetDataFolder().Root())) return 1;
-    if (sim) platform.GetBle().SetBackend(sim->radio());
+    PlugRadio(platform.GetBle(), sim.get());
 
     // The server list address is the command line's, for this run only. Earlier versions saved
     // it; nothing else writes that key, so a stored value is such a leftover and would steer
@@ -386,13 +435,24 @@ int main(int argc, char** argv) {
                 demoAccount);
         // Headless, the demo logs in by itself; in a window the account is offered to the user.
         std::unique_ptr<nolvi::walk::AutoLogin> autoLogin;
+        std::unique_ptr<nolvi::walk::SensorCheck> demoSensors;
         if (demoAccount && options.headless && !options.walk)
             autoLogin = std::make_unique<nolvi::walk::AutoLogin>(
-                *demoAccount, [](const std::string& error) {
-                    if (error.empty())
-                        Log::Info("Demo: logged in to the demo account");
-                    else
+                *demoAccount, [&demoSensors](const std::string& error) {
+                    if (!error.empty()) {
                         Log::Warning("Demo: the demo login failed: " + error);
+                        return;
+                    }
+                    Log::Info("Demo: logged in to the demo account");
+                    demoSensors = std::make_unique<nolvi::walk::SensorCheck>(
+                        [](const std::string& sensorError) {
+                            if (sensorError.empty())
+                                Log::Info("Demo: the virtual sensors are connected");
+                            else
+                                Log::Warning("Demo: " + sensorError);
+                        },
+                        [](const std::string& step) { Log::Info("Demo: " + step); });
+                    demoSensors->Start();
                 });
         nolvi::QtFrameLoop loop([&](double dt) {
             if (stopRequested) {
@@ -420,6 +480,7 @@ int main(int argc, char** argv) {
             if (window) window->Frame();
             if (walk) walk->Frame();
             if (autoLogin) autoLogin->Frame();
+            if (demoSensors) demoSensors->Frame();
             const auto now = Steady::now();
             if (options.headless && !options.walk && now >= nextStatus) {
                 PrintLine(StatusLine());

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/DeepLinkingManager.h"
 #include "app/MAPage.h"
+#include "app/MenuButton.h"
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "app/SidePanel.h"
@@ -16,6 +17,7 @@
 #include "home/Cat9Manager.h"
 #include "link/Cat1Screen.h"
 #include "link/MobileGateway.h"
+#include "link/ScreenManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -35,7 +37,11 @@ namespace nolvi {
 //   Categories/<manager>         the page managers of the categories
 //   MobileGateway
 //   DeepLinkingManager           opened event links, the clipboard
-//   SidePanel/TopBar/BackButton, MenuButton
+//   SidePanel                    TopBar/BackButton, MenuButton, ScreenAppInfo/<icons>;
+//                                Gradient, TouchPanel, Panel (Header, Items/<item>,
+//                                SettingsButton, SettingsPanel, Version), BlockingImg,
+//                                LeftScreenEdge
+//   ScreenManager                the Screen App registry
 //   DeselectPanel                under an open drop-down list; a touch closes the list
 //   CustomPopup                  Box, Title, Message, Spinner, InputField, Buttons/<label>,
 //                                ButtonTemplate
@@ -183,6 +189,152 @@ void BuildVerticalOptionsTemplate(Node& root, PageManager& pm) {
     popup->SetActive(false);
 }
 
+// The side menu's items by menu index. Index 2 has no page yet: its item is built hidden, so
+// every later index keeps its slot.
+struct SideMenuItem {
+    const char* name;
+    const char* label;
+    const char* icon;
+    const char* category;
+    const char* id;
+};
+constexpr SideMenuItem kSideMenu[] = {
+    {"Home", "Home", "home", "2", "0"},
+    {"Roads", "Roads", "map", "5", "0"},
+    {"Unused", "", "star", "", ""},
+    {"Events", "Events", "event", "6", "0"},
+    {"Equipment", "Equipment", "directions_bike", "4", "0"},
+    {"OrvaneRoads", "Orvane roads", "terrain", "8", "0"},
+    {"Workouts", "Workouts", "fitness_center", "9", "0"},
+};
+
+constexpr float kSidePanelWidth = 780;
+constexpr float kSideItemHeight = 130;
+constexpr float kSideInner = kSidePanelWidth - 2 * theme::kMargin;
+
+NodePtr StatusIcon(Node& area, const std::string& name, const std::string& sprite, Color color) {
+    NodePtr icon = ui::MakeIconButton(area, name, {0.5f, 0.5f}, {0, 0},
+                                      {140, theme::kIconButton.height}, sprite, theme::kIconButton);
+    icon->Find("Icon")->GetComponent<Image>()->color = color;
+    // The registry's status pages come with pairing; until then a tap on the status does nothing.
+    icon->SetActive(false);
+    return icon;
+}
+
+void BuildSidePanel(Node& mobileApp, PageManager& pm) {
+    NodePtr side = ui::Stretched(mobileApp, "SidePanel");
+    auto& panel = side->AddComponent<SidePanel>();
+
+    // The top bar.
+    NodePtr bar = ui::Anchored(*side, "TopBar", {0.5f, 0}, {0, theme::kTopBarHeight / 2},
+                               {Engine::kCanvasWidth, theme::kTopBarHeight});
+    bar->AddComponent<Image>().color = theme::kBar;
+    const Vec2 iconButton{140, theme::kIconButton.height};
+    NodePtr back = ui::MakeIconButton(*bar, "BackButton", {0, 0.5f}, {90, 0}, iconButton,
+                                      "arrow_back", theme::kIconButton);
+    NodePtr menu = ui::MakeIconButton(*bar, "MenuButton", {1, 0.5f}, {-90, 0}, iconButton, "menu",
+                                      theme::kIconButton);
+    NodePtr status = ui::Anchored(*bar, "ScreenAppInfo", {1, 0.5f}, {-240, 0}, iconButton);
+    panel.backButton = back->Weak();
+    panel.menuButton = menu->Weak();
+    panel.screenAppInfo = status->Weak();
+    panel.screenOK = StatusIcon(*status, "ScreenOK", "cast", theme::kText)->Weak();
+    panel.screenNOTOK = StatusIcon(*status, "ScreenNOTOK", "warning", theme::kAccent)->Weak();
+    panel.noScreen = StatusIcon(*status, "NoScreen", "link_off", theme::kTextDim)->Weak();
+
+    Image* gradient = ui::Panel(*side, "Gradient", Color::Clear())->GetComponent<Image>();
+    gradient->raycastTarget = false;  // only a shade; the touch panel takes the touches
+    panel.gradient = gradient;
+    panel.touchPanel = ui::Panel(*side, "TouchPanel", Color::Clear())->Weak();
+
+    // The panel, open at its scene position; the side panel moves it off screen at start.
+    const float openX = kSidePanelWidth / 2;
+    NodePtr body = ui::Anchored(*side, "Panel", {0, 0.5f}, {openX, 0},
+                                {kSidePanelWidth, Engine::kCanvasHeight});
+    body->AddComponent<Image>().color = theme::kSurface;
+    panel.panelRec = body->Weak();
+
+    NodePtr header = ui::Anchored(*body, "Header", {0.5f, 0}, {0, 150}, {kSideInner, 160});
+    NodePtr flag = ui::Anchored(*header, "Flag", {0, 0.5f}, {60, 0}, {120, 120});
+    auto& flagImage = flag->AddComponent<Image>();
+    flagImage.preserveAspect = true;
+    flag->SetActive(false);
+    panel.flag = &flagImage;
+    NodePtr user = ui::Anchored(*header, "UserLabel", {0, 0.5f}, {150 + (kSideInner - 150) / 2, 0},
+                                {kSideInner - 150, 120});
+    Text& userText = ui::Label(*user, "", theme::kHeadingText);
+    userText.alignment = TextAlign::Left;
+    panel.userLabel = &userText;
+
+    NodePtr items = ui::Anchored(*body, "Items", {0.5f, 0}, {0, 280}, {kSideInner, 0});
+    float y = 0;
+    for (const SideMenuItem& def : kSideMenu) {
+        NodePtr item = ui::Anchored(*items, def.name, {0.5f, 0}, {0, y + kSideItemHeight / 2},
+                                    {kSideInner, kSideItemHeight});
+        auto& bg = item->AddComponent<Image>();
+        auto& button = item->AddComponent<Button>();
+        NodePtr icon = ui::Anchored(*item, "Icon", {0, 0.5f}, {70, 0}, {64, 64});
+        auto& glyph = icon->AddComponent<Image>();
+        glyph.sprite = def.icon;
+        glyph.preserveAspect = true;
+        glyph.raycastTarget = false;
+        NodePtr label = ui::Anchored(*item, "Label", {0, 0.5f}, {140 + (kSideInner - 160) / 2, 0},
+                                     {kSideInner - 160, kSideItemHeight});
+        Text& text = ui::Label(*label, def.label, theme::kBodyText);
+        text.alignment = TextAlign::Left;
+
+        auto& entry = item->AddComponent<MenuButton>();
+        entry.ID = "SidePanel";
+        // Set here rather than found at wake-up: the hidden item never wakes.
+        entry.txt = &text;
+        entry.img = &glyph;
+        entry.bgImg = &bg;
+        entry.textDefaultColor = theme::kTextDim;
+        entry.textSelectedColor = theme::kText;
+        entry.imageDefaultColor = theme::kTextDim;
+        entry.imageSelectedColor = theme::kAccent;
+        entry.bgImageDefaultColor = theme::kSurface;
+        entry.bgImageSelectorColor = theme::kSurfaceRaised;
+        panel.MenuButtons.push_back(&entry);
+
+        if (*def.category == '\0') {
+            item->SetActive(false);
+            continue;  // leaves no gap in the menu
+        }
+        y += kSideItemHeight + theme::kGap / 2;
+        button.onClick.Add([cat = std::string(def.category), id = std::string(def.id),
+                            ref = Ref<SidePanel>(&panel)] {
+            if (PageManager* p = PageManager::instance) p->JumpToPage(cat, id);
+            if (SidePanel* sp = ref.Get()) sp->Close();
+        });
+    }
+    panel.dashBoardButton = panel.MenuButtons.front();
+
+    // The settings, behind a row of their own at the foot of the menu.
+    const float footY = Engine::kCanvasHeight - 300;
+    NodePtr settingsButton =
+        ui::MakeButton(*body, "SettingsButton", {0.5f, 0}, {0, footY},
+                       {kSideInner, theme::kTouchMin}, "Settings", theme::kSecondaryButton);
+    settingsButton->GetComponent<Button>()->onClick.Add([ref = Ref<SidePanel>(&panel)] {
+        if (SidePanel* sp = ref.Get()) sp->isSettingsPanelActive(true);
+    });
+    NodePtr settings =
+        ui::Anchored(*body, "SettingsPanel", {0.5f, 0}, {0, 280 + 360}, {kSideInner, 720});
+    settings->AddComponent<Image>().color = theme::kSurfaceRaised;
+    ui::Label(*ui::Anchored(*settings, "Title", {0.5f, 0}, {0, 70}, {kSideInner - 80, 80}),
+              "Settings", theme::kHeadingText);
+    panel.SettingsPanel = settings->Weak();
+
+    NodePtr version = ui::Anchored(*body, "Version", {0.5f, 0}, {0, footY + 140}, {kSideInner, 60});
+    panel.versionLabel = &ui::Label(*version, "", theme::kSecondaryText);
+
+    panel.BlockingImg = ui::Panel(*side, "BlockingImg", Color::Clear())->Weak();
+    NodePtr edge = ui::Anchored(*side, "LeftScreenEdge", {0, 0.5f}, {-openX, 0},
+                                {kSidePanelWidth, Engine::kCanvasHeight});
+    panel.leftScreenEdge = edge->Weak();
+    pm.sidePanel = &panel;
+}
+
 }  // namespace
 
 void BuildShellScene(App& app, Node& mobileApp) {
@@ -203,20 +355,8 @@ void BuildShellScene(App& app, Node& mobileApp) {
     mobileApp.AddChild("MobileGateway")->AddComponent<MobileGateway>();
     mobileApp.AddChild("DeepLinkingManager")->AddComponent<DeepLinkingManager>();
 
-    // The top bar of the side panel.
-    NodePtr side = ui::Stretched(mobileApp, "SidePanel");
-    auto& panel = side->AddComponent<SidePanel>();
-    NodePtr bar = ui::Anchored(*side, "TopBar", {0.5f, 0}, {0, theme::kTopBarHeight / 2},
-                               {Engine::kCanvasWidth, theme::kTopBarHeight});
-    bar->AddComponent<Image>().color = theme::kBar;
-    const Vec2 iconButton{140, theme::kIconButton.height};
-    NodePtr back = ui::MakeIconButton(*bar, "BackButton", {0, 0.5f}, {90, 0}, iconButton,
-                                      "arrow_back", theme::kIconButton);
-    NodePtr menu = ui::MakeIconButton(*bar, "MenuButton", {1, 0.5f}, {-90, 0}, iconButton, "menu",
-                                      theme::kIconButton);
-    panel.backButton = back->Weak();
-    panel.menuButton = menu->Weak();
-    pm.sidePanel = &panel;
+    BuildSidePanel(mobileApp, pm);
+    mobileApp.AddChild("ScreenManager")->AddComponent<ScreenManager>();
 
     NodePtr deselect = ui::Panel(mobileApp, "DeselectPanel", Color::Clear());
     deselect->AddComponent<Button>().onClick.Add([ref = Ref<PageManager>(&pm)] {

@@ -1,5 +1,8 @@
 #include "backend/LoginManager.h"
 
+#include "app/PageManager.h"
+#include "backend/Cat3Manager.h"
+
 #include "backend/records/AccountRecords.h"
 #include "link/MobileGateway.h"
 #include "platform/Engine.h"
@@ -137,9 +140,12 @@ void LoginManager::OnConnectButtonClick() {
 
 void LoginManager::ToRealAppClick() {
     if (auto panel = startPanel.lock()) panel->SetActive(false);
-    // The account category's home page opens from here once the account pages exist; until
-    // then the shell's start page stands.
-    if (!GetEngine().Root().Find("MobileAPP")) Log::Warning("LoginManager: no MobileAPP object");
+    auto* pm = PageManager::instance;
+    if (!pm || !pm->cat3Manager) {
+        Log::Warning("LoginManager: no account pages to open");
+        return;
+    }
+    pm->cat3Manager->OpenCatHomePage();
 }
 
 void LoginManager::UpdateStatus(const std::string& msg) {

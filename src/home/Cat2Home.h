@@ -21,7 +21,11 @@ public:
     Ref<WebImage> mainImage;
     Ref<ActivityBrowser> browser;
 
-    void DeclareWiring(WiringCheck& check) const override { check.Reference("homePage", homePage); }
+    void DeclareWiring(WiringCheck& check) const override {
+        check.Reference("homePage", homePage);
+        check.Reference("mainImage", mainImage);
+        check.Reference("browser", browser);
+    }
 };
 
 }  // namespace nolvi

@@ -1,6 +1,10 @@
 #include "app/PageManager.h"
 #include "app/Scenes.h"
+#include "backend/WebImage.h"
+#include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
 
 namespace nolvi {
 
@@ -11,11 +15,24 @@ const PageTable& Cat2Home::Table() {
     return table;
 }
 
+// Pages/2-0/MainImage        the banner picture; clear until one is shown
+// Pages/2-0/Browser/List     the rows of the activity browser's tabs
 void BuildCat2Scene(CategoryScene& scene) {
     const auto pages = scene.AddPages(Cat2Home::Table());
     auto& home = scene.categories.AddChild("Cat2Home")->AddComponent<Cat2Home>();
-    home.homePage = CategoryScene::Find(pages, "2-0");
+    MAPage* homePage = CategoryScene::Find(pages, "2-0");
+    home.homePage = homePage;
     scene.pageManager.cat2Home = &home;
+
+    Node& page = homePage->GetNode();
+    NodePtr banner = ui::Anchored(page, "MainImage", {0.5f, 0}, {0, 620}, {1000, 520});
+    banner->AddComponent<RawImage>().color = Color::Clear();
+    home.mainImage = &banner->AddComponent<WebImage>();
+
+    NodePtr browser = ui::Anchored(page, "Browser", {0.5f, 0}, {0, 1400}, {1000, 900});
+    auto& activities = browser->AddComponent<ActivityBrowser>();
+    activities.list = ui::Stretched(*browser, "List")->Weak();
+    home.browser = &activities;
 }
 
 }  // namespace nolvi

@@ -17,6 +17,4 @@ void BuildCat4Scene(CategoryScene& scene) {
         &scene.categories.AddChild("Cat4Equipment")->AddComponent<Cat4Equipment>();
 }
 
-void Cat4Equipment::GetAllItemsForPreloading() {}
-
 }  // namespace nolvi

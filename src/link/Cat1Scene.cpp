@@ -1,6 +1,8 @@
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "link/Cat1Screen.h"
+#include "link/ScreenManager.h"
+#include "platform/Log.h"
 
 namespace nolvi {
 
@@ -27,6 +29,13 @@ void BuildCat1Scene(CategoryScene& scene) {
         &scene.categories.AddChild("Cat1Screen")->AddComponent<Cat1Screen>();
 }
 
-void Cat1Screen::DisconnnectScreenApp() {}
+void Cat1Screen::DisconnnectScreenApp() {
+    ScreenManager* screens = ScreenManager::instance;
+    if (!screens || !screens->connectedScreenApp) return;
+    Log::Info("Cat1Screen: disconnecting from the Screen App");
+    // The disconnect command, the registered Screen Apps' rows, the ride's end and the
+    // sensors' road link join here with the pairing pages; until then the app forgets it.
+    screens->connectedScreenApp.reset();
+}
 
 }  // namespace nolvi

@@ -47,6 +47,63 @@ void MobileGateway::SendNav(const std::string& command, const std::string& param
                       {{"command", command}, {"param", param}}));
 }
 
+void MobileGateway::RemoveMobileCadence() {
+    Log::Info("MobileGateway: Remove mobile app cadence sensor");
+    sendQueue.push_back(CommandFrame("set_remote_sensor", GetEngine().GetClock().UtcSeconds(),
+                                     {{"message", "nocadence"}}));
+}
+
+void MobileGateway::QueueRequest(const std::string& request, const std::string& message) {
+    sendQueue.push_back(
+        CommandFrame(request, GetEngine().GetClock().UtcSeconds(), {{"message", message}}));
+}
+
+void MobileGateway::UseMobilePower() {
+    QueueRequest("set_remote_sensor", "power");
+}
+void MobileGateway::UseMobileCadence() {
+    QueueRequest("set_remote_sensor", "cadence");
+}
+void MobileGateway::UseMobileHR() {
+    QueueRequest("set_remote_sensor", "hr");
+}
+void MobileGateway::UseMobileTrainer() {
+    QueueRequest("set_remote_sensor", "trainer");
+}
+void MobileGateway::RemoveMobilePower() {
+    QueueRequest("set_remote_sensor", "nopower");
+}
+void MobileGateway::RemoveMobileHR() {
+    QueueRequest("set_remote_sensor", "nohr");
+}
+void MobileGateway::RemoveMobileTrainer() {
+    QueueRequest("set_remote_sensor", "notrainer");
+}
+void MobileGateway::RemoveScreenPower() {
+    QueueRequest("set_remote_sensor", "noscreenpower");
+}
+void MobileGateway::RemoveScreenCadence() {
+    QueueRequest("set_remote_sensor", "noscreencadence");
+}
+void MobileGateway::RemoveScreenHR() {
+    QueueRequest("set_remote_sensor", "noscreenhr");
+}
+void MobileGateway::RemoveScreenTrainer() {
+    QueueRequest("set_remote_sensor", "noscreentrainer");
+}
+void MobileGateway::UseScreenPowerSensor(const std::string& name) {
+    QueueRequest("use_screen_power_sensor", name);
+}
+void MobileGateway::UseScreenCadenceSensor(const std::string& name) {
+    QueueRequest("use_screen_cadence_sensor", name);
+}
+void MobileGateway::UseScreenHRSensor(const std::string& name) {
+    QueueRequest("use_screen_hr_sensor", name);
+}
+void MobileGateway::UseScreenTrainerSensor(const std::string& name) {
+    QueueRequest("use_screen_trainer_sensor", name);
+}
+
 void MobileGateway::Init() {
     if (onInit) return;
     auto* login = LoginManager::instance;

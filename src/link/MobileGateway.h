@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Component.h"
+#include "platform/Event.h"
 #include "platform/Routine.h"
 #include "platform/SingleInstance.h"
 
@@ -45,6 +46,36 @@ public:
     // Tells the connected Screen App to navigate (a nav_info frame with command and param);
     // nothing is sent while none is connected.
     void SendNav(const std::string& command, const std::string& param);
+    // Queues set_remote_sensor "nocadence": the phone no longer supplies the ride's cadence.
+    void RemoveMobileCadence();
+    // set_remote_sensor: which values the phone supplies to the ride ("power" ... "notrainer").
+    void UseMobilePower();
+    void UseMobileCadence();
+    void UseMobileHR();
+    void UseMobileTrainer();
+    void RemoveMobilePower();
+    void RemoveMobileHR();
+    void RemoveMobileTrainer();
+    // The Screen App stops using its own sensor of that kind.
+    void RemoveScreenPower();
+    void RemoveScreenCadence();
+    void RemoveScreenHR();
+    void RemoveScreenTrainer();
+    // The Screen App uses its own sensor of that name.
+    void UseScreenPowerSensor(const std::string& name);
+    void UseScreenCadenceSensor(const std::string& name);
+    void UseScreenHRSensor(const std::string& name);
+    void UseScreenTrainerSensor(const std::string& name);
+
+    // A sensor paired to the Screen App, as its add_screen_sensor response announces it.
+    struct AntSensor {
+        std::string name;
+        std::string type;  // "power", "trainer", "cadence" or "hr"
+        int id = 0;
+        bool connected = false;
+    };
+    // Raised for each announced sensor. Handlers remove themselves when their owner goes.
+    static inline Event<const AntSensor&> OnReceveicedAntSensor;
 
     // A step routine for the caller to start on a component of its own: waits `time` seconds of
     // scaled time, then runs `action` once. It ends unrun with the component that runs it.
@@ -62,6 +93,8 @@ protected:
 
 private:
     void Send(const std::string& frame);
+    // Queues a command frame whose payload is {message}.
+    void QueueRequest(const std::string& request, const std::string& message);
     Routine FetchAddress(std::string url, std::string uuid, std::string token);
 
     bool connected_ = false;

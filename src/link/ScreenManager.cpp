@@ -1,16 +1,77 @@
 #include "link/ScreenManager.h"
 
+#include <string>
+
+#include "app/PageManager.h"
+#include "app/SidePanel.h"
+#include "backend/Cat3Manager.h"
+#include "backend/LoginManager.h"
+#include "link/MobileGateway.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
 namespace nolvi {
 
 void ScreenManager::Awake() {
     ClaimInstance();
 }
-void ScreenManager::OnEnable() {}
-void ScreenManager::OnDisable() {}
+
+void ScreenManager::OnEnable() {
+    if (unauthorizedToken_ == 0)
+        unauthorizedToken_ = APIManager::OnUnauthorized.Add([self = Ref<ScreenManager>(this)] {
+            if (ScreenManager* me = self.Get()) me->OnUnauthorized();
+        });
+}
+
+void ScreenManager::OnDisable() {
+    if (unauthorizedToken_ != 0) APIManager::OnUnauthorized.Remove(unauthorizedToken_);
+    unauthorizedToken_ = 0;
+}
+
 void ScreenManager::OnDestroy() {
     ReleaseInstance();
 }
-void ScreenManager::CheckScreenApp() {}
-void ScreenManager::OnUnauthorized() {}
+
+void ScreenManager::CheckScreenApp() {
+    LoginManager* login = LoginManager::instance;
+    if (!login || !login->isLoggedIn) return;
+    // The control_ping and the "pb"/"ok" states need the gateway's status frames; until they
+    // arrive no Screen App can be connected.
+    if (!connectedScreenApp) {
+        if (PageManager* pm = PageManager::instance)
+            if (SidePanel* panel = pm->sidePanel.Get()) panel->SetScreenButton("noscreen");
+    }
+}
+
+void ScreenManager::OnUnauthorized() {
+    Log::Info("Quendra: Unauthorized!");
+    LoginManager* login = LoginManager::instance;
+    // Without a session the login page is in charge already; opening it again would re-run its
+    // start-up checks, and a server that refuses those would loop here.
+    if (!login || (!login->isLoggedIn && !login->loggedInUserInfo)) return;
+    login->OnDisConnectButtonClick();
+
+    Platform& platform = GetEngine().GetPlatform();
+    const bool superTest = APIManager::instance &&
+                           APIManager::instance->CurrentAppType == APIManager::AppType::SuperTest;
+    if (platform.settings) {
+        platform.settings->DeleteKey(LoginManager::LoginKey(
+            superTest ? APIManager::AppType::SuperTest : APIManager::AppType::Normal));
+        platform.settings->Save();
+    }
+    if (platform.secureStore) {
+        // The developer servers' pair too: the session may have been stored under either.
+        const std::vector<std::string> keys =
+            superTest ? std::vector<std::string>{"token_superTest", "uuid_superTest"}
+                      : std::vector<std::string>{"token", "uuid", "tokendev", "uuiddev"};
+        for (const auto& key : keys) platform.secureStore->Remove(key);
+    }
+
+    PageManager* pm = PageManager::instance;
+    if (pm && pm->GetPage("3", "5")) pm->JumpToPage("3", "5");
+    if (pm)
+        if (Cat3Manager* account = pm->cat3Manager.Get()) account->OpenCatHomePage();
+    if (MobileGateway* gateway = MobileGateway::instance) gateway->StopGateWay();
+}
 
 }  // namespace nolvi

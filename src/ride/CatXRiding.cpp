@@ -1,5 +1,7 @@
 #include "ride/CatXRiding.h"
 
+#include "platform/ui/Text.h"
+
 namespace nolvi {
 
 bool CatXRiding::IsCurrentlyRiding() const {
@@ -7,6 +9,28 @@ bool CatXRiding::IsCurrentlyRiding() const {
     return area && !area->IsDestroyed() && area->ActiveSelf();
 }
 
-void CatXRiding::DisableRidingMode() {}
+// Turning around needs a road to join, and nothing can join one yet.
+bool CatXRiding::CanTurnAround() const {
+    return false;
+}
+
+void CatXRiding::DisableRidingMode() {
+    ridingModeEnabled = false;
+    if (auto controls = rideControls.lock()) controls->SetActive(false);
+    // The interval and rider lists, ERG, the "LOADING" status, the registry's road link and
+    // the status poll join here with the riding page.
+}
+
+void CatXRiding::SetScanMsg(const std::string& msg, bool spinner) {
+    auto label = scanLabel.lock();
+    if (label) label->SetActive(false);
+    if (msg.empty()) {
+        if (auto wheel = scanSpinner.lock()) wheel->SetActive(false);
+        return;
+    }
+    if (!label) return;
+    if (auto* text = label->GetComponentInChildren<Text>(true)) text->text = msg;
+    label->SetActive(spinner);
+}
 
 }  // namespace nolvi

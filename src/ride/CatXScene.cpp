@@ -1,8 +1,12 @@
 #include "app/MAPage.h"
 #include "app/PageManager.h"
 #include "app/Scenes.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/Text.h"
 #include "ride/CatXRiding.h"
+#include "sensors/SensorManager.h"
 
 namespace nolvi {
 
@@ -19,7 +23,75 @@ const PageTable& CatXRiding::Table() {
     return table;
 }
 
+namespace {
+
+// One row of a sensor list: name, type, status, last data, trouble, busy wheel and logos.
+NodePtr BuildSensorRowTemplate(Node& parent) {
+    NodePtr row = ui::Anchored(parent, "SensorRowTemplate", {0.5f, 0}, {0, 0}, {1000, 170});
+    row->AddComponent<Image>().color = theme::kSurface;
+    row->AddComponent<Button>();
+    row->AddComponent<SensorMenuItem>();
+    auto text = [&](const char* name, Vec2 pos, Vec2 size, const theme::TextStyle& style,
+                    TextAlign align) {
+        NodePtr n = ui::Anchored(*row, name, {0, 0.5f}, pos, size);
+        ui::Label(*n, "", style).alignment = align;
+    };
+    text("Name", {400, -40}, {480, 60}, theme::kBodyText, TextAlign::Left);
+    text("Type", {330, 30}, {340, 50}, theme::kSecondaryText, TextAlign::Left);
+    text("Status", {800, -40}, {300, 60}, theme::kSecondaryText, TextAlign::Right);
+    text("Data", {740, 30}, {460, 50}, theme::kSecondaryText, TextAlign::Right);
+    text("Trouble", {560, 70}, {800, 40}, theme::kSecondaryText, TextAlign::Left);
+    auto glyph = [&](const char* name, const char* sprite, float x, Color color) {
+        auto& image = ui::Anchored(*row, name, {0, 0.5f}, {x, 0}, {56, 56})->AddComponent<Image>();
+        image.sprite = sprite;
+        image.color = color;
+    };
+    glyph("MobileLogo", "link", 40, theme::kTextDim);
+    glyph("BleLogo", "bluetooth", 100, theme::kText);
+    glyph("ScreenLogo", "tv", 40, theme::kTextDim);
+    glyph("AntLogo", "wifi", 100, theme::kText);
+    glyph("DirconLogo", "cast", 100, theme::kText);
+    glyph("FakeLogo", "star", 100, theme::kAccent);
+    glyph("ScanWheel", "refresh", 960, theme::kAccent);
+    NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {4, 0}, {8, 170});
+    edge->AddComponent<Image>().color = theme::kAccent;
+    edge->SetActive(false);
+    row->SetActive(false);
+    return row;
+}
+
+// Pages/10-0/Sensors: the scan message and the power, cadence and heart-rate lists; the
+// registry itself sits under MobileAPP.
+void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
+    NodePtr panel = ui::Anchored(page.GetNode(), "Sensors", {0.5f, 0}, {0, 1060}, {1080, 1600});
+    NodePtr scanLabel = ui::Anchored(*panel, "ScanLabel", {1, 0}, {-330, 130}, {440, 70});
+    ui::Label(*scanLabel, "", theme::kSecondaryText).alignment = TextAlign::Right;
+    scanLabel->SetActive(false);
+    NodePtr spinner = ui::Anchored(*panel, "ScanSpinner", {1, 0}, {-60, 130}, {70, 70});
+    auto& wheel = spinner->AddComponent<Image>();
+    wheel.sprite = "refresh";
+    wheel.color = theme::kAccent;
+    spinner->SetActive(false);
+    riding.scanLabel = scanLabel->Weak();
+    riding.scanSpinner = spinner->Weak();
+
+    auto& manager = mobileApp.AddChild("SensorManager")->AddComponent<SensorManager>();
+    auto list = [&](const char* heading, const char* name, float y) {
+        NodePtr title =
+            ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 70});
+        ui::Label(*title, heading, theme::kHeadingText).alignment = TextAlign::Left;
+        return ui::Column(*panel, name, {0.5f, 0}, {0, y + 260}, {1000, 440}, 10);
+    };
+    manager.powerListContent = list("Power and trainers", "PowerList", 130)->Weak();
+    manager.cadenceListContent = list("Cadence", "CadenceList", 640)->Weak();
+    manager.hrListContent = list("Heart rate", "HrList", 1150)->Weak();
+    manager.itemPrefab = BuildSensorRowTemplate(*panel)->Weak();
+}
+
+}  // namespace
+
 // Pages/10-0/RidingArea   shown while a ride runs
+// Pages/10-0/Sensors      the sensor panel (MobileAPP/SensorManager keeps its rows)
 void BuildCatXScene(CategoryScene& scene) {
     const auto pages = scene.AddPages(CatXRiding::Table());
     NodePtr ridingArea = ui::Stretched(CategoryScene::Find(pages, "10-0")->GetNode(), "RidingArea");
@@ -27,6 +99,7 @@ void BuildCatXScene(CategoryScene& scene) {
     auto& riding = scene.categories.AddChild("CatXRiding")->AddComponent<CatXRiding>();
     riding.ridingArea = ridingArea->Weak();
     scene.pageManager.CatXRiding = &riding;
+    BuildSensorPanel(*CategoryScene::Find(pages, "10-0"), *scene.categories.Parent(), riding);
 }
 
 }  // namespace nolvi

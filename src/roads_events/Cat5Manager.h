@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/PageTable.h"
+#include "backend/APIManager.h"
+#include "backend/records/APIDefDecl.h"
 #include "platform/Component.h"
 
 namespace nolvi {
@@ -17,10 +21,17 @@ public:
     // True while the start panel is pulled up.
     bool panelIsUp = false;
 
+    // The road servers running now, as the last "roads/started" reply listed them.
+    std::vector<std::shared_ptr<APIDef::RoadInfo>> startedRoads;
+
     // Logged in: fetches the started roads (and shows the first when andDisplay).
     void GetRoads(bool andDisplay);
 
     bool IsWorkoutEnabled() const { return !resumeWorkoutId.empty(); }
+
+private:
+    // The fetch in flight; a newer one replaces it, so an older list never lands last.
+    APIManager::CancelSourcePtr roadsCall_;
 };
 
 }  // namespace nolvi

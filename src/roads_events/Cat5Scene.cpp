@@ -18,6 +18,4 @@ void BuildCat5Scene(CategoryScene& scene) {
         &scene.categories.AddChild("Cat5Manager")->AddComponent<Cat5Manager>();
 }
 
-void Cat5Manager::GetRoads(bool) {}
-
 }  // namespace nolvi

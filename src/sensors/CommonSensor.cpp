@@ -1,7 +1,11 @@
 #include "sensors/CommonSensor.h"
 
+#include <cstdio>
+
+#include "link/MobileGateway.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "sensors/BluetoothLEHardwareInterface.h"
 
 namespace nolvi {
 
@@ -20,6 +24,30 @@ bool CommonSensor::IsTimedOut() const {
 
 void CommonSensor::NotImplemented(const std::string& sensorName, const std::string& operation) {
     Log::Error(sensorName + ": " + operation + " is not implemented");
+}
+
+void CommonSensor::CutShort(const std::string& sensorName, SensorBytes bytes) {
+    std::string hex;
+    char buf[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X", b);
+        hex += buf;
+    }
+    Log::Warning(sensorName + ": value " + hex + " is cut short; the rest is dropped");
+}
+
+SensorLink& SensorLink::Default() {
+    static SensorLink link = [] {
+        SensorLink l;
+        l.removeMobileCadence = [] {
+            if (MobileGateway::instance) MobileGateway::instance->RemoveMobileCadence();
+        };
+        l.subscribe = &BluetoothLEHardwareInterface::SubscribeCharacteristicWithDeviceAddress;
+        l.read = &BluetoothLEHardwareInterface::ReadCharacteristic;
+        l.log = &BluetoothLEHardwareInterface::Log;
+        return l;
+    }();
+    return link;
 }
 
 }  // namespace nolvi

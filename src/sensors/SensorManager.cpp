@@ -1,8 +1,22 @@
 #include "sensors/SensorManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
+#include "app/App.h"
+#include "app/PageManager.h"
+#include "backend/LoginManager.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Pickers.h"
+#include "platform/ui/Button.h"
+#include "ride/CatXRiding.h"
+#include "sensors/BluetoothLEHardwareInterface.h"
+#include "sensors/FakePower.h"
+#include "sensors/Profiles.h"
+#include "sensors/ScreenSensors.h"
+#include "sensors/SensorDump.h"
 
 namespace nolvi {
 
@@ -52,6 +66,19 @@ double SensorManager::GetCharacteristicValue(SensorBytes bytes, int size, int at
     return static_cast<double>(value);
 }
 
+std::optional<std::uint32_t> SensorManager::ReadField(SensorBytes bytes, int size, int atIndex) {
+    if (size != 8 && size != 16 && size != 32) return std::nullopt;
+    const std::size_t width = static_cast<std::size_t>(size / 8);
+    if (atIndex < 0 || static_cast<std::size_t>(atIndex) > bytes.size() ||
+        bytes.size() - static_cast<std::size_t>(atIndex) < width)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < width; ++k)
+        value |= static_cast<std::uint32_t>(bytes[static_cast<std::size_t>(atIndex) + k])
+                 << (8 * k);
+    return value;
+}
+
 bool SensorManager::ReadSafely(ISensor& sensor, SensorBytes bytes) {
     return Guarded(sensor, bytes, "value", [&] { sensor.Read(bytes); });
 }
@@ -60,6 +87,746 @@ bool SensorManager::IndicateSafely(ISensor& sensor, SensorBytes bytes) {
     return Guarded(sensor, bytes, "indication", [&] { sensor.Indicate(bytes); });
 }
 
-void SensorManager::AddSuperUserSensors() {}
+namespace {
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+CatXRiding* Riding() {
+    auto* pm = PageManager::instance;
+    return pm ? pm->CatXRiding.Get() : nullptr;
+}
+
+void ScanMsg(const std::string& msg, bool spinner) {
+    if (auto* riding = Riding()) riding->SetScanMsg(msg, spinner);
+}
+
+MobileGateway* Gateway() {
+    return MobileGateway::instance;
+}
+
+bool IsTrainerDriver(const SensorMenuItem* row) {
+    return row && row->sensor && row->sensor->sensorType() == SensorType::trainer;
+}
+
+bool IsPowerDriver(const SensorMenuItem* row) {
+    return row && row->sensor && row->sensor->sensorType() == SensorType::power;
+}
+
+}  // namespace
+
+std::string SensorManager::FTMS_UUID() {
+    return profiles::PlatformUUID("1826");
+}
+std::string SensorManager::genericPower_UUID() {
+    return profiles::PlatformUUID(profiles::kCyclingPowerService);
+}
+std::string SensorManager::genericHR_UUID() {
+    return profiles::PlatformUUID(profiles::kHeartRateService);
+}
+std::string SensorManager::genericCadence_UUID() {
+    return profiles::PlatformUUID(profiles::kSpeedCadenceService);
+}
+
+const std::vector<SensorManager::ScannedService>& SensorManager::ScannedServices() {
+    static const std::vector<ScannedService> table = {
+        {Elite_UUID, "elite", List::power, kPrefTrainer},
+        {Tacx_UUID, "tacx", List::power, kPrefTrainer},
+        {kurtsmartControl_UUID, "kurtsmart", List::power, kPrefTrainer},
+        {FTMS_UUID(), "ftms", List::power, kPrefTrainer},
+        {genericPower_UUID(), "power", List::power, kPrefPower},
+        {kurtInRide_UUID, "kurtinride", List::power, kPrefPower},
+        {genericHR_UUID(), "hr", List::hr, kPrefHr},
+        {genericCadence_UUID(), "cadence", List::cadence, kPrefCadence},
+    };
+    return table;
+}
+
+void SensorManager::Awake() {
+    if (!ClaimInstance("Don't try to create multiple instances of SensorManager!")) return;
+}
+
+void SensorManager::OnEnable() {
+    if (!IsInstance()) return;
+    Ref<SensorManager> self(this);
+    antToken_ =
+        MobileGateway::OnReceveicedAntSensor.Add([self](const MobileGateway::AntSensor& sensor) {
+            if (SensorManager* m = self.Get()) m->ReceveicedAntSensor(sensor);
+        });
+}
+
+void SensorManager::OnDisable() {
+    MobileGateway::OnReceveicedAntSensor.Remove(antToken_);
+    antToken_ = 0;
+}
+
+void SensorManager::OnDestroy() {
+    MobileGateway::OnReceveicedAntSensor.Remove(antToken_);
+    if (!ReleaseInstance()) return;
+    // The plug-in's initialisation belongs to this run of the app.
+    BLEisInit = false;
+}
+
+Settings* SensorManager::settings() const {
+    return GetEngine().GetPlatform().settings.get();
+}
+
+bool SensorManager::LoggedIn() {
+    auto* login = LoginManager::instance;
+    return login && login->loggedInUserInfo;
+}
+
+void SensorManager::Remember(const std::string& key, const std::string& value) {
+    if (Settings* s = settings()) s->SetString(key, value);
+}
+
+void SensorManager::ForgetKey(const std::string& key) {
+    if (Settings* s = settings()) s->DeleteKey(key);
+    if (key == kPrefTrainer) autoConnectToTrainerAddress.clear();
+    if (key == kPrefPower) autoConnectToPowerAddress.clear();
+    if (key == kPrefCadence) autoConnectToCadenceAddress.clear();
+    if (key == kPrefHr) autoConnectToHrAddress.clear();
+}
+
+std::vector<SensorMenuItem*> SensorManager::Rows() const {
+    std::vector<SensorMenuItem*> rows;
+    for (const auto& r : scannedItems)
+        if (SensorMenuItem* row = r.Get()) rows.push_back(row);
+    return rows;
+}
+
+void SensorManager::SetBusy(bool value) {
+    busy = value;
+}
+
+void SensorManager::UpdateStatus(const std::string& msg) {
+    statusText = msg;
+}
+
+// Adapter -------------------------------------------------------------------------------------
+
+void SensorManager::InitBLE() {
+    if (auto& permissions = GetEngine().GetPlatform().permissions) {
+        static const std::string kFineLocation = "android.permission.ACCESS_FINE_LOCATION";
+        if (!permissions->Has(kFineLocation)) permissions->Request(kFineLocation, [](bool) {});
+    }
+    if (BLEisInit) {
+        BluetoothLEHardwareInterface::BluetoothEnable(true);
+        return;
+    }
+    Ref<SensorManager> self(this);
+    BluetoothLEHardwareInterface::Initialize(
+        true, false,
+        [] {
+            Log::Info("BLE Initialization success");
+            BLEisInit = true;
+        },
+        [self](const std::string& error) {
+            if (SensorManager* m = self.Get()) m->ErrorActionDel(error);
+        });
+}
+
+void SensorManager::ErrorActionDel(const std::string& error) {
+    BluetoothLEHardwareInterface::Log("Error: " + error);
+    Log::Warning("BLE Error: " + error);
+    ScanMsg("Bluetooth is not enable", false);
+    if (error.find("Bluetooth LE Not Enabled") == std::string::npos &&
+        error.find("Powered Off") == std::string::npos)
+        return;
+    BLEisInit = false;
+    BluetoothLEHardwareInterface::BluetoothEnable(true);
+    BluetoothLEHardwareInterface::DeInitialize([] {});
+    ResetBLE();
+    AddSuperUserSensors();
+}
+
+void SensorManager::ResetBLE() {
+    BLEisInit = false;
+    StopScan();
+    for (SensorMenuItem* row : Rows()) {
+        row->Disconnect(false);
+        GetEngine().Destroy(&row->GetNode());
+    }
+    scannedItems.clear();
+    powerSource.Reset();
+    trainerSource.Reset();
+    cadenceSource.Reset();
+    hrSource.Reset();
+    busy = false;
+}
+
+// Scanning ------------------------------------------------------------------------------------
+
+void SensorManager::ScanAndConnect() {
+    CancelInvoke("StopScan");
+    Invoke("StopScan", 3600, [this] { StopScan(); });
+    ScanAll();
+}
+
+void SensorManager::ScanforPowerAndTrainers() {
+    CancelInvoke("StopScan");
+    ScanAll();
+}
+void SensorManager::ScanForPowerMeters() {
+    ScanforPowerAndTrainers();
+}
+void SensorManager::ScanForTrainers() {
+    ScanforPowerAndTrainers();
+}
+void SensorManager::ScanForHR() {
+    ScanforPowerAndTrainers();
+}
+void SensorManager::ScanForCadence() {
+    ScanforPowerAndTrainers();
+}
+
+void SensorManager::ScanAll() {
+    InitBLE();
+    scanning = false;
+    Settings* s = settings();
+    auto load = [s](const char* key) { return s ? s->GetString(key, "") : std::string(); };
+    autoConnectToTrainerAddress = load(kPrefTrainer);
+    autoConnectToHrAddress = load(kPrefHr);
+    autoConnectToPowerAddress = load(kPrefPower);
+    autoConnectToCadenceAddress = load(kPrefCadence);
+    StopCoroutine("ScanRoutine");
+    StartCoroutine(ScanRoutine(), "ScanRoutine");
+}
+
+Routine SensorManager::ScanRoutine() {
+    while (busy) co_await Wait(0.1);
+    scanning = true;
+    BluetoothLEHardwareInterface::StopScan();
+    ScanMsg("SCANNING", true);
+    co_await Wait(0.5);
+    std::vector<std::string> services;
+    for (const auto& s : ScannedServices()) services.push_back(s.service);
+    Ref<SensorManager> self(this);
+    BluetoothLEHardwareInterface::ScanForPeripheralsWithServices(
+        services,
+        [self](const std::string& address, const std::string& name, const std::string& tag) {
+            if (SensorManager* m = self.Get()) m->AddDevice(address, name, tag);
+        },
+        [self](const std::string& address, const std::string& name, int, SensorBytes,
+               const std::string& tag) {
+            if (SensorManager* m = self.Get()) m->AddDevice(address, name, tag);
+        },
+        false, true, 255);
+}
+
+void SensorManager::StopScan() {
+    BluetoothLEHardwareInterface::StopScan();
+    scanning = false;
+    Invoke("AllowScan", 1, [this] { AllowScan(); });
+    ScanMsg("SCAN COMPLETED", false);
+}
+
+void SensorManager::AllowScan() {
+    scanning = false;
+}
+
+Node* SensorManager::ListOf(List list) const {
+    const NodeRef& ref = list == List::power     ? powerListContent
+                         : list == List::cadence ? cadenceListContent
+                                                 : hrListContent;
+    auto node = ref.lock();
+    return node ? node.get() : &GetNode();
+}
+
+SensorMenuItem* SensorManager::NewRow(List list) {
+    Node* parent = ListOf(list);
+    NodePtr node;
+    if (auto prefab = itemPrefab.lock()) {
+        node = GetEngine().Instantiate(*prefab, parent);
+        node->SetActive(true);
+    } else {
+        node = parent->AddChild("SensorRow");
+    }
+    SensorMenuItem* row = node->GetComponent<SensorMenuItem>();
+    if (!row) row = &node->AddComponent<SensorMenuItem>();
+    // Listeners are not cloned with the template: the tap is wired per row.
+    if (auto* button = node->GetComponent<Button>())
+        button->onClick.Add([ref = Ref<SensorMenuItem>(row)] {
+            if (SensorMenuItem* r = ref.Get()) r->TouchConnect();
+        });
+    scannedItems.emplace_back(row);
+    return row;
+}
+
+void SensorManager::AddDevice(const std::string& address, const std::string& name,
+                              const std::string& sensorType) {
+    const ScannedService* scanned = nullptr;
+    for (const auto& s : ScannedServices())
+        if (sensorType == s.tag) scanned = &s;
+    if (!scanned) {
+        Log::Warning("null service , cancel item creation");
+        return;
+    }
+    const std::string& remembered =
+        scanned->prefKey == std::string(kPrefTrainer) ? autoConnectToTrainerAddress
+        : scanned->prefKey == std::string(kPrefPower) ? autoConnectToPowerAddress
+        : scanned->prefKey == std::string(kPrefHr)    ? autoConnectToHrAddress
+                                                      : autoConnectToCadenceAddress;
+    SensorMenuItem* existing = nullptr;
+    for (SensorMenuItem* row : Rows())
+        if (row->ble_Address == address && row->service == scanned->service) existing = row;
+    if (existing) {
+        if (remembered == address && existing->state == SensorMenuItem::State::disconnected)
+            existing->Connect();
+        return;
+    }
+    if (!SensorMenuItem::ChooseDriver(scanned->service, name).make) {
+        Log::Warning("no driver yet for " + scanned->service + " (" + name + ")");
+        return;
+    }
+    SensorMenuItem* row = NewRow(scanned->list);
+    row->SetInfo(address, name, "", scanned->service);
+    if (auto* riding = Riding(); riding && riding->trainerActive) HidePowerMetersinList();
+    if (remembered == address && row->state == SensorMenuItem::State::disconnected) row->Connect();
+    MergeSensor();
+}
+
+void SensorManager::ReceveicedAntSensor(const MobileGateway::AntSensor& sensor) {
+    for (SensorMenuItem* row : Rows())
+        if (row->ble_Name == Upper(sensor.name) && row->screenSensorType == sensor.type) return;
+    std::shared_ptr<ISensor> driver;
+    List list = List::power;
+    const char* key = nullptr;
+    if (sensor.type == "power") {
+        driver = std::make_shared<ScreenPower>();
+        key = kPrefPower;
+    } else if (sensor.type == "trainer") {
+        driver = std::make_shared<ScreenTrainer>();
+        key = kPrefTrainer;
+    } else if (sensor.type == "cadence") {
+        driver = std::make_shared<ScreenSpeedCad>();
+        list = List::cadence;
+        key = kPrefCadence;
+    } else if (sensor.type == "hr") {
+        driver = std::make_shared<ScreenHR>();
+        list = List::hr;
+        key = kPrefHr;
+    } else {
+        Log::Warning("SensorManager: Screen App sensor of unknown type " + sensor.type);
+        return;
+    }
+    SensorMenuItem* row = NewRow(list);
+    row->screenSensor = true;
+    row->screenSensorType = sensor.type;
+    driver->address(std::to_string(sensor.id));
+    row->sensor = driver;
+    row->SetInfo("", sensor.name, "", "");
+    Settings* s = settings();
+    if (s && s->HasKey(key) && s->GetString(key, "") == std::to_string(sensor.id)) row->Connect();
+}
+
+void SensorManager::AddSuperUserSensors() {
+    if (!Rows().empty()) return;
+    auto* login = LoginManager::instance;
+    if (!login || !login->loggedInUserInfo || login->loggedInUserInfo->super_user == 0) return;
+    struct Test {
+        const char* name;
+        int power;
+        bool simulated;
+    };
+    for (const Test& t : {Test{"150W sensor", 150, false}, Test{"1000W sensor", 1000, false},
+                          Test{"150VP", 150, true}}) {
+        SensorMenuItem* row = NewRow(List::power);
+        row->sensor = std::make_shared<FakePower>(t.power);
+        row->simulatedPower = t.simulated;
+        row->SetInfo("", t.name, "", "");
+    }
+}
+
+void SensorManager::MergeSensor() {
+    const auto rows = Rows();
+    for (SensorMenuItem* row : rows) {
+        if (row->isFake || row->screenSensor || row->hidden || !row->sensor ||
+            row->state != SensorMenuItem::State::disconnected)
+            continue;
+        if (IsPowerDriver(row)) {
+            for (SensorMenuItem* other : rows)
+                if (other != row && other->ble_Address == row->ble_Address &&
+                    IsTrainerDriver(other)) {
+                    row->Hide();
+                    break;
+                }
+        } else if (IsTrainerDriver(row)) {
+            for (SensorMenuItem* other : rows)
+                if (other != row && other->ble_Address == row->ble_Address &&
+                    IsTrainerDriver(other))
+                    other->Hide();
+        }
+    }
+}
+
+void SensorManager::HidePowerMetersinList() {
+    for (SensorMenuItem* row : Rows())
+        if (IsPowerDriver(row)) row->SetVisible(false);
+}
+
+void SensorManager::ShowPowerMetersinList() {
+    for (SensorMenuItem* row : Rows())
+        if (IsPowerDriver(row) && !row->hidden) row->SetVisible(true);
+}
+
+// Roles ---------------------------------------------------------------------------------------
+
+void SensorManager::SetPowerSource(SensorMenuItem* sensor) {
+    SensorMenuItem* previous = powerSource.Get();
+    if (previous && previous != sensor && previous != trainerSource.Get())
+        previous->Disconnect(false);
+    powerCadenceIsInvalid = false;
+    powerSource = sensor;
+    if (LoggedIn() && sensor && sensor->IsBle())
+        if (auto* g = Gateway()) g->UseMobilePower();
+}
+
+void SensorManager::SetTrainerSource(SensorMenuItem* sensor) {
+    SensorMenuItem* previous = trainerSource.Get();
+    if (previous && previous != sensor) previous->Disconnect(false);
+    trainerCadenceIsInvalid = false;
+    trainerSource = sensor;
+    RestartTrainerCommand();
+    if (LoggedIn() && sensor && sensor->IsBle())
+        if (auto* g = Gateway()) g->UseMobileTrainer();
+}
+
+void SensorManager::SetCadenceSource(SensorMenuItem* sensor) {
+    SensorMenuItem* previous = cadenceSource.Get();
+    if (previous && previous != sensor && previous->sensor &&
+        (previous->sensor->sensorType() == SensorType::cadence ||
+         previous->sensor->sensorType() == SensorType::speedcadence) &&
+        previous != trainerSource.Get())
+        previous->Disconnect(false);
+    cadenceSource = sensor;
+    if (LoggedIn() && sensor && sensor->IsBle())
+        if (auto* g = Gateway()) g->UseMobileCadence();
+}
+
+void SensorManager::SetHRSource(SensorMenuItem* sensor) {
+    SensorMenuItem* previous = hrSource.Get();
+    if (previous && previous != sensor) previous->Disconnect(false);
+    hrSource = sensor;
+    if (LoggedIn() && sensor && sensor->IsBle())
+        if (auto* g = Gateway()) g->UseMobileHR();
+}
+
+void SensorManager::RemoveCadenceSource() {
+    cadenceSource.Reset();
+}
+
+void SensorManager::SetClientSources() {
+    auto* g = Gateway();
+    if (!g) return;
+    SensorMenuItem* power = powerSource.Get();
+    SensorMenuItem* trainer = trainerSource.Get();
+    SensorMenuItem* cadence = cadenceSource.Get();
+    SensorMenuItem* hr = hrSource.Get();
+    if (power && power->IsBle()) g->UseMobilePower();
+    if (hr && hr->IsBle()) g->UseMobileHR();
+    if (cadence && cadence->IsBle() && cadence != trainer) g->UseMobileCadence();
+    if (trainer && trainer->IsBle()) g->UseMobileTrainer();
+    if (trainer && trainer->screenSensor)
+        g->UseScreenTrainerSensor(trainer->ble_Name);
+    else if (power && power->screenSensor)
+        g->UseScreenPowerSensor(power->ble_Name);
+    if (hr && hr->screenSensor) g->UseScreenHRSensor(hr->ble_Name);
+    if (cadence && cadence->screenSensor && cadence != trainer)
+        g->UseScreenCadenceSensor(cadence->ble_Name);
+}
+
+void SensorManager::RestartTrainerCommand() {
+    CancelInvoke("SetSlope");
+    InvokeRepeating("SetSlope", 1, 1, [this] { SetSlope(); });
+}
+
+void SensorManager::SetSlope() {
+    // The trainer command (ERG target or scaled slope) comes with the trainer drivers; no
+    // driver here takes commands yet.
+}
+
+void SensorManager::SendZeroPower() {
+    Log::Info("SensorManager: zero power for the road server (no road link yet)");
+}
+
+// Connection ----------------------------------------------------------------------------------
+
+bool SensorManager::IsDeviceAlreadyConnected(const std::string& address) const {
+    for (SensorMenuItem* row : Rows())
+        if (row->ble_Address == address && (row->state == SensorMenuItem::State::connecting ||
+                                            row->state == SensorMenuItem::State::connected))
+            return true;
+    return false;
+}
+
+bool SensorManager::IsASensorConnecting(const SensorMenuItem* sensor) const {
+    for (SensorMenuItem* row : Rows())
+        if (row != sensor && row->state == SensorMenuItem::State::connecting) {
+            Log::Info(row->ble_Name + " is connecting...");
+            return true;
+        }
+    return false;
+}
+
+void SensorManager::SetDeviceWithSameIdAsConnected(SensorMenuItem* sensor, const std::string& id) {
+    if (!IsTrainerDriver(sensor) && !IsPowerDriver(sensor)) return;
+    for (SensorMenuItem* row : Rows())
+        if (row != sensor && row->ble_Address == id &&
+            row->state == SensorMenuItem::State::disconnected)
+            row->SetState(SensorMenuItem::State::connectedAsOther);
+}
+
+void SensorManager::SetDeviceWithSameIdAsDisconnected(SensorMenuItem* sensor,
+                                                      const std::string& id) {
+    for (SensorMenuItem* row : Rows())
+        if (row != sensor && row->ble_Address == id &&
+            row->state == SensorMenuItem::State::connectedAsOther)
+            row->SetState(SensorMenuItem::State::disconnected);
+}
+
+void SensorManager::DisconnectSensorIfNotUsed(const std::string& address) {
+    for (const Ref<SensorMenuItem>* source :
+         {&powerSource, &trainerSource, &cadenceSource, &hrSource})
+        if (SensorMenuItem* row = source->Get(); row && row->ble_Address == address) return;
+    if (address.empty()) return;
+    BluetoothLEHardwareInterface::DisconnectPeripheral(
+        address, [](const std::string&) { Log::Info("Peripheral Disconnected"); });
+}
+
+Routine SensorManager::ConnectSequence(Ref<SensorMenuItem> ref) {
+    using State = SensorMenuItem::State;
+    SensorMenuItem* row = ref.Get();
+    if (!row || !row->sensor) co_return;
+    const int attempt = row->connectAttempt;
+    // Only the row's latest sequence may end its connect: a retry starts a new one.
+    auto current = [&ref, attempt]() -> SensorMenuItem* {
+        SensorMenuItem* r = ref.Get();
+        return r && r->connectAttempt == attempt ? r : nullptr;
+    };
+    SetBusy(true);
+    if (auto* common = dynamic_cast<CommonSensor*>(row->sensor.get())) common->ResetTimeOuT();
+
+    if (row->state == State::connected) {
+        Log::Info("already connected, call disconnect");
+        auto* g = Gateway();
+        if (LoggedIn() && g) {
+            if (row->screenSensor) {
+                if (row->screenSensorType == "cadence") g->RemoveScreenCadence();
+                if (row->screenSensorType == "power") g->RemoveScreenPower();
+                if (row->screenSensorType == "hr") g->RemoveScreenHR();
+                if (row->screenSensorType == "trainer") g->RemoveScreenTrainer();
+            } else {
+                switch (row->sensor->sensorType()) {
+                    case SensorType::cadence:
+                    case SensorType::speedcadence:
+                        g->RemoveMobileCadence();
+                        break;
+                    case SensorType::power:
+                        g->RemoveMobilePower();
+                        if (!cadenceSource.Get() || cadenceSource.Get() == powerSource.Get())
+                            g->RemoveMobileCadence();
+                        break;
+                    case SensorType::hr:
+                        g->RemoveMobileHR();
+                        break;
+                    case SensorType::trainer:
+                        g->RemoveMobileTrainer();
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        row->Disconnect(false);
+        SetBusy(false);
+        co_return;
+    }
+
+    while (IsASensorConnecting(ref.Get())) {
+        co_await Wait(0.1);
+        if (!current()) co_return;
+    }
+    row = current();
+    if (!row) co_return;
+
+    double start = GetEngine().GetClock().Time();
+    if (row->IsBle() && IsDeviceAlreadyConnected(row->ble_Address)) {
+        // The device is already connected through another row: this row only subscribes. Its
+        // wait for the confirmation is bounded like a new connection's.
+        Log::Info("skipping connection");
+        row->SetState(State::connecting);
+        row->Subscribe();
+    } else {
+        row->SetState(State::connecting);
+        if (row->isFake) {
+            row->SetState(State::connected);
+            SetPowerSource(row);
+            SetCadenceSource(row);
+            // A test row has no address of its own: a remembered BLE address is kept.
+            if (!row->sensor->address().empty())
+                Remember(SensorMenuItem::PrefKeyOf(row->sensor->sensorType()),
+                         row->sensor->address());
+            SetBusy(false);
+            co_return;
+        }
+        if (row->screenSensor) {
+            auto* g = Gateway();
+            const std::string type = row->screenSensorType;
+            if (type == "power") {
+                if (g) g->UseScreenPowerSensor(row->ble_Name);
+                SetPowerSource(row);
+                SetCadenceSource(row);
+            } else if (type == "cadence") {
+                if (g) g->UseScreenCadenceSensor(row->ble_Name);
+                SetCadenceSource(row);
+            } else if (type == "hr") {
+                if (g) g->UseScreenHRSensor(row->ble_Name);
+                SetHRSource(row);
+            } else if (type == "trainer") {
+                if (g) g->UseScreenTrainerSensor(row->ble_Name);
+                SetPowerSource(row);
+                SetCadenceSource(row);
+                SetTrainerSource(row);
+                // The stored trainer intensity goes to the Screen App with the riding page's
+                // trainer feedback.
+            }
+            Remember(SensorMenuItem::PrefKeyOf(row->sensor->sensorType()), row->sensor->address());
+            row->SetState(State::connected);
+            SetBusy(false);
+            co_return;
+        }
+
+        co_await Wait(1);
+        row = current();
+        if (!row) co_return;
+        auto& driver = *row->sensor;
+        // The discovery flags of this attempt.
+        auto readFound =
+            std::make_shared<bool>(SensorMenuItem::UuidMatch(driver.ServiceUUID(), Elite_UUID));
+        auto writeFound = std::make_shared<bool>(!driver.WriteCharacteristic().has_value());
+        auto stopListening = std::make_shared<bool>(false);
+        start = GetEngine().GetClock().Time();
+        const std::string address = row->ble_Address;
+        Log::Info("Nolvi: connecting to :" + address);
+        BluetoothLEHardwareInterface::ConnectToPeripheral(
+            address,
+            [](const std::string& a) {
+                Log::Info("Nolvi: connected to: " + a);
+                Log::Info("Nolvi: discovering services and characteristic");
+            },
+            [](const std::string&, const std::string&) {},
+            [ref, attempt, readFound, writeFound, stopListening](
+                const std::string& a, const std::string& service, const std::string& charac) {
+                SensorMenuItem* r = ref.Get();
+                if (!r || r->connectAttempt != attempt || *stopListening || !r->sensor) return;
+                if (!SensorMenuItem::UuidMatch(a, r->ble_Address)) return;
+                auto& d = *r->sensor;
+                if (!SensorMenuItem::UuidMatch(service, d.ServiceUUID())) return;
+                if (SensorMenuItem::UuidMatch(charac, d.SubscribeCharacteristic())) {
+                    Log::Info("found read characteristic");
+                    *readFound = true;
+                } else if (d.WriteCharacteristic() &&
+                           SensorMenuItem::UuidMatch(charac, *d.WriteCharacteristic())) {
+                    Log::Info("found write characteristic");
+                    *writeFound = true;
+                }
+                if (*readFound && *writeFound) {
+                    *stopListening = true;
+                    r->Subscribe();
+                }
+            },
+            [ref, attempt](const std::string& a) {
+                SensorMenuItem* r = ref.Get();
+                // A drop counts only against the row of its own address and its latest attempt.
+                if (!r || r->connectAttempt != attempt ||
+                    !SensorMenuItem::UuidMatch(a, r->ble_Address) ||
+                    r->state != SensorMenuItem::State::connecting)
+                    return;
+                if (++r->connectRetryCounter > kMaxConnectRetries) {
+                    Log::Info("could not connect, aborting...");
+                    r->connectRetryCounter = 0;
+                    r->CancelConnect();
+                    return;
+                }
+                Log::Info("could not connect, retrying...");
+                r->state = SensorMenuItem::State::disconnected;
+                r->Connect();
+            });
+    }
+
+    for (;;) {
+        row = current();
+        if (!row) co_return;  // superseded by a retry, or the row is gone
+        if (row->state == State::connected) {
+            row->troubleText.clear();
+            row->connectRetryCounter = 0;
+            break;
+        }
+        if (GetEngine().GetClock().Time() - start >= kConnectLimit) {
+            if (row->state == State::connecting) {
+                Log::Info("Service not found, canceling the sensor connection.");
+                row->connectRetryCounter = 0;
+                row->CancelConnect();
+            } else {
+                row->troubleText.clear();
+            }
+            break;
+        }
+        co_await NextFrame();
+    }
+    SetBusy(false);
+}
+
+Routine SensorManager::DisconnectSequence(Ref<SensorMenuItem> ref) {
+    using State = SensorMenuItem::State;
+    SensorMenuItem* row = ref.Get();
+    if (!row || !row->sensor) co_return;
+    Log::Info("disconnect called for " + row->sensor->name() + "-" +
+              SensorMenuItem::TypeName(row->sensor->sensorType()));
+    SensorDump::WriteDump();
+    while (IsASensorConnecting(ref.Get())) co_await Wait(0.1);
+    row = ref.Get();
+    if (!row) co_return;
+    row->SetState(State::disconnecting);
+    if (!row->isFake) {
+        auto& d = *row->sensor;
+        d.readReady(false);
+        d.writeReady(false);
+        if (d.SubscribeToWrite() && d.WriteCharacteristic()) {
+            BluetoothLEHardwareInterface::UnSubscribeCharacteristic(
+                row->ble_Address, d.ServiceUUID(), *d.WriteCharacteristic(), nullptr);
+            co_await Wait(0.5);
+            row = ref.Get();
+            if (!row) co_return;
+        }
+        BluetoothLEHardwareInterface::UnSubscribeCharacteristic(
+            row->ble_Address, row->sensor->ServiceUUID(), row->sensor->SubscribeCharacteristic(),
+            nullptr);
+        co_await Wait(0.5);
+        co_await Wait(0.5);
+        row = ref.Get();
+        if (!row) co_return;
+    }
+    row->SetState(State::disconnected);
+    row->sensor->Reset();
+    row->subscribedToIndicate = false;
+    if (powerSource.Get() == row) {
+        powerSource.Reset();
+        if (trainerSource.Get() && !cadenceSource.Get()) cadenceSource = trainerSource;
+        SendZeroPower();
+    }
+    if (cadenceSource.Get() == row) cadenceSource.Reset();
+    if (trainerSource.Get() == row) {
+        trainerSource.Reset();
+        SendZeroPower();
+    }
+    if (hrSource.Get() == row) hrSource.Reset();
+    SetBusy(false);
+    DisconnectSensorIfNotUsed(row->ble_Address);
+}
 
 }  // namespace nolvi

@@ -1,19 +1,134 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include <vector>
+
+#include "app/Wiring.h"
+#include "link/MobileGateway.h"
 #include "platform/Component.h"
+#include "platform/Node.h"
+#include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "sensors/ISensor.h"
+#include "sensors/SensorMenuItem.h"
 
 namespace nolvi {
 
-// The sensor registry. For now it holds the utilities every driver shares.
-class SensorManager : public Component, public SingleInstance<SensorManager> {
+// The sensor registry: scans, one row per (device, service), the four sources, the remembered
+// sensors, and the connection of rows one at a time. It also holds the utilities every driver
+// shares.
+class SensorManager : public Component, public SingleInstance<SensorManager>, public Wired {
 public:
+    void DeclareWiring(WiringCheck& check) const override {
+        check.Reference("itemPrefab", itemPrefab);
+        check.Reference("powerListContent", powerListContent);
+        check.Reference("cadenceListContent", cadenceListContent);
+        check.Reference("hrListContent", hrListContent);
+    }
+
+    // Vendor services; the standard ones go through StandardService.
+    static constexpr const char* Tacx_UUID = "6E40FEC1-B5A3-F393-E0A9-E50E24DCCA9E";
+    static constexpr const char* Elite_UUID = "347B0001-7635-408B-8918-8FF3949CE592";
+    static constexpr const char* kurtsmartControl_UUID = "E9410200-B434-446B-B5CC-36592FC4C724";
+    static constexpr const char* kurtInRide_UUID = "E9410100-B434-446B-B5CC-36592FC4C724";
+    static constexpr const char* CycleOps_UUID = "C0F4013A-A837-4165-BAB9-654EF70747C6";
+    static std::string FTMS_UUID();
+    static std::string genericPower_UUID();
+    static std::string genericHR_UUID();
+    static std::string genericCadence_UUID();
+
+    // Remembered sensors in the settings store.
+    static constexpr const char* kPrefTrainer = "preftrainer";
+    static constexpr const char* kPrefTrainerType = "preftrainerType";
+    static constexpr const char* kPrefPower = "prefpm";
+    static constexpr const char* kPrefCadence = "prefcad";
+    static constexpr const char* kPrefHr = "prefhr";
+
+    // Which list a row goes to.
+    enum class List { power, cadence, hr };
+    // A scanned service with the plug-in's tag for it and the remembered role it is compared
+    // with.
+    struct ScannedService {
+        std::string service;
+        const char* tag;
+        List list;
+        const char* prefKey;
+    };
+    // In the order of the scan request.
+    static const std::vector<ScannedService>& ScannedServices();
+
+    std::vector<Ref<SensorMenuItem>> scannedItems;
+    Ref<SensorMenuItem> powerSource, trainerSource, cadenceSource, hrSource;
+    bool busy = false;
+    bool scanning = false;
+    std::string autoConnectToTrainerAddress, autoConnectToPowerAddress, autoConnectToCadenceAddress,
+        autoConnectToHrAddress;
+    bool powerCadenceIsInvalid = false;
+    bool trainerCadenceIsInvalid = false;
+    static inline bool BLEisInit = false;
+    // The row template and the three lists of the riding page's sensor panel.
+    NodeRef itemPrefab;
+    NodeRef powerListContent, cadenceListContent, hrListContent;
+
+    void InitBLE();
+    void ScanAndConnect();
+    void ScanforPowerAndTrainers();
+    void ScanForPowerMeters();
+    void ScanForTrainers();
+    void ScanForHR();
+    void ScanForCadence();
+    void ScanAll();
+    void StopScan();
+    void AllowScan();
+    void AddDevice(const std::string& address, const std::string& name,
+                   const std::string& sensorType);
+    void ReceveicedAntSensor(const MobileGateway::AntSensor& sensor);
     // Adds the test power sensors of super users to the registry.
     void AddSuperUserSensors();
+    void MergeSensor();
+    void HidePowerMetersinList();
+    void ShowPowerMetersinList();
+    void SetPowerSource(SensorMenuItem* sensor);
+    void SetTrainerSource(SensorMenuItem* sensor);
+    void SetCadenceSource(SensorMenuItem* sensor);
+    void SetHRSource(SensorMenuItem* sensor);
+    void RemoveCadenceSource();
+    void SetClientSources();
+    void ErrorActionDel(const std::string& error);
+    void ResetBLE();
+    void SetBusy(bool value);
+    void UpdateStatus(const std::string& msg);
+    std::string statusText;
+
+    // The connection of a row.
+    Routine ConnectSequence(Ref<SensorMenuItem> sensor);
+    Routine DisconnectSequence(Ref<SensorMenuItem> sensor);
+    bool IsDeviceAlreadyConnected(const std::string& address) const;
+    bool IsASensorConnecting(const SensorMenuItem* sensor) const;
+    void SetDeviceWithSameIdAsConnected(SensorMenuItem* sensor, const std::string& id);
+    void SetDeviceWithSameIdAsDisconnected(SensorMenuItem* sensor, const std::string& id);
+    void DisconnectSensorIfNotUsed(const std::string& address);
+
+    // A connect that finds nothing to subscribe within this time is cancelled.
+    static constexpr double kConnectLimit = 30;
+    // More drops than this while connecting abort the connect.
+    static constexpr int kMaxConnectRetries = 4;
+
+    // The rows that are live (in scannedItems order).
+    std::vector<SensorMenuItem*> Rows() const;
+    // A user is logged in.
+    static bool LoggedIn();
+    Settings* settings() const;
+    // Deletes a remembered key and the address field that mirrors it.
+    void ForgetKey(const std::string& key);
+    void Remember(const std::string& key, const std::string& value);
+    // The zero power value the road server gets when a power or trainer source goes. The road
+    // link does not exist yet: it is logged.
+    void SendZeroPower();
 
     // A field read past the end of a value (or of a size no reader knows): the value is dropped.
     class ValueOutOfRange : public std::out_of_range {
@@ -27,11 +142,30 @@ public:
     // The unsigned little-endian field of size 8, 16 or 32 bits at byte atIndex. Throws
     // ValueOutOfRange when it does not lie inside bytes.
     static double GetCharacteristicValue(SensorBytes bytes, int size, int atIndex);
+    // The same field, or none when it does not lie inside bytes: parsers that keep what they
+    // read before a short field use this one.
+    static std::optional<std::uint32_t> ReadField(SensorBytes bytes, int size, int atIndex);
 
     // Hands one value to a driver. A value the driver cannot parse is logged and dropped; the
     // sensor keeps its previous readings. False when it was dropped.
     static bool ReadSafely(ISensor& sensor, SensorBytes bytes);
     static bool IndicateSafely(ISensor& sensor, SensorBytes bytes);
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    Routine ScanRoutine();
+    SensorMenuItem* NewRow(List list);
+    Node* ListOf(List list) const;
+    // Restarts the 1 s trainer command; the command itself comes with the trainer drivers.
+    void RestartTrainerCommand();
+    void SetSlope();
+
+    Event<const MobileGateway::AntSensor&>::Token antToken_ = 0;
 };
 
 }  // namespace nolvi

@@ -5,12 +5,24 @@
 #include <memory>
 #include <optional>
 
+#include "app/MAPage.h"
+#include "app/PageManager.h"
+#include "app/SidePanel.h"
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
+#include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
 #include "platform/Engine.h"
 #include "platform/Redact.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "sensors/IHr.h"
+#include "sensors/IPower.h"
+#include "sensors/SensorManager.h"
+#include "sensors/SensorMenuItem.h"
 
 namespace nolvi::walk {
 
@@ -21,66 +33,196 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-AutoLogin::AutoLogin(Account account, Done done)
-    : account_(std::move(account)), done_(std::move(done)) {}
+namespace {
 
-AutoLogin::~AutoLogin() {
-    Unsubscribe();
+// The current page's key, or "" before there is one.
+std::string PageKey() {
+    auto* pm = PageManager::instance;
+    if (!pm || !pm->PageStackManagement) return "";
+    const MAPage* page = pm->PageStackManagement->CurrentPage();
+    return page ? page->Key() : "";
 }
 
+bool Shown(const NodeRef& ref) {
+    auto node = ref.lock();
+    return node && !node->IsDestroyed() && node->ActiveInHierarchy();
+}
+
+// A tap at the middle of a node, through the engine's pointer as a finger would.
+bool TapOn(Node* node) {
+    if (!node || !node->ActiveInHierarchy()) return false;
+    const Vec2 at = node->WorldRect().Center();
+    auto& input = Engine::Get().GetInput();
+    input.PointerDown(at);
+    input.PointerUp(at);
+    return true;
+}
+
+}  // namespace
+
+AutoLogin::AutoLogin(Account account, Done done, std::function<void(const std::string&)> step)
+    : account_(std::move(account)), done_(std::move(done)), step_(std::move(step)) {}
+
 void AutoLogin::Start() {
-    waiting_ = true;
+    stage_ = Stage::WaitForm;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     Frame();
 }
 
+void AutoLogin::Note(const std::string& text) const {
+    if (step_) step_(text);
+}
+
 void AutoLogin::Frame() {
-    if (!waiting_) return;
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
     if (std::chrono::steady_clock::now() > deadline_) {
-        Finish(sent_ ? "no answer to the login after 20 s" : "no server list after 20 s");
+        Finish(stage_ == Stage::WaitForm    ? "no login form after 20 s"
+               : stage_ == Stage::WaitLogin ? "no answer to the login after 20 s"
+                                            : "no home page after 20 s");
         return;
     }
-    if (sent_) return;
-    auto* api = APIManager::instance;
-    auto* manager = LoginManager::instance;
-    UserLogin* login = manager ? manager->userLogin.Get() : nullptr;
-    if (!api || !login || !api->Servers()) return;
-    if (!api->CurrentAPI()) {
-        Finish("the server list has no chosen server");
-        return;
+    auto* pm = PageManager::instance;
+    auto* account = pm ? pm->cat3Manager.Get() : nullptr;
+    auto* session = LoginManager::instance;
+    if (!account || !session) return;
+    const auto* status = account->page5_loginStatus.Get();
+    switch (stage_) {
+        case Stage::WaitForm:
+            if (session->isLoggedIn) {
+                resumed_ = true;
+                Note("the stored login was resumed");
+                stage_ = Stage::WaitHome;
+                return;
+            }
+            if (PageKey() != "3-5" || !Shown(account->loginPrompt) || pm->switchingBetweenScreens)
+                return;
+            if (!TypeAndPress()) {
+                Finish("the login form cannot be typed into");
+                return;
+            }
+            stage_ = Stage::WaitLogin;
+            return;
+        case Stage::WaitLogin:
+            if (session->isLoggedIn) {
+                Note("status: " + (status ? status->text : std::string()));
+                stage_ = Stage::WaitHome;
+            } else if (Shown(account->loginPrompt) && status && status->text != "Logging in..") {
+                Finish(status->text.empty() ? std::string("the login failed") : status->text);
+            }
+            return;
+        case Stage::WaitHome:
+            if (PageKey() == "2-0") Finish("");
+            return;
+        default:
+            return;
     }
-    sent_ = true;
-    successToken_ = login->loginSuccess.Add([this](const std::string&) {
-        auto* m = LoginManager::instance;
-        if (auto& settings = Engine::Get().GetPlatform().settings) {
-            settings->SetString(
-                LoginManager::LoginKey(APIManager::instance ? APIManager::instance->CurrentAppType
-                                                            : APIManager::AppType::Normal),
-                account_.email);
-            settings->Save();
-        }
-        if (m) m->SetLoggedIn();
-        Finish("");
-    });
-    errorToken_ = login->loginError.Add([this](const std::string& text) { Finish(text); });
-    login->Login(account_.email, account_.password);
+}
+
+bool AutoLogin::TypeAndPress() {
+    auto* account = PageManager::instance->cat3Manager.Get();
+    auto* email = account->loginInputField.Get();
+    auto* password = account->passwordInputField.Get();
+    Node* form = account->loginPrompt.lock().get();
+    Node* button = form ? form->Find("Form/LoginButton") : nullptr;
+    if (!email || !password || !button) return false;
+    auto& input = Engine::Get().GetInput();
+    if (!TapOn(email->NodePtrOrNull())) return false;
+    input.TypeText(account_.email);
+    input.Submit();
+    if (!TapOn(password->NodePtrOrNull())) return false;
+    input.TypeText(account_.password);
+    input.Submit();
+    Note("typed " + account_.email + " and the password into the login page");
+    if (!TapOn(button)) return false;
+    Note("pressed LOG IN");
+    return true;
 }
 
 void AutoLogin::Finish(const std::string& error) {
-    if (!waiting_) return;
-    waiting_ = false;
-    Unsubscribe();
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
     if (done_) done_(error);
 }
 
-void AutoLogin::Unsubscribe() {
-    auto* manager = LoginManager::instance;
-    UserLogin* login = manager ? manager->userLogin.Get() : nullptr;
-    if (login) {
-        login->loginSuccess.Remove(successToken_);
-        login->loginError.Remove(errorToken_);
+namespace {
+
+// The first listed row of a type ("HR", "Power meter"), or nullptr.
+SensorMenuItem* RowOfType(const std::string& type) {
+    auto* sm = SensorManager::instance;
+    if (!sm) return nullptr;
+    for (SensorMenuItem* row : sm->Rows())
+        if (row->typeLabel == type && row->Visible()) return row;
+    return nullptr;
+}
+
+bool Connected(const SensorMenuItem* row) {
+    return row && row->state == SensorMenuItem::State::connected;
+}
+
+}  // namespace
+
+SensorCheck::SensorCheck(Done done, std::function<void(const std::string&)> step)
+    : done_(std::move(done)), step_(std::move(step)) {}
+
+void SensorCheck::Start() {
+    auto* pm = PageManager::instance;
+    auto* sm = SensorManager::instance;
+    if (!pm || !sm) {
+        Finish("no sensor registry");
+        return;
     }
-    successToken_ = errorToken_ = 0;
+    // As the riding page does when it opens its sensor panel.
+    pm->JumpToPage("10", "0");
+    sm->ScanAndConnect();
+    stage_ = Stage::WaitRows;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+}
+
+void SensorCheck::Frame() {
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+    if (std::chrono::steady_clock::now() > deadline_) {
+        Finish(stage_ == Stage::WaitRows        ? "no heart-rate strap and power meter in the list"
+               : stage_ == Stage::WaitConnected ? "the sensors did not connect"
+                                                : "no values from the sensors");
+        return;
+    }
+    SensorMenuItem* strap = RowOfType("HR");
+    SensorMenuItem* meter = RowOfType("Power meter");
+    auto* pm = PageManager::instance;
+    switch (stage_) {
+        case Stage::WaitRows:
+            if (!strap || !meter || pm->switchingBetweenScreens) return;
+            if (step_) step_("sensor list: " + strap->ble_Name + " (HR), " + meter->ble_Name +
+                             " (Power meter)");
+            // One tap each, as a rider would; the registry connects one row at a time.
+            if (!Connected(strap)) TapOn(strap->NodePtrOrNull());
+            if (!Connected(meter)) TapOn(meter->NodePtrOrNull());
+            stage_ = Stage::WaitConnected;
+            return;
+        case Stage::WaitConnected:
+            if (!Connected(strap) || !Connected(meter)) return;
+            if (step_) step_("connected: " + strap->ble_Name + ", " + meter->ble_Name);
+            stage_ = Stage::WaitValues;
+            return;
+        case Stage::WaitValues: {
+            const auto* hr = dynamic_cast<const IHr*>(strap->sensor.get());
+            const auto* power = dynamic_cast<const IPower*>(meter->sensor.get());
+            if (!hr || !power || hr->hr() <= 0 || power->power() <= 0) return;
+            if (step_)
+                step_("values: hr " + std::to_string(hr->hr()) + " bpm, power " +
+                      std::to_string(power->power()) + " W");
+            Finish("");
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void SensorCheck::Finish(const std::string& error) {
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
+    if (done_) done_(error);
 }
 
 Walk::Walk(std::string serversUrl, Finish finish, std::optional<Account> account)
@@ -100,6 +242,7 @@ void Walk::Start() {
 void Walk::Frame() {
     if (waitingForList_ && !ended_) ListServers();
     if (login_) login_->Frame();
+    if (sensors_) sensors_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -152,20 +295,50 @@ void Walk::LogIn() {
         End(0);
         return;
     }
-    Step("log in as " + account_->email);
-    login_ = std::make_unique<AutoLogin>(*account_, [this](const std::string& error) {
-        if (!error.empty()) {
-            Step("login failed: " + error);
-            End(1);
-            return;
-        }
-        const auto* manager = LoginManager::instance;
-        const auto user = manager ? manager->loggedInUserInfo : nullptr;
-        Step("logged in: " + (user ? user->short_name : std::string("(no session)")));
-        Step("done");
-        End(user ? 0 : 1);
-    });
+    Step("log in as " + account_->email + " on the login page");
+    login_ = std::make_unique<AutoLogin>(
+        *account_,
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("login failed: " + error);
+                End(1);
+                return;
+            }
+            const auto* manager = LoginManager::instance;
+            const auto user = manager ? manager->loggedInUserInfo : nullptr;
+            Step("home page shown; logged in: " +
+                 (user ? user->short_name : std::string("(no session)")));
+            const auto* pm = PageManager::instance;
+            const auto* panel = pm ? pm->sidePanel.Get() : nullptr;
+            const auto* name = panel ? panel->userLabel.Get() : nullptr;
+            const auto* flag = panel ? panel->flag.Get() : nullptr;
+            Step("side panel: " + (flag && !flag->sprite.empty() ? "flag " + flag->sprite : "no flag") +
+                 ", " + (name ? name->text : std::string("no name")));
+            if (!user) {
+                End(1);
+                return;
+            }
+            Sensors();
+        },
+        [](const std::string& text) { Step(text); });
     login_->Start();
+}
+
+// The second flow: the sensors of the demo's virtual radio.
+void Walk::Sensors() {
+    Step("sensors: scan on the riding page");
+    sensors_ = std::make_unique<SensorCheck>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("sensors failed: " + error);
+                End(1);
+                return;
+            }
+            Step("done");
+            End(0);
+        },
+        [](const std::string& text) { Step(text); });
+    sensors_->Start();
 }
 
 void Walk::Step(const std::string& text) {

@@ -23,14 +23,15 @@ struct Account {
     std::string password;
 };
 
-// Logs the running app in once the server list is in, as the account page would: the e-mail is
-// stored and the rider marked logged in on success. Reports once, with the error text on
-// failure (empty on success).
+// Logs the running app in through the login page, as a rider would: waits for the form, taps
+// the e-mail and password fields and types the account into them, presses "LOG IN", and waits
+// for the home page. A stored login that the page resumes by itself counts as well. Reports
+// once, with the error text on failure (empty on success).
 class AutoLogin {
 public:
     using Done = std::function<void(const std::string& error)>;
-    AutoLogin(Account account, Done done);
-    ~AutoLogin();
+    // step, when given, hears each step as it happens ("typed the account", ...).
+    AutoLogin(Account account, Done done, std::function<void(const std::string&)> step = {});
     AutoLogin(const AutoLogin&) = delete;
     AutoLogin& operator=(const AutoLogin&) = delete;
 
@@ -39,15 +40,36 @@ public:
     void Frame();
 
 private:
+    enum class Stage { Idle, WaitForm, WaitLogin, WaitHome, Done };
     void Finish(const std::string& error);
-    void Unsubscribe();
+    void Note(const std::string& text) const;
+    bool TypeAndPress();
 
     Account account_;
     Done done_;
-    bool waiting_ = false;
-    bool sent_ = false;
-    std::uint64_t successToken_ = 0;
-    std::uint64_t errorToken_ = 0;
+    std::function<void(const std::string&)> step_;
+    Stage stage_ = Stage::Idle;
+    bool resumed_ = false;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+// Finds the demo's heart-rate strap and power meter in the riding page's sensor list, taps both
+// rows and waits for their first values. Reports once, with the error text on failure.
+class SensorCheck {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    SensorCheck(Done done, std::function<void(const std::string&)> step);
+
+    void Start();
+    void Frame();
+
+private:
+    enum class Stage { Idle, WaitRows, WaitConnected, WaitValues, Done };
+    void Finish(const std::string& error);
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    Stage stage_ = Stage::Idle;
     std::chrono::steady_clock::time_point deadline_;
 };
 
@@ -63,6 +85,7 @@ public:
 private:
     void ListServers();
     void LogIn();
+    void Sensors();
     static void Step(const std::string& text);
     void End(int code);
 
@@ -73,6 +96,7 @@ private:
     std::chrono::steady_clock::time_point listDeadline_;
     std::optional<Account> account_;
     std::unique_ptr<AutoLogin> login_;
+    std::unique_ptr<SensorCheck> sensors_;
 };
 
 }  // namespace nolvi::walk

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "roads_events/Cat5Manager.h"
+#include "support/WebApiReplies.h"
 
 namespace nolvi::testing {
 namespace {
@@ -25,7 +26,7 @@ TEST(ShellStartUp, RegistersHidesAndPreparesBeforeTheFirstFrame) {
     });
     PageManager& pm = *PageManager::instance;
     for (const char* key :
-         {"1-0", "2-0", "3-0", "3-1", "6-0", "6-2", "6-3", "6-4", "7-0", "10-1"}) {
+         {"1-0", "2-0", "3-0", "3-5", "6-0", "6-2", "6-3", "6-4", "7-0", "10-1"}) {
         const std::string k = key;
         EXPECT_NE(pm.GetPage(k.substr(0, k.find('-')), k.substr(k.find('-') + 1)), nullptr) << k;
         EXPECT_FALSE(h.IsShown("MobileAPP/Pages/" + k)) << k;
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"2-0", "5-0", "6-0", "9-0", "4-0"},
                     {"4-0", "9-0", "6-0", "5-0"}},
         HistoryCase{"FourBacksFromAFullHistoryEndOnTheStartPage",
-                    {"3-1", "5-0", "6-0", "9-0", "4-0", "back", "back", "back", "back"},
+                    {"3-5", "5-0", "6-0", "9-0", "4-0", "back", "back", "back", "back"},
                     {"2-0"}},
         HistoryCase{"BackWithOnePageReturnsToTheStartPage", {"5-0", "back"}, {"2-0"}},
         HistoryCase{"BackOnTheStartPageAloneChangesNothing", {"2-0", "back"}, {"2-0"}},
@@ -228,7 +229,7 @@ TEST_F(ShellFixture, EverySwitchSelectsTheMenuItemOfTheNewCategory) {
     // Each step changes the category. With a workout loaded, 5 and 10 select the workout item.
     const Step steps[] = {{"2-0", 0}, {"5-0", 1},  {"6-0", 3},  {"4-0", 4},
                           {"8-0", 5}, {"9-0", 6},  {"10-0", 1}, {"1-0", -1},
-                          {"2-0", 0}, {"3-1", -1}, {"7-0", -1}, {"6-4", 3}};
+                          {"2-0", 0}, {"3-5", -1}, {"7-0", -1}, {"6-4", 3}};
     SidePanel& panel = *pm().sidePanel.Get();
     for (const auto& step : steps) {
         Jump(step.key);
@@ -267,17 +268,27 @@ struct AppWithShiftedPages : App {
     explicit AppWithShiftedPages(Platform p)
         : App(std::move(p), [](Node& app) {
               app.Find("Pages/3-0")->anchoredPosition = kRest;
-              app.Find("Pages/3-1")->anchoredPosition = kSlideStart;
+              app.Find("Pages/3-5")->anchoredPosition = kSlideStart;
           }) {}
 };
 
+// The account pages take part here, so the app starts as it does for a rider: on the login
+// page, once the server says it is up; the switches come after.
 TEST(ShellAnchors, SwitchesPlacePagesFromTheAccountPagesLayout) {
-    Harness<AppWithShiftedPages> h;
+    Harness<AppWithShiftedPages> h([](TestPlatform& p) {
+        RouteServers(p);
+        p.http().Route("GET", "server/status",
+                       TestHttp::Reply{200, Envelope(200, R"({"status":1,"interval":0})")});
+    });
     using A = AppWithShiftedPages;
     PageManager& pm = *PageManager::instance;
     auto pos = [&](const std::string& key) {
         return h.Find("MobileAPP/Pages/" + key)->anchoredPosition;
     };
+    h.Advance(1);
+    ASSERT_EQ(pm.PageStackManagement->CurrentPage()->Key(), "3-5");
+    EXPECT_EQ(pos("3-5"), A::kRest);
+    EXPECT_EQ(h.platform().http().CountTo("server/status"), 1);
     pm.JumpToPage("5", "0");  // instant
     EXPECT_EQ(pos("5-0"), A::kRest);
     pm.JumpToPage("6", "0");

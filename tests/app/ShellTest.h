@@ -9,7 +9,8 @@
 
 namespace nolvi::testing {
 
-// The app on the test platform, with the page manager's views the shell tests read.
+// The app on the test platform, with the page manager's views the shell tests read. The
+// account pages do not start on their own here, so the history holds only what a test opens.
 class ShellFixture : public ::testing::Test {
 protected:
     static constexpr const char* kBack = "MobileAPP/SidePanel/TopBar/BackButton";
@@ -48,7 +49,7 @@ protected:
     // Long enough for any slide and input block to end.
     void Settle() { h.Advance(1.0); }
 
-    AppHarness h;
+    AppHarness h{nullptr, WithoutAccountStart()};
 };
 
 }  // namespace nolvi::testing

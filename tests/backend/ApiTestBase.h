@@ -37,10 +37,13 @@ struct CallOutcome {
 // A fresh app per test (the managers are single instances) with the web API client at hand.
 class ApiTestBase : public ::testing::Test {
 protected:
-    // Boots on a platform prepared by configure; waits for the server list when asked.
+    // Boots on a platform prepared by configure; waits for the server list when asked. The
+    // account pages' start-up (login page, server status check) runs only when a fixture asks
+    // for it, so the client's own tests see their calls alone.
     void Boot(const std::function<void(TestPlatform&)>& configure, bool loadServers) {
         harness_.reset();
-        harness_ = std::make_unique<AppHarness>(configure);
+        harness_ = std::make_unique<AppHarness>(
+            configure, accountStart_ ? App::SceneTweak{} : WithoutAccountStart());
         if (loadServers) {
             ASSERT_TRUE(LoadServers());
         }
@@ -77,7 +80,11 @@ protected:
             });
     }
 
+    // For fixtures of the account pages: the app starts as it does for a rider.
+    void WithAccountStart() { accountStart_ = true; }
+
 private:
+    bool accountStart_ = false;
     std::unique_ptr<AppHarness> harness_;
 };
 

@@ -14,12 +14,21 @@
 #include "e2e/E2eHarness.h"
 #include "platform/qt/QtPlatform.h"
 #include "sim/Simulator.h"
+#include "support/Harness.h"
 
 namespace nolvi {
 namespace {
 
-TEST(ApiE2eTest, TheClientReadsTheServerStatusFromTheSimulator) {
+// The client's own calls alone: the account pages' start-up (which asks for the server status
+// too) stays off.
+e2e::E2eHarness::Options ClientOnly() {
     e2e::E2eHarness::Options options;
+    options.beforeStart = testing::WithoutAccountStart();
+    return options;
+}
+
+TEST(ApiE2eTest, TheClientReadsTheServerStatusFromTheSimulator) {
+    e2e::E2eHarness::Options options = ClientOnly();
     options.appVersion = "9.8.7";
     options.configure = [](sim::Simulator& sim, QtPlatform&) { sim.setServerStatus(1); };
     e2e::E2eHarness h(options);
@@ -37,6 +46,7 @@ TEST(ApiE2eTest, TheClientReadsTheServerStatusFromTheSimulator) {
     EXPECT_EQ(status->status, APIDef::ServerStatus::StatusType::ServerUp);
     EXPECT_EQ(APIManager::instance->CurrentAPI(), simulator.baseUrl().toStdString());
 
+    EXPECT_EQ(simulator.requests("server/status").size(), 1);
     auto sent = simulator.lastRequest("server/status");
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(sent->kind, "GET");
@@ -110,7 +120,7 @@ TEST(ApiE2eTest, RepliesThatEndTheCallShowTheirPopupAndAreNotSentAgain) {
         {"envelope 503", sim::Fault::Status503, "", false, "API MANAGER: NON 200 response (503)  ",
          kServerDownText, false},
     };
-    e2e::E2eHarness h;
+    e2e::E2eHarness h(ClientOnly());
     auto& sim = h.Sim();
     int unauthorized = 0;
     const auto token = APIManager::OnUnauthorized.Add([&] { ++unauthorized; });
@@ -176,7 +186,7 @@ std::vector<double> Gaps(const QList<sim::TrafficLog::Entry>& requests) {
 }
 
 TEST(ApiE2eTest, Http500IsSentAgainAboutEveryTwoSecondsUntilTheServerRecovers) {
-    e2e::E2eHarness h;
+    e2e::E2eHarness h(ClientOnly());
     auto& sim = h.Sim();
     sim.setFault("server/status", sim::Fault{sim::Fault::Http500});
     auto outcome = CallStatus("server/status");
@@ -207,7 +217,7 @@ TEST(ApiE2eTest, Http500IsSentAgainAboutEveryTwoSecondsUntilTheServerRecovers) {
 }
 
 TEST(ApiE2eTest, NoAnswerEndsInTheTimeOutAfterTenSecondsOfFrames) {
-    e2e::E2eHarness h;
+    e2e::E2eHarness h(ClientOnly());
     auto& sim = h.Sim();
     sim.setFault("server/status", sim::Fault{sim::Fault::Never});
     auto outcome = CallStatus("server/status");
@@ -231,7 +241,7 @@ struct TransferCase {
 // A reply the transport cannot deliver whole and safely is a transport failure: resent with
 // the reconnecting popup, never a success, until the server answers properly again.
 TEST(ApiE2eTest, OversizeCutShortEndlessAndRedirectedRepliesAreTransportFailures) {
-    e2e::E2eHarness h;
+    e2e::E2eHarness h(ClientOnly());
     auto& sim = h.Sim();
     sim::Simulator elsewhere;  // another origin: another port
     ASSERT_TRUE(elsewhere.start());

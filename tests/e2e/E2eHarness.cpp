@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,15 @@ E2eHarness::E2eHarness(Options options) {
     platform_->GetSettings().SetString(APIManager::kServersUrlKey,
                                        sim_->serversUrl().toStdString());
     if (options.configure) options.configure(*sim_, *platform_);
-    app_ = std::make_unique<App>(platform_->Make());
+    beforeStart_ = std::move(options.beforeStart);
+    app_ = std::make_unique<App>(platform_->Make(), beforeStart_);
     renderer_ = std::make_unique<QtRenderer>(*app_);
 }
 
 void E2eHarness::RestartApp() {
     renderer_.reset();
     app_.reset();
-    app_ = std::make_unique<App>(platform_->Make());
+    app_ = std::make_unique<App>(platform_->Make(), beforeStart_);
     renderer_ = std::make_unique<QtRenderer>(*app_);
 }
 

@@ -23,6 +23,8 @@ public:
         std::string appVersion = "1.0.0";
         // Runs before the app is made: simulator faults, settings the app reads at start.
         std::function<void(sim::Simulator&, QtPlatform&)> configure;
+        // Runs on the app's scene before it starts, at every start (see App).
+        App::SceneTweak beforeStart = {};
     };
     E2eHarness();
     explicit E2eHarness(Options options);
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<QtPlatform> platform_;
     std::unique_ptr<App> app_;
     std::unique_ptr<QtRenderer> renderer_;
+    App::SceneTweak beforeStart_;
 };
 
 }  // namespace nolvi::e2e

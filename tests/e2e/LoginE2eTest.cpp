@@ -32,7 +32,8 @@ protected:
     bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
         return h.RunUntil(done, seconds);
     }
-    // Logs in or checks a token through the running app; the texts it raised.
+    // Logs in or checks a token through the running app (or, without send, waits for what the
+    // app asks on its own); the texts it raised.
     std::vector<std::string> Await(const std::function<void(UserLogin&)>& send) {
         std::vector<std::string> raised;
         UserLogin& login = *LoginManager::instance->userLogin.Get();
@@ -41,7 +42,7 @@ protected:
         const auto error =
             login.loginError.Add([&](const std::string& t) { raised.push_back("error: " + t); });
         EXPECT_TRUE(RunUntil([] { return APIManager::instance->Servers() != nullptr; }));
-        send(login);
+        if (send) send(login);
         EXPECT_TRUE(RunUntil([&] { return !raised.empty(); }));
         RunUntil([] { return false; }, 0.2);  // a second raise would come now
         login.loginSuccess.Remove(ok);
@@ -79,6 +80,8 @@ protected:
 };
 
 TEST_F(LoginE2eTest, LogsInAndANewAppResumesTheSessionFromTheStoredToken) {
+    // The first start checks the server's status; with nothing stored, no session check.
+    ASSERT_TRUE(RunUntil([&] { return sim.requests("server/status").size() == 1; }));
     EXPECT_EQ(Await([](UserLogin& l) { l.Login(sim::WebApi::kDemoEmail, "wrong"); }),
               std::vector<std::string>{"error: Wrong e-mail or password"});
     EXPECT_EQ(LoginManager::instance->loggedInUserInfo, nullptr);
@@ -108,16 +111,21 @@ TEST_F(LoginE2eTest, LogsInAndANewAppResumesTheSessionFromTheStoredToken) {
     ExpectNowhere(token);
     ExpectNowhere(sim::WebApi::kDemoPassword);
 
-    // A relaunch: nothing in memory, the stored pair opens the session again.
+    EXPECT_TRUE(sim.requests("auth/is_auth").isEmpty());
+    EXPECT_EQ(sim.requests("server/status").size(), 1);
+
+    // A relaunch: nothing in memory; the new app's start checks the status again and then
+    // opens the session from the stored pair, once.
     h.RestartApp();
     ASSERT_EQ(LoginManager::instance->loggedInUserInfo, nullptr);
     const auto storedToken = platform.GetSecureStore().Get("token");
     const auto storedUuid = platform.GetSecureStore().Get("uuid");
     ASSERT_TRUE(storedToken && storedUuid);
-    EXPECT_EQ(Await([&](UserLogin& l) { l.Auth(*storedUuid, *storedToken); }),
-              std::vector<std::string>{"ok: Logged in !"});
+    EXPECT_EQ(Await(nullptr), std::vector<std::string>{"ok: Logged in !"});
     ASSERT_TRUE(LoginManager::instance->loggedInUserInfo);
     EXPECT_EQ(LoginManager::instance->loggedInUserInfo->uuid, uuid);
+    EXPECT_EQ(sim.requests("server/status").size(), 2);
+    ASSERT_EQ(sim.requests("auth/is_auth").size(), 1);
     EXPECT_EQ(sim.lastRequest("auth/is_auth")->header("token").toStdString(), token);
     ExpectNowhere(token);
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/MAPage.h"
+#include "app/PageManager.h"
 #include "backend/APIManager.h"
 #include "e2e/E2eHarness.h"
 #include "platform/Node.h"
@@ -45,6 +47,15 @@ int LightPixels(const QImage& shot, const Rect& r) {
     return count;
 }
 
+// The place of a node with nothing light on it: the bar's colour at its top and no glyph.
+void ExpectBarOnly(const QImage& shot, const Node& node, const Node& bar) {
+    const Rect r = node.WorldRect();
+    EXPECT_FALSE(node.ActiveInHierarchy()) << node.Name();
+    EXPECT_TRUE(Near(shot, int(r.Center().x), int(r.y + 8), Painted(bar),
+                     "where the " + node.Name() + " would be"));
+    EXPECT_EQ(LightPixels(shot, r), 0) << node.Name();
+}
+
 TEST(StartupE2eTest, FetchesTheServerListAndPaintsTheShellsFirstFrame) {
     E2eHarness h;
     ASSERT_NE(APIManager::instance, nullptr);
@@ -53,6 +64,18 @@ TEST(StartupE2eTest, FetchesTheServerListAndPaintsTheShellsFirstFrame) {
     EXPECT_EQ(APIManager::instance->CurrentAPI(), h.Sim().baseUrl().toStdString());
     EXPECT_EQ(h.Sim().requests("servers.json").size(), 1);
 
+    // The app starts on the login page, which asks the server for its status first; without a
+    // stored login the form follows.
+    Node& root = h.GetApp().Root();
+    Node* form = root.Find("MobileAPP/Pages/3-5/loginPrompt/Form");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(h.RunUntil([&] { return form->ActiveInHierarchy(); }));
+    const MAPage* first = PageManager::instance->PageStackManagement->CurrentPage();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Key(), "3-5");
+    EXPECT_EQ(h.Sim().requests("server/status").size(), 1);
+    EXPECT_TRUE(h.Sim().requests("auth/is_auth").isEmpty());
+
     h.RunFor(0.1);
     const QImage shot(QString::fromStdString(h.Snapshot("first-frame").string()));
     ASSERT_FALSE(shot.isNull());
@@ -60,43 +83,46 @@ TEST(StartupE2eTest, FetchesTheServerListAndPaintsTheShellsFirstFrame) {
 
     // The elements are looked up in the scene, so their places are the layout's, and each must
     // show at its place in its own colour.
-    Node& root = h.GetApp().Root();
     Node* bar = root.Find("MobileAPP/SidePanel/TopBar");
     Node* menu = root.Find("MobileAPP/SidePanel/TopBar/MenuButton");
     Node* back = root.Find("MobileAPP/SidePanel/TopBar/BackButton");
     Node* popup = root.Find("MobileAPP/CustomPopup");
     ASSERT_TRUE(bar && menu && back && popup);
-    ASSERT_TRUE(menu->ActiveInHierarchy());
-
     const Rect barRect = bar->WorldRect();
     const Rect menuRect = menu->WorldRect();
-    const Rect backRect = back->WorldRect();
     EXPECT_LT(barRect.y, 1);
     EXPECT_GT(menuRect.x, 540);  // the menu sits at the right end of the bar
 
-    // The bar between the two buttons.
+    // The bar between the two buttons; the login page has neither of them.
     EXPECT_TRUE(Near(shot, 540, int(barRect.Center().y), Painted(*bar), "top bar"));
-    // The menu button's surface near its corner, and its light glyph in the middle.
+    ExpectBarOnly(shot, *menu, *bar);
+    ExpectBarOnly(shot, *back, *bar);
+
+    // No popup or wait overlay over the start: the corners below the bar show the page's dark
+    // ground, and the form is painted (its texts are light).
+    EXPECT_FALSE(popup->ActiveInHierarchy());
+    EXPECT_FALSE(PageManager::instance->waitScreen.lock()->ActiveInHierarchy());
+    const QColor below = shot.pixelColor(20, int(barRect.y + barRect.h) + 20);
+    EXPECT_LT(below.lightness(), 60) << below.name().toStdString();
+    for (const auto& [x, y] : {std::pair{1060, 300}, {20, 1900}, {1060, 1900}})
+        EXPECT_TRUE(Near(shot, x, y, below, "the screen below the bar"));
+    EXPECT_GT(LightPixels(shot, form->WorldRect()), 500) << "the login form";
+
+    // The shell's start page, as a rider reaches it: the menu button with its light glyph.
+    PageManager::instance->JumpToPage("2", "0");
+    h.RunFor(0.1);
+    ASSERT_TRUE(menu->ActiveInHierarchy());
+    const QImage home(QString::fromStdString(h.Snapshot("start-page").string()));
+    ASSERT_FALSE(home.isNull());
     EXPECT_TRUE(
-        Near(shot, int(menuRect.x + 8), int(menuRect.y + 8), Painted(*menu), "menu button"));
+        Near(home, int(menuRect.x + 8), int(menuRect.y + 8), Painted(*menu), "menu button"));
     const Rect middle{menuRect.x + menuRect.w / 4, menuRect.y + menuRect.h / 4, menuRect.w / 2,
                       menuRect.h / 2};
-    EXPECT_GT(LightPixels(shot, middle), 50) << "the menu button's glyph";
-    EXPECT_EQ(LightPixels(shot, Rect{menuRect.x, menuRect.y, 8, 8}), 0);
-
-    // The first page has no back button: its place shows the bar, without a glyph.
-    EXPECT_FALSE(back->ActiveInHierarchy());
-    EXPECT_TRUE(Near(shot, int(backRect.Center().x), int(backRect.y + 8), Painted(*bar),
-                     "where the back button would be"));
-    EXPECT_EQ(LightPixels(shot, backRect), 0);
-
-    // No popup or wait overlay over the start: below the bar the screen is one dark colour.
+    EXPECT_GT(LightPixels(home, middle), 50) << "the menu button's glyph";
+    EXPECT_EQ(LightPixels(home, Rect{menuRect.x, menuRect.y, 8, 8}), 0);
+    // The start page has no back button either.
+    ExpectBarOnly(home, *back, *bar);
     EXPECT_FALSE(popup->ActiveInHierarchy());
-    const QColor below = shot.pixelColor(540, 960);
-    EXPECT_LT(below.lightness(), 60) << below.name().toStdString();
-    for (const auto& [x, y] : {std::pair{20, 300}, {1060, 1900}, {540, 1500}, {300, 700}})
-        EXPECT_TRUE(Near(shot, x, y, below, "the screen below the bar"));
-    EXPECT_EQ(LightPixels(shot, Rect{0, barRect.y + barRect.h, 1080, 1920 - barRect.h}), 0);
 }
 
 }  // namespace

@@ -97,6 +97,31 @@ TEST_F(UiWidgets, ToggleTapFlipsAndShowsItsCheckMark) {
     EXPECT_EQ(heard.size(), 2u) << "neither the silent set nor a tap on a disabled toggle notify";
 }
 
+// A press that travels is a gesture even where nothing takes drags (a screen-wide swipe that
+// starts on a button): its release taps nothing; the pointer's frame state still sees it.
+TEST_F(UiWidgets, APressThatTravelsIsNoTap) {
+    auto node = Box("button", {100, 100, 300, 300});
+    auto& button = node->AddComponent<Button>();
+    int clicks = 0;
+    button.onClick.Add([&] { ++clicks; });
+    Frames();
+    auto& in = engine.GetInput();
+    in.PointerDown({150, 150});
+    EXPECT_TRUE(in.PointerWentDown());
+    Frames();
+    EXPECT_FALSE(in.PointerWentDown());
+    EXPECT_TRUE(in.PointerHeld());
+    in.PointerMove({350, 150});
+    in.PointerUp({350, 150});
+    EXPECT_TRUE(in.PointerReleased());
+    EXPECT_EQ(in.PointerPosition().x, 350);
+    Frames();
+    EXPECT_FALSE(in.PointerReleased());
+    EXPECT_EQ(clicks, 0);
+    Tap({150, 150});
+    EXPECT_EQ(clicks, 1) << "a press that stays put still taps";
+}
+
 TEST_F(UiWidgets, ToggleGroupKeepsAtMostOneOn) {
     struct Case {
         bool allowSwitchOff;

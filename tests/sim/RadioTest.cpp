@@ -1,9 +1,107 @@
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QtTestApp.h"
 #include "sim/Simulator.h"
+#include "sim/VirtualRadio.h"
 
 namespace nolvi::sim {
 namespace {
+
+using Kind = PeripheralConfig::Kind;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kAllServices[] =
+    "347B0001-7635-408B-8918-8FF3949CE592|6E40FEC1-B5A3-F393-E0A9-E50E24DCCA9E|"
+    "E9410200-B434-446B-B5CC-36592FC4C724|00001826-0000-1000-8000-00805F9B34FB|"
+    "00001818-0000-1000-8000-00805F9B34FB|E9410100-B434-446B-B5CC-36592FC4C724|"
+    "0000180D-0000-1000-8000-00805F9B34FB|00001816-0000-1000-8000-00805F9B34FB";
+constexpr char kHrAddr[] = "AA:BB:CC:00:00:01";
+constexpr char kPowerAddr[] = "AA:BB:CC:00:00:02";
+constexpr char kCadAddr[] = "AA:BB:CC:00:00:03";
+
+std::vector<std::string> split(const std::string& m) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = m.find('~', start);
+        parts.push_back(m.substr(start, at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+Bytes unbase64(const std::string& text) {
+    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    EXPECT_TRUE(r) << text;
+    return Bytes(r.decoded.begin(), r.decoded.end());
+}
+
+unsigned le(const Bytes& b, std::size_t at, int size) {
+    unsigned v = 0;
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | b.at(at + i);
+    return v;
+}
+
+// The app's side of the plug-in: every message, in order.
+class Radio : public ::testing::Test {
+protected:
+    Radio() {
+        radio.SetReceiver([this](const std::string& m) { got.push_back(m); });
+    }
+
+    void add(PeripheralConfig c) { radio.AddPeripheral(std::move(c)); }
+    static PeripheralConfig config(Kind kind, const std::string& address, const std::string& name) {
+        PeripheralConfig c;
+        c.kind = kind;
+        c.address = address;
+        c.name = name;
+        return c;
+    }
+    // Calls a method and returns what it brought within `seconds`.
+    std::vector<std::string> call(const std::string& method, const std::vector<std::string>& args,
+                                  double seconds = 0.1) {
+        got.clear();
+        radio.Call(method, args);
+        radio.Advance(seconds);
+        return got;
+    }
+    void start() {
+        ASSERT_EQ(call("androidBluetoothInitialize", {"true", "false"}),
+                  std::vector<std::string>{"Initialized"});
+    }
+    void connect(const std::string& address) {
+        ASSERT_FALSE(call("androidBluetoothConnectToPeripheral", {address}).empty());
+        ASSERT_EQ(got.front(), "ConnectedPeripheral~" + address);
+    }
+    // Subscribes and returns the decoded values of `seconds` of notifications.
+    std::vector<Bytes> values(const std::string& address, const std::string& service,
+                              const std::string& characteristic, double seconds) {
+        call("androidSubscribeCharacteristic", {address, service, characteristic});
+        got.clear();
+        radio.Advance(seconds);
+        std::vector<Bytes> out;
+        for (const auto& m : got) {
+            const auto p = split(m);
+            if (p.size() == 4 && p[0] == "DidUpdateValueForCharacteristic")
+                out.push_back(unbase64(p[3]));
+        }
+        return out;
+    }
+
+    TrafficLog log;
+    VirtualRadio radio{log};
+    std::vector<std::string> got;
+};
 
 TEST(RadioTest, LogsEveryPlugInCallAndPassesMessagesToTheReceiver) {
     Simulator simulator;
@@ -19,6 +117,327 @@ TEST(RadioTest, LogsEveryPlugInCallAndPassesMessagesToTheReceiver) {
     radio->SetReceiver([&](const std::string& m) { got = m; });
     radio->Send("DiscoveredPeripheral~AA:BB~HRM");
     EXPECT_EQ(got, "DiscoveredPeripheral~AA:BB~HRM");
+}
+
+TEST_F(Radio, ScanReportsEachDeviceOncePerAdvertisedServiceWithItsTag) {
+    add(config(Kind::HeartRate, "aa:bb:cc:00:00:01", "Strap"));
+    auto power = config(Kind::Power, kPowerAddr, "Bike");
+    power.advertised = {"1826", "1818"};
+    add(power);
+    add(config(Kind::SpeedCadence, kCadAddr, "Cad"));
+
+    // Before the plug-in is initialised a scan is an error, not silence.
+    auto before =
+        call("androidBluetoothScanForPeripheralsWithServices", {kAllServices, "false", "255"});
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(split(before[0])[0], "Error");
+
+    start();
+    const auto hits =
+        call("androidBluetoothScanForPeripheralsWithServices", {kAllServices, "false", "255"});
+    EXPECT_EQ(hits, (std::vector<std::string>{
+                        "DiscoveredPeripheral~AA:BB:CC:00:00:01~Strap~hr",
+                        "DiscoveredPeripheral~AA:BB:CC:00:00:02~Bike~ftms",
+                        "DiscoveredPeripheral~AA:BB:CC:00:00:02~Bike~power",
+                        "DiscoveredPeripheral~AA:BB:CC:00:00:03~Cad~cadence",
+                    }));
+    // The filter decides which services are heard, whatever the UUID's form.
+    EXPECT_EQ(call("androidBluetoothScanForPeripheralsWithServices", {"180d", "false", "255"}),
+              std::vector<std::string>{"DiscoveredPeripheral~AA:BB:CC:00:00:01~Strap~hr"});
+    // The long form carries rssi and the advertisement before the tag.
+    const auto longHits =
+        call("androidBluetoothScanForPeripheralsWithServices", {"1816", "true", "255"});
+    ASSERT_EQ(longHits.size(), 1);
+    const auto p = split(longHits[0]);
+    ASSERT_EQ(p.size(), 6);
+    EXPECT_EQ(p[5], "cadence");
+    const Bytes ad = unbase64(p[4]);
+    const Bytes serviceList{0x03, 0x03, 0x16, 0x18};  // complete list of 16-bit ids: 1816
+    EXPECT_NE(std::search(ad.begin(), ad.end(), serviceList.begin(), serviceList.end()), ad.end());
+}
+
+TEST_F(Radio, NamesNeverCarryTheSeparator) {
+    const std::vector<std::string> names{"A~B", "~~", "HR~\n~1", "~"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        add(config(Kind::HeartRate, "AA:00:00:00:00:0" + std::to_string(i), names[i]));
+    start();
+    const auto hits = call("androidBluetoothScanForPeripheralsWithServices", {"", "true", "255"});
+    ASSERT_EQ(hits.size(), names.size());
+    for (const auto& h : hits) {
+        const auto p = split(h);
+        ASSERT_EQ(p.size(), 6) << h;
+        EXPECT_EQ(p[5], "hr") << h;
+        EXPECT_EQ(p[2].find('\n'), std::string::npos) << h;
+    }
+}
+
+TEST_F(Radio, ConnectGivesTheLinkThenServicesAndCharacteristics) {
+    auto power = config(Kind::Power, kPowerAddr, "Bike");
+    power.advertised = {"1826", "1818"};
+    add(power);
+    start();
+    // Nothing reaches the app inside the call itself.
+    got.clear();
+    radio.Call("androidBluetoothConnectToPeripheral", {"aa:bb:cc:00:00:02"});
+    EXPECT_TRUE(got.empty());
+    radio.Advance(0.1);
+    const std::string cps = "00001818-0000-1000-8000-00805f9b34fb";
+    auto ch = [&](const std::string& id) {
+        return "DiscoveredCharacteristic~AA:BB:CC:00:00:02~" + cps + "~0000" + id +
+               "-0000-1000-8000-00805f9b34fb";
+    };
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "ConnectedPeripheral~AA:BB:CC:00:00:02",
+                       "DiscoveredService~AA:BB:CC:00:00:02~" + cps,
+                       ch("2a63"),
+                       ch("2a65"),
+                       ch("2a5d"),
+                       ch("2a66"),
+                       "DiscoveredService~AA:BB:CC:00:00:02~00001826-0000-1000-8000-00805f9b34fb",
+                   }));
+    EXPECT_EQ(call("androidBluetoothDisconnectPeripheral", {kPowerAddr}),
+              std::vector<std::string>{"DisconnectedPeripheral~AA:BB:CC:00:00:02"});
+}
+
+// Heart rate: 8- and 16-bit values, four a second, confirmed in the lower-case 128-bit form.
+TEST_F(Radio, HeartRateNotifiesFourTimesASecondInBothWidths) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        auto hr = config(Kind::HeartRate, kHrAddr, "Strap");
+        hr.hr16Bit = wide;
+        add(hr);
+        if (!wide) start();
+        connect(kHrAddr);
+        const auto confirm = call("androidSubscribeCharacteristic",
+                                  {kHrAddr, "0000180D-0000-1000-8000-00805F9B34FB",
+                                   "00002A37-0000-1000-8000-00805F9B34FB"},
+                                  0.05);
+        ASSERT_FALSE(confirm.empty());
+        EXPECT_EQ(confirm[0],
+                  "DidUpdateNotificationStateForCharacteristic~AA:BB:CC:00:00:01~"
+                  "00002a37-0000-1000-8000-00805f9b34fb");
+        const auto v = values(kHrAddr, "180D", "2A37", 10);
+        EXPECT_NEAR(v.size(), 40, 1);
+        for (const auto& b : v) {
+            ASSERT_EQ(b.size(), wide ? 3u : 2u);
+            EXPECT_EQ(b[0] & 0x01, wide ? 1 : 0);
+            const unsigned bpm = le(b, 1, wide ? 2 : 1);
+            EXPECT_GE(bpm, 115u);
+            EXPECT_LE(bpm, 145u);
+        }
+    }
+    // A characteristic the strap lacks stays unconfirmed; it is no adapter error.
+    call("androidSubscribeCharacteristic",
+         {kHrAddr, "1814", "00002A53-0000-1000-8000-00805F9B34FB"}, 1);
+    EXPECT_TRUE(std::none_of(got.begin(), got.end(), [](const std::string& m) {
+        return !m.starts_with("DidUpdateValueForCharacteristic~AA:BB:CC:00:00:01~00002a37");
+    }));
+}
+
+// Crank cadence from two samples, in revolutions per minute; 16-bit wraps taken modulo.
+double crankRpm(unsigned r0, unsigned t0, unsigned r1, unsigned t1) {
+    const unsigned dr = (r1 - r0) & 0xFFFF, dt = (t1 - t0) & 0xFFFF;
+    return dt == 0 ? -1 : dr * 60.0 * 1024 / dt;
+}
+
+TEST_F(Radio, PowerMeasurementFollowsEveryFlagCombination) {
+    struct Case {
+        std::uint8_t flags;
+        std::uint32_t feature;  // the 2A65 read
+    };
+    const Case cases[] = {{0x00, 0x0}, {0x20, 0x8}, {0x25, 0xB}, {0x31, 0xD}, {0x35, 0xF}};
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.flags});
+        auto pm = config(Kind::Power, kPowerAddr, "PM");
+        pm.powerFlags = c.flags;
+        add(pm);
+        connect(kPowerAddr);
+        const auto feature = call("androidReadCharacteristic", {kPowerAddr, "1818", "2a65"});
+        ASSERT_EQ(feature.size(), 1);
+        const auto fp = split(feature[0]);
+        ASSERT_EQ(fp.size(), 4);
+        EXPECT_EQ(fp[1], kPowerAddr);
+        EXPECT_EQ(le(unbase64(fp[3]), 0, 4), c.feature);
+
+        const auto v = values(kPowerAddr, "1818", "2A63", 30);
+        ASSERT_NEAR(v.size(), 120, 1);
+        int rpmSamples = 0, wheelSamples = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Bytes& b = v[i];
+            std::size_t at = 4 + ((c.flags & 0x01) ? 1 : 0) + ((c.flags & 0x04) ? 2 : 0);
+            const std::size_t wheelAt = at;
+            if (c.flags & 0x10) at += 6;
+            const std::size_t crankAt = at;
+            if (c.flags & 0x20) at += 4;
+            ASSERT_EQ(b.size(), at);
+            EXPECT_EQ(le(b, 0, 2), c.flags);
+            const auto watts = static_cast<std::int16_t>(le(b, 2, 2));
+            EXPECT_GE(watts, 140);
+            EXPECT_LE(watts, 220);
+            if (c.flags & 0x01) {
+                EXPECT_EQ(b[4], 100);  // 50 %
+            }
+            if (i == 0) continue;
+            const Bytes& a = v[i - 1];
+            if ((c.flags & 0x20) && le(a, crankAt + 2, 2) != le(b, crankAt + 2, 2)) {
+                const double rpm = crankRpm(le(a, crankAt, 2), le(a, crankAt + 2, 2),
+                                            le(b, crankAt, 2), le(b, crankAt + 2, 2));
+                EXPECT_GT(rpm, 70);
+                EXPECT_LT(rpm, 100);
+                ++rpmSamples;
+            }
+            if ((c.flags & 0x10) && le(a, wheelAt + 4, 2) != le(b, wheelAt + 4, 2)) {
+                // 1/2048 s in this profile.
+                const double revs = le(b, wheelAt, 4) - le(a, wheelAt, 4);
+                const double secs =
+                    ((le(b, wheelAt + 4, 2) - le(a, wheelAt + 4, 2)) & 0xFFFF) / 2048.0;
+                EXPECT_NEAR(revs * 2.105 / secs, 8.5, 1.0);
+                ++wheelSamples;
+            }
+        }
+        EXPECT_EQ(rpmSamples > 20, (c.flags & 0x20) != 0);
+        EXPECT_EQ(wheelSamples > 20, (c.flags & 0x10) != 0);
+    }
+    // A configured feature value is read back as it is (the distributed-system bits here).
+    auto pm = config(Kind::Power, kPowerAddr, "PM");
+    pm.powerFeature = 3u << 20;
+    add(pm);
+    connect(kPowerAddr);
+    const auto feature = call("androidReadCharacteristic", {kPowerAddr, "1818", "2A65"});
+    ASSERT_EQ(feature.size(), 1);
+    EXPECT_EQ(le(unbase64(split(feature[0])[3]), 0, 4), 3u << 20);
+}
+
+TEST_F(Radio, SpeedCadenceCountersRunAndWrapLikeASensor) {
+    auto cad = config(Kind::SpeedCadence, kCadAddr, "Cad");
+    cad.crankStart = 65500;  // wraps within a minute
+    add(cad);
+    start();
+    connect(kCadAddr);
+    const auto v = values(kCadAddr, "1816", "2a5b", 70);  // the event times wrap after 64 s
+    ASSERT_NEAR(v.size(), 280, 1);
+    bool wrapped = false;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        const Bytes &a = v[i - 1], &b = v[i];
+        ASSERT_EQ(b.size(), 11u);
+        ASSERT_EQ(b[0], 0x03);
+        if (le(b, 7, 2) < le(a, 7, 2)) wrapped = true;
+        if (le(a, 9, 2) != le(b, 9, 2)) {
+            const double rpm = crankRpm(le(a, 7, 2), le(a, 9, 2), le(b, 7, 2), le(b, 9, 2));
+            EXPECT_GT(rpm, 70);
+            EXPECT_LT(rpm, 100);
+        }
+        EXPECT_GE(le(b, 1, 4), le(a, 1, 4));
+    }
+    EXPECT_TRUE(wrapped);
+    // Crank data only: the wheel fields are left out.
+    cad.cscFlags = 0x02;
+    add(cad);
+    connect(kCadAddr);
+    for (const auto& b : values(kCadAddr, "1816", "2a5b", 1)) {
+        ASSERT_EQ(b.size(), 5u);
+        EXPECT_EQ(b[0], 0x02);
+    }
+}
+
+TEST_F(Radio, WritesAreAnsweredOncePerSuccessAndRefusedOtherwise) {
+    add(config(Kind::Power, kPowerAddr, "PM"));
+    start();
+    // Not connected yet.
+    auto early =
+        call("androidWriteCharacteristic", {kPowerAddr, "1818", "2A66", "AQ==", "1", "true"});
+    ASSERT_EQ(early.size(), 1);
+    EXPECT_EQ(split(early[0])[0], "Error");
+
+    connect(kPowerAddr);
+    const std::string ok = "DidWriteCharacteristic~00002a66-0000-1000-8000-00805f9b34fb";
+    EXPECT_EQ(call("androidWriteCharacteristic", {kPowerAddr, "1818", "2A66", "AQ==", "1", "true"}),
+              std::vector<std::string>{ok});
+    got.clear();
+    radio.Call("androidWriteCharacteristic", {kPowerAddr, "1818", "2A66", "AQI=", "2", "false"});
+    radio.Call("androidWriteCharacteristic", {kPowerAddr, "1818", "2A66", "AQ==", "1", "true"});
+    radio.Advance(0.1);
+    EXPECT_EQ(got, (std::vector<std::string>{ok, ok}));
+
+    const std::vector<std::vector<std::string>> refused{
+        {kPowerAddr, "1818", "2A63", "AQ==", "1", "true"},  // notify only
+        {kPowerAddr, "1818", "2A66", "not base64", "1", "true"},
+        {kPowerAddr, "1818", "2A66", "AQ==", "5", "true"},  // longer than the data
+        {kPowerAddr, "1818", "2A66", "AQ=="},               // too few arguments
+    };
+    for (const auto& args : refused) {
+        const auto m = call("androidWriteCharacteristic", args);
+        ASSERT_EQ(m.size(), 1) << args[2];
+        const auto p = split(m[0]);
+        EXPECT_EQ(p.size(), 2u);
+        EXPECT_EQ(p[0], "Error");
+    }
+}
+
+TEST_F(Radio, DroppedLinksComeBeforeTheConnection) {
+    add(config(Kind::HeartRate, kHrAddr, "Strap"));
+    ASSERT_TRUE(radio.SetFaults(kHrAddr, {.dropConnects = 2}));
+    EXPECT_FALSE(radio.SetFaults("00:00:00:00:00:00", {}));
+    start();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(call("androidBluetoothConnectToPeripheral", {kHrAddr}),
+                  std::vector<std::string>{"DisconnectedPeripheral~AA:BB:CC:00:00:01"});
+    // A dropped link carries no subscription.
+    const auto refused = call("androidSubscribeCharacteristic", {kHrAddr, "180D", "2A37"});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(split(refused[0])[0], "Error");
+    connect(kHrAddr);
+}
+
+TEST_F(Radio, AWithheldConfirmLeavesTheSubscriptionSilent) {
+    add(config(Kind::HeartRate, kHrAddr, "Strap"));
+    radio.SetFaults(kHrAddr, {.withholdConfirm = true});
+    start();
+    connect(kHrAddr);
+    EXPECT_TRUE(call("androidSubscribeCharacteristic", {kHrAddr, "180D", "2A37"}, 5).empty());
+    radio.SetFaults(kHrAddr, {});
+    EXPECT_EQ(values(kHrAddr, "180D", "2A37", 1).size(), 4u);
+}
+
+TEST_F(Radio, ASilentSensorStaysConnectedAndStopsNotifying) {
+    add(config(Kind::HeartRate, kHrAddr, "Strap"));
+    start();
+    connect(kHrAddr);
+    EXPECT_EQ(values(kHrAddr, "180D", "2A37", 1).size(), 4u);
+    radio.SetFaults(kHrAddr, {.silent = true});
+    got.clear();
+    radio.Advance(12);
+    EXPECT_TRUE(got.empty());
+    radio.SetFaults(kHrAddr, {});
+    radio.Advance(1);
+    EXPECT_EQ(got.size(), 4u);
+    // A disconnect ends the notifications for good.
+    EXPECT_EQ(call("androidBluetoothDisconnectPeripheral", {kHrAddr}, 2),
+              std::vector<std::string>{"DisconnectedPeripheral~AA:BB:CC:00:00:01"});
+}
+
+TEST(RadioDemo, TheSimulatorsRadioHasTheDemoSensorsAndRunsInRealTime) {
+    Simulator simulator;
+    auto radio = simulator.radio();
+    std::vector<std::string> got;
+    radio->SetReceiver([&](const std::string& m) { got.push_back(m); });
+    RealTimeRadio clock(radio);
+    clock.start(20);
+    radio->Call("androidBluetoothInitialize", {"true", "false"});
+    radio->Call("androidBluetoothScanForPeripheralsWithServices", {kAllServices, "false", "255"});
+    ASSERT_TRUE(test::pumpUntil([&] { return got.size() >= 4; }, 3000));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "Initialized",
+                       "DiscoveredPeripheral~C0:FF:EE:00:0D:01~NOLVI HR 01~hr",
+                       "DiscoveredPeripheral~C0:FF:EE:00:18:01~NOLVI POWER 01~power",
+                       "DiscoveredPeripheral~C0:FF:EE:00:16:01~NOLVI CADENCE 01~cadence",
+                   }));
+    radio->Call("androidBluetoothConnectToPeripheral", {"C0:FF:EE:00:0D:01"});
+    radio->Call("androidSubscribeCharacteristic", {"C0:FF:EE:00:0D:01", "180D", "2A37"});
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return got.back().starts_with("DidUpdateValueForCharacteristic~C0:FF:EE:00:0D:01"); },
+        3000));
 }
 
 }  // namespace

@@ -91,6 +91,26 @@ TEST_F(WebApiTest, ServerStatusIsRunningByDefaultAndFollowsTheHook) {
     EXPECT_EQ(data["status"].toInt(-1), 0);
 }
 
+TEST_F(WebApiTest, ServerStatusErrorAndSilenceHooks) {
+    sim.web().setServerStatusError(500, "Database is restarting");
+    HttpResult result = fetch(url("server/status"));
+    EXPECT_EQ(result.httpStatus, 200);
+    QJsonObject envelope = envelopeOf(result);
+    EXPECT_EQ(envelope["status"].toInt(), 500);
+    EXPECT_EQ(envelope["message"].toString(), "Database is restarting");
+    EXPECT_TRUE(envelope["data"].isNull());
+
+    sim.setServerStatus(2, 7200);  // ends the error
+    envelope = envelopeOf(fetch(url("server/status")));
+    EXPECT_EQ(envelope["status"].toInt(), 200);
+    EXPECT_EQ(envelope["data"].toObject()["interval"].toInt(), 7200);
+
+    sim.setFault("server/status", Fault(Fault::Never));
+    result = fetch(url("server/status"), nullptr, {}, 300);
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(sim.requests("server/status").size(), 3);
+}
+
 TEST_F(WebApiTest, UnknownPathsAnswerHttp200WithEnvelope404) {
     for (const char* path : {"auth/nothing", "a/b/c/d", "", "servers.json/more", "Server/Status"}) {
         SCOPED_TRACE(path);
@@ -153,8 +173,15 @@ TEST_F(WebApiTest, DemoAccountLogsInAndItsSessionIsCheckedLater) {
     EXPECT_FALSE(token.isEmpty());
     EXPECT_EQ(user["email"].toString(), WebApi::kDemoEmail);
     EXPECT_TRUE(user["client_debug"].isBool());
-    EXPECT_TRUE(user["country"].isObject());
     EXPECT_TRUE(user["products"].isArray());
+    // The side panel shows the short name and the flag of the country's code.
+    EXPECT_EQ(user["short_name"].toString(), WebApi::kDemoShortName);
+    const QJsonObject country = user["country"].toObject();
+    EXPECT_EQ(country["code1"].toString(), WebApi::kDemoCountryCode);
+    EXPECT_TRUE(QRegularExpression("^[a-z]{2,3}$").match(country["code1"].toString()).hasMatch());
+    EXPECT_TRUE(country["id"].isDouble());
+    EXPECT_FALSE(country["name"].toString().isEmpty());
+    EXPECT_TRUE(country["hidden"].isDouble());
     // The password travels only in the form; the console line masks it.
     EXPECT_FALSE(sim.lastRequest("auth/login")->describe().contains(WebApi::kDemoPassword));
 
@@ -216,6 +243,99 @@ TEST_F(WebApiTest, AddedRouteServesMultiSegmentPath) {
     const QJsonObject envelope = envelopeOf(fetch(url("roads/started?page=3")));
     EXPECT_EQ(envelope["status"].toInt(), 200);
     EXPECT_EQ(envelope["data"].toArray(), QJsonArray{"3"});
+}
+
+TEST_F(WebApiTest, ForgotPasswordKnowsTheAccountsAddresses) {
+    const struct {
+        const char* query;
+        int status;
+        bool emailError;
+    } cases[] = {
+        {"demo%40nolvi.test", 200, false},
+        {"%20Demo%40Nolvi.TEST%20", 200, false},  // as the login: trimmed, any case
+        {"nobody%40nolvi.test", 400, true},
+        {"", 400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const QJsonObject envelope =
+            envelopeOf(fetch(url(QStringLiteral("auth/forgot-password?email=") + c.query)));
+        EXPECT_EQ(envelope["status"].toInt(), c.status);
+        EXPECT_FALSE(envelope["message"].toString().isEmpty());
+        const QJsonArray errors = envelope["error_messages"].toObject()["email"].toArray();
+        EXPECT_EQ(errors.size(), c.emailError ? 1 : 0);
+        if (c.emailError) {
+            EXPECT_FALSE(errors[0].toString().isEmpty());
+        }
+    }
+}
+
+TEST_F(WebApiTest, RoadsAndOwnedProductsNeedALoginAndThePicturesAreServed) {
+    for (const char* path : {"roads/started", "user/owned-products"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(envelopeOf(fetch(url(path)))["status"].toInt(), 401);
+        EXPECT_EQ(
+            envelopeOf(fetch(url(path), nullptr, {{"uuid", "1001"}, {"token", "forged"}}))["status"]
+                .toInt(),
+            401);
+    }
+
+    const QByteArray form = loginForm(WebApi::kDemoEmail, WebApi::kDemoPassword);
+    const QJsonObject user = envelopeOf(fetch(url("auth/login"), &form))["data"].toObject();
+    const test::Headers session{{"uuid", user["uuid"].toString().toUtf8()},
+                                {"token", user["token"].toString().toUtf8()}};
+
+    const QJsonObject roads = envelopeOf(fetch(url("roads/started"), nullptr, session));
+    EXPECT_EQ(roads["status"].toInt(), 200);
+    EXPECT_TRUE(roads["data"].isArray());
+    EXPECT_TRUE(roads["data"].toArray().isEmpty());
+
+    const QJsonObject owned = envelopeOf(fetch(url("user/owned-products"), nullptr, session));
+    ASSERT_EQ(owned["status"].toInt(), 200);
+    const QJsonArray products = owned["data"].toArray();
+    ASSERT_GE(products.size(), 3);
+    const QString kinds[] = {"bike", "", "", "helmet", "glasses", "", "kit"};
+    int served = 0;
+    int missing = 0;
+    for (const QJsonValue& value : products) {
+        const QJsonObject product = value.toObject();
+        SCOPED_TRACE(product["name"].toString().toStdString());
+        for (const char* key : {"id", "name", "type", "details", "asset_id", "weight",
+                                "renders_url", "snapshots_url", "created_at"}) {
+            EXPECT_TRUE(product.contains(QLatin1String(key))) << key;
+        }
+        const QString base = product["snapshots_url"].toString();
+        EXPECT_TRUE(base.startsWith(sim.baseUrl())) << base.toStdString();
+        const int type = product["type"].toInt();
+        ASSERT_TRUE(type >= 0 && type < 7 && !kinds[type].isEmpty()) << type;
+        // The demo rider's avatar is of gender 1: the kit's picture ends "_F".
+        const QString picture = base + "/" + kinds[type] + "_" +
+                                QString::number(product["asset_id"].toInt()) +
+                                (type == 6 ? "_F" : "") + ".jpg";
+        const HttpResult image = fetch(picture);
+        ASSERT_TRUE(image.finished);
+        if (image.httpStatus == 200) {
+            ++served;
+            EXPECT_TRUE(image.body.startsWith("\xff\xd8\xff")) << picture.toStdString();
+            EXPECT_TRUE(image.body.endsWith("\xff\xd9"));
+        } else {
+            ++missing;
+            EXPECT_EQ(image.httpStatus, 404) << picture.toStdString();
+            EXPECT_FALSE(image.body.startsWith("{"));
+        }
+    }
+    EXPECT_GE(served, 3);
+    EXPECT_GE(missing, 1);
+    EXPECT_EQ(fetch(url("images/products/none_1.jpg")).httpStatus, 404);
+
+    sim.web().addAccount("new@nolvi.test", "pw-12345");
+    const QByteArray other = loginForm("new@nolvi.test", "pw-12345");
+    const QJsonObject newUser = envelopeOf(fetch(url("auth/login"), &other))["data"].toObject();
+    const QJsonObject none = envelopeOf(fetch(url("user/owned-products"), nullptr,
+                                              {{"uuid", newUser["uuid"].toString().toUtf8()},
+                                               {"token", newUser["token"].toString().toUtf8()}}));
+    EXPECT_EQ(none["status"].toInt(), 200);
+    EXPECT_TRUE(none["data"].toArray().isEmpty());
 }
 
 struct FaultCase {

@@ -6,6 +6,9 @@ std::string QtBleNative::Call(const std::string& method, const std::vector<std::
     std::shared_ptr<BleNative> backend;
     {
         std::lock_guard lock(mutex_);
+        // The recent calls only: the app logs through the plug-in several times a value.
+        if (calls_.size() >= kKeptCalls)
+            calls_.erase(calls_.begin(), calls_.begin() + kKeptCalls / 2);
         calls_.push_back({method, args});
         backend = backend_;
     }

@@ -27,7 +27,9 @@ public:
 
     // Plugs a radio in (nullptr unplugs). Its messages may come from any thread.
     void SetBackend(std::shared_ptr<BleNative> backend);
+    // The most recent calls (at least the last kKeptCalls / 2), oldest first.
     std::vector<CallRecord> Calls() const;
+    static constexpr std::size_t kKeptCalls = 1024;
 
 private:
     struct Shared {

@@ -73,6 +73,7 @@ void Input::PointerDown(Vec2 position) {
     pressed_ = true;
     wentDown_ = true;
     dragging_ = false;
+    movedPastThreshold_ = false;
     pressPos_ = lastPos_ = position;
     Node* hit = HitTest(position);
     clickTarget_ = WeakHandler(hit, false);
@@ -95,6 +96,9 @@ void Input::PointerMove(Vec2 position) {
     if (!dragging_) {
         Vec2 d = position - pressPos_;
         if (std::hypot(d.x, d.y) < dragThreshold) return;
+        // Past the threshold the press is a gesture, not a tap, whether or not a control takes
+        // the drag (the side panel follows the pointer without one).
+        movedPastThreshold_ = true;
         auto pressed = pressNode_.lock();
         dragTarget_ =
             FindDragAccepting(pressed && !pressed->IsDestroyed() ? pressed.get() : nullptr, d);
@@ -117,7 +121,7 @@ void Input::PointerUp(Vec2 position) {
     if (dragging_) {
         dragging_ = false;
         if (auto* h = AsHandler(dragTarget_)) h->OnEndDrag(e);
-    } else if (down) {
+    } else if (down && !movedPastThreshold_) {
         // A click needs the release over the control that took the press.
         auto upTarget = WeakHandler(HitTest(position), false);
         if (upTarget.lock() == clickTarget_.lock()) down->OnPointerClick(e);

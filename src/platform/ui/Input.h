@@ -87,6 +87,7 @@ private:
     Engine& engine_;
     bool pressed_ = false;
     bool dragging_ = false;
+    bool movedPastThreshold_ = false;
     bool wentDown_ = false;
     bool released_ = false;
     Vec2 pressPos_, lastPos_;

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nolvi::sim {
+
+// Assigned numbers of the standard profiles the virtual sensors speak, as 16-bit ids.
+namespace gatt {
+inline constexpr std::uint16_t kHeartRateService = 0x180D;
+inline constexpr std::uint16_t kHeartRateMeasurement = 0x2A37;
+inline constexpr std::uint16_t kBodySensorLocation = 0x2A38;
+inline constexpr std::uint16_t kCyclingPowerService = 0x1818;
+inline constexpr std::uint16_t kCyclingPowerMeasurement = 0x2A63;
+inline constexpr std::uint16_t kCyclingPowerFeature = 0x2A65;
+inline constexpr std::uint16_t kCyclingPowerControlPoint = 0x2A66;
+inline constexpr std::uint16_t kSensorLocation = 0x2A5D;
+inline constexpr std::uint16_t kSpeedCadenceService = 0x1816;
+inline constexpr std::uint16_t kSpeedCadenceMeasurement = 0x2A5B;
+inline constexpr std::uint16_t kSpeedCadenceFeature = 0x2A5C;
+inline constexpr std::uint16_t kSpeedCadenceControlPoint = 0x2A55;
+inline constexpr std::uint16_t kFitnessMachineService = 0x1826;
+
+// Heart rate measurement flags.
+inline constexpr std::uint8_t kHrValue16Bit = 0x01;
+// Cycling power measurement flags (low byte).
+inline constexpr std::uint8_t kCpBalancePresent = 0x01;
+inline constexpr std::uint8_t kCpTorquePresent = 0x04;
+inline constexpr std::uint8_t kCpWheelPresent = 0x10;
+inline constexpr std::uint8_t kCpCrankPresent = 0x20;
+// Cycling power feature bits.
+inline constexpr std::uint32_t kCpfBalanceSupported = 1u << 0;
+inline constexpr std::uint32_t kCpfTorqueSupported = 1u << 1;
+inline constexpr std::uint32_t kCpfWheelSupported = 1u << 2;
+inline constexpr std::uint32_t kCpfCrankSupported = 1u << 3;
+// Speed and cadence measurement flags, also its feature bits.
+inline constexpr std::uint8_t kCscWheelPresent = 0x01;
+inline constexpr std::uint8_t kCscCrankPresent = 0x02;
+
+// A 16-bit id in the 128-bit base form, lower case ("0000180d-0000-1000-8000-00805f9b34fb").
+std::string FullUuid(std::uint16_t id);
+// Any UUID text (4 hex digits or 128-bit, any case) in the lower-case 128-bit form; empty when
+// it is neither.
+std::string NormalUuid(const std::string& text);
+}  // namespace gatt
+
+// The simulated rider every virtual sensor measures: smooth, deterministic swings around a
+// steady effort, so that tests see moving but predictable values.
+struct Rider {
+    static double CadenceRpm(double t);
+    static double PowerWatts(double t);
+    static double HeartRateBpm(double t);
+    static double SpeedMps(double t);
+};
+
+struct PeripheralConfig {
+    enum class Kind { HeartRate, Power, SpeedCadence };
+    Kind kind = Kind::HeartRate;
+    std::string address;  // any case; the radio reports it upper-cased
+    std::string name;     // advertised name; "~" is replaced before it goes out
+    // Services in the advertisement (16-bit ids or 128-bit texts); empty: the kind's own one.
+    // Only the kind's own service has characteristics.
+    std::vector<std::string> advertised;
+    bool hr16Bit = false;                             // heart rate: 16-bit values
+    std::uint8_t powerFlags = gatt::kCpCrankPresent;  // power: which optional fields are sent
+    std::optional<std::uint32_t> powerFeature;  // power: the 2A65 value; default follows flags
+    std::uint8_t cscFlags = gatt::kCscWheelPresent | gatt::kCscCrankPresent;
+    // Starting counters, to show wraps of the 16-bit crank counter and the event times.
+    std::uint32_t wheelStart = 0;
+    std::uint16_t crankStart = 0;
+    double wheelCircumferenceM = 2.105;
+};
+
+// How one peripheral misbehaves, for tests of the app's connection handling.
+struct PeripheralFaults {
+    int dropConnects = 0;          // the next N connects drop the link instead of connecting
+    bool withholdConfirm = false;  // subscriptions are never confirmed and never notify
+    bool silent = false;           // subscriptions stay, but no notification is sent
+};
+
+// One virtual sensor: its GATT table, its counters and its measurement bytes.
+class Peripheral {
+public:
+    struct Characteristic {
+        std::string uuid;  // lower-case 128-bit
+        bool notify = false;
+        bool read = false;
+        bool write = false;
+    };
+    struct Service {
+        std::string uuid;  // lower-case 128-bit
+        std::vector<Characteristic> characteristics;
+    };
+
+    explicit Peripheral(PeripheralConfig config);
+
+    const PeripheralConfig& config() const { return config_; }
+    const std::string& address() const { return address_; }
+    // The advertised name, safe for a "~"-separated message.
+    const std::string& name() const { return name_; }
+    // Lower-case 128-bit UUIDs of the advertisement, in order.
+    const std::vector<std::string>& advertised() const { return advertised_; }
+    const std::vector<Service>& services() const { return services_; }
+    const Characteristic* find(const std::string& service, const std::string& characteristic) const;
+
+    // Runs the counters on to time t (seconds of the radio's clock; never backwards).
+    void runTo(double t);
+    // The bytes of a notification of `characteristic` at the current time; empty when it has
+    // none.
+    std::vector<std::uint8_t> notification(const std::string& characteristic) const;
+    // The bytes of a read; nullopt when the characteristic cannot be read.
+    std::optional<std::vector<std::uint8_t>> read(const std::string& characteristic) const;
+
+    PeripheralFaults faults;
+
+private:
+    struct Counter {
+        double revolutions = 0;  // running total, fractional
+        double lastEvent = 0;    // seconds of the last whole revolution
+    };
+    static void turn(Counter& c, double ratePerSecond, double from, double to);
+
+    PeripheralConfig config_;
+    std::string address_;
+    std::string name_;
+    std::vector<std::string> advertised_;
+    std::vector<Service> services_;
+    double time_ = 0;
+    Counter crank_;
+    Counter wheel_;
+    double torque_ = 0;  // accumulated, newton metres
+};
+
+}  // namespace nolvi::sim

@@ -1,0 +1,3 @@
+nolvi_test(skeletons_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SkeletonsTest.cpp
+    LIBS nolvi_testing)

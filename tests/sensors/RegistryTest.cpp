@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "RegistryFixture.h"
+#include "app/PageManager.h"
+#include "ride/CatXRiding.h"
+#include "sensors/FakePower.h"
+#include "sensors/GenericHR.h"
+#include "sensors/GenericPower.h"
+#include "sensors/GenericSpeedCad.h"
+
+namespace nolvi::testing {
+namespace {
+
+constexpr const char* kStrap = "AA:00:00:00:00:01";
+constexpr const char* kMeter = "AA:00:00:00:00:02";
+constexpr const char* kTrainer = "AA:00:00:00:00:03";
+
+// The driver choice by (service, advertised name): more specific names win, and protocols
+// without a driver in this build get none.
+TEST(DriverChoiceTest, ServiceAndNamePickDriverAndTypeLabel) {
+    struct Case {
+        std::string service, name, typeLabel;
+        const char* driver;  // nullptr: none yet
+    };
+    const std::vector<Case> cases = {
+        {Full("1818"), "Assioma Duo", "Power meter", "Generic Power"},
+        {Full("1818"), "KICKR CORE 1234", "Wahoo", nullptr},
+        {Full("1818"), "KICKR BIKE 77", "Wahoo", nullptr},
+        {Full("1818"), "Saris H3 hammer", "Saris", nullptr},
+        {Full("1818"), "MAGNUS 9", "Saris", nullptr},
+        {LowerText(Full("180D")), "HRM", "HR", "Generic Heart Rate"},
+        {Full("1816"), "Cad", "Cadence", "Generic Cadence"},
+        {Full("1826"), "Any FTMS", "FTMS", nullptr},
+        {SensorManager::Tacx_UUID, "NOZA S", "Xplova Trainer", nullptr},
+        {SensorManager::Tacx_UUID, "Flux", "TacxTrainer", nullptr},
+        {SensorManager::Elite_UUID, "Direto", "EliteTrainer", nullptr},
+        {SensorManager::kurtInRide_UUID, "inRide", "Kinetic inRide", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service + " " + c.name);
+        const auto choice = SensorMenuItem::ChooseDriver(c.service, c.name);
+        EXPECT_EQ(choice.typeLabel, c.typeLabel);
+        if (c.driver) {
+            ASSERT_TRUE(choice.make);
+            EXPECT_EQ(choice.make()->name(), c.driver);
+        } else {
+            EXPECT_FALSE(choice.make);
+        }
+    }
+}
+
+class RegistryTest : public RegistryFixture {};
+
+TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
+    radio.Add(FakeRadio::Strap(kStrap));
+    auto combo = FakeRadio::PowerMeter(kMeter, "QD");
+    radio.Add(combo);
+    radio.Add({kTrainer, "Smart FTMS", {"ftms"}, {}});
+    radio.Add({"AA:00:00:00:00:09", "Odd", {"blender"}, {}});
+    Scan();
+    Hit(kMeter, "QD", "hr");
+
+    const auto rows = sm().Rows();
+    ASSERT_EQ(rows.size(), 3u);  // strap, and the combo device's two services
+    SensorMenuItem* strap = Row(kStrap, Full("180D"));
+    SensorMenuItem* meter = Row(kMeter, Full("1818"));
+    SensorMenuItem* comboHr = Row(kMeter, Full("180D"));
+    ASSERT_TRUE(strap && meter && comboHr);
+    EXPECT_EQ(strap->GetNode().Parent()->Name(), "HrList");
+    EXPECT_EQ(meter->GetNode().Parent()->Name(), "PowerList");
+    EXPECT_EQ(comboHr->GetNode().Parent()->Name(), "HrList");
+    EXPECT_EQ(meter->ble_Name, "ELITE QD");
+    EXPECT_EQ(meter->typeLabel, "Power meter");
+    EXPECT_EQ(meter->state, State::disconnected);
+    EXPECT_EQ(h.TextOf(meter->GetNode().Path() + "/Status"), "NOT CONNECTED");
+    EXPECT_EQ(h.TextOf(meter->GetNode().Path() + "/Type"), "Power meter");
+    EXPECT_TRUE(h.Logged("no driver yet for " + Full("1826")));
+    EXPECT_TRUE(h.Logged("null service , cancel item creation"));
+
+    // A new scan sees the same devices again: no second row.
+    Scan();
+    EXPECT_EQ(sm().Rows().size(), 3u);
+}
+
+TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects) {
+    h.platform().settings().SetString("prefhr", kStrap);
+    radio.Add(FakeRadio::Strap(kStrap));
+    radio.Add(FakeRadio::PowerMeter(kMeter));
+    Scan();
+    h.Advance(3);
+    SensorMenuItem* strap = Row(kStrap, Full("180D"));
+    ASSERT_TRUE(strap);
+    EXPECT_EQ(strap->state, State::connected);
+    EXPECT_EQ(sm().hrSource.Get(), strap);
+    EXPECT_EQ(Row(kMeter, Full("1818"))->state, State::disconnected);
+
+    // The silence rule's disconnect keeps the key: the next hit connects again.
+    strap->Disconnect(true);
+    h.Advance(3);
+    EXPECT_EQ(strap->state, State::disconnected);
+    EXPECT_EQ(Pref("prefhr"), kStrap);
+    Scan();
+    h.Advance(3);
+    EXPECT_EQ(strap->state, State::connected);
+
+    // A tap on the connected row forgets it.
+    strap->TouchConnect();
+    h.Advance(3);
+    EXPECT_EQ(strap->state, State::disconnected);
+    EXPECT_EQ(Pref("prefhr"), "<none>");
+    EXPECT_EQ(sm().hrSource.Get(), nullptr);
+    Scan();
+    h.Advance(3);
+    EXPECT_EQ(strap->state, State::disconnected);
+}
+
+TEST_F(RegistryTest, RoleSettersTellTheScreenAppWhatThePhoneSupplies) {
+    LogIn();
+    radio.Add(FakeRadio::Strap(kStrap));
+    radio.Add(FakeRadio::PowerMeter(kMeter));
+    Scan();
+    ClearFrames();
+    Row(kMeter, Full("1818"))->TouchConnect();
+    h.Advance(3);
+    Row(kStrap, Full("180D"))->TouchConnect();
+    h.Advance(3);
+    EXPECT_EQ(ScreenAppFrames(),
+              (std::vector<std::string>{"set_remote_sensor:power", "set_remote_sensor:cadence",
+                                        "set_remote_sensor:hr"}));
+    EXPECT_EQ(Pref("prefpm"), kMeter);
+    EXPECT_EQ(Pref("prefhr"), kStrap);
+
+    ClearFrames();
+    sm().SetClientSources();
+    EXPECT_EQ(ScreenAppFrames(),
+              (std::vector<std::string>{"set_remote_sensor:power", "set_remote_sensor:hr",
+                                        "set_remote_sensor:cadence"}));
+
+    // Tapping the connected power meter: no power, and no cadence since it supplied that too.
+    ClearFrames();
+    Row(kMeter, Full("1818"))->TouchConnect();
+    h.Advance(3);
+    EXPECT_EQ(ScreenAppFrames(), (std::vector<std::string>{"set_remote_sensor:nopower",
+                                                           "set_remote_sensor:nocadence"}));
+    EXPECT_EQ(sm().powerSource.Get(), nullptr);
+    EXPECT_EQ(Pref("prefpm"), "<none>");
+}
+
+TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp) {
+    LogIn();
+    h.platform().settings().SetString("prefhr", "12");
+    MobileGateway::OnReceveicedAntSensor.Invoke({"Bike Speed 1", "power", 7, true});
+    MobileGateway::OnReceveicedAntSensor.Invoke({"bike speed 1", "power", 7, true});
+    MobileGateway::OnReceveicedAntSensor.Invoke({"Garmin HRM", "hr", 12, true});
+    MobileGateway::OnReceveicedAntSensor.Invoke({"Thing", "remote", 3, true});
+    h.Advance(0.5);
+
+    ASSERT_EQ(sm().Rows().size(), 2u);
+    SensorMenuItem* power = RowNamed("BIKE SPEED 1");
+    SensorMenuItem* hr = RowNamed("GARMIN HRM");
+    ASSERT_TRUE(power && hr);
+    EXPECT_EQ(power->typeLabel, "Virtual Power");
+    EXPECT_TRUE(Shows(power, "AntLogo"));
+    EXPECT_FALSE(Shows(power, "BleLogo"));
+    // The remembered heart-rate id connected at once.
+    EXPECT_EQ(hr->state, State::connected);
+    EXPECT_EQ(sm().hrSource.Get(), hr);
+
+    ClearFrames();
+    power->TouchConnect();
+    h.Advance(0.5);
+    EXPECT_EQ(power->state, State::connected);
+    EXPECT_EQ(sm().powerSource.Get(), power);
+    EXPECT_EQ(sm().cadenceSource.Get(), power);
+    EXPECT_EQ(Pref("prefpm"), "7");
+    EXPECT_EQ(ScreenAppFrames(),
+              (std::vector<std::string>{"use_screen_power_sensor:BIKE SPEED 1"}));
+    EXPECT_EQ(h.platform().ble().CountCalls("androidBluetoothConnectToPeripheral"), 0);
+
+    ClearFrames();
+    power->TouchConnect();  // connected: the tap disconnects
+    h.Advance(2);
+    EXPECT_EQ(ScreenAppFrames(), (std::vector<std::string>{"set_remote_sensor:noscreenpower"}));
+}
+
+TEST_F(RegistryTest, TestRowsOnlyForSuperUsersIntoAnEmptyList) {
+    sm().AddSuperUserSensors();
+    EXPECT_TRUE(sm().Rows().empty());  // nobody logged in
+    LogIn(0);
+    sm().AddSuperUserSensors();
+    EXPECT_TRUE(sm().Rows().empty());
+    LogIn(1);
+    sm().AddSuperUserSensors();
+    ASSERT_EQ(sm().Rows().size(), 3u);
+    sm().AddSuperUserSensors();
+    EXPECT_EQ(sm().Rows().size(), 3u);
+
+    SensorMenuItem* big = RowNamed("1000W SENSOR");
+    SensorMenuItem* vp = RowNamed("150VP");
+    ASSERT_TRUE(big && vp);
+    EXPECT_EQ(big->typeLabel, "TEST SENSOR");
+    EXPECT_TRUE(big->isFake);
+    EXPECT_TRUE(vp->simulatedPower);
+    EXPECT_EQ(dynamic_cast<IPower&>(*big->sensor).power(), 1000);
+    EXPECT_EQ(dynamic_cast<IPower&>(*vp->sensor).power(), 150);
+}
+
+// A test row has no address of its own: connecting it must not wipe the remembered meter.
+TEST_F(RegistryTest, TestRowConnectKeepsTheRememberedPowerMeter) {
+    h.platform().settings().SetString("prefpm", kMeter);
+    LogIn(1);
+    sm().AddSuperUserSensors();
+    SensorMenuItem* test = RowNamed("150W SENSOR");
+    ASSERT_TRUE(test);
+    test->TouchConnect();
+    h.Advance(0.5);
+    EXPECT_EQ(test->state, State::connected);
+    EXPECT_EQ(sm().powerSource.Get(), test);
+    EXPECT_EQ(sm().cadenceSource.Get(), test);
+    EXPECT_EQ(Pref("prefpm"), kMeter);
+    EXPECT_FALSE(sm().busy);
+}
+
+TEST_F(RegistryTest, WithTheTrainerListShowingANewPowerMeterStaysHidden) {
+    PageManager::instance->CatXRiding->trainerActive = true;
+    radio.Add(FakeRadio::PowerMeter(kMeter));
+    radio.Add(FakeRadio::Strap(kStrap));
+    Scan();
+    ASSERT_TRUE(Row(kMeter, Full("1818")));
+    EXPECT_FALSE(Row(kMeter, Full("1818"))->Visible());
+    EXPECT_TRUE(Row(kStrap, Full("180D"))->Visible());
+    sm().ShowPowerMetersinList();
+    EXPECT_TRUE(Row(kMeter, Full("1818"))->Visible());
+}
+
+TEST_F(RegistryTest, AnAdapterThatIsOffResetsTheRegistry) {
+    h.platform().settings().SetString("prefhr", kStrap);
+    radio.Add(FakeRadio::Strap(kStrap));
+    Scan();
+    h.Advance(3);
+    ASSERT_EQ(Row(kStrap, Full("180D"))->state, State::connected);
+    EXPECT_TRUE(SensorManager::BLEisInit);
+
+    h.platform().ble().Post("Error~Bluetooth LE Not Enabled");
+    h.Advance(3);
+    EXPECT_TRUE(sm().Rows().empty());
+    EXPECT_FALSE(SensorManager::BLEisInit);
+    EXPECT_EQ(Pref("prefhr"), "<none>");
+    EXPECT_EQ(sm().hrSource.Get(), nullptr);
+    EXPECT_TRUE(h.Logged("BLE Error: Bluetooth LE Not Enabled"));
+
+    // Another error only tells the rider.
+    h.platform().ble().Post("Error~scan failed");
+    h.Advance(0.1);
+    EXPECT_TRUE(h.Logged("BLE Error: scan failed"));
+}
+
+}  // namespace
+}  // namespace nolvi::testing
