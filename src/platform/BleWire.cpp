@@ -1,5 +1,6 @@
 #include "platform/BleWire.h"
 
+#include "platform/Ascii.h"
 #include "platform/Base64.h"
 
 #include <algorithm>
@@ -63,20 +64,6 @@ bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // Outside text in a message: "~" would split it, control characters would break a log line.
 std::string Clean(std::string_view s) {
     std::string out(s);
@@ -127,7 +114,7 @@ std::optional<std::string> ParseAddress(const std::string& s) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '~' || u <= 0x20 || u >= 0x7f) return std::nullopt;
     }
-    return Upper(s);
+    return AsciiUpper(s);
 }
 
 // Reads the arguments of one call in order; the first bad one becomes the error.
@@ -188,14 +175,14 @@ std::string Join(std::string_view kind, const Parts&... parts) {
 std::optional<std::string> NormaliseUuid(std::string_view uuid) {
     if (uuid.size() == 4) {
         if (!std::all_of(uuid.begin(), uuid.end(), IsHex)) return std::nullopt;
-        return "0000" + Lower(uuid) + std::string(kBaseSuffix);
+        return "0000" + AsciiLower(uuid) + std::string(kBaseSuffix);
     }
     if (uuid.size() != 36) return std::nullopt;
     for (std::size_t i = 0; i < uuid.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
         if (dash ? uuid[i] != '-' : !IsHex(uuid[i])) return std::nullopt;
     }
-    return Lower(uuid);
+    return AsciiLower(uuid);
 }
 
 std::optional<std::string_view> DeviceTag(std::string_view service) {
@@ -217,7 +204,7 @@ const std::vector<std::string>& ScannedServices() {
 
 Parsed ParseCall(const std::string& method, const std::vector<std::string>& args) {
     const auto shape = std::find_if(kMethods.begin(), kMethods.end(),
-                                   [&](const MethodShape& s) { return s.name == method; });
+                                    [&](const MethodShape& s) { return s.name == method; });
     if (shape == kMethods.end())
         return {std::nullopt, "unknown method \"" + Cut(Clean(method), kMaxNameBytes) + "\""};
     if (args.size() != shape->args)
@@ -320,11 +307,11 @@ std::string FormatEvent(const Event& event) {
             return Join("DisconnectedPeripheral", Addr(e.address));
         }
 
-        static std::string Addr(const std::string& a) { return Upper(Clean(a)); }
+        static std::string Addr(const std::string& a) { return AsciiUpper(Clean(a)); }
         // UUIDs of the radio are well formed; one that is not still never splits the message.
         static std::string Uuid(const std::string& u) {
             auto full = NormaliseUuid(u);
-            return full ? *full : Lower(Clean(u));
+            return full ? *full : AsciiLower(Clean(u));
         }
     };
     return std::visit(Visitor{}, event);
@@ -342,7 +329,7 @@ std::vector<DiscoveredPeripheral> ScanHits::Seen(const std::string& address,
     for (const auto& a : advertised)
         if (auto u = NormaliseUuid(a)) normal.push_back(std::move(*u));
     std::vector<DiscoveredPeripheral> hits;
-    const std::string addr = Upper(address);
+    const std::string addr = AsciiUpper(address);
     for (const auto& service : wanted_) {
         if (std::find(normal.begin(), normal.end(), service) == normal.end()) continue;
         const auto tag = DeviceTag(service);

@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/Ascii.h"
+#include "platform/Base64.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "platform/Base64.h"
 #include "sensors/BleMessage.h"
 #include "sensors/BluetoothLEHardwareInterface.h"
 
@@ -20,28 +21,6 @@ int IntOrZero(const std::string& text) {
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return 0;
     return value;
-}
-
-std::string Hex(SensorBytes bytes) {
-    std::string out;
-    char buf[4];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        out += buf;
-    }
-    return out;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 template <class Map>
@@ -192,10 +171,10 @@ void BluetoothDeviceScript::OnBluetoothData(const std::string& address,
         return;
     }
     if (bytes->empty()) return;
-    const std::string device = Upper(address);
-    Log::Info("Device: " + device + " Characteristic Received: " + Upper(characteristic) + " " +
-              Hex(*bytes));
-    const std::string key = Lower(characteristic);
+    const std::string device = AsciiUpper(address);
+    Log::Info("Device: " + device + " Characteristic Received: " + AsciiUpper(characteristic) +
+              " " + HexBytes(*bytes));
+    const std::string key = AsciiLower(characteristic);
     const SensorBytes data(*bytes);
     CallIfSet(Lookup(DidUpdateCharacteristicValueAction, device, key), key, data);
     CallIfSet(Lookup(DidUpdateCharacteristicValueWithDeviceAddressAction, device, key), device, key,
@@ -214,7 +193,7 @@ void BluetoothDeviceScript::OnPeripheralData(const std::string& characteristic,
                      " is not base64; dropped");
         return;
     }
-    Log::Info("Peripheral Received: " + characteristic + " " + Hex(*bytes));
+    Log::Info("Peripheral Received: " + characteristic + " " + HexBytes(*bytes));
     CallIfSet(DataAction(PeripheralReceivedWriteDataAction), characteristic, SensorBytes(*bytes));
 }
 

@@ -5,8 +5,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Engine.h"
+#include "platform/Ascii.h"
 #include "platform/Base64.h"
+#include "platform/Engine.h"
 
 namespace nolvi {
 
@@ -65,18 +66,6 @@ BluetoothDeviceScript* Receiver() {
     return ReceiverHandle().Get();
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 const char* BoolText(bool b) {
     return b ? "true" : "false";
 }
@@ -99,7 +88,7 @@ std::string BluetoothLEHardwareInterface::FullUUID(const std::string& uuid) {
 }
 
 std::string BluetoothLEHardwareInterface::CharacteristicKey(const std::string& characteristic) {
-    return Lower(FullUUID(Upper(characteristic)));
+    return AsciiLower(FullUUID(AsciiUpper(characteristic)));
 }
 
 BluetoothDeviceScript* BluetoothLEHardwareInterface::bluetoothDeviceScript() {
@@ -201,27 +190,29 @@ void BluetoothLEHardwareInterface::SubscribeCharacteristicWithDeviceAddress(
     const std::string& address, const std::string& service, const std::string& characteristic,
     BluetoothDeviceScript::AddressNameAction notificationAction,
     BluetoothDeviceScript::AddressDataAction action) {
-    const std::string device = Upper(address);
+    const std::string device = AsciiUpper(address);
     if (auto* r = Receiver()) {
         const std::string key = CharacteristicKey(characteristic);
         r->DidUpdateNotificationStateForCharacteristicWithDeviceAddressAction[device][key] =
             std::move(notificationAction);
         r->DidUpdateCharacteristicValueWithDeviceAddressAction[device][key] = std::move(action);
     }
-    CallPlugin("androidSubscribeCharacteristic", {device, Upper(service), Upper(characteristic)});
+    CallPlugin("androidSubscribeCharacteristic",
+               {device, AsciiUpper(service), AsciiUpper(characteristic)});
 }
 
 void BluetoothLEHardwareInterface::UnSubscribeCharacteristic(
     const std::string& address, const std::string& service, const std::string& characteristic,
     BluetoothDeviceScript::TextAction /*action*/) {
-    const std::string device = Upper(address);
+    const std::string device = AsciiUpper(address);
     if (auto* r = Receiver()) {
         const std::string key = CharacteristicKey(characteristic);
         r->DidUpdateNotificationStateForCharacteristicAction[device][key] = nullptr;
         r->DidUpdateNotificationStateForCharacteristicWithDeviceAddressAction[device][key] =
             nullptr;
     }
-    CallPlugin("androidUnsubscribeCharacteristic", {device, Upper(service), Upper(characteristic)});
+    CallPlugin("androidUnsubscribeCharacteristic",
+               {device, AsciiUpper(service), AsciiUpper(characteristic)});
 }
 
 void BluetoothLEHardwareInterface::Log(const std::string& message) {
