@@ -65,6 +65,8 @@ std::uint16_t ownService(PeripheralConfig::Kind kind) {
             return gatt::kCyclingPowerService;
         case PeripheralConfig::Kind::SpeedCadence:
             return gatt::kSpeedCadenceService;
+        case PeripheralConfig::Kind::IndoorBike:
+            return gatt::kFitnessMachineService;
     }
     return gatt::kHeartRateService;
 }
@@ -130,7 +132,13 @@ Peripheral::Peripheral(PeripheralConfig config)
             add(gatt::kSensorLocation, false, true, false);
             add(gatt::kSpeedCadenceControlPoint, true, false, true);
             break;
+        case PeripheralConfig::Kind::IndoorBike:
+            add(gatt::kIndoorBikeData, true, false, false);
+            add(gatt::kFitnessMachineFeature, false, true, false);
+            add(gatt::kFitnessMachineControlPoint, true, false, true);  // indicates
+            break;
     }
+    trainer_.watts = Rider::PowerWatts(0);
     // Every advertised service is discoverable; only the kind's own one has characteristics.
     for (const auto& a : advertised_)
         if (a != service.uuid) services_.push_back({a, {}});
@@ -169,6 +177,12 @@ void Peripheral::runTo(double t) {
         turn(wheel_, Rider::SpeedMps(time_) / config_.wheelCircumferenceM, time_, time_ + dt);
         // Torque per crank turn, summed over the turned angle.
         torque_ += Rider::PowerWatts(time_) / (kTwoPi * crankRate) * (crank_.revolutions - before);
+        if (config_.kind == PeripheralConfig::Kind::IndoorBike) {
+            const double step = kRampWattsPerSecond * dt;
+            const double want = demandWatts(time_);
+            trainer_.watts = want > trainer_.watts ? std::min(want, trainer_.watts + step)
+                                                   : std::max(want, trainer_.watts - step);
+        }
         time_ += dt;
     }
 }
@@ -221,8 +235,96 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
             put16(b, crankRevs);
             put16(b, ticks(crank_.lastEvent, 1024));
         }
+    } else if (config_.kind == PeripheralConfig::Kind::IndoorBike &&
+               c == gatt::FullUuid(gatt::kIndoorBikeData)) {
+        // Speed (bit 0 clear), cadence in half rpm and power.
+        put16(b, gatt::kIbdCadencePresent | gatt::kIbdPowerPresent);
+        put16(b, static_cast<unsigned>(std::lround(Rider::SpeedMps(time_) * 3.6 * 100)));
+        put16(b, static_cast<unsigned>(std::lround(Rider::CadenceRpm(time_) * 2)));
+        put16(b,
+              static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(trainer_.watts))));
     }
     return b;
+}
+
+double Peripheral::demandWatts(double t) const {
+    switch (trainer_.mode) {
+        case Trainer::Mode::free:
+            return Rider::PowerWatts(t);
+        case Trainer::Mode::erg:
+            return trainer_.targetWatts;
+        case Trainer::Mode::simulation: {
+            // The rider holds a steady speed; climbing, rolling and air resistance decide the
+            // power it takes.
+            constexpr double kG = 9.81;
+            const double angle = std::atan(trainer_.gradePercent / 100);
+            const double v = kBikeSpeedMps;
+            const double force =
+                kBikeMassKg * kG * (trainer_.crr * std::cos(angle) + std::sin(angle)) +
+                trainer_.cw * v * v;
+            return std::clamp(force * v, 0.0, 2000.0);
+        }
+    }
+    return 0;
+}
+
+void Peripheral::linkStarted() {
+    const double watts = trainer_.watts;
+    trainer_ = Trainer{};
+    trainer_.watts = watts;
+}
+
+std::vector<std::uint8_t> Peripheral::controlPoint(const std::string& characteristic,
+                                                   const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return {};
+    const std::uint8_t op = bytes[0];
+    if (config_.kind != PeripheralConfig::Kind::IndoorBike) {
+        // Op code not supported, as a bare sensor would answer.
+        return {0x20, op, 0x02};
+    }
+    if (gatt::NormalUuid(characteristic) != gatt::FullUuid(gatt::kFitnessMachineControlPoint))
+        return {};
+    const auto answer = [op](std::uint8_t result) {
+        return std::vector<std::uint8_t>{gatt::kFmcpResponseCode, op, result};
+    };
+    const auto s16 = [&](std::size_t at) {
+        return static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
+    };
+    switch (op) {
+        case gatt::kFmcpRequestControl:
+            if (faults.refuseControl) return answer(gatt::kFmcpControlNotPermitted);
+            trainer_.controlled = true;
+            return answer(gatt::kFmcpSuccess);
+        case gatt::kFmcpReset:
+        case gatt::kFmcpStartOrResume:
+        case gatt::kFmcpSetTargetPower:
+        case gatt::kFmcpSimulationParameters:
+            break;
+        default:
+            return answer(gatt::kFmcpOpCodeNotSupported);
+    }
+    if (!trainer_.controlled) return answer(gatt::kFmcpControlNotPermitted);
+    switch (op) {
+        case gatt::kFmcpReset:
+            linkStarted();
+            return answer(gatt::kFmcpSuccess);
+        case gatt::kFmcpStartOrResume:
+            return answer(bytes.size() == 1 ? gatt::kFmcpSuccess : gatt::kFmcpInvalidParameter);
+        case gatt::kFmcpSetTargetPower: {
+            if (bytes.size() != 3 || s16(1) < 0) return answer(gatt::kFmcpInvalidParameter);
+            trainer_.mode = Trainer::Mode::erg;
+            trainer_.targetWatts = s16(1);
+            return answer(gatt::kFmcpSuccess);
+        }
+        default: {  // simulation parameters
+            if (bytes.size() != 7) return answer(gatt::kFmcpInvalidParameter);
+            trainer_.mode = Trainer::Mode::simulation;
+            trainer_.gradePercent = s16(3) * 0.01;
+            trainer_.crr = bytes[5] * 0.0001;
+            trainer_.cw = bytes[6] * 0.01;
+            return answer(gatt::kFmcpSuccess);
+        }
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> Peripheral::read(const std::string& characteristic) const {
@@ -254,6 +356,11 @@ std::optional<std::vector<std::uint8_t>> Peripheral::read(const std::string& cha
             }
             if (c != gatt::FullUuid(gatt::kSensorLocation)) return std::nullopt;
             put8(b, 11);  // chainstay
+            return b;
+        case PeripheralConfig::Kind::IndoorBike:
+            if (c != gatt::FullUuid(gatt::kFitnessMachineFeature)) return std::nullopt;
+            put32(b, gatt::kFmfCadenceSupported | gatt::kFmfPowerMeasurementSupported);
+            put32(b, gatt::kFmtPowerTargetSupported | gatt::kFmtSimulationSupported);
             return b;
     }
     return std::nullopt;

@@ -22,6 +22,9 @@ inline constexpr std::uint16_t kSpeedCadenceMeasurement = 0x2A5B;
 inline constexpr std::uint16_t kSpeedCadenceFeature = 0x2A5C;
 inline constexpr std::uint16_t kSpeedCadenceControlPoint = 0x2A55;
 inline constexpr std::uint16_t kFitnessMachineService = 0x1826;
+inline constexpr std::uint16_t kIndoorBikeData = 0x2AD2;
+inline constexpr std::uint16_t kFitnessMachineControlPoint = 0x2AD9;
+inline constexpr std::uint16_t kFitnessMachineFeature = 0x2ACC;
 
 // Heart rate measurement flags.
 inline constexpr std::uint8_t kHrValue16Bit = 0x01;
@@ -38,6 +41,25 @@ inline constexpr std::uint32_t kCpfCrankSupported = 1u << 3;
 // Speed and cadence measurement flags, also its feature bits.
 inline constexpr std::uint8_t kCscWheelPresent = 0x01;
 inline constexpr std::uint8_t kCscCrankPresent = 0x02;
+// Indoor bike data flags: bit 0 clear means the speed is there.
+inline constexpr std::uint16_t kIbdCadencePresent = 1u << 2;
+inline constexpr std::uint16_t kIbdPowerPresent = 1u << 6;
+// Fitness machine feature bits (first word) and target setting bits (second word).
+inline constexpr std::uint32_t kFmfCadenceSupported = 1u << 1;
+inline constexpr std::uint32_t kFmfPowerMeasurementSupported = 1u << 14;
+inline constexpr std::uint32_t kFmtPowerTargetSupported = 1u << 3;
+inline constexpr std::uint32_t kFmtSimulationSupported = 1u << 13;
+// Fitness machine control point op codes and result codes.
+inline constexpr std::uint8_t kFmcpRequestControl = 0x00;
+inline constexpr std::uint8_t kFmcpReset = 0x01;
+inline constexpr std::uint8_t kFmcpSetTargetPower = 0x05;
+inline constexpr std::uint8_t kFmcpStartOrResume = 0x07;
+inline constexpr std::uint8_t kFmcpSimulationParameters = 0x11;
+inline constexpr std::uint8_t kFmcpResponseCode = 0x80;
+inline constexpr std::uint8_t kFmcpSuccess = 0x01;
+inline constexpr std::uint8_t kFmcpOpCodeNotSupported = 0x02;
+inline constexpr std::uint8_t kFmcpInvalidParameter = 0x03;
+inline constexpr std::uint8_t kFmcpControlNotPermitted = 0x05;
 
 // A 16-bit id in the 128-bit base form, lower case ("0000180d-0000-1000-8000-00805f9b34fb").
 std::string FullUuid(std::uint16_t id);
@@ -56,7 +78,7 @@ struct Rider {
 };
 
 struct PeripheralConfig {
-    enum class Kind { HeartRate, Power, SpeedCadence };
+    enum class Kind { HeartRate, Power, SpeedCadence, IndoorBike };
     Kind kind = Kind::HeartRate;
     std::string address;  // any case; the radio reports it upper-cased
     std::string name;     // advertised name; "~" is replaced before it goes out
@@ -78,6 +100,7 @@ struct PeripheralFaults {
     int dropConnects = 0;          // the next N connects drop the link instead of connecting
     bool withholdConfirm = false;  // subscriptions are never confirmed and never notify
     bool silent = false;           // subscriptions stay, but no notification is sent
+    bool refuseControl = false;    // indoor bike: every control request is not permitted
 };
 
 // One virtual sensor: its GATT table, its counters and its measurement bytes.
@@ -112,6 +135,31 @@ public:
     std::vector<std::uint8_t> notification(const std::string& characteristic) const;
     // The bytes of a read; nullopt when the characteristic cannot be read.
     std::optional<std::vector<std::uint8_t>> read(const std::string& characteristic) const;
+    // A write to a control point: what it changes, and the bytes of the indication that
+    // answers it (empty: none).
+    std::vector<std::uint8_t> controlPoint(const std::string& characteristic,
+                                           const std::vector<std::uint8_t>& bytes);
+    // A new link starts a new session: a trainer gives up control when its link goes.
+    void linkStarted();
+
+    // The indoor bike's rider: who controls it and what it is asked to do.
+    struct Trainer {
+        bool controlled = false;
+        enum class Mode { free, erg, simulation } mode = Mode::free;
+        int targetWatts = 0;
+        double gradePercent = 0;
+        double crr = 0.004;
+        double cw = 0.51;  // kg/m
+        double watts = 0;  // what the rider puts out now (ramps to the demand)
+    };
+    const Trainer& trainer() const { return trainer_; }
+    // The indoor bike rider's steady speed, which the grade model holds.
+    static constexpr double kBikeSpeedMps = 7.0;
+    static constexpr double kBikeMassKg = 85.0;
+    // How fast the power follows a new demand.
+    static constexpr double kRampWattsPerSecond = 200.0;
+    // The power the indoor bike's rider is asked for now.
+    double demandWatts(double t) const;
 
     PeripheralFaults faults;
 
@@ -131,6 +179,7 @@ private:
     Counter crank_;
     Counter wheel_;
     double torque_ = 0;  // accumulated, newton metres
+    Trainer trainer_;
 };
 
 }  // namespace nolvi::sim

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace nolvi::sim {
 
@@ -114,9 +115,9 @@ std::string VirtualRadio::Call(const std::string& method, const std::vector<std:
         {"androidSubscribeCharacteristic", 3, &VirtualRadio::subscribe},
         {"androidUnsubscribeCharacteristic", 3, &VirtualRadio::unsubscribe},
         {"androidBluetoothLog", 1, nullptr},
-        {"NolviStartBackground", 0, nullptr},
-        {"NolviStopBackground", 0, nullptr},
-        {"NolviUpdate", 2, nullptr},
+        {"NolviStartBackground", BackgroundRelay::kValueCount, &VirtualRadio::startBackground},
+        {"NolviStopBackground", 0, &VirtualRadio::stopBackground},
+        {"NolviUpdate", 2, &VirtualRadio::updateBackground},
     }};
     const auto m = std::find_if(kMethods.begin(), kMethods.end(),
                                 [&](const Method& x) { return method == x.name; });
@@ -181,7 +182,11 @@ std::vector<PeripheralConfig> VirtualRadio::DemoPeripherals() {
     cadence.address = "C0:FF:EE:00:16:01";
     cadence.name = "NOLVI CADENCE 01";
     cadence.cscFlags = gatt::kCscCrankPresent;
-    return {hr, power, cadence};
+    PeripheralConfig trainer;
+    trainer.kind = Kind::IndoorBike;
+    trainer.address = "C0:FF:EE:00:26:01";
+    trainer.name = "NOLVI TRAINER 01";
+    return {hr, power, cadence, trainer};
 }
 
 void VirtualRadio::Advance(double seconds) {
@@ -229,6 +234,16 @@ void VirtualRadio::SetLatency(double seconds) {
 }
 
 void VirtualRadio::tick(double at) {
+    // The relay sends at the notification rate, with the power the sensor measures now.
+    if (relay_.running()) {
+        if (Peripheral* p = find(relay_.powerSource())) {
+            p->runTo(at);
+            const double watts = p->config().kind == PeripheralConfig::Kind::IndoorBike
+                                     ? p->trainer().watts
+                                     : Rider::PowerWatts(at);
+            relay_.send(watts, QDateTime::currentSecsSinceEpoch());
+        }
+    }
     for (auto& p : peripherals_) {
         p.runTo(at);
         const auto link = links_.find(p.address());
@@ -333,6 +348,7 @@ void VirtualRadio::connect(const Args& a) {
         return;
     }
     links_[p->address()];
+    p->linkStarted();
     queue("ConnectedPeripheral~" + p->address(), latency_);
     for (const auto& s : p->services()) {
         queue("DiscoveredService~" + p->address() + "~" + s.uuid, latency_);
@@ -401,14 +417,52 @@ void VirtualRadio::write(const Args& a) {
         return;
     }
     queue("DidWriteCharacteristic~" + c->uuid, latency_);
-    // Control points answer by indication: op code not supported, as a bare sensor would.
-    if (links_[p->address()].subscribed.count(c->uuid)) {
-        const std::vector<std::uint8_t> answer{
-            0x20, static_cast<std::uint8_t>(decoded.decoded.at(0)), 0x02};
+    // Control points answer by indication, when it is subscribed.
+    const std::vector<std::uint8_t> written(decoded.decoded.begin(),
+                                            decoded.decoded.begin() + length);
+    const auto answer = p->controlPoint(c->uuid, written);
+    if (!answer.empty() && links_[p->address()].subscribed.count(c->uuid)) {
         queue("DidUpdateValueForCharacteristic~" + p->address() + "~" + c->uuid + "~" +
                   base64(answer),
               latency_);
     }
+}
+
+void VirtualRadio::startBackground(const Args& a) {
+    std::string error;
+    if (!relay_.start(a, &error)) queueError("NolviStartBackground: " + error);
+}
+
+void VirtualRadio::stopBackground(const Args&) {
+    relay_.stop();
+}
+
+void VirtualRadio::updateBackground(const Args& a) {
+    bool slopeOk = false;
+    bool targetOk = false;
+    const float slope = QString::fromStdString(a[0]).toFloat(&slopeOk);
+    const int target = QString::fromStdString(a[1]).toInt(&targetOk);
+    if (!slopeOk || !targetOk || !std::isfinite(slope)) {
+        queueError("NolviUpdate: bad slope or target: " + clean(a[0]) + " " + clean(a[1]));
+        return;
+    }
+    relay_.update({slope, target});
+    // The relay drives the trainer as its controller: control first, then the target or grade.
+    Peripheral* p = relay_.running() ? find(relay_.powerSource()) : nullptr;
+    if (!p || p->config().kind != PeripheralConfig::Kind::IndoorBike) return;
+    const std::string cp = gatt::FullUuid(gatt::kFitnessMachineControlPoint);
+    p->controlPoint(cp, {gatt::kFmcpRequestControl});
+    if (target >= 0) {
+        const auto w = static_cast<std::uint16_t>(std::min(target, 0x7FFF));
+        p->controlPoint(cp, {gatt::kFmcpSetTargetPower, static_cast<std::uint8_t>(w & 0xFF),
+                             static_cast<std::uint8_t>(w >> 8)});
+        return;
+    }
+    const auto grade = static_cast<std::int16_t>(
+        std::clamp(std::lround(static_cast<double>(slope) * 100), -32768L, 32767L));
+    const auto g = static_cast<std::uint16_t>(grade);
+    p->controlPoint(cp, {gatt::kFmcpSimulationParameters, 0, 0, static_cast<std::uint8_t>(g & 0xFF),
+                         static_cast<std::uint8_t>(g >> 8), 40, 51});
 }
 
 RealTimeRadio::RealTimeRadio(std::shared_ptr<VirtualRadio> radio) : radio_(std::move(radio)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/BleNative.h"
+#include "sim/BackgroundRelay.h"
 #include "sim/Peripheral.h"
 #include "sim/TrafficLog.h"
 
@@ -40,7 +41,8 @@ public:
     void AddPeripheral(PeripheralConfig config);
     // Fault hooks; false when no sensor has that address.
     bool SetFaults(const std::string& address, PeripheralFaults faults);
-    // The sensors of the demo: a heart-rate strap, a power meter and a cadence sensor.
+    // The sensors of the demo: a heart-rate strap, a power meter, a cadence sensor and an
+    // indoor bike trainer.
     static std::vector<PeripheralConfig> DemoPeripherals();
 
     // Moves the radio's clock on and delivers, in order, every answer and notification due.
@@ -48,6 +50,8 @@ public:
     double Now() const;
     // How long after a call its answers are due.
     void SetLatency(double seconds);
+    // The background relay the app starts when it leaves during a ride.
+    BackgroundRelay& relay() { return relay_; }
 
 private:
     using Args = std::vector<std::string>;
@@ -66,6 +70,9 @@ private:
     void unsubscribe(const Args& a);
     void read(const Args& a);
     void write(const Args& a);
+    void startBackground(const Args& a);
+    void stopBackground(const Args& a);
+    void updateBackground(const Args& a);
 
     Peripheral* find(const std::string& address);
     // The connected sensor of `address`, or nullptr after queueing an error.
@@ -87,6 +94,7 @@ private:
     double latency_ = kDefaultLatency;
     std::uint64_t seq_ = 0;
     std::map<std::pair<double, std::uint64_t>, std::string> due_;
+    BackgroundRelay relay_;
 };
 
 // Drives a radio's clock by the wall clock, on the thread it is created on (a Qt event loop).

@@ -28,11 +28,6 @@
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
-#include "sensors/IHr.h"
-#include "sensors/IPower.h"
-#include "sensors/Icadence.h"
-#include "sensors/SensorManager.h"
-#include "sensors/SensorMenuItem.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Url.h"
@@ -49,6 +44,11 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtSnapshots.h"
 #include "platform/ui/InputField.h"
+#include "sensors/IHr.h"
+#include "sensors/IPower.h"
+#include "sensors/Icadence.h"
+#include "sensors/SensorManager.h"
+#include "sensors/SensorMenuItem.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualRadio.h"
 #include "walk/Walk.h"
@@ -138,7 +138,8 @@ void OfferDemoAccount(const nolvi::walk::Account& account) {
 
 // The value of a source's role as text, "-" while the role has no source.
 template <class Role>
-std::string SourceValue(const nolvi::Ref<nolvi::SensorMenuItem>& source, int (Role::*value)() const) {
+std::string SourceValue(const nolvi::Ref<nolvi::SensorMenuItem>& source,
+                        int (Role::*value)() const) {
     const auto* row = source.Get();
     const auto* role = row ? dynamic_cast<const Role*>(row->sensor.get()) : nullptr;
     return role ? std::to_string((role->*value)()) : "-";

@@ -42,6 +42,57 @@ std::string MobileGateway::CommandFrame(const std::string& request, std::int64_t
     return frame.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "|||";
 }
 
+namespace {
+
+std::shared_ptr<LoginManager::UserInfo> User() {
+    auto* login = LoginManager::instance;
+    return login ? login->loggedInUserInfo : nullptr;
+}
+
+std::string DeviceId() {
+    const auto& device = Engine::Get().GetPlatform().device;
+    return device ? device->UniqueId() : "";
+}
+
+}  // namespace
+
+std::string MobileGateway::CameraChangeFrame(int cameraType) {
+    const auto user = User();
+    if (!user) return {};
+    return CommandFrame("camera_change", Engine::Get().GetClock().UtcSeconds(),
+                        {{"uuid", user->uuid},
+                         {"token", user->token},
+                         {"controlID", DeviceId()},
+                         {"camera_type", cameraType}});
+}
+
+std::string MobileGateway::MessageFrame(const std::string& message, int type) {
+    const auto user = User();
+    if (!user) return {};
+    return CommandFrame(
+        "message", Engine::Get().GetClock().UtcSeconds(),
+        {{"message", message}, {"type", type}, {"uuid", user->uuid}, {"token", user->token}});
+}
+
+std::string MobileGateway::ConsoleComFrame(const std::string& command) {
+    const auto user = User();
+    if (!user) return {};
+    return CommandFrame("exe_console", Engine::Get().GetClock().UtcSeconds(),
+                        {{"uuid", user->uuid},
+                         {"token", user->token},
+                         {"controlID", DeviceId()},
+                         {"command", command}});
+}
+
+void MobileGateway::SendConsoleCom(const std::string& command) {
+    const std::string frame = ConsoleComFrame(command);
+    if (frame.empty()) {
+        Log::Warning("MobileGateway: no session for a console command");
+        return;
+    }
+    Send(frame);
+}
+
 void MobileGateway::SendNav(const std::string& command, const std::string& param) {
     Send(CommandFrame("nav_info", GetEngine().GetClock().UtcSeconds(),
                       {{"command", command}, {"param", param}}));

@@ -86,6 +86,13 @@ public:
     // A command frame {type "request", request, timestamp, payload} and its separator.
     static std::string CommandFrame(const std::string& request, std::int64_t timestamp,
                                     const nlohmann::ordered_json& payload);
+    // Ready frames of the logged-in user and this device, stamped now; they are handed on whole
+    // (the background relay sends them itself). Empty without a user.
+    static std::string CameraChangeFrame(int cameraType);
+    static std::string MessageFrame(const std::string& message, int type);
+    static std::string ConsoleComFrame(const std::string& command);
+    // exe_console: the Screen App runs the command line on its console.
+    void SendConsoleCom(const std::string& command);
 
 protected:
     void Awake() override;

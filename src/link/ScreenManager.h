@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "backend/APIManager.h"
 #include "platform/Component.h"
@@ -18,6 +19,9 @@ class ScreenManager : public Component, public SingleInstance<ScreenManager> {
 public:
     // None until a Screen App is paired.
     std::shared_ptr<ScreenApp> connectedScreenApp;
+    // The rider's short id in the connected Screen App's latest status; none without one (the
+    // pairing's status reports fill it).
+    std::optional<int> latestShortId;
 
     // Logged in only: the side panel's Screen App status from the connected Screen App.
     void CheckScreenApp();

@@ -2,19 +2,31 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "app/App.h"
 #include "app/PageManager.h"
 #include "backend/LoginManager.h"
+#include "link/ScreenManager.h"
+#include "platform/Ascii.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Pickers.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "ride/CatXRiding.h"
 #include "sensors/BluetoothLEHardwareInterface.h"
 #include "sensors/FakePower.h"
+#include "sensors/IHr.h"
+#include "sensors/IPower.h"
+#include "sensors/ITrainer.h"
+#include "sensors/Icadence.h"
 #include "sensors/Profiles.h"
+#include "sensors/RiderDataSources.h"
 #include "sensors/ScreenSensors.h"
 #include "sensors/SensorDump.h"
 
@@ -22,23 +34,13 @@ namespace nolvi {
 
 namespace {
 
-std::string Hex(SensorBytes bytes) {
-    std::string out;
-    char buf[4];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X", b);
-        out += buf;
-    }
-    return out;
-}
-
 template <class Deliver>
 bool Guarded(ISensor& sensor, SensorBytes bytes, const char* what, Deliver deliver) {
     try {
         deliver();
         return true;
     } catch (const SensorManager::ValueOutOfRange& e) {
-        Log::Warning("SensorManager: " + sensor.name() + " " + what + " " + Hex(bytes) +
+        Log::Warning("SensorManager: " + sensor.name() + " " + what + " " + HexBytes(bytes) +
                      " dropped: " + e.what());
         return false;
     }
@@ -88,12 +90,6 @@ bool SensorManager::IndicateSafely(ISensor& sensor, SensorBytes bytes) {
 }
 
 namespace {
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 CatXRiding* Riding() {
     auto* pm = PageManager::instance;
@@ -156,15 +152,21 @@ void SensorManager::OnEnable() {
         MobileGateway::OnReceveicedAntSensor.Add([self](const MobileGateway::AntSensor& sensor) {
             if (SensorManager* m = self.Get()) m->ReceveicedAntSensor(sensor);
         });
+    focusToken_ = GetEngine().onFocusChanged.Add([self](bool focused) {
+        if (SensorManager* m = self.Get()) m->OnFocusChanged(focused);
+    });
 }
 
 void SensorManager::OnDisable() {
     MobileGateway::OnReceveicedAntSensor.Remove(antToken_);
     antToken_ = 0;
+    GetEngine().onFocusChanged.Remove(focusToken_);
+    focusToken_ = 0;
 }
 
 void SensorManager::OnDestroy() {
     MobileGateway::OnReceveicedAntSensor.Remove(antToken_);
+    GetEngine().onFocusChanged.Remove(focusToken_);
     if (!ReleaseInstance()) return;
     // The plug-in's initialisation belongs to this run of the app.
     BLEisInit = false;
@@ -297,7 +299,14 @@ void SensorManager::ScanAll() {
 }
 
 Routine SensorManager::ScanRoutine() {
-    while (busy) co_await Wait(0.1);
+    // Also while a row still disconnects (a silent source that is being dropped): its hit
+    // would come in that time and be passed over, and a scan reports a device only once.
+    const auto disconnecting = [this] {
+        for (const SensorMenuItem* row : Rows())
+            if (row->state == SensorMenuItem::State::disconnecting) return true;
+        return false;
+    };
+    while (busy || disconnecting()) co_await Wait(0.1);
     scanning = true;
     BluetoothLEHardwareInterface::StopScan();
     ScanMsg("SCANNING", true);
@@ -391,7 +400,8 @@ void SensorManager::AddDevice(const std::string& address, const std::string& nam
 
 void SensorManager::ReceveicedAntSensor(const MobileGateway::AntSensor& sensor) {
     for (SensorMenuItem* row : Rows())
-        if (row->ble_Name == Upper(sensor.name) && row->screenSensorType == sensor.type) return;
+        if (row->ble_Name == AsciiUpper(sensor.name) && row->screenSensorType == sensor.type)
+            return;
     std::shared_ptr<ISensor> driver;
     List list = List::power;
     const char* key = nullptr;
@@ -544,9 +554,268 @@ void SensorManager::RestartTrainerCommand() {
     InvokeRepeating("SetSlope", 1, 1, [this] { SetSlope(); });
 }
 
+// Sources and trainer control ------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T* Role(SensorMenuItem* row) {
+    return row && row->sensor ? dynamic_cast<T*>(row->sensor.get()) : nullptr;
+}
+
+template <class T>
+T* ComponentOf(const NodeRef& ref) {
+    auto node = ref.lock();
+    return node ? node->GetComponent<T>() : nullptr;
+}
+
+void SetShown(const NodeRef& ref, bool shown) {
+    if (auto node = ref.lock()) node->SetActive(shown);
+}
+
+std::string Fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+void ResetStamp(SensorMenuItem* row) {
+    if (auto* common = Role<CommonSensor>(row)) common->ResetTimeOuT();
+}
+
+}  // namespace
+
+void SensorManager::Update() {
+    if (!IsInstance()) return;
+    ReadSources();
+}
+
+void SensorManager::ReadSources() {
+    if (!appIsInFocus) return;
+    std::string text = scanning ? "scanning...\n" : "";
+    SensorMenuItem* powerRow = powerSource.Get() ? powerSource.Get() : trainerSource.Get();
+    if (auto* p = Role<IPower>(powerRow)) {
+        power = p->power();
+        text += std::to_string(power) + "W ";
+        if (!cadenceSource.Get())
+            if (auto* c = Role<Icadence>(powerRow)) {
+                // A power meter without cadence keeps the last good one.
+                if (!c->cadenceIsInvalid()) cadence = c->cadence();
+                text += std::to_string(c->cadence()) + "rpm ";
+            }
+    }
+    if (auto* h = Role<IHr>(hrSource.Get())) {
+        hr = h->hr();
+        text += std::to_string(hr) + "bpm ";
+    }
+    if (auto* c = Role<Icadence>(cadenceSource.Get()); c && !c->cadenceIsInvalid()) {
+        cadence = c->cadence();
+        text += std::to_string(cadence) + "rpm ";
+    }
+    const auto riderSlope = MyRiderSlope();
+    CatXRiding* riding = Riding();
+    if (riderSlope && riding && riding->ridingModeEnabled) {
+        slope = *riderSlope * 100;
+        text += " slope: " + Fixed(slope, 5) + "% ";
+    } else {
+        slope = 0;
+    }
+    DeveloperOverride();
+    statusText = text;
+    if (auto* label = ComponentOf<Text>(statusLabel)) label->text = statusText;
+    SilenceRule();
+}
+
+void SensorManager::DeveloperOverride() {
+    auto* slopeToggle = ComponentOf<Toggle>(forceSlope);
+    auto* targetToggle = ComponentOf<Toggle>(forceTarget);
+    auto* slopeSlider = ComponentOf<Slider>(slopeDebugSlider);
+    auto* ergSlider = ComponentOf<Slider>(ergDebugSlider);
+    auto* label = ComponentOf<Text>(slopeDebugLabel);
+    if (!slopeToggle || !targetToggle || !slopeSlider || !ergSlider) return;
+    // Only one override at a time: the newly switched one wins.
+    if (slopeToggle->IsOn() && targetToggle->IsOn()) {
+        if (testErg) {
+            testErg = false;
+            targetToggle->SetIsOnWithoutNotify(false);
+            SetShown(ergDebugSlider, false);
+        } else {
+            testErg = true;
+            slopeToggle->SetIsOnWithoutNotify(false);
+            SetShown(slopeDebugSlider, false);
+        }
+    }
+    if (slopeToggle->IsOn()) {
+        if (testErg || !slopeSlider->GetNode().ActiveSelf()) {
+            SetShown(slopeDebugSlider, true);
+            SetShown(ergDebugSlider, false);
+            testErg = false;
+        }
+        slope = slopeSlider->Value();
+        if (label) label->text = Fixed(slope, 2) + "%";
+    }
+    if (targetToggle->IsOn()) {
+        if (!testErg || !ergSlider->GetNode().ActiveSelf()) {
+            SetShown(ergDebugSlider, true);
+            SetShown(slopeDebugSlider, false);
+            testErg = true;
+        }
+        useErgModeForWorkout = true;
+        targetPower = static_cast<int>(ergSlider->Value());
+        if (label) label->text = std::to_string(targetPower.load()) + " w";
+    }
+}
+
+void SensorManager::SilenceRule() {
+    for (const Ref<SensorMenuItem>* source :
+         {&powerSource, &cadenceSource, &hrSource, &trainerSource}) {
+        SensorMenuItem* row = source->Get();
+        if (!row || !row->sensor || !row->IsBle() ||
+            row->state != SensorMenuItem::State::connected || !row->sensor->timedOut())
+            continue;
+        Log::Info("SensorManager: " + row->sensor->name() + " is silent, connecting again");
+        ResetStamp(row);
+        // Keeps the remembered keys, so that the scan hit of the device connects it again.
+        row->Disconnect(true);
+        ScanAndConnect();
+    }
+}
+
 void SensorManager::SetSlope() {
-    // The trainer command (ERG target or scaled slope) comes with the trainer drivers; no
-    // driver here takes commands yet.
+    SensorMenuItem* row = trainerSource.Get();
+    if (!appIsInFocus || !row || row->screenSensor) return;
+    auto* trainer = Role<ITrainer>(row);
+    if (!trainer) return;
+    const int target = targetPower;
+    if (target != -1 && useErgModeForWorkout) {
+        trainer->SetTargetPower(target);
+        return;
+    }
+    const float intensity = feedbackIntensity;
+    Log::Info("[SLOPE DEBUG]feedback intensity:" + std::to_string(intensity));
+    Log::Info("[SLOPE DEBUG] slope:" + std::to_string(slope));
+    const float x = intensity * static_cast<float>(slope) / 100;
+    // Descents are softened: full resistance changes downhill feel abrupt.
+    trainer->SetTrainerSlope(x >= 0 ? x : x * 0.5f);
+}
+
+// Focus and the background relay ---------------------------------------------------------------
+
+std::optional<BluetoothLEHardwareInterface::BackgroundValues> SensorManager::BackgroundValues()
+    const {
+    auto* login = LoginManager::instance;
+    const auto user = login ? login->loggedInUserInfo : nullptr;
+    auto* screens = ScreenManager::instance;
+    const auto road = connectedRoadInfo;
+    if (!road || !user || !screens || !screens->latestShortId) return std::nullopt;
+
+    BluetoothLEHardwareInterface::BackgroundValues v;
+    v.serverIp = road->ip;
+    try {
+        v.serverPort = std::stoi(road->udpPort);
+    } catch (const std::exception&) {
+        Log::Warning("SensorManager: the road's UDP port is no number: " + road->udpPort);
+        return std::nullopt;
+    }
+    v.shortID = *screens->latestShortId;
+    SensorMenuItem* trainer = trainerSource.Get();
+    const auto writes = [trainer](const char* characteristic) {
+        return trainer && trainer->sensor && trainer->sensor->WriteCharacteristic() &&
+               SensorMenuItem::UuidMatch(*trainer->sensor->WriteCharacteristic(), characteristic);
+    };
+    if (writes(kWahooControlCharacteristic))
+        v.sensorType = "wahooControllable";
+    else if (writes(kEliteControlCharacteristic))
+        v.sensorType = "eliteControllable";
+    v.roadName = road->label;
+    // Only phone sensors have BLE addresses: a Screen App row's address is its sensor id, and a
+    // test row has none the relay could connect to.
+    const auto phone = [](SensorMenuItem* row) { return row && row->sensor && row->IsBle(); };
+    SensorMenuItem* powerRow =
+        phone(powerSource.Get()) ? powerSource.Get() : (phone(trainer) ? trainer : nullptr);
+    if (powerRow) {
+        v.powerDevice = powerRow->ble_Address;
+        v.powerCharacUUID = powerRow->sensor->SubscribeCharacteristic();
+    }
+    if (SensorMenuItem* row = cadenceSource.Get(); phone(row)) {
+        v.cadenceDevice = row->ble_Address;
+        v.cadenceCharacUUID = row->sensor->SubscribeCharacteristic();
+    }
+    if (SensorMenuItem* row = hrSource.Get(); phone(row)) {
+        v.hrDevice = row->ble_Address;
+        v.HRCharacUUID = row->sensor->SubscribeCharacteristic();
+    }
+    if (phone(trainer)) {
+        v.trainerDevice = trainer->ble_Address;
+        v.trainerCharacUUID = trainer->sensor->SubscribeCharacteristic();
+    }
+    v.userWeight = static_cast<int>(std::lround(user->userWeight));
+    if (auto* g = Gateway()) v.gatewayuri = "ws://" + g->ip + ":" + std::to_string(g->port);
+    if (v.sensorType == "wahooControllable" && trainer &&
+        AsciiLower(trainer->ble_Name).find("kickr bike") != std::string::npos)
+        v.bikeService = "kickr bike";
+    v.lookBehindRequest = MobileGateway::CameraChangeFrame(9);
+    v.waveRequest = MobileGateway::MessageFrame("/wave", 0);
+    v.rideuri = "ws://" + road->ip + ":" + road->tcpPort;
+    v.consoleCmd = MobileGateway::ConsoleComFrame("cmd");
+    return v;
+}
+
+void SensorManager::OnFocusChanged(bool focused) {
+    if (!focused) {
+        appIsInFocus = false;
+        if (!connectedRoadInfo) return;
+        const auto values = BackgroundValues();
+        if (!values) {
+            Log::Warning(
+                "SensorManager: no background relay without the user and the Screen "
+                "App's status");
+            return;
+        }
+        Log::Info("SensorManager: the background relay takes over");
+        BluetoothLEHardwareInterface::StartBackground(*values);
+        return;
+    }
+    appIsInFocus = true;
+    BluetoothLEHardwareInterface::StopBackground();
+    // The time away is no silence.
+    for (const Ref<SensorMenuItem>* source :
+         {&powerSource, &cadenceSource, &hrSource, &trainerSource})
+        if (SensorMenuItem* row = source->Get(); row && !row->screenSensor) ResetStamp(row);
+}
+
+void SensorManager::ConnectToRoad(std::shared_ptr<APIDef::RoadInfo> road) {
+    connectedRoadInfo = std::move(road);
+    // The UDP and TCP links to the road server open here once they exist.
+    if (connectedRoadInfo)
+        Log::Info("SensorManager: joined road " + connectedRoadInfo->label + " at " +
+                  connectedRoadInfo->ip);
+}
+
+void SensorManager::Reset() {
+    Log::Info("SensorManager: Reset!");
+    connectedRoadInfo.reset();
+    // The road-server links close here once they exist.
+}
+
+void SensorManager::ShowTrainerSelect() {
+    Settings* s = settings();
+    const int position = s ? s->GetInt(kWheelSize, 0) : 0;
+    if (auto* list = ComponentOf<Dropdown>(wheelSizeDropdown))
+        list->SetValueWithoutNotify(position);
+    SetShown(trainerSelectPanel, true);
+}
+
+void SensorManager::SelectTrainerSelectPanel(int trainer) {
+    SetShown(trainerSelectPanel, false);
+    auto* list = ComponentOf<Dropdown>(wheelSizeDropdown);
+    const int position = list ? list->Value() : 0;
+    Settings* s = settings();
+    if (s) s->SetInt(kPowerCurve, trainer);
+    if (auto* g = Gateway())
+        g->SendConsoleCom("dev trainercurve " + std::to_string(trainer) + " " +
+                          std::to_string(position));
+    if (s) s->SetInt(kWheelSize, position);
 }
 
 void SensorManager::SendZeroPower() {
@@ -764,6 +1033,8 @@ Routine SensorManager::ConnectSequence(Ref<SensorMenuItem> ref) {
         if (row->state == State::connected) {
             row->troubleText.clear();
             row->connectRetryCounter = 0;
+            // The wait for data starts once the link is up: a slow connect is no silence.
+            ResetStamp(row);
             break;
         }
         if (GetEngine().GetClock().Time() - start >= kConnectLimit) {

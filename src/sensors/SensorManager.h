@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,11 +10,13 @@
 #include <vector>
 
 #include "app/Wiring.h"
+#include "backend/records/RoadRecords.h"
 #include "link/MobileGateway.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
+#include "sensors/BluetoothLEHardwareInterface.h"
 #include "sensors/ISensor.h"
 #include "sensors/SensorMenuItem.h"
 
@@ -23,11 +27,22 @@ namespace nolvi {
 // shares.
 class SensorManager : public Component, public SingleInstance<SensorManager>, public Wired {
 public:
+    SensorManager() { wantsUpdate_ = true; }
+
     void DeclareWiring(WiringCheck& check) const override {
         check.Reference("itemPrefab", itemPrefab);
         check.Reference("powerListContent", powerListContent);
         check.Reference("cadenceListContent", cadenceListContent);
         check.Reference("hrListContent", hrListContent);
+        check.Reference("statusLabel", statusLabel);
+        check.Reference("trainerSelectPanel", trainerSelectPanel);
+        check.Reference("wheelSizeDropdown", wheelSizeDropdown);
+        check.Reference("slopeDebugPanel", slopeDebugPanel);
+        check.Reference("forceSlope", forceSlope);
+        check.Reference("forceTarget", forceTarget);
+        check.Reference("slopeDebugSlider", slopeDebugSlider);
+        check.Reference("ergDebugSlider", ergDebugSlider);
+        check.Reference("slopeDebugLabel", slopeDebugLabel);
     }
 
     // Vendor services; the standard ones go through StandardService.
@@ -73,6 +88,54 @@ public:
     // The row template and the three lists of the riding page's sensor panel.
     NodeRef itemPrefab;
     NodeRef powerListContent, cadenceListContent, hrListContent;
+
+    // What the sources gave last (W, rpm, bpm) and the grade under the user's rider (%).
+    int power = 0;
+    int cadence = 0;
+    int hr = 0;
+    double slope = 0;
+    // The trainer settings are also read by the road server's receive thread.
+    std::atomic<int> targetPower{-1};  // W; -1: no ERG target
+    std::atomic<bool> useErgModeForWorkout{true};
+    static inline std::atomic<float> feedbackIntensity{100};  // percent
+    static inline int powerSmooth = 0;
+    std::atomic<bool> appIsInFocus{true};
+    // The road of the joined ride; none outside a ride.
+    std::shared_ptr<APIDef::RoadInfo> connectedRoadInfo;
+
+    // The one-line status text (a Text node).
+    NodeRef statusLabel;
+    // The trainer-curve panel of a virtual-power setup and its wheel-size list.
+    NodeRef trainerSelectPanel;
+    NodeRef wheelSizeDropdown;
+    // The developer override of slope and ERG target (toggles, sliders, label).
+    NodeRef slopeDebugPanel;
+    NodeRef forceSlope, forceTarget;
+    NodeRef slopeDebugSlider, ergDebugSlider;
+    NodeRef slopeDebugLabel;
+    bool testErg = false;
+
+    static constexpr const char* kPowerCurve = "powercurve";
+    static constexpr const char* kWheelSize = "wheelsize";
+    // Write characteristics that tell the relay which trainer protocol it drives.
+    static constexpr const char* kWahooControlCharacteristic =
+        "A026E005-0A7D-4AB3-97FA-F1500F9FEB8B";
+    static constexpr const char* kEliteControlCharacteristic =
+        "347B0010-7635-408B-8918-8FF3949CE592";
+
+    // The per-frame step: sources, status text, developer override and the silence rule.
+    void ReadSources();
+    // The trainer command, once a second.
+    void SetSlope();
+    // The focus step: the background relay takes over during a ride while the app is away.
+    void OnFocusChanged(bool focused);
+    // What the relay gets when the app leaves; none without a joined road, a logged-in user or
+    // the connected Screen App's latest status.
+    std::optional<BluetoothLEHardwareInterface::BackgroundValues> BackgroundValues() const;
+    void ConnectToRoad(std::shared_ptr<APIDef::RoadInfo> road);
+    void Reset();
+    void ShowTrainerSelect();
+    void SelectTrainerSelectPanel(int trainer);
 
     void InitBLE();
     void ScanAndConnect();
@@ -156,16 +219,19 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void Update() override;
 
 private:
     Routine ScanRoutine();
     SensorMenuItem* NewRow(List list);
     Node* ListOf(List list) const;
-    // Restarts the 1 s trainer command; the command itself comes with the trainer drivers.
+    // Restarts the 1 s trainer command (first run 1 s later).
     void RestartTrainerCommand();
-    void SetSlope();
+    void DeveloperOverride();
+    void SilenceRule();
 
     Event<const MobileGateway::AntSensor&>::Token antToken_ = 0;
+    Event<bool>::Token focusToken_ = 0;
 };
 
 }  // namespace nolvi

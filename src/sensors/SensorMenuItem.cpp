@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "link/MobileGateway.h"
+#include "platform/Ascii.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
 #include "sensors/BluetoothLEHardwareInterface.h"
+#include "sensors/FtmsTrainer.h"
 #include "sensors/GenericHR.h"
 #include "sensors/GenericPower.h"
 #include "sensors/GenericSpeedCad.h"
@@ -20,18 +22,6 @@
 namespace nolvi {
 
 namespace {
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -56,7 +46,7 @@ const std::vector<DriverRow>& DriverTable() {
         {SensorManager::Tacx_UUID, "", "TacxTrainer", nullptr},
         {SensorManager::Elite_UUID, "", "EliteTrainer", nullptr},
         {SensorManager::kurtsmartControl_UUID, "", "Kinetic", nullptr},
-        {SensorManager::FTMS_UUID(), "", "FTMS", nullptr},
+        {SensorManager::FTMS_UUID(), "", "FTMS", &Make<FtmsTrainer>},
         {SensorManager::kurtInRide_UUID, "", "Kinetic inRide", nullptr},
         {SensorManager::genericPower_UUID(), "kickr bike", "Wahoo", nullptr},
         {SensorManager::genericPower_UUID(), "kickr", "Wahoo", nullptr},
@@ -114,13 +104,13 @@ std::string SensorMenuItem::TypeName(SensorType type) {
 
 SensorMenuItem::DriverChoice SensorMenuItem::ChooseDriver(const std::string& service,
                                                           const std::string& name) {
-    const std::string lower = Lower(name);
+    const std::string lower = AsciiLower(name);
     for (const auto& row : DriverTable()) {
         if (!UuidMatch(row.service, service)) continue;
         if (*row.nameFragment && !Contains(lower, row.nameFragment)) continue;
         std::string label = row.typeLabel;
         if (UuidMatch(service, SensorManager::Tacx_UUID) &&
-            (Contains(Upper(name), "NOZA") || Contains(Upper(name), "APXPRO")))
+            (Contains(AsciiUpper(name), "NOZA") || Contains(AsciiUpper(name), "APXPRO")))
             label = "Xplova Trainer";
         return {label, row.make};
     }
@@ -128,7 +118,7 @@ SensorMenuItem::DriverChoice SensorMenuItem::ChooseDriver(const std::string& ser
 }
 
 bool SensorMenuItem::UuidMatch(const std::string& a, const std::string& b) {
-    return Upper(a) == Upper(b);
+    return AsciiUpper(a) == AsciiUpper(b);
 }
 
 void SensorMenuItem::ShowText(const char* child, const std::string& text) {
@@ -164,7 +154,7 @@ void SensorMenuItem::SetInfo(const std::string& address, const std::string& name
     troubleText.clear();
     ShowText("Trouble", "");
     state = State::disconnected;
-    ble_Name = Upper(name == "QD" ? "Elite QD" : name);
+    ble_Name = AsciiUpper(name == "QD" ? "Elite QD" : name);
     ble_Address = address;
     ble_rssi = rssi;
     ShowText("Name", ble_Name);
@@ -187,7 +177,7 @@ void SensorMenuItem::SetInfo(const std::string& address, const std::string& name
         if (choice.make) {
             sensor = choice.make();
             sensor->address(ble_Address);
-            Log::Info("creating " + Lower(typeLabel) + " sensor");
+            Log::Info("creating " + AsciiLower(typeLabel) + " sensor");
         } else {
             Log::Warning("no driver yet for " + service);
         }
@@ -234,8 +224,9 @@ void SensorMenuItem::Connect() {
 }
 
 void SensorMenuItem::TouchConnect() {
-    // A disconnected "Virtual Power" row first offers the trainer-curve panel, which comes with
-    // the trainer control.
+    // A disconnected "Virtual Power" row first offers the trainer-curve panel.
+    if (typeLabel == "Virtual Power" && state == State::disconnected && Visible())
+        if (auto* manager = SensorManager::instance) manager->ShowTrainerSelect();
     Connect();
 }
 
@@ -247,9 +238,9 @@ void SensorMenuItem::Disconnect(bool timeOut) {
     manager->SetDeviceWithSameIdAsDisconnected(this, ble_Address);
     if (!timeOut) {
         // A user's disconnect forgets the roles the row holds.
-        const bool trainerName = Contains(Lower(ble_Name), "kickr") ||
-                                 Contains(Lower(ble_Name), "hammer") ||
-                                 Contains(Lower(ble_Name), "magnus");
+        const bool trainerName = Contains(AsciiLower(ble_Name), "kickr") ||
+                                 Contains(AsciiLower(ble_Name), "hammer") ||
+                                 Contains(AsciiLower(ble_Name), "magnus");
         if (manager->trainerSource.Get() == this) {
             manager->ForgetKey(SensorManager::kPrefTrainer);
             if (trainerName) manager->ForgetKey(SensorManager::kPrefPower);
@@ -320,10 +311,14 @@ void SensorMenuItem::Subscribe() {
     auto* manager = SensorManager::instance;
     if (!manager || !sensor) return;
     const std::string svc = sensor->ServiceUUID();
-    const std::string lowerName = Lower(ble_Name);
+    const std::string lowerName = AsciiLower(ble_Name);
     Subscribe(ble_Address);
     if (IsTrainerService(svc)) {
-        Log::Info("subscribing to trainer");
+        const auto is = [&](const char* service) { return UuidMatch(svc, service); };
+        Log::Info(is(SensorManager::Tacx_UUID)               ? "subscribing to tacx"
+                  : is(SensorManager::Elite_UUID)            ? "subscribing to elite"
+                  : is(SensorManager::kurtsmartControl_UUID) ? "subscribing to kurt smart control"
+                                                             : "subscribing to ftms");
         manager->SetTrainerSource(this);
         manager->SetCadenceSource(this);
         manager->Remember(SensorManager::kPrefTrainer, ble_Address);

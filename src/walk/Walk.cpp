@@ -21,6 +21,7 @@
 #include "platform/ui/Text.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
+#include "sensors/Icadence.h"
 #include "sensors/SensorManager.h"
 #include "sensors/SensorMenuItem.h"
 
@@ -187,13 +188,16 @@ void SensorCheck::Frame() {
         return;
     }
     SensorMenuItem* strap = RowOfType("HR");
-    SensorMenuItem* meter = RowOfType("Power meter");
+    // The smart trainer when there is one: it gives power and cadence and takes the slope.
+    SensorMenuItem* meter = RowOfType("FTMS");
+    if (!meter) meter = RowOfType("Power meter");
     auto* pm = PageManager::instance;
     switch (stage_) {
         case Stage::WaitRows:
             if (!strap || !meter || pm->switchingBetweenScreens) return;
-            if (step_) step_("sensor list: " + strap->ble_Name + " (HR), " + meter->ble_Name +
-                             " (Power meter)");
+            if (step_)
+                step_("sensor list: " + strap->ble_Name + " (HR), " + meter->ble_Name + " (" +
+                      meter->typeLabel + ")");
             // One tap each, as a rider would; the registry connects one row at a time.
             if (!Connected(strap)) TapOn(strap->NodePtrOrNull());
             if (!Connected(meter)) TapOn(meter->NodePtrOrNull());
@@ -207,10 +211,14 @@ void SensorCheck::Frame() {
         case Stage::WaitValues: {
             const auto* hr = dynamic_cast<const IHr*>(strap->sensor.get());
             const auto* power = dynamic_cast<const IPower*>(meter->sensor.get());
+            const auto* cadence = dynamic_cast<const Icadence*>(meter->sensor.get());
             if (!hr || !power || hr->hr() <= 0 || power->power() <= 0) return;
+            if (cadence && (cadence->cadence() <= 0 || cadence->cadence() == 255)) return;
             if (step_)
                 step_("values: hr " + std::to_string(hr->hr()) + " bpm, power " +
-                      std::to_string(power->power()) + " W");
+                      std::to_string(power->power()) + " W" +
+                      (cadence ? ", cadence " + std::to_string(cadence->cadence()) + " rpm"
+                               : std::string()));
             Finish("");
             return;
         }
@@ -312,8 +320,9 @@ void Walk::LogIn() {
             const auto* panel = pm ? pm->sidePanel.Get() : nullptr;
             const auto* name = panel ? panel->userLabel.Get() : nullptr;
             const auto* flag = panel ? panel->flag.Get() : nullptr;
-            Step("side panel: " + (flag && !flag->sprite.empty() ? "flag " + flag->sprite : "no flag") +
-                 ", " + (name ? name->text : std::string("no name")));
+            Step("side panel: " +
+                 (flag && !flag->sprite.empty() ? "flag " + flag->sprite : "no flag") + ", " +
+                 (name ? name->text : std::string("no name")));
             if (!user) {
                 End(1);
                 return;

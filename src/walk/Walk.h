@@ -53,8 +53,8 @@ private:
     std::chrono::steady_clock::time_point deadline_;
 };
 
-// Finds the demo's heart-rate strap and power meter in the riding page's sensor list, taps both
-// rows and waits for their first values. Reports once, with the error text on failure.
+// Finds the demo's heart-rate strap and its smart trainer (else its power meter) in the riding
+// page's sensor list, taps both rows and waits for their first values. Reports once, with the error text on failure.
 class SensorCheck {
 public:
     using Done = std::function<void(const std::string& error)>;

@@ -157,7 +157,12 @@ TEST_F(ConnectionTest, TheFirstAttemptsLimitDoesNotCancelALaterRetry) {
     EXPECT_EQ(Meter()->state, State::connected);
     EXPECT_FALSE(h.Logged("Service not found"));
     EXPECT_FALSE(sm().busy);
-    h.Advance(40);
+    // Well past the first attempt's limit, with the meter sending (a silent one would be
+    // dropped by the silence rule instead).
+    for (int i = 0; i < 20; ++i) {
+        Notify(kMeter, LowerText(Full("2A63")), {0x00, 0x00, 0x96, 0x00});
+        h.Advance(2);
+    }
     EXPECT_EQ(Meter()->state, State::connected);
 }
 
@@ -243,7 +248,11 @@ TEST_F(ConnectionTest, ASharedDeviceWhoseConfirmNeverComesIsReleased) {
     h.Advance(5);
     ASSERT_EQ(Meter()->state, State::connecting);
     EXPECT_TRUE(sm().busy);
-    h.Advance(30);
+    // The heart-rate row keeps sending, so only the unconfirmed row can be let go.
+    for (int i = 0; i < 15; ++i) {
+        Notify(kMeter, LowerText(Full("2A37")), {0x00, 0x48});
+        h.Advance(2);
+    }
     EXPECT_EQ(Meter()->state, State::disconnected);
     EXPECT_FALSE(sm().busy);
     // The shared connection stays for the heart-rate row.

@@ -30,7 +30,7 @@ TEST(DriverChoiceTest, ServiceAndNamePickDriverAndTypeLabel) {
         {Full("1818"), "MAGNUS 9", "Saris", nullptr},
         {LowerText(Full("180D")), "HRM", "HR", "Generic Heart Rate"},
         {Full("1816"), "Cad", "Cadence", "Generic Cadence"},
-        {Full("1826"), "Any FTMS", "FTMS", nullptr},
+        {Full("1826"), "Any FTMS", "FTMS", "FTMS"},
         {SensorManager::Tacx_UUID, "NOZA S", "Xplova Trainer", nullptr},
         {SensorManager::Tacx_UUID, "Flux", "TacxTrainer", nullptr},
         {SensorManager::Elite_UUID, "Direto", "EliteTrainer", nullptr},
@@ -55,7 +55,7 @@ TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
     radio.Add(FakeRadio::Strap(kStrap));
     auto combo = FakeRadio::PowerMeter(kMeter, "QD");
     radio.Add(combo);
-    radio.Add({kTrainer, "Smart FTMS", {"ftms"}, {}});
+    radio.Add({kTrainer, "Smart Flux", {"tacx"}, {}});
     radio.Add({"AA:00:00:00:00:09", "Odd", {"blender"}, {}});
     Scan();
     Hit(kMeter, "QD", "hr");
@@ -74,7 +74,7 @@ TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
     EXPECT_EQ(meter->state, State::disconnected);
     EXPECT_EQ(h.TextOf(meter->GetNode().Path() + "/Status"), "NOT CONNECTED");
     EXPECT_EQ(h.TextOf(meter->GetNode().Path() + "/Type"), "Power meter");
-    EXPECT_TRUE(h.Logged("no driver yet for " + Full("1826")));
+    EXPECT_TRUE(h.Logged("no driver yet for " + std::string(SensorManager::Tacx_UUID)));
     EXPECT_TRUE(h.Logged("null service , cancel item creation"));
 
     // A new scan sees the same devices again: no second row.

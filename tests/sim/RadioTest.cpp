@@ -417,6 +417,108 @@ TEST_F(Radio, ASilentSensorStaysConnectedAndStopsNotifying) {
               std::vector<std::string>{"DisconnectedPeripheral~AA:BB:CC:00:00:01"});
 }
 
+// An indoor bike on the fitness machine service: control, ERG and the grade.
+class Bike : public Radio {
+protected:
+    static constexpr char kBikeAddr[] = "AA:BB:CC:00:00:04";
+    void SetUp() override {
+        add(config(Kind::IndoorBike, kBikeAddr, "Bike"));
+        start();
+        connect(kBikeAddr);
+        ASSERT_EQ(call("androidSubscribeCharacteristic", {kBikeAddr, "1826", "2AD9"}).size(), 1u);
+    }
+    // Writes the control point and returns the indication that answers it.
+    Bytes control(const Bytes& bytes) {
+        const QByteArray raw(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size()));
+        const auto m = call("androidWriteCharacteristic",
+                            {kBikeAddr, "1826", "2AD9", raw.toBase64().toStdString(),
+                             std::to_string(bytes.size()), "true"});
+        for (const auto& message : m) {
+            const auto p = split(message);
+            if (p[0] == "DidUpdateValueForCharacteristic") return unbase64(p[3]);
+        }
+        return {};
+    }
+    // The power of the last indoor bike data after `seconds` of riding.
+    int powerAfter(double seconds) {
+        const auto v = values(kBikeAddr, "1826", "2AD2", seconds);
+        EXPECT_FALSE(v.empty());
+        return v.empty() ? 0 : static_cast<std::int16_t>(le(v.back(), 6, 2));
+    }
+};
+
+TEST_F(Bike, ControlIsGrantedFirstAndEachCommandAnswered) {
+    const auto feature = call("androidReadCharacteristic", {kBikeAddr, "1826", "2ACC"});
+    ASSERT_EQ(feature.size(), 1u);
+    const Bytes f = unbase64(split(feature[0])[3]);
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_NE(le(f, 4, 4) & (1u << 3), 0u);   // power target
+    EXPECT_NE(le(f, 4, 4) & (1u << 13), 0u);  // simulation
+
+    EXPECT_EQ(control({0x05, 0xFA, 0x00}), (Bytes{0x80, 0x05, 0x05}));  // not permitted yet
+    EXPECT_EQ(control({0x07}), (Bytes{0x80, 0x07, 0x05}));
+    EXPECT_EQ(control({0x00}), (Bytes{0x80, 0x00, 0x01}));
+    EXPECT_EQ(control({0x07}), (Bytes{0x80, 0x07, 0x01}));
+    EXPECT_EQ(control({0x30}), (Bytes{0x80, 0x30, 0x02}));        // not supported
+    EXPECT_EQ(control({0x05, 0xFA}), (Bytes{0x80, 0x05, 0x03}));  // invalid parameter
+    EXPECT_EQ(control({0x11, 0, 0, 0xF4, 0x01}), (Bytes{0x80, 0x11, 0x03}));
+    EXPECT_EQ(control({0x05, 0xFA, 0x00}), (Bytes{0x80, 0x05, 0x01}));
+
+    // The data: speed, cadence near 85 and power.
+    const auto v = values(kBikeAddr, "1826", "2AD2", 1);
+    ASSERT_EQ(v.size(), 4u);
+    ASSERT_EQ(v[0].size(), 8u);
+    EXPECT_EQ(le(v[0], 0, 2), 0x0044u);
+    EXPECT_NEAR(le(v[0], 4, 2) / 2.0, 85, 5);
+
+    // A new link is a new session: control has to be asked for again.
+    call("androidBluetoothDisconnectPeripheral", {kBikeAddr});
+    connect(kBikeAddr);
+    call("androidSubscribeCharacteristic", {kBikeAddr, "1826", "2AD9"});
+    EXPECT_EQ(control({0x05, 0xFA, 0x00}), (Bytes{0x80, 0x05, 0x05}));
+}
+
+TEST_F(Bike, ThePowerRampsToTheErgTarget) {
+    ASSERT_EQ(control({0x00}), (Bytes{0x80, 0x00, 0x01}));
+    const int free = powerAfter(1);
+    EXPECT_NEAR(free, 180, 40);
+    control({0x05, 0x2C, 0x01});  // 300 W
+    const auto ramp = values(kBikeAddr, "1826", "2AD2", 0.3);
+    ASSERT_FALSE(ramp.empty());
+    const int first = static_cast<std::int16_t>(le(ramp.front(), 6, 2));
+    EXPECT_GT(first, free - 10);
+    EXPECT_LT(first, 300);  // a ramp, not a jump
+    EXPECT_EQ(powerAfter(2), 300);
+    control({0x05, 0x64, 0x00});  // 100 W
+    EXPECT_EQ(powerAfter(2), 100);
+}
+
+TEST_F(Bike, TheGradeRaisesThePower) {
+    ASSERT_EQ(control({0x00}), (Bytes{0x80, 0x00, 0x01}));
+    auto atGrade = [&](int hundredths) {
+        const auto g = static_cast<std::uint16_t>(static_cast<std::int16_t>(hundredths));
+        EXPECT_EQ(control({0x11, 0, 0, static_cast<std::uint8_t>(g & 0xFF),
+                           static_cast<std::uint8_t>(g >> 8), 40, 51}),
+                  (Bytes{0x80, 0x11, 0x01}));
+        return powerAfter(4);
+    };
+    const int flat = atGrade(0);
+    const int climb = atGrade(500);
+    const int descent = atGrade(-200);
+    EXPECT_GT(flat, 50);
+    EXPECT_GT(climb, flat + 150);
+    EXPECT_LT(descent, flat);
+    EXPECT_GE(descent, 0);
+}
+
+TEST_F(Bike, ARefusingTrainerNeverGrantsControl) {
+    ASSERT_TRUE(radio.SetFaults(kBikeAddr, {.refuseControl = true}));
+    EXPECT_EQ(control({0x00}), (Bytes{0x80, 0x00, 0x05}));
+    EXPECT_EQ(control({0x05, 0x2C, 0x01}), (Bytes{0x80, 0x05, 0x05}));
+    EXPECT_NEAR(powerAfter(3), 180, 40);  // the rider's own effort
+}
+
 TEST(RadioDemo, TheSimulatorsRadioHasTheDemoSensorsAndRunsInRealTime) {
     Simulator simulator;
     auto radio = simulator.radio();
@@ -426,12 +528,13 @@ TEST(RadioDemo, TheSimulatorsRadioHasTheDemoSensorsAndRunsInRealTime) {
     clock.start(20);
     radio->Call("androidBluetoothInitialize", {"true", "false"});
     radio->Call("androidBluetoothScanForPeripheralsWithServices", {kAllServices, "false", "255"});
-    ASSERT_TRUE(test::pumpUntil([&] { return got.size() >= 4; }, 3000));
+    ASSERT_TRUE(test::pumpUntil([&] { return got.size() >= 5; }, 3000));
     EXPECT_EQ(got, (std::vector<std::string>{
                        "Initialized",
                        "DiscoveredPeripheral~C0:FF:EE:00:0D:01~NOLVI HR 01~hr",
                        "DiscoveredPeripheral~C0:FF:EE:00:18:01~NOLVI POWER 01~power",
                        "DiscoveredPeripheral~C0:FF:EE:00:16:01~NOLVI CADENCE 01~cadence",
+                       "DiscoveredPeripheral~C0:FF:EE:00:26:01~NOLVI TRAINER 01~ftms",
                    }));
     radio->Call("androidBluetoothConnectToPeripheral", {"C0:FF:EE:00:0D:01"});
     radio->Call("androidSubscribeCharacteristic", {"C0:FF:EE:00:0D:01", "180D", "2A37"});
