@@ -3,6 +3,7 @@
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "backend/APIManager.h"
+#include "sensors/SensorManager.h"
 
 namespace nolvi {
 
@@ -49,6 +50,7 @@ App::App(Platform platform, const SceneTweak& beforeStart) : Engine(std::move(pl
 }
 
 App::~App() {
+    if (auto* sensors = SensorManager::instance) sensors->OnApplicationQuit();
     // Before the members below go: components' OnDestroy may read them.
     DestroyScene();
 }

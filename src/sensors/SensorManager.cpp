@@ -172,6 +172,11 @@ void SensorManager::OnDestroy() {
     BLEisInit = false;
 }
 
+void SensorManager::OnApplicationQuit() {
+    BluetoothLEHardwareInterface::StopBackground();
+    BluetoothLEHardwareInterface::DeInitialize(nullptr);
+}
+
 Settings* SensorManager::settings() const {
     return GetEngine().GetPlatform().settings.get();
 }

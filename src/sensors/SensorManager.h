@@ -163,6 +163,9 @@ public:
     void SetClientSources();
     void ErrorActionDel(const std::string& error);
     void ResetBLE();
+    // The app quits: the background relay stops and the plug-in is de-initialised, while the
+    // scene (and the plug-in's receiver) is still whole.
+    void OnApplicationQuit();
     void SetBusy(bool value);
     void UpdateStatus(const std::string& msg);
     std::string statusText;

@@ -255,5 +255,17 @@ TEST_F(RegistryTest, AnAdapterThatIsOffResetsTheRegistry) {
     EXPECT_TRUE(h.Logged("BLE Error: scan failed"));
 }
 
+TEST_F(RegistryTest, QuittingStopsTheRelayAndDeInitialisesThePlugin) {
+    Scan();  // the plug-in is initialised and its receiver exists
+    h.platform().ble().ClearCalls();
+    h.Restart();  // the app goes; a new one starts on the same platform
+    const auto calls = h.platform().ble().calls();
+    std::vector<std::string> methods;
+    for (const auto& c : calls) methods.push_back(c.method);
+    ASSERT_GE(methods.size(), 2u);
+    EXPECT_EQ(methods[0], "NolviStopBackground");
+    EXPECT_EQ(methods[1], "androidBluetoothDeInitialize");
+}
+
 }  // namespace
 }  // namespace nolvi::testing
