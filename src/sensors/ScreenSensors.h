@@ -42,20 +42,26 @@ public:
     int hr() const override { return MyRiderValues().hr; }
 };
 
-class ScreenPower : public SensorBase<IPower, Icadence> {
+// What a Screen App power sensor and trainer share: power and cadence from the rider data.
+template <class... Extra>
+class ScreenPowerReadout : public SensorBase<IPower, Icadence, Extra...> {
 public:
-    std::string name() const override { return "Screen Power"; }
-    SensorType sensorType() const override { return SensorType::power; }
     std::string ServiceUUID() const override { return "1818"; }
     std::string SubscribeCharacteristic() const override { return "2A63"; }
     bool timedOut() const override { return false; }
     void Read(SensorBytes) override {}
-    void Indicate(SensorBytes) override { NotImplemented(name(), "Indicate"); }
-    void Write(SensorBytes) override { NotImplemented(name(), "Write"); }
+    void Indicate(SensorBytes) override { CommonSensor::NotImplemented(this->name(), "Indicate"); }
+    void Write(SensorBytes) override { CommonSensor::NotImplemented(this->name(), "Write"); }
     void Reset() override {}
     int power() const override { return MyRiderValues().cp; }
     int cadence() const override { return MyRiderValues().cc; }
     bool cadenceIsInvalid() const override { return false; }
+};
+
+class ScreenPower : public ScreenPowerReadout<> {
+public:
+    std::string name() const override { return "Screen Power"; }
+    SensorType sensorType() const override { return SensorType::power; }
 };
 
 class ScreenSpeedCad : public SensorBase<Icadence> {
@@ -76,20 +82,10 @@ public:
 };
 
 // The Screen App drives its own trainer: the phone sends it no slope or target.
-class ScreenTrainer : public SensorBase<IPower, Icadence, ITrainer> {
+class ScreenTrainer : public ScreenPowerReadout<ITrainer> {
 public:
     std::string name() const override { return "Screen trainer"; }
     SensorType sensorType() const override { return SensorType::trainer; }
-    std::string ServiceUUID() const override { return "1818"; }
-    std::string SubscribeCharacteristic() const override { return "2A63"; }
-    bool timedOut() const override { return false; }
-    void Read(SensorBytes) override {}
-    void Indicate(SensorBytes) override { NotImplemented(name(), "Indicate"); }
-    void Write(SensorBytes) override { NotImplemented(name(), "Write"); }
-    void Reset() override {}
-    int power() const override { return MyRiderValues().cp; }
-    int cadence() const override { return MyRiderValues().cc; }
-    bool cadenceIsInvalid() const override { return false; }
     void SetTrainerSlope(float) override {}
     void SetTargetPower(int) override {}
 };
