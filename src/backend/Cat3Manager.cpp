@@ -380,18 +380,7 @@ void Cat3Manager::OnAlertLogoutOkClick() {
     for (const auto& field : {loginInputField, passwordInputField, resetPasswordInputField})
         if (InputField* f = field.Get()) f->SetTextWithoutNotify("");
 
-    auto& platform = GetEngine().GetPlatform();
-    const bool superTest = IsSuperTest();
-    if (platform.settings) {
-        platform.settings->DeleteKey(superTest ? "login_superTest" : "login");
-        platform.settings->Save();
-    }
-    if (platform.secureStore) {
-        const std::vector<std::string> keys =
-            superTest ? std::vector<std::string>{"token_superTest", "uuid_superTest"}
-                      : std::vector<std::string>{"token", "uuid", "tokendev", "uuiddev"};
-        for (const auto& key : keys) platform.secureStore->Remove(key);
-    }
+    LoginManager::ForgetStoredLogin(Flavour());
     if (pm)
         if (SidePanel* side = pm->sidePanel.Get())
             for (const auto& mark : {side->screenOK, side->screenNOTOK, side->noScreen})

@@ -24,6 +24,22 @@ std::string LoginManager::LoginKey(APIManager::AppType flavour) {
     return flavour == APIManager::AppType::SuperTest ? "login_superTest" : "login";
 }
 
+void LoginManager::ForgetStoredLogin(APIManager::AppType flavour) {
+    Engine* engine = Engine::Current();
+    if (!engine) return;
+    Platform& platform = engine->GetPlatform();
+    if (platform.settings) {
+        platform.settings->DeleteKey(LoginKey(flavour));
+        platform.settings->Save();
+    }
+    if (!platform.secureStore) return;
+    const bool superTest = flavour == APIManager::AppType::SuperTest;
+    const std::vector<std::string> keys =
+        superTest ? std::vector<std::string>{"token_superTest", "uuid_superTest"}
+                  : std::vector<std::string>{"token", "uuid", "tokendev", "uuiddev"};
+    for (const auto& key : keys) platform.secureStore->Remove(key);
+}
+
 APIManager::AppType LoginManager::Flavour() const {
     auto* api = APIManager::instance;
     return api ? api->CurrentAppType : APIManager::AppType::Normal;

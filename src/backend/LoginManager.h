@@ -91,6 +91,10 @@ public:
     static SessionKeyNames SessionKeys(APIManager::AppType flavour, const std::string& apiName);
     // The settings key of the last login e-mail: "login" or "login_superTest".
     static std::string LoginKey(APIManager::AppType flavour);
+    // Deletes the flavour's stored login: the e-mail from settings, and from the secure store the
+    // session pair (for Normal both the public and the developer servers' pairs: the session may
+    // have been stored under either).
+    static void ForgetStoredLogin(APIManager::AppType flavour);
     static constexpr const char* kAutoConnectKey = "autoconnect";
 
     bool isLoggedIn = false;

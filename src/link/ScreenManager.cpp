@@ -51,21 +51,8 @@ void ScreenManager::OnUnauthorized() {
     if (!login || (!login->isLoggedIn && !login->loggedInUserInfo)) return;
     login->OnDisConnectButtonClick();
 
-    Platform& platform = GetEngine().GetPlatform();
-    const bool superTest = APIManager::instance &&
-                           APIManager::instance->CurrentAppType == APIManager::AppType::SuperTest;
-    if (platform.settings) {
-        platform.settings->DeleteKey(LoginManager::LoginKey(
-            superTest ? APIManager::AppType::SuperTest : APIManager::AppType::Normal));
-        platform.settings->Save();
-    }
-    if (platform.secureStore) {
-        // The developer servers' pair too: the session may have been stored under either.
-        const std::vector<std::string> keys =
-            superTest ? std::vector<std::string>{"token_superTest", "uuid_superTest"}
-                      : std::vector<std::string>{"token", "uuid", "tokendev", "uuiddev"};
-        for (const auto& key : keys) platform.secureStore->Remove(key);
-    }
+    LoginManager::ForgetStoredLogin(APIManager::instance ? APIManager::instance->CurrentAppType
+                                                         : APIManager::AppType::Normal);
 
     PageManager* pm = PageManager::instance;
     if (pm && pm->GetPage("3", "5")) pm->JumpToPage("3", "5");
