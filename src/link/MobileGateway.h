@@ -1,13 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/Component.h"
+#include "backend/records/APIDefDecl.h"
+#include "link/CommandRequest.h"
+#include "link/CoreCommunicator.h"
 #include "platform/Event.h"
 #include "platform/Routine.h"
 #include "platform/SingleInstance.h"
@@ -15,96 +18,176 @@
 namespace nolvi {
 
 // The command channel to the Screen App through the cloud gateway; one for the app's lifetime.
-class MobileGateway : public Component,
+// It finds the gateway through the web API, keeps a websocket to it registered for the
+// logged-in rider, routes what the Screen App reports and queues the phone's commands.
+class MobileGateway : public CoreCommunicator::WEBSOCKETBase,
                       public SingleInstance<MobileGateway, SecondCopy::DestroyComponent> {
 public:
-    // Frames the link would send, handed over whole (JSON text and separator). No Screen App
-    // can be connected yet, so nothing leaves the phone; this lets tests see what the app asks
-    // of the Screen App without faking a link.
-    std::function<void(const std::string& frame)> sendSeam;
+    struct ServerResponses {
+        using ClientStatus = CoreCommunicator::CoreRequest<CommandRequest::PayloadClientStatus>;
+        using AntSensor = CoreCommunicator::CoreRequest<CommandRequest::PayloadAntSensor>;
+        using CommandResult =
+            CoreCommunicator::CoreRequest<CommandRequest::PayloadMobileCommandReceived>;
+    };
+    struct ServerRequests {
+        struct CameraChangeBody {
+            std::int32_t camera_type = -1;
+            NOLVI_RECORD(CameraChangeBody, camera_type);
+        };
+        struct WorkoutUpdateBody {
+            Json workoutInfo;  // the workout record; null when missing
+            NOLVI_RECORD(WorkoutUpdateBody, workoutInfo);
+        };
+        struct WorkoutPowerUpdateBody {
+            std::vector<CommandRequest::GraphPoint> graphPoints;
+            NOLVI_RECORD(WorkoutPowerUpdateBody, graphPoints);
+        };
+        struct NewFTPBody {
+            std::int32_t ftp = 0;
+            NOLVI_RECORD(NewFTPBody, ftp);
+        };
+        using CameraChange = CoreCommunicator::CoreRequest<CameraChangeBody>;
+        using PayloadWorkoutUpdate = CoreCommunicator::CoreRequest<WorkoutUpdateBody>;
+        using PayloadWorkoutPowerUpdate = CoreCommunicator::CoreRequest<WorkoutPowerUpdateBody>;
+        using PayloadNewFTP = CoreCommunicator::CoreRequest<NewFTPBody>;
+    };
 
-    // A ride start waits for the Screen App while this is set.
-    bool isLoading = false;
-    // The cloud gateway the app is registered with.
+    // The reply of "gateway".
+    struct GatewayInfoResponse {
+        struct GatewayInfo {
+            std::string ip;
+            std::int32_t tcp_port = 0;
+            std::int32_t ws_port = 0;
+            NOLVI_RECORD(GatewayInfo, ip, tcp_port, ws_port);
+        };
+        std::int32_t status = 0;
+        std::string message;
+        std::int64_t timestamp = 0;
+        GatewayInfo data;
+        NOLVI_RECORD(GatewayInfoResponse, status, message, timestamp, data);
+    };
+
+    // Raised on the main thread, in order of subscription; handlers may be added and removed
+    // from any thread.
+    static inline ConcurrentEvent<const ServerResponses::ClientStatus&>
+        OnReceveicedClientStatusEvent;
+    static inline ConcurrentEvent<const ServerResponses::AntSensor&> OnReceveicedAntSensor;
+    static inline ConcurrentEvent<const ServerResponses::CommandResult&> OnCommandResult;
+
+    static constexpr int checkConnectionInterval = 2;  // s; the first check 5 s later
+
+    bool onInit = false;  // an address lookup is running
+    // The gateway socket of the last successful lookup.
     std::string ip;
     int port = 0;
-    // A gateway initialisation is under way.
-    bool onInit = false;
-    // Frames for the gateway itself, in order; the gateway websocket sends them once it opens.
-    std::vector<std::string> sendQueue;
+    bool recoOnNet = false;  // reachability was lost since the last frame that had it
+    // App time of the last focus change (read by the ping timer).
+    std::atomic<double> focusTime{-1e9};
 
-    // Starts the registration of the logged-in rider: the queue holds only the register frame,
-    // then the gateway's address is fetched. Nothing while an initialisation is under way.
+    // A ride start or end waits for the Screen App to leave its menu.
+    bool isLoading = false;
+    RoutineHandle waitCoroutine;  // empty handle: none
+    // The last navigation frame queued (fly-overs aside) and its command.
+    std::optional<std::string> latestNavPacket;
+    std::string latestNavCommand;
+    // Nothing fills it yet; the Screen App would be sent it again on request.
+    std::shared_ptr<APIDef::SummaryRideInfo> lastSummarySent;
+
+    // Starts (or restarts) the channel for the logged-in user: lookup, connect, register.
     void Init();
-    // Queues the unregister of this device; nothing without a session record.
-    void SendUnRegister();
-    // Marks the link disconnected; queued frames stay.
-    void Disconnect();
+    // Closes the link and cancels the socket check until the next lookup.
     void StopGateWay();
-    bool IsConnected() const { return connected_; }
+    // Queues gateway_unregister while a user is logged in.
+    void SendUnRegister();
 
-    // Tells the connected Screen App to navigate (a nav_info frame with command and param);
-    // nothing is sent while none is connected.
+    // A timed task: waits `time` seconds of app time, then runs `action` once; the caller
+    // starts it on a component of its own, with which it ends.
+    static Routine WaitAndDo(float time, std::function<void()> action);
+    // The same, owned by the gateway.
+    static void WaitAndDoCo(float time, std::function<void()> action);
+
+    // Ride.
+    void StartRide(const std::string& roadUUID, int section, bool reversed,
+                   const std::string& rideWith, bool spectate, const std::string& workoutId);
+    void EndRide(const std::string& roadUUID, int section, bool reversed,
+                 const std::string& rideWith);
+    void SendStartRideWorkout(const Json& workoutInfo,
+                              const std::vector<CommandRequest::GraphPoint>& points);
+    void SendEndRideWorkout(const Json& workoutInfo,
+                            const std::vector<CommandRequest::GraphPoint>& points);
+    void StopWaitCO();
+
+    // Navigation: only while a Screen App is connected.
     void SendNav(const std::string& command, const std::string& param);
-    // Queues set_remote_sensor "nocadence": the phone no longer supplies the ride's cadence.
-    void RemoveMobileCadence();
-    // set_remote_sensor: which values the phone supplies to the ride ("power" ... "notrainer").
+
+    // Display and settings.
+    void SendCameraChange(int camId);
+    void SendGuiElementVisibility(int elem, bool visible);
+    void SendNameTagSetting(int value);
+    void SendUnitSetting(int value);
+    void SetQuality(int level);
+    void SetFeedbackIntensity(int percentage);
+    void RefreshEquippedGear();
+    void SendToggleGui(bool visible);
+    void SendGuiVisibility(bool visible);
+    void SendBackToMenu();
+    void RequestClientStatus();
+    void ForceAbortCurrentSession();
+
+    // Workout, ERG and FTP.
+    void WorkoutChangeERGMode(bool isEnabled);
+    void SendChangeIntervalsTargets(bool increase);
+    void SendWorkoutSkipCurrentInterval();
+    void GraphFTPChange(float val);
+    void FTPChange(float val);
+
+    // Sensors.
     void UseMobilePower();
     void UseMobileCadence();
     void UseMobileHR();
     void UseMobileTrainer();
     void RemoveMobilePower();
+    void RemoveMobileCadence();
     void RemoveMobileHR();
     void RemoveMobileTrainer();
-    // The Screen App stops using its own sensor of that kind.
     void RemoveScreenPower();
     void RemoveScreenCadence();
     void RemoveScreenHR();
     void RemoveScreenTrainer();
-    // The Screen App uses its own sensor of that name.
     void UseScreenPowerSensor(const std::string& name);
     void UseScreenCadenceSensor(const std::string& name);
     void UseScreenHRSensor(const std::string& name);
     void UseScreenTrainerSensor(const std::string& name);
+    void RequestLocalSensorScan(const std::string& type);
 
-    // A sensor paired to the Screen App, as its add_screen_sensor response announces it.
-    struct AntSensor {
-        std::string name;
-        std::string type;  // "power", "trainer", "cadence" or "hr"
-        int id = 0;
-        bool connected = false;
-    };
-    // Raised for each announced sensor. Handlers remove themselves when their owner goes.
-    static inline Event<const AntSensor&> OnReceveicedAntSensor;
-
-    // A step routine for the caller to start on a component of its own: waits `time` seconds of
-    // scaled time, then runs `action` once. It ends unrun with the component that runs it.
-    static Routine WaitAndDo(float time, std::function<void()> action);
-    // Runs `action` once, `time` seconds later, as a timed task of the gateway's object.
-    static void WaitAndDoCo(float time, std::function<void()> action);
-
-    // A command frame {type "request", request, timestamp, payload} and its separator.
-    static std::string CommandFrame(const std::string& request, std::int64_t timestamp,
-                                    const nlohmann::ordered_json& payload);
-    // Ready frames of the logged-in user and this device, stamped now; they are handed on whole
-    // (the background relay sends them itself). Empty without a user.
-    static std::string CameraChangeFrame(int cameraType);
-    static std::string MessageFrame(const std::string& message, int type);
-    static std::string ConsoleComFrame(const std::string& command);
-    // exe_console: the Screen App runs the command line on its console.
+    // Control and support.
+    void SendConnect(const std::string& id);
+    void SendDisconnect(const std::string& id);
+    void SendControlPing(const std::string& id);
     void SendConsoleCom(const std::string& command);
+    void SendFeedback(const std::string& msg);
 
 protected:
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
+    void HandleResponsePacket(const std::string& requestType,
+                              const std::string& receivedJson) override;
+    void HandleRequestPacket(const std::string& requestType,
+                             const std::string& receivedJson) override;
+    std::string LinkName() const override { return "MobileGateway"; }
+    double FocusTime() const override { return focusTime.load(); }
 
 private:
-    void Send(const std::string& frame);
-    // Queues a command frame whose payload is {message}.
-    void QueueRequest(const std::string& request, const std::string& message);
-    Routine FetchAddress(std::string url, std::string uuid, std::string token);
+    Routine LookUpAddress();
+    Routine WaitForLoading(std::string roadUUID, int section, bool reversed, std::string rideWith,
+                           bool spectate, std::string workoutId, bool isStart);
+    void ArmSocketCheck();
+    void CheckSocket();
+    void KeepAlive();
+    void OnFocusChanged(bool focused);
 
-    bool connected_ = false;
+    bool hadReachability_ = true;
 };
 
 }  // namespace nolvi

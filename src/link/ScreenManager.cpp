@@ -61,4 +61,16 @@ void ScreenManager::OnUnauthorized() {
     if (MobileGateway* gateway = MobileGateway::instance) gateway->StopGateWay();
 }
 
+void ScreenManager::ReceivedClientStatus(const MobileGateway::ServerResponses::ClientStatus&) {}
+void ScreenManager::ClickScreenAppConnectButton(const std::shared_ptr<ScreenApp>&) {}
+void ScreenManager::ClickScreenAppDisconnectButton(const std::shared_ptr<ScreenApp>&) {}
+void ScreenManager::checkScreenAppQualitySettings(const std::shared_ptr<ScreenApp>&) {}
+void ScreenManager::setupSettingsLevel(ScreenApp::ScreenSettingsLevel,
+                                       const std::shared_ptr<ScreenApp>&) {}
+
+bool ScreenApp::isTimedOut() const { return true; }
+void ScreenApp::Connect() {}
+void ScreenApp::ConnectSuccess(const MobileGateway::ServerResponses::CommandResult&) {}
+void ScreenApp::Disconnect() {}
+
 }  // namespace nolvi

@@ -1,30 +1,38 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "backend/APIManager.h"
+#include "link/ScreenApp.h"
 #include "platform/Component.h"
 #include "platform/SingleInstance.h"
 
 namespace nolvi {
 
-// A Screen App the phone is paired with. The registry fills it from the Screen Apps' status
-// reports.
-struct ScreenApp;
-
-// The Screen App registry: which Screen App the phone is connected to and its status in the
-// side panel; ends the session when the web API refuses it.
+// The Screen App registry: the Screen Apps that reported through the gateway, the one the
+// phone controls and how fresh its status is; it watches for a ride the phone does not follow
+// and ends the session when the web API refuses it.
 class ScreenManager : public Component, public SingleInstance<ScreenManager> {
 public:
-    // None until a Screen App is paired.
-    std::shared_ptr<ScreenApp> connectedScreenApp;
-    // The rider's short id in the connected Screen App's latest status; none without one (the
-    // pairing's status reports fill it).
+    std::map<std::string, std::shared_ptr<ScreenApp>> registeredScreenApps;
+    std::shared_ptr<ScreenApp> connectedScreenApp;  // none until a connect is acknowledged
+    int errorNr = 0;       // statuses in a row in which the Screen App rides and the phone not
+    RoutineHandle wait;    // the ride-mismatch recovery while it runs
+
+    // The rider's short id in the connected Screen App's latest status; none without one.
     std::optional<int> latestShortId;
 
-    // Logged in only: the side panel's Screen App status from the connected Screen App.
+    void ReceivedClientStatus(const MobileGateway::ServerResponses::ClientStatus& clientStatus);
+    // Every 2 s: control_ping and the side panel's Screen App status.
     void CheckScreenApp();
+    void ClickScreenAppConnectButton(const std::shared_ptr<ScreenApp>& screenApp);
+    void ClickScreenAppDisconnectButton(const std::shared_ptr<ScreenApp>& screenApp);
+    void checkScreenAppQualitySettings(const std::shared_ptr<ScreenApp>& screenApp);
+    void setupSettingsLevel(ScreenApp::ScreenSettingsLevel level,
+                            const std::shared_ptr<ScreenApp>& screenApp);
     // The handler of a 401 reply of the web API.
     void OnUnauthorized();
 
@@ -35,7 +43,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    void Register(const MobileGateway::ServerResponses::ClientStatus& clientStatus);
+    Routine Recovery();
+
     APIManager::UnauthorizedEvent::Token unauthorizedToken_ = 0;
+    ConcurrentEvent<const MobileGateway::ServerResponses::ClientStatus&>::Token statusToken_ = 0;
 };
 
 }  // namespace nolvi

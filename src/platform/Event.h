@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,57 @@ private:
         return false;
     }
     std::vector<Entry> handlers_;
+    Token next_ = 0;
+};
+
+// A listener list that may be changed from any thread: each change swaps in a new list, so an
+// invocation walks the list as it was when it began and no concurrent change is lost. A
+// listener removed during an invocation may still be called by that invocation.
+template <class... Args>
+class ConcurrentEvent {
+public:
+    using Handler = std::function<void(Args...)>;
+    using Token = std::uint64_t;
+
+    Token Add(Handler h) {
+        std::lock_guard lock(mutex_);
+        auto next = std::make_shared<List>(*list_);
+        const Token t = ++next_;
+        next->push_back({t, std::make_shared<const Handler>(std::move(h))});
+        list_ = std::move(next);
+        return t;
+    }
+    void Remove(Token t) {
+        std::lock_guard lock(mutex_);
+        auto next = std::make_shared<List>(*list_);
+        std::erase_if(*next, [t](const Entry& e) { return e.token == t; });
+        list_ = std::move(next);
+    }
+    void RemoveAll() {
+        std::lock_guard lock(mutex_);
+        list_ = std::make_shared<const List>();
+    }
+    std::size_t Count() const { return Snapshot()->size(); }
+    bool Empty() const { return Count() == 0; }
+
+    void Invoke(Args... args) const {
+        const auto snapshot = Snapshot();
+        for (const auto& e : *snapshot) (*e.fn)(args...);
+    }
+    void operator()(Args... args) const { Invoke(std::forward<Args>(args)...); }
+
+private:
+    struct Entry {
+        Token token;
+        std::shared_ptr<const Handler> fn;
+    };
+    using List = std::vector<Entry>;
+    std::shared_ptr<const List> Snapshot() const {
+        std::lock_guard lock(mutex_);
+        return list_;
+    }
+    mutable std::mutex mutex_;
+    std::shared_ptr<const List> list_ = std::make_shared<const List>();
     Token next_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/SecureStore.h"
 #include "platform/Settings.h"
 #include "platform/Sockets.h"
+#include "platform/Timers.h"
 #include "platform/WallClock.h"
 
 namespace nolvi {
@@ -23,6 +24,7 @@ struct Platform {
     std::shared_ptr<WallClock> wallClock;
     std::shared_ptr<Http> http;
     std::shared_ptr<Sockets> sockets;
+    std::shared_ptr<Timers> timers;  // repeating timers on pool threads
     std::shared_ptr<Settings> settings;
     std::shared_ptr<SecureStore> secureStore;
     std::shared_ptr<DataFolder> dataFolder;

@@ -9,20 +9,33 @@
 
 namespace nolvi {
 
+// How one send of a websocket ended.
+struct WebSocketSendResult {
+    enum class Outcome { Sent, IoError, OtherError };
+    Outcome outcome = Outcome::Sent;
+    std::string errorKind;  // the kind of failure ("SocketError"), empty when sent
+    std::string message;
+};
+
 // A websocket client. Callbacks run on the main thread.
 class WebSocket {
 public:
+    enum class ReadyState { Idle, Connecting, Open, Closing, Closed };
+
     virtual ~WebSocket() = default;
     virtual void Connect(const std::string& url) = 0;  // ws:// address
+    // Starts a send; its end is reported through onSent, on a later frame.
     virtual void SendBinary(const std::string& bytes) = 0;
     virtual void SendText(const std::string& text) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    virtual ReadyState GetReadyState() const = 0;
 
     std::function<void()> onOpen;
     std::function<void(const std::string& data, bool binary)> onMessage;
     std::function<void(const std::string& error)> onError;
     std::function<void(int code)> onClose;
+    std::function<void(const WebSocketSendResult& result)> onSent;
 };
 
 // A connected UDP socket. Sends are asynchronous; datagrams are received on a receive thread of

@@ -149,9 +149,10 @@ void SensorManager::OnEnable() {
     if (!IsInstance()) return;
     Ref<SensorManager> self(this);
     antToken_ =
-        MobileGateway::OnReceveicedAntSensor.Add([self](const MobileGateway::AntSensor& sensor) {
-            if (SensorManager* m = self.Get()) m->ReceveicedAntSensor(sensor);
-        });
+        MobileGateway::OnReceveicedAntSensor.Add(
+            [self](const MobileGateway::ServerResponses::AntSensor& sensor) {
+                if (SensorManager* m = self.Get()) m->ReceveicedAntSensor(sensor.payload);
+            });
     focusToken_ = GetEngine().onFocusChanged.Add([self](bool focused) {
         if (SensorManager* m = self.Get()) m->OnFocusChanged(focused);
     });
@@ -403,7 +404,7 @@ void SensorManager::AddDevice(const std::string& address, const std::string& nam
     MergeSensor();
 }
 
-void SensorManager::ReceveicedAntSensor(const MobileGateway::AntSensor& sensor) {
+void SensorManager::ReceveicedAntSensor(const CommandRequest::PayloadAntSensor& sensor) {
     for (SensorMenuItem* row : Rows())
         if (row->ble_Name == AsciiUpper(sensor.name) && row->screenSensorType == sensor.type)
             return;
@@ -759,10 +760,10 @@ std::optional<BluetoothLEHardwareInterface::BackgroundValues> SensorManager::Bac
     if (v.sensorType == "wahooControllable" && trainer &&
         AsciiLower(trainer->ble_Name).find("kickr bike") != std::string::npos)
         v.bikeService = "kickr bike";
-    v.lookBehindRequest = MobileGateway::CameraChangeFrame(9);
-    v.waveRequest = MobileGateway::MessageFrame("/wave", 0);
+    v.lookBehindRequest = CommandRequest::TCP::CameraChange(9);
+    v.waveRequest = CommandRequest::TCP::Chat("/wave", user->uuid);
     v.rideuri = "ws://" + road->ip + ":" + road->tcpPort;
-    v.consoleCmd = MobileGateway::ConsoleComFrame("cmd");
+    v.consoleCmd = CommandRequest::TCP::SendConsoleCom("cmd");
     return v;
 }
 

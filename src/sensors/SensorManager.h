@@ -149,7 +149,7 @@ public:
     void AllowScan();
     void AddDevice(const std::string& address, const std::string& name,
                    const std::string& sensorType);
-    void ReceveicedAntSensor(const MobileGateway::AntSensor& sensor);
+    void ReceveicedAntSensor(const CommandRequest::PayloadAntSensor& sensor);
     // Adds the test power sensors of super users to the registry.
     void AddSuperUserSensors();
     void MergeSensor();
@@ -233,7 +233,7 @@ private:
     void DeveloperOverride();
     void SilenceRule();
 
-    Event<const MobileGateway::AntSensor&>::Token antToken_ = 0;
+    ConcurrentEvent<const MobileGateway::ServerResponses::AntSensor&>::Token antToken_ = 0;
     Event<bool>::Token focusToken_ = 0;
 };
 

@@ -176,16 +176,15 @@ TEST_F(ShellPopups, ServerErrorRaisedAgainChangesNothingAndClosesOnlyByItsName) 
 TEST_F(ShellPopups, ServerDownTellsTheScreenAppTheServerStatus) {
     MobileGateway* gateway = MobileGateway::instance;
     ASSERT_NE(gateway, nullptr);
-    std::vector<std::string> frames;
-    gateway->sendSeam = [&](const std::string& frame) { frames.push_back(frame); };
     pm().ShowCustomPredefinedMessage(Msg::ServerError);
     pm().ShowCustomPredefinedMessage(Msg::UpdateClient);
-    EXPECT_TRUE(frames.empty());
+    EXPECT_TRUE(gateway->PendingPackets().empty());
 
     const auto sentAt = h.app().GetClock().UtcSeconds();
     pm().ShowCustomPredefinedMessage(Msg::ServerDown);
     h.StepFrames(2);
     EXPECT_TRUE(h.IsShown(kPopup));
+    const auto frames = gateway->PendingPackets();
     ASSERT_EQ(frames.size(), 1u);
     const std::string& frame = frames[0];
     ASSERT_TRUE(frame.ends_with("|||")) << frame;

@@ -139,9 +139,9 @@ TEST_F(LoginTest, SuccessOpensTheSessionInOrder) {
     EXPECT_EQ(raised.successes, std::vector<std::string>{"Logged in !"});
     EXPECT_TRUE(raised.errors.empty());
     EXPECT_TRUE(gatewayAskedBeforeStore);
-    ASSERT_EQ(gateway().sendQueue.size(), 1u);
-    EXPECT_NE(gateway().sendQueue[0].find("\"request\":\"gateway_register\""), std::string::npos);
-    EXPECT_NE(gateway().sendQueue[0].find(kToken), std::string::npos);
+    ASSERT_EQ(gateway().PendingPackets().size(), 1u);
+    EXPECT_NE(gateway().PendingPackets()[0].find("\"request\":\"gateway_register\""), std::string::npos);
+    EXPECT_NE(gateway().PendingPackets()[0].find(kToken), std::string::npos);
     EXPECT_EQ(gateway().ip, "10.0.0.5");
     EXPECT_EQ(gateway().port, 7000);
     // Only the login page marks the rider logged in.
@@ -204,7 +204,7 @@ TEST_F(LoginTest, SuperTestFlavourRefusesUsersWithoutRankBeforeTheSession) {
     Reply("auth/login", {200, Envelope(200, User())});
     LogIn();
     EXPECT_FALSE(manager().loggedInUserInfo);
-    EXPECT_TRUE(gateway().sendQueue.empty());
+    EXPECT_TRUE(gateway().PendingPackets().empty());
     EXPECT_EQ(http().CountTo("gateway"), 0);
     EXPECT_TRUE(secrets().values().empty());
     EXPECT_TRUE(raised.successes.empty());
@@ -317,8 +317,8 @@ TEST_F(LoginTest, LogoutEndsTheSessionInOrderAndKeepsTheStoredKeys) {
     EXPECT_FALSE(gateway().isLoading);
     EXPECT_FALSE(gateway().onInit);
     EXPECT_FALSE(gateway().IsConnected());
-    ASSERT_EQ(gateway().sendQueue.size(), 2u);
-    const std::string& unregister = gateway().sendQueue[1];
+    ASSERT_EQ(gateway().PendingPackets().size(), 2u);
+    const std::string unregister = gateway().PendingPackets()[1];
     EXPECT_NE(unregister.find("\"request\":\"gateway_unregister\""), std::string::npos);
     EXPECT_NE(unregister.find(kToken), std::string::npos);
     EXPECT_NE(unregister.find("\"controlID\":\"" + h().platform().device().UniqueId() + "\""),
@@ -346,7 +346,7 @@ TEST_F(LoginTest, LogoutEndsTheSessionInOrderAndKeepsTheStoredKeys) {
     // Nobody logged in: no unregister, the gateway still stops.
     h().ClearLogs();
     manager().OnDisConnectButtonClick();
-    EXPECT_EQ(gateway().sendQueue.size(), 2u);
+    EXPECT_EQ(gateway().PendingPackets().size(), 2u);
     EXPECT_FALSE(h().Logged("SendUnRegister"));
     EXPECT_TRUE(h().Logged("stop gategway"));
 }

@@ -97,7 +97,7 @@ TEST_F(LoginE2eTest, LogsInAndANewAppResumesTheSessionFromTheStoredToken) {
     const std::string token = user->token;
     const std::string uuid = user->uuid;
     ASSERT_FALSE(token.empty());
-    EXPECT_EQ(MobileGateway::instance->sendQueue.size(), 1u);
+    EXPECT_EQ(MobileGateway::instance->PendingPackets().size(), 1u);
     // The registration asks the web API, with the new session, where the gateway is.
     EXPECT_TRUE(RunUntil([] { return MobileGateway::instance->port != 0; }));
     EXPECT_EQ(MobileGateway::instance->ip, "127.0.0.1");

@@ -427,7 +427,7 @@ TEST(GenericPowerCadenceTest, CadenceRemovalGoesToTheGatewayOncePerChange) {
     ASSERT_NE(MobileGateway::instance, nullptr);
     auto removals = [&] {
         int n = 0;
-        for (const auto& frame : MobileGateway::instance->sendQueue) {
+        for (const auto& frame : MobileGateway::instance->PendingPackets()) {
             const auto json = nlohmann::json::parse(frame.substr(0, frame.size() - 3));
             if (json.at("request") == "set_remote_sensor") {
                 EXPECT_EQ(json.at("payload").at("message"), "nocadence");

@@ -164,7 +164,7 @@ protected:
     // The set_remote_sensor / use_screen_* messages queued for the Screen App, in order.
     std::vector<std::string> ScreenAppFrames() const {
         std::vector<std::string> out;
-        for (const auto& frame : MobileGateway::instance->sendQueue) {
+        for (const auto& frame : MobileGateway::instance->PendingPackets()) {
             const auto json = nlohmann::json::parse(frame.substr(0, frame.size() - 3));
             const std::string request = json.value("request", "");
             if (request == "set_remote_sensor" || request.rfind("use_screen_", 0) == 0)
@@ -172,7 +172,7 @@ protected:
         }
         return out;
     }
-    void ClearFrames() { MobileGateway::instance->sendQueue.clear(); }
+    void ClearFrames() { MobileGateway::instance->ClearSendQueue(); }
 
     std::string Pref(const char* key) { return h.platform().settings().GetString(key, "<none>"); }
 };

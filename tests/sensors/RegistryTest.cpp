@@ -149,10 +149,15 @@ TEST_F(RegistryTest, RoleSettersTellTheScreenAppWhatThePhoneSupplies) {
 TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp) {
     LogIn();
     h.platform().settings().SetString("prefhr", "12");
-    MobileGateway::OnReceveicedAntSensor.Invoke({"Bike Speed 1", "power", 7, true});
-    MobileGateway::OnReceveicedAntSensor.Invoke({"bike speed 1", "power", 7, true});
-    MobileGateway::OnReceveicedAntSensor.Invoke({"Garmin HRM", "hr", 12, true});
-    MobileGateway::OnReceveicedAntSensor.Invoke({"Thing", "remote", 3, true});
+    for (const CommandRequest::PayloadAntSensor& sensor :
+         std::vector<CommandRequest::PayloadAntSensor>{{"Bike Speed 1", "power", 7, true},
+                                                       {"bike speed 1", "power", 7, true},
+                                                       {"Garmin HRM", "hr", 12, true},
+                                                       {"Thing", "remote", 3, true}}) {
+        MobileGateway::ServerResponses::AntSensor received;
+        received.payload = sensor;
+        MobileGateway::OnReceveicedAntSensor.Invoke(received);
+    }
     h.Advance(0.5);
 
     ASSERT_EQ(sm().Rows().size(), 2u);

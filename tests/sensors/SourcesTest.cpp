@@ -362,8 +362,7 @@ TEST_F(SourcesTest, DeveloperOverrideOfSlopeAndTarget) {
 
 TEST_F(SourcesTest, VirtualPowerRowOffersThePowerCurvePanel) {
     LogIn();
-    std::vector<std::string> sent;
-    MobileGateway::instance->sendSeam = [&](const std::string& f) { sent.push_back(f); };
+    MobileGateway::instance->ClearSendQueue();
     h.platform().settings().SetInt(SensorManager::kWheelSize, 2);
     sm().ReceveicedAntSensor({"BIKE SPEED 3", "power", 31, false});
     SensorMenuItem* row = RowNamed("BIKE SPEED 3");
@@ -383,6 +382,7 @@ TEST_F(SourcesTest, VirtualPowerRowOffersThePowerCurvePanel) {
     EXPECT_FALSE(panel->ActiveSelf());
     EXPECT_EQ(h.platform().settings().GetInt(SensorManager::kPowerCurve, -1), 3);
     EXPECT_EQ(h.platform().settings().GetInt(SensorManager::kWheelSize, -1), 4);
+    const auto sent = MobileGateway::instance->PendingPackets();
     ASSERT_EQ(sent.size(), 1u);
     const auto frame = nlohmann::json::parse(sent[0].substr(0, sent[0].size() - 3));
     EXPECT_EQ(frame["request"], "exe_console");

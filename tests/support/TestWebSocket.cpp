@@ -70,6 +70,17 @@ bool TestWebSocket::IsOpen() const {
     return state_ == State::Open;
 }
 
+WebSocket::ReadyState TestWebSocket::GetReadyState() const {
+    std::lock_guard lock(mutex_);
+    switch (state_) {
+        case State::Idle: return ReadyState::Idle;
+        case State::Connecting: return ReadyState::Connecting;
+        case State::Open: return ReadyState::Open;
+        case State::Closed: return ReadyState::Closed;
+    }
+    return ReadyState::Closed;
+}
+
 std::string TestWebSocket::url() const {
     std::lock_guard lock(mutex_);
     return url_;

@@ -30,6 +30,7 @@ public:
     // Closes at once (IsOpen turns false) and posts onClose(1000).
     void Close() override;
     bool IsOpen() const override;
+    ReadyState GetReadyState() const override;
 
     // What the app did.
     std::string url() const;

@@ -91,4 +91,14 @@ bool QtWebSocket::IsOpen() const {
     return socket_->state() == QAbstractSocket::ConnectedState;
 }
 
+WebSocket::ReadyState QtWebSocket::GetReadyState() const {
+    switch (socket_->state()) {
+        case QAbstractSocket::ConnectedState: return ReadyState::Open;
+        case QAbstractSocket::ClosingState: return ReadyState::Closing;
+        case QAbstractSocket::HostLookupState:
+        case QAbstractSocket::ConnectingState: return ReadyState::Connecting;
+        default: return wired_ ? ReadyState::Closed : ReadyState::Idle;
+    }
+}
+
 }  // namespace nolvi

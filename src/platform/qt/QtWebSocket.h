@@ -25,6 +25,7 @@ public:
     void SendText(const std::string& text) override;
     void Close() override;
     bool IsOpen() const override;
+    ReadyState GetReadyState() const override;
 
 private:
     void Wire();
