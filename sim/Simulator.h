@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/Fault.h"
+#include "sim/GatewaySim.h"
 #include "sim/TrafficLog.h"
 #include "sim/UdpEndpoint.h"
 #include "sim/VirtualRadio.h"
@@ -47,6 +48,9 @@ public:
 
     WebApi& web() { return web_; }
     WsEndpoint& gateway() { return gateway_; }
+    // The gateway's behaviour and the Screen App behind it (records and test hooks).
+    GatewaySim& gatewaySim() { return gatewaySim_; }
+    GatewaySim& screenApp() { return gatewaySim_; }
     WsEndpoint& roadWs() { return roadWs_; }
     UdpEndpoint& roadUdp() { return roadUdp_; }
     // The virtual BLE radio, for the app's plug-in to use; it starts with the demo's sensors.
@@ -72,6 +76,7 @@ private:
     UdpEndpoint roadUdp_;
     std::shared_ptr<VirtualRadio> radio_ = std::make_shared<VirtualRadio>(log_);
     RealTimeRadio radioClock_{radio_};
+    GatewaySim gatewaySim_{gateway_, web_};  // after the endpoint and web API it uses
 };
 
 }  // namespace nolvi::sim

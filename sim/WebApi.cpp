@@ -594,6 +594,13 @@ std::optional<WebApi::Reply> WebApi::checkSession(const Request& request) const 
     return envelope(401, "Unauthorized", QJsonValue(), "Unauthorized");
 }
 
+std::optional<QJsonObject> WebApi::sessionUser(const QString& uuid, const QString& token) const {
+    if (uuid.isEmpty() || token.isEmpty()) return std::nullopt;
+    const auto it = sessions_.constFind(token);
+    if (it == sessions_.cend() || accounts_.value(*it).uuid != uuid) return std::nullopt;
+    return userObject(*it, token);
+}
+
 // The user object of a login reply: every key the app reads, with the server's kinds (numbers,
 // a boolean, nested objects, a list).
 QJsonObject WebApi::userObject(const QString& email, const QString& token) const {

@@ -90,6 +90,12 @@ public:
                     const QJsonArray& products = {});
     // The sessions handed out (token -> rider uuid); ending one makes its token fail.
     int sessionCount() const { return static_cast<int>(sessions_.size()); }
+    // The user object of a live session of rider `uuid`, as the login handed it out; none when
+    // the token is not a live session of that rider. For peers that check a session themselves.
+    std::optional<QJsonObject> sessionUser(const QString& uuid, const QString& token) const;
+    bool sessionValid(const QString& uuid, const QString& token) const {
+        return sessionUser(uuid, token).has_value();
+    }
     void endSessions() { sessions_.clear(); }
 
     // Form-encoded text decoded fully, "+" read as a blank.

@@ -85,9 +85,11 @@ void WsEndpoint::onNewConnection() {
                              logEvent(id, QStringLiteral("text"), frame.toUtf8());
                              if (textHandler_) textHandler_(id, frame);
                          });
-        QObject::connect(
-            socket, &QWebSocket::binaryMessageReceived, server_.get(),
-            [this, id](const QByteArray& frame) { logEvent(id, QStringLiteral("binary"), frame); });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, server_.get(),
+                         [this, id](const QByteArray& frame) {
+                             logEvent(id, QStringLiteral("binary"), frame);
+                             if (binaryHandler_) binaryHandler_(id, frame);
+                         });
         QObject::connect(socket, &QWebSocket::disconnected, server_.get(), [this, id] {
             const auto it = clients_.find(id);
             if (it == clients_.end()) return;
@@ -95,6 +97,7 @@ void WsEndpoint::onNewConnection() {
             clients_.erase(it);
             logEvent(id, QStringLiteral("disconnect"));
             gone->deleteLater();
+            if (disconnectHandler_) disconnectHandler_(id);
         });
     }
 }

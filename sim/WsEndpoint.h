@@ -17,11 +17,14 @@ class QWebSocketServer;
 namespace nolvi::sim {
 
 // A plain ws:// server on loopback (the gateway and the road server each have one). It logs
-// every frame as received; frames of these peers are JSON texts ending with "|||", which is kept.
+// every frame as received; frames of these peers are JSON texts ending with "|||", which is kept
+// (the app sends them as binary messages, a test tool may send text).
 // Clients get ids from 1 up, in order of connection.
 class WsEndpoint {
 public:
     using TextHandler = std::function<void(int client, const QString& frame)>;
+    using BinaryHandler = std::function<void(int client, const QByteArray& frame)>;
+    using DisconnectHandler = std::function<void(int client)>;
 
     // `channel` names the endpoint in the traffic log ("gateway", "road-ws").
     WsEndpoint(QString channel, TrafficLog& log);
@@ -42,6 +45,12 @@ public:
 
     // Called after a text frame has been logged; the place for protocol behaviour.
     void setTextHandler(TextHandler handler) { textHandler_ = std::move(handler); }
+    // Called after a binary frame has been logged.
+    void setBinaryHandler(BinaryHandler handler) { binaryHandler_ = std::move(handler); }
+    // Called after a client's disconnect has been logged; its id is no longer in clients().
+    void setDisconnectHandler(DisconnectHandler handler) {
+        disconnectHandler_ = std::move(handler);
+    }
 
 private:
     void onNewConnection();
@@ -54,6 +63,8 @@ private:
     std::map<int, QWebSocket*> clients_;  // owned: deleted on disconnect or with the server
     int nextClient_ = 1;
     TextHandler textHandler_;
+    BinaryHandler binaryHandler_;
+    DisconnectHandler disconnectHandler_;
 };
 
 }  // namespace nolvi::sim

@@ -28,6 +28,7 @@
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
+#include "link/ScreenManager.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Url.h"
@@ -157,8 +158,13 @@ std::string StatusLine() {
         cadence = SourceValue<nolvi::Icadence>(sensors->cadenceSource, &nolvi::Icadence::cadence);
         hr = SourceValue<nolvi::IHr>(sensors->hrSource, &nolvi::IHr::hr);
     }
+    std::string screen = "none";
+    if (const auto* screens = nolvi::ScreenManager::instance;
+        screens && screens->connectedScreenApp)
+        screen = screens->connectedScreenApp->name +
+                 (screens->connectedScreenApp->isTimedOut() ? "(pb)" : "(ok)");
     return "page=" + CurrentPage() + " login=" + (login && login->isLoggedIn ? "yes" : "no") +
-           " screen=none ride=no power=" + power + " cadence=" + cadence + " hr=" + hr +
+           " screen=" + screen + " ride=no power=" + power + " cadence=" + cadence + " hr=" + hr +
            " riders=0";
 }
 

@@ -40,6 +40,8 @@ void UserLogin::Auth(const std::string& uuid, const std::string& token) {
 void UserLogin::Logout() {
     if (auto* gateway = MobileGateway::instance) {
         gateway->SendUnRegister();
+        // The unregister must reach the gateway before the socket closes.
+        if (gateway->IsConnected()) gateway->SendQueuedPackets();
         gateway->Disconnect();
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/Record.h"
 #include "platform/Sockets.h"
 #include "platform/Timers.h"
+#include "platform/WallClock.h"
 
 namespace nolvi {
 
@@ -26,7 +27,7 @@ namespace CoreCommunicator {
 struct CorePacket {
     std::string type;  // "request" or "response"
     std::int64_t timestamp = 0;
-    std::string request;  // a command name
+    std::string request;      // a command name
     std::int32_t status = 0;  // responses: 200 accepted
     std::string message;
     NOLVI_RECORD(CorePacket, type, timestamp, request, status, message);
@@ -75,6 +76,8 @@ class ClientBase : public Component {
 public:
     static constexpr int statsUpdateInterval = 250;  // ms
 
+    ~ClientBase() override;
+
     std::atomic<std::int32_t> packetsPerSecondSentAccum{0};
     std::atomic<std::int32_t> packetsPerSecondReceivedAccum{0};
     std::atomic<std::int32_t> packetsPerSecondSent{0};      // per 250 ms interval
@@ -99,8 +102,14 @@ protected:
     void Awake() override;
     void OnDestroy() override;
 
+    // The clocks of the engine the link lives in; any thread.
+    std::int64_t NowUtcMillis() const;
+    double NowSteadySeconds() const;
+
 private:
     std::shared_ptr<PoolTimer> updateStatsTimer_;
+    // Taken at Awake, before any thread of the link runs.
+    std::shared_ptr<WallClock> wall_;
 };
 
 // The websocket transport of the gateway link and the road-server link.
@@ -109,6 +118,8 @@ public:
     enum class ConnectionStatus : int { Connected = 0, Disconnected = 1 };
     static constexpr int socketAliveTimerInterval = 3000;  // ms
     static constexpr std::string_view separatorStr = "|||";
+
+    ~WEBSOCKETBase() override;
 
     std::shared_ptr<WebSocket> webSocket;  // none before the first Connect
 
@@ -166,6 +177,7 @@ private:
     void PingTick();
     void KeepLatestWhileAway(const std::string& bytes);
     void StopPing();
+    void DisconnectCompleted();
 
     std::atomic<ConnectionStatus> status_{ConnectionStatus::Disconnected};
     mutable std::mutex sendMutex_;
@@ -174,6 +186,8 @@ private:
     std::shared_ptr<PoolTimer> checkSocketAliveTimer_;
     // Refreshed each frame on the main thread: a ping may be queued now.
     std::atomic<bool> pingAllowed_{false};
+    // Disconnect started closing the socket; its close event completes it.
+    bool closePending_ = false;
 };
 
 }  // namespace CoreCommunicator

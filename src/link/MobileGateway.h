@@ -92,6 +92,9 @@ public:
     std::string latestNavCommand;
     // Nothing fills it yet; the Screen App would be sent it again on request.
     std::shared_ptr<APIDef::SummaryRideInfo> lastSummarySent;
+    // The FTP the Screen App last proposed (new_ftp); 0: none. The riding page offers it at
+    // the end of the ride once it takes it over.
+    int updatedFTP = 0;
 
     // Starts (or restarts) the channel for the logged-in user: lookup, connect, register.
     void Init();
@@ -186,8 +189,16 @@ private:
     void CheckSocket();
     void KeepAlive();
     void OnFocusChanged(bool focused);
+    void WatchReachability();
+    // Queues a frame; an empty one (no user for it) is dropped.
+    void Queue(std::string frame);
 
     bool hadReachability_ = true;
+    Event<bool>::Token focusToken_ = 0;
+    // What the Screen App last reported of the running workout; the workout player takes
+    // these over once it exists.
+    Json workoutInfo_;
+    std::vector<CommandRequest::GraphPoint> workoutPoints_;
 };
 
 }  // namespace nolvi

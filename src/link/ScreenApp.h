@@ -8,7 +8,7 @@
 namespace nolvi {
 
 // One Screen App that has reported to the phone, with its latest status.
-struct ScreenApp {
+struct ScreenApp : std::enable_shared_from_this<ScreenApp> {
     enum class ScreenAppPlatform : int { windows = 0, macos = 1, ipad = 2, appleTv = 3 };
     enum class ScreenSettingsLevel : int { Ultra = 0, Medium = 1, Low = 2 };
 
@@ -25,14 +25,15 @@ struct ScreenApp {
 
     // More than 15 s since the last status.
     bool isTimedOut() const;
-    // The connect handshake: control_connect now, the acknowledgement later.
+    // The connect handshake: control_connect now, the acknowledgement later. The registry
+    // hands each control_connect acknowledgement to the Screen App it answers.
     void Connect();
     void ConnectSuccess(const MobileGateway::ServerResponses::CommandResult& commandResult);
     void Disconnect();
 
-private:
-    ConcurrentEvent<const MobileGateway::ServerResponses::CommandResult&>::Token connectToken_ =
-        0;
+    // The steady clock of the running app, in seconds (0 without an engine).
+    static double Now();
+    static constexpr double kTimeOutSeconds = 15;
 };
 
 }  // namespace nolvi

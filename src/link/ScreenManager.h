@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,8 +20,8 @@ class ScreenManager : public Component, public SingleInstance<ScreenManager> {
 public:
     std::map<std::string, std::shared_ptr<ScreenApp>> registeredScreenApps;
     std::shared_ptr<ScreenApp> connectedScreenApp;  // none until a connect is acknowledged
-    int errorNr = 0;       // statuses in a row in which the Screen App rides and the phone not
-    RoutineHandle wait;    // the ride-mismatch recovery while it runs
+    int errorNr = 0;     // statuses in a row in which the Screen App rides and the phone not
+    RoutineHandle wait;  // the ride-mismatch recovery while it runs
 
     // The rider's short id in the connected Screen App's latest status; none without one.
     std::optional<int> latestShortId;
@@ -43,11 +44,28 @@ protected:
     void OnDestroy() override;
 
 private:
+    friend struct ScreenApp;
     void Register(const MobileGateway::ServerResponses::ClientStatus& clientStatus);
     Routine Recovery();
+    // Second half of the ride-mismatch recovery: its state back to idle.
+    void EndRecovery();
+    // A control_connect was queued for this Screen App; its acknowledgement comes later.
+    void AwaitConnectAck(std::shared_ptr<ScreenApp> screenApp);
+    void OnCommandResult(const MobileGateway::ServerResponses::CommandResult& commandResult);
 
     APIManager::UnauthorizedEvent::Token unauthorizedToken_ = 0;
     ConcurrentEvent<const MobileGateway::ServerResponses::ClientStatus&>::Token statusToken_ = 0;
+    ConcurrentEvent<const MobileGateway::ServerResponses::CommandResult&>::Token ackToken_ = 0;
+    // Screen Apps whose control_connect awaits its acknowledgement, oldest first. The
+    // acknowledgement names only the command, and the gateway answers frames in the order
+    // they were sent, so each control_connect acknowledgement belongs to the oldest entry.
+    // A connect unanswered for longer than a Screen App's time-out was lost (a dropped link)
+    // and is skipped, so it cannot take a later Screen App's answer.
+    struct PendingConnect {
+        std::weak_ptr<ScreenApp> screenApp;
+        double sentAt = 0;  // steady seconds
+    };
+    std::deque<PendingConnect> pendingConnects_;
 };
 
 }  // namespace nolvi

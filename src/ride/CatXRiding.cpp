@@ -1,5 +1,6 @@
 #include "ride/CatXRiding.h"
 
+#include "platform/Log.h"
 #include "platform/ui/Text.h"
 
 namespace nolvi {
@@ -19,6 +20,11 @@ void CatXRiding::DisableRidingMode() {
     if (auto controls = rideControls.lock()) controls->SetActive(false);
     // The interval and rider lists, ERG, the "LOADING" status, the registry's road link and
     // the status poll join here with the riding page.
+}
+
+void CatXRiding::SetCameraFromScreenApp(int camera) {
+    screenAppCamera = camera;
+    Log::Info("CatXRiding: camera from the Screen App " + std::to_string(camera));
 }
 
 void CatXRiding::SetScanMsg(const std::string& msg, bool spinner) {

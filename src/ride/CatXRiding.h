@@ -32,6 +32,11 @@ public:
     // Leaves riding mode.
     void DisableRidingMode();
 
+    // The camera the Screen App switched to (0 to 8); the page's camera buttons follow it
+    // once they exist.
+    void SetCameraFromScreenApp(int camera);
+    int screenAppCamera = -1;
+
     // True while the riding area is shown, that is while a ride runs.
     bool IsCurrentlyRiding() const;
     // Whether the ride may turn around on its road.

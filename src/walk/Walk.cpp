@@ -13,6 +13,8 @@
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
+#include "link/MobileGateway.h"
+#include "link/ScreenManager.h"
 #include "platform/Engine.h"
 #include "platform/Redact.h"
 #include "platform/ui/Image.h"
@@ -233,6 +235,65 @@ void SensorCheck::Finish(const std::string& error) {
     if (done_) done_(error);
 }
 
+ScreenPairing::ScreenPairing(Done done, std::function<void(const std::string&)> step)
+    : done_(std::move(done)), step_(std::move(step)) {}
+
+void ScreenPairing::Start() {
+    stage_ = Stage::WaitGateway;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+}
+
+void ScreenPairing::Frame() {
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+    if (std::chrono::steady_clock::now() > deadline_) {
+        Finish(stage_ == Stage::WaitGateway  ? "the gateway link did not open"
+               : stage_ == Stage::WaitScreen ? "no Screen App connected through the gateway"
+                                             : "the side panel does not show the Screen App");
+        return;
+    }
+    auto* gateway = MobileGateway::instance;
+    auto* screens = ScreenManager::instance;
+    if (!gateway || !screens) return;
+    switch (stage_) {
+        case Stage::WaitGateway:
+            if (!gateway->IsConnected()) return;
+            if (step_)
+                step_("gateway: connected to ws://" + gateway->ip + ":" +
+                      std::to_string(gateway->port) + "/");
+            stage_ = Stage::WaitScreen;
+            return;
+        case Stage::WaitScreen: {
+            const auto screen = screens->connectedScreenApp;
+            if (!screen || !screen->latestStatus || screen->isTimedOut()) return;
+            const auto& status = screen->latestStatus->payload;
+            if (step_)
+                step_("Screen App paired: " + screen->name + " (" + screen->uniqueID + "), " +
+                      std::to_string(static_cast<int>(screen->memory)) + " MB, scene " +
+                      status.scene + ", rider short id " + std::to_string(status.short_id));
+            stage_ = Stage::WaitPanel;
+            return;
+        }
+        case Stage::WaitPanel: {
+            const auto* pm = PageManager::instance;
+            const auto* panel = pm ? pm->sidePanel.Get() : nullptr;
+            // The state mark is set whether or not the panel is open at the moment.
+            const auto mark = panel ? panel->screenOK.lock() : nullptr;
+            if (!mark || !mark->ActiveSelf()) return;
+            if (step_) step_("side panel: Screen App ok");
+            Finish("");
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void ScreenPairing::Finish(const std::string& error) {
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
+    if (done_) done_(error);
+}
+
 Walk::Walk(std::string serversUrl, Finish finish, std::optional<Account> account)
     : serversUrl_(std::move(serversUrl)),
       finish_(std::move(finish)),
@@ -250,6 +311,7 @@ void Walk::Start() {
 void Walk::Frame() {
     if (waitingForList_ && !ended_) ListServers();
     if (login_) login_->Frame();
+    if (pairing_) pairing_->Frame();
     if (sensors_) sensors_->Frame();
 }
 
@@ -327,13 +389,29 @@ void Walk::LogIn() {
                 End(1);
                 return;
             }
-            Sensors();
+            Pairing();
         },
         [](const std::string& text) { Step(text); });
     login_->Start();
 }
 
-// The second flow: the sensors of the demo's virtual radio.
+// The second flow: the Screen App reports through the gateway and the phone pairs with it.
+void Walk::Pairing() {
+    Step("Screen App: wait for the gateway and the Screen App's status");
+    pairing_ = std::make_unique<ScreenPairing>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("pairing failed: " + error);
+                End(1);
+                return;
+            }
+            Sensors();
+        },
+        [](const std::string& text) { Step(text); });
+    pairing_->Start();
+}
+
+// The third flow: the sensors of the demo's virtual radio.
 void Walk::Sensors() {
     Step("sensors: scan on the riding page");
     sensors_ = std::make_unique<SensorCheck>(

@@ -54,7 +54,8 @@ private:
 };
 
 // Finds the demo's heart-rate strap and its smart trainer (else its power meter) in the riding
-// page's sensor list, taps both rows and waits for their first values. Reports once, with the error text on failure.
+// page's sensor list, taps both rows and waits for their first values. Reports once, with the error
+// text on failure.
 class SensorCheck {
 public:
     using Done = std::function<void(const std::string& error)>;
@@ -65,6 +66,27 @@ public:
 
 private:
     enum class Stage { Idle, WaitRows, WaitConnected, WaitValues, Done };
+    void Finish(const std::string& error);
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    Stage stage_ = Stage::Idle;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+// Waits for the simulated Screen App to report through the gateway and for the registry to
+// connect it, then reads what the side panel shows. Reports once, with the error text on
+// failure.
+class ScreenPairing {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    ScreenPairing(Done done, std::function<void(const std::string&)> step);
+
+    void Start();
+    void Frame();
+
+private:
+    enum class Stage { Idle, WaitGateway, WaitScreen, WaitPanel, Done };
     void Finish(const std::string& error);
 
     Done done_;
@@ -85,6 +107,7 @@ public:
 private:
     void ListServers();
     void LogIn();
+    void Pairing();
     void Sensors();
     static void Step(const std::string& text);
     void End(int code);
@@ -96,6 +119,7 @@ private:
     std::chrono::steady_clock::time_point listDeadline_;
     std::optional<Account> account_;
     std::unique_ptr<AutoLogin> login_;
+    std::unique_ptr<ScreenPairing> pairing_;
     std::unique_ptr<SensorCheck> sensors_;
 };
 

@@ -6,6 +6,8 @@
 #include "app/SidePanel.h"
 #include "app/VerticalOptionsPopup.h"
 #include "link/MobileGateway.h"
+#include "link/ScreenApp.h"
+#include "link/ScreenManager.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
@@ -176,6 +178,12 @@ TEST_F(ShellPopups, ServerErrorRaisedAgainChangesNothingAndClosesOnlyByItsName) 
 TEST_F(ShellPopups, ServerDownTellsTheScreenAppTheServerStatus) {
     MobileGateway* gateway = MobileGateway::instance;
     ASSERT_NE(gateway, nullptr);
+    // Navigation frames go only to a connected Screen App.
+    ASSERT_NE(ScreenManager::instance, nullptr);
+    auto screenApp = std::make_shared<ScreenApp>();
+    screenApp->uniqueID = "screen-1";
+    screenApp->connected = true;
+    ScreenManager::instance->connectedScreenApp = screenApp;
     pm().ShowCustomPredefinedMessage(Msg::ServerError);
     pm().ShowCustomPredefinedMessage(Msg::UpdateClient);
     EXPECT_TRUE(gateway->PendingPackets().empty());
@@ -191,9 +199,11 @@ TEST_F(ShellPopups, ServerDownTellsTheScreenAppTheServerStatus) {
     const auto json = nlohmann::json::parse(frame.substr(0, frame.size() - 3));
     EXPECT_EQ(json.at("type"), "request");
     EXPECT_EQ(json.at("request"), "nav_info");
-    EXPECT_EQ(json.at("payload"), (nlohmann::json{{"command", "server_status"}, {"param", "500"}}));
+    EXPECT_EQ(json.at("payload").at("command"), "server_status");
+    EXPECT_EQ(json.at("payload").at("param"), "500");
     EXPECT_EQ(json.at("timestamp"), sentAt);
-    // No Screen App is connected: nothing went out on a socket.
+    EXPECT_EQ(gateway->latestNavCommand, "server_status");
+    // Nobody is logged in, so there is no gateway socket: the frame waits in the queue.
     EXPECT_EQ(h.platform().sockets().LastWebSocket(), nullptr);
 }
 

@@ -82,20 +82,27 @@ protected:
 };
 
 // The gateway's address comes from outside: a reply that does not give one is logged and left.
+// The socket is the reply's ws_port; tcp_port is not the gateway's websocket.
 TEST_F(LoginTest, AGatewayReplyWithoutAnAddressLeavesNoAddress) {
-    const std::vector<std::string> bodies = {
-        Envelope(200, "null"),
-        Envelope(200, "{}"),
-        Envelope(200, R"({"tcp_port":7000})"),
-        Envelope(200, R"({"ip":"10.0.0.5"})"),
-        Envelope(200, R"({"ip":"10.0.0.5","tcp_port":"x"})"),
-        Envelope(200, R"({"ip":["10.0.0.5"],"tcp_port":7000})"),
-        Envelope(200, R"({"ip":"10.0.0.5","tcp_port":70000})"),
-        Envelope(401, R"({"ip":"10.0.0.5","tcp_port":7000})"),
-        R"([1,2])",
-        "not json",
+    const char* kUnreadable = "Couldn't deserialize server response. Response was: ";
+    const char* kUnusable = "MobileGateway: the gateway address in the reply is not usable";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {Envelope(200, "null"), kUnusable},
+        {Envelope(200, "{}"), kUnusable},
+        {Envelope(200, R"({"ws_port":7000})"), kUnusable},
+        {Envelope(200, R"({"ip":"10.0.0.5"})"), kUnusable},
+        {Envelope(200, R"({"ip":"10.0.0.5","tcp_port":7000})"), kUnusable},
+        {Envelope(200, R"({"ip":"10.0.0.5","ws_port":"x"})"), kUnreadable},
+        {Envelope(200, R"({"ip":["10.0.0.5"],"ws_port":7000})"), kUnreadable},
+        {Envelope(200, R"({"ip":"10.0.0.5","ws_port":70000})"), kUnusable},
+        {Envelope(200, R"({"ip":"10.0.0.5","ws_port":0})"), kUnusable},
+        {Envelope(200, R"({"ip":"10.0 .0.5","ws_port":7000})"), kUnusable},
+        {Envelope(401, R"({"ip":"10.0.0.5","ws_port":7000})"),
+         "Got a non-200 status from server when getting gateway info: 401"},
+        {R"([1,2])", kUnreadable},
+        {"not json", kUnreadable},
     };
-    for (const auto& body : bodies) {
+    for (const auto& [body, line] : cases) {
         SCOPED_TRACE(body);
         raised = {};
         Boot([&](TestPlatform& p) {
@@ -103,10 +110,12 @@ TEST_F(LoginTest, AGatewayReplyWithoutAnAddressLeavesNoAddress) {
         });
         Reply("auth/login", {200, Envelope(200, User())});
         LogIn();
-        h().Advance(0.5);
+        h().Advance(1.5);  // the reply is read 1 s after it came
         EXPECT_EQ(raised.successes, std::vector<std::string>{"Logged in !"});
         EXPECT_EQ(gateway().ip, "");
-        EXPECT_TRUE(h().Logged("MobileGateway: no gateway address in the reply"));
+        EXPECT_EQ(gateway().port, 0);
+        EXPECT_EQ(h().platform().sockets().LastWebSocket(), nullptr);
+        EXPECT_TRUE(h().Logged(line));
     }
 }
 
@@ -118,7 +127,8 @@ TEST_F(LoginTest, SuccessOpensTheSessionInOrder) {
     http().Route("GET", "gateway", [&](const HttpRequest& r) {
         gatewayAskedBeforeStore = manager().loggedInUserInfo && !secrets().Get("token") &&
                                   RecordedRequest{r}.Header("token") == kToken;
-        return TestHttp::Reply{200, Envelope(200, R"({"ip":"10.0.0.5","tcp_port":7000})")};
+        return TestHttp::Reply{
+            200, Envelope(200, R"({"ip":"10.0.0.5","tcp_port":7000,"ws_port":7443})")};
     });
     login().loginSuccess.Add([&](const std::string&) {
         EXPECT_EQ(secrets().Get("token"), kToken);
@@ -140,10 +150,16 @@ TEST_F(LoginTest, SuccessOpensTheSessionInOrder) {
     EXPECT_TRUE(raised.errors.empty());
     EXPECT_TRUE(gatewayAskedBeforeStore);
     ASSERT_EQ(gateway().PendingPackets().size(), 1u);
-    EXPECT_NE(gateway().PendingPackets()[0].find("\"request\":\"gateway_register\""), std::string::npos);
+    EXPECT_NE(gateway().PendingPackets()[0].find("\"request\":\"gateway_register\""),
+              std::string::npos);
     EXPECT_NE(gateway().PendingPackets()[0].find(kToken), std::string::npos);
+    // The reply is read 1 s after it came; the websocket is its ws_port.
+    EXPECT_EQ(gateway().ip, "");
+    h().Advance(1.1);
     EXPECT_EQ(gateway().ip, "10.0.0.5");
-    EXPECT_EQ(gateway().port, 7000);
+    EXPECT_EQ(gateway().port, 7443);
+    ASSERT_NE(h().platform().sockets().LastWebSocket(), nullptr);
+    EXPECT_EQ(h().platform().sockets().LastWebSocket()->url(), "ws://10.0.0.5:7443/");
     // Only the login page marks the rider logged in.
     EXPECT_FALSE(manager().isLoggedIn);
 
@@ -332,15 +348,13 @@ TEST_F(LoginTest, LogoutEndsTheSessionInOrderAndKeepsTheStoredKeys) {
             l.message.find("gategway") != std::string::npos ||
             l.message.find("MobileGateway") != std::string::npos)
             lines.push_back(l.message);
+    // No socket was opened yet, so no close completes.
     const std::vector<std::string> expected = {"Clicked Disconnect Button",
                                                "MobileGateway:SendUnRegister",
                                                "MobileGateway:Disconnect",
-                                               "MobileGateway:Disconnect completed",
                                                "MobileGateway:Disconnect",
-                                               "MobileGateway:Disconnect completed",
                                                "stop gategway",
-                                               "MobileGateway:Disconnect",
-                                               "MobileGateway:Disconnect completed"};
+                                               "MobileGateway:Disconnect"};
     EXPECT_EQ(lines, expected);
 
     // Nobody logged in: no unregister, the gateway still stops.

@@ -12,6 +12,7 @@
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "e2e/E2eHarness.h"
+#include "link/ScreenManager.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtSecureStore.h"
 #include "platform/qt/QtSettings.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "sim/GatewaySim.h"
 #include "sim/Simulator.h"
 
 namespace nolvi::e2e {
@@ -83,6 +85,11 @@ TEST_F(LoginPageE2eTest, TypedLoginLeadsHomeARelaunchResumesAndLogoutForgets) {
     EXPECT_EQ(h.Sim().log().requests("auth/is_auth").size(), 1);
     EXPECT_EQ(Account().loginInputField->GetText(), sim::WebApi::kDemoEmail) << "prefilled";
 
+    // The simulated Screen App reports through the gateway: the phone pairs and shows home.
+    ASSERT_TRUE(
+        h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
+    ASSERT_TRUE(h.RunUntil([&] { return Page() == "2-0"; }, 3));
+
     // Logout from the profile page: confirmed, back to the form, the stored login gone.
     PageManager::instance->JumpToPage("3", "0");
     ASSERT_TRUE(h.RunUntil([&] { return Page() == "3-0"; }));
@@ -98,6 +105,9 @@ TEST_F(LoginPageE2eTest, TypedLoginLeadsHomeARelaunchResumesAndLogoutForgets) {
     EXPECT_FALSE(h.Platform().GetSecureStore().Get("uuid").has_value());
     EXPECT_EQ(Account().loginInputField->GetText(), "");
     EXPECT_EQ(Account().passwordInputField->GetText(), "");
+    // The gateway heard the phone leave before its socket closed.
+    EXPECT_TRUE(h.Sim().gatewaySim().lastCommand("gateway_unregister").has_value());
+    EXPECT_EQ(ScreenManager::instance->connectedScreenApp, nullptr);
 }
 
 }  // namespace

@@ -27,18 +27,20 @@ protected:
     static constexpr int kShortId = 321;
 
     GatewayFixture()
-        : h([](TestPlatform& p) {
-              RouteServers(p);
-              p.http().Route("GET", "gateway",
-                             TestHttp::Reply{200, Envelope(200, R"({"ip":"127.0.0.1",)"
-                                                                R"("tcp_port":7000,"ws_port":7070})")});
-              p.http().Route(
-                  "POST", "auth/login",
-                  TestHttp::Reply{200, Envelope(200, std::string(R"({"uuid":")") + kUuid +
-                                                         R"(","token":")" + kToken +
-                                                         R"(","shortId":321,"units":1})")});
-          },
-          WithoutAccountStart()) {}
+        : h(
+              [](TestPlatform& p) {
+                  RouteServers(p);
+                  p.http().Route(
+                      "GET", "gateway",
+                      TestHttp::Reply{200, Envelope(200, R"({"ip":"127.0.0.1",)"
+                                                         R"("tcp_port":7000,"ws_port":7070})")});
+                  p.http().Route(
+                      "POST", "auth/login",
+                      TestHttp::Reply{200, Envelope(200, std::string(R"({"uuid":")") + kUuid +
+                                                             R"(","token":")" + kToken +
+                                                             R"(","shortId":321,"units":1})")});
+              },
+              WithoutAccountStart()) {}
 
     void SetUp() override {
         ASSERT_TRUE(h.RunUntil([] { return APIManager::instance->Servers() != nullptr; }, 1.0));
@@ -51,6 +53,8 @@ protected:
     void LogIn() {
         LoginManager::instance->userLogin.Get()->Login("rider@example.com", "secret");
         h.Advance(0.1);
+        // The account page, left out of this scene, is what marks the session logged in.
+        if (LoginManager::instance->loggedInUserInfo) LoginManager::instance->SetLoggedIn();
         ASSERT_TRUE(LoginManager::instance->isLoggedIn);
     }
     // Logs in and waits until the gateway socket is open (lookup, its 1 s read delay, open).

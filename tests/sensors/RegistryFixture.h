@@ -159,6 +159,9 @@ protected:
         auto user = std::make_shared<LoginManager::UserInfo>();
         user->super_user = superUser;
         LoginManager::instance->loggedInUserInfo = user;
+        // These tests read the gateway's queue with no link running: the keep-alive restart
+        // (nothing sent for 10 s) would empty it.
+        MobileGateway::instance->CancelInvoke("KeepAlive");
     }
 
     // The set_remote_sensor / use_screen_* messages queued for the Screen App, in order.

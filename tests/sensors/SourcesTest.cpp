@@ -383,8 +383,12 @@ TEST_F(SourcesTest, VirtualPowerRowOffersThePowerCurvePanel) {
     EXPECT_EQ(h.platform().settings().GetInt(SensorManager::kPowerCurve, -1), 3);
     EXPECT_EQ(h.platform().settings().GetInt(SensorManager::kWheelSize, -1), 4);
     const auto sent = MobileGateway::instance->PendingPackets();
-    ASSERT_EQ(sent.size(), 1u);
-    const auto frame = nlohmann::json::parse(sent[0].substr(0, sent[0].size() - 3));
+    // The Screen App is told to use its sensor, then given the curve.
+    ASSERT_EQ(sent.size(), 2u);
+    const auto use = nlohmann::json::parse(sent[0].substr(0, sent[0].size() - 3));
+    EXPECT_EQ(use["request"], "use_screen_power_sensor");
+    EXPECT_EQ(use["payload"]["message"], "BIKE SPEED 3");
+    const auto frame = nlohmann::json::parse(sent[1].substr(0, sent[1].size() - 3));
     EXPECT_EQ(frame["request"], "exe_console");
     EXPECT_EQ(frame["payload"]["command"], "dev trainercurve 3 4");
 
@@ -465,12 +469,15 @@ TEST_F(HandOverTest, LosingFocusHandsTheSensorsToTheRelayInOrder) {
         "72",
         "ws://10.1.0.9:7443",
         "kickr bike",
-        Frame("camera_change", R"({"uuid":"u-17","token":"tk-secret","controlID":")" + device +
-                                   R"(","camera_type":9})"),
-        Frame("message", R"({"message":"/wave","type":0,"uuid":"u-17","token":"tk-secret"})"),
+        Frame("camera_change", R"({"camera_type":9,"uuid":"u-17","token":"tk-secret",)"
+                               R"("clientUUID":null,"controlID":")" +
+                                   device + R"("})"),
+        Frame("message", R"({"message":"/wave","type":0,"uuid":"u-17","token":"tk-secret",)"
+                         R"("clientUUID":null,"controlID":null})"),
         "ws://10.2.0.3:5004",
-        Frame("exe_console", R"({"uuid":"u-17","token":"tk-secret","controlID":")" + device +
-                                 R"(","command":"cmd"})"),
+        Frame("exe_console", R"({"command":"cmd","uuid":"u-17","token":"tk-secret",)"
+                             R"("clientUUID":null,"controlID":")" +
+                                 device + R"("})"),
     };
     EXPECT_EQ(starts[0], expected);
     // Out of focus nothing reads the sensors.

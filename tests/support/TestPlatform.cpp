@@ -6,6 +6,7 @@ TestPlatform::TestPlatform()
     : clock_(std::make_shared<VirtualClock>()),
       http_(std::make_shared<TestHttp>(clock_)),
       sockets_(std::make_shared<TestSockets>()),
+      timers_(std::make_shared<TestTimers>(clock_)),
       settings_(std::make_shared<TestSettings>()),
       secureStore_(std::make_shared<TestSecureStore>()),
       dataFolder_(std::make_shared<TempDataFolder>()),
@@ -26,6 +27,7 @@ Platform TestPlatform::Make() const {
     p.wallClock = clock_;
     p.http = http_;
     p.sockets = sockets_;
+    p.timers = timers_;
     p.settings = settings_;
     p.secureStore = secureStore_;
     p.dataFolder = dataFolder_;
@@ -45,6 +47,7 @@ Platform TestPlatform::Make() const {
 
 void TestPlatform::Pump() {
     http_->Pump();
+    timers_->Pump();
 }
 
 }  // namespace nolvi::testing

@@ -19,6 +19,7 @@
 #include "support/TestSecureStore.h"
 #include "support/TestSettings.h"
 #include "support/TestSockets.h"
+#include "support/TestTimers.h"
 #include "support/VirtualClock.h"
 
 namespace nolvi::testing {
@@ -32,12 +33,14 @@ public:
 
     // The services as the engine takes them (shared with this object).
     Platform Make() const;
-    // Hands what is due on the virtual clock (HTTP replies) to the dispatcher.
+    // Hands what is due on the virtual clock (HTTP replies) to the dispatcher and runs the
+    // pool-timer ticks that are due.
     void Pump();
 
     VirtualClock& clock() const { return *clock_; }
     TestHttp& http() const { return *http_; }
     TestSockets& sockets() const { return *sockets_; }
+    TestTimers& timers() const { return *timers_; }
     TestSettings& settings() const { return *settings_; }
     TestSecureStore& secureStore() const { return *secureStore_; }
     TempDataFolder& dataFolder() const { return *dataFolder_; }
@@ -57,6 +60,7 @@ private:
     std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<TestHttp> http_;
     std::shared_ptr<TestSockets> sockets_;
+    std::shared_ptr<TestTimers> timers_;
     std::shared_ptr<TestSettings> settings_;
     std::shared_ptr<TestSecureStore> secureStore_;
     std::shared_ptr<TempDataFolder> dataFolder_;

@@ -37,20 +37,39 @@ void TestWebSocket::Connect(const std::string& url) {
     if (autoOpen) PostEvent([](TestWebSocket& s) { s.Opened(); });
 }
 
+void TestWebSocket::Sent(const std::string& data, bool binary) {
+    WebSocketSendResult result;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Open) {
+            ++dropped_;
+            result = {WebSocketSendResult::Outcome::IoError, "InvalidOperation",
+                      "the socket is not open"};
+        } else if (failCount_ > 0) {
+            --failCount_;
+            result = failure_;
+        } else {
+            sent_.push_back({data, binary});
+        }
+    }
+    PostEvent([result](TestWebSocket& s) {
+        if (s.onSent) s.onSent(result);
+    });
+}
+
 void TestWebSocket::SendBinary(const std::string& bytes) {
-    std::lock_guard lock(mutex_);
-    if (state_ == State::Open)
-        sent_.push_back({bytes, true});
-    else
-        ++dropped_;
+    Sent(bytes, true);
 }
 
 void TestWebSocket::SendText(const std::string& text) {
+    Sent(text, false);
+}
+
+void TestWebSocket::FailNextSends(int count, WebSocketSendResult::Outcome outcome,
+                                  const std::string& kind, const std::string& message) {
     std::lock_guard lock(mutex_);
-    if (state_ == State::Open)
-        sent_.push_back({text, false});
-    else
-        ++dropped_;
+    failCount_ = count;
+    failure_ = {outcome, kind, message};
 }
 
 void TestWebSocket::Close() {
@@ -73,10 +92,14 @@ bool TestWebSocket::IsOpen() const {
 WebSocket::ReadyState TestWebSocket::GetReadyState() const {
     std::lock_guard lock(mutex_);
     switch (state_) {
-        case State::Idle: return ReadyState::Idle;
-        case State::Connecting: return ReadyState::Connecting;
-        case State::Open: return ReadyState::Open;
-        case State::Closed: return ReadyState::Closed;
+        case State::Idle:
+            return ReadyState::Idle;
+        case State::Connecting:
+            return ReadyState::Connecting;
+        case State::Open:
+            return ReadyState::Open;
+        case State::Closed:
+            return ReadyState::Closed;
     }
     return ReadyState::Closed;
 }
@@ -162,6 +185,7 @@ void TestWebSocket::Orphan() {
     onMessage = nullptr;
     onError = nullptr;
     onClose = nullptr;
+    onSent = nullptr;
 }
 
 void TestWebSocket::Detach() {

@@ -13,7 +13,8 @@ namespace nolvi::testing {
 class TestSockets;
 
 // A websocket whose server is the test. Every event reaches the app through the dispatcher, so
-// it runs at the start of the next frame, in the order the test caused it.
+// it runs at the start of the next frame, in the order the test caused it; so does the end of
+// each send (onSent): Sent while open, an IO error when the socket was not open.
 class TestWebSocket : public WebSocket, public std::enable_shared_from_this<TestWebSocket> {
 public:
     struct Frame {
@@ -49,6 +50,11 @@ public:
     void ServerError(const std::string& text);
     void ServerClose(int code = 1000);
 
+    // The next `count` sends fail with this outcome (reported through onSent, not in sent()).
+    void FailNextSends(int count, WebSocketSendResult::Outcome outcome,
+                       const std::string& kind = "SocketError",
+                       const std::string& message = "send failed");
+
     // The platform is going away: no more automatic opens.
     void Detach();
     // The app is gone: closed, callbacks cleared.
@@ -57,6 +63,8 @@ public:
 private:
     void PostEvent(std::function<void(TestWebSocket&)> event);
     void Opened();
+    // Records one send and posts its completion.
+    void Sent(const std::string& data, bool binary);
 
     std::shared_ptr<const DispatcherLink> link_;
     mutable std::mutex mutex_;
@@ -67,6 +75,8 @@ private:
     int dropped_ = 0;
     int connects_ = 0;
     bool closedByClient_ = false;
+    int failCount_ = 0;
+    WebSocketSendResult failure_;
 };
 
 }  // namespace nolvi::testing

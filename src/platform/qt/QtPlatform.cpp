@@ -16,6 +16,7 @@
 #include "platform/qt/QtSecureStore.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtSockets.h"
+#include "platform/qt/QtTimers.h"
 #include "platform/qt/QtWallClock.h"
 
 namespace nolvi {
@@ -57,6 +58,7 @@ Platform QtPlatform::Make() const {
     p.wallClock = wallClock_;
     p.http = http_;
     p.sockets = sockets_;
+    p.timers = std::make_shared<QtTimers>();
     p.settings = settings_;
     p.secureStore = secureStore_;
     p.dataFolder = dataFolder_;

@@ -75,12 +75,32 @@ void QtWebSocket::Connect(const std::string& url) {
     socket_->open(u);
 }
 
+void QtWebSocket::ReportSent(long long taken, bool empty) {
+    WebSocketSendResult result;
+    // Qt takes the whole message or nothing; nothing taken from a non-empty message is a
+    // failure of the socket (not open, or its write failed).
+    if (taken <= 0 && !empty) {
+        result.outcome = WebSocketSendResult::Outcome::IoError;
+        result.errorKind = socket_->state() == QAbstractSocket::ConnectedState ? "SocketError"
+                                                                               : "InvalidOperation";
+        result.message = socket_->errorString().toStdString();
+        if (result.message.empty() || result.message == "Unknown error")
+            result.message = "the socket took no bytes";
+    }
+    Deliver([result](QtWebSocket& w) {
+        if (w.onSent) w.onSent(result);
+    });
+}
+
 void QtWebSocket::SendBinary(const std::string& bytes) {
-    socket_->sendBinaryMessage(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    const qint64 taken =
+        socket_->sendBinaryMessage(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    ReportSent(taken, bytes.empty());
 }
 
 void QtWebSocket::SendText(const std::string& text) {
-    socket_->sendTextMessage(QString::fromStdString(text));
+    const qint64 taken = socket_->sendTextMessage(QString::fromStdString(text));
+    ReportSent(taken, text.empty());
 }
 
 void QtWebSocket::Close() {
@@ -93,11 +113,15 @@ bool QtWebSocket::IsOpen() const {
 
 WebSocket::ReadyState QtWebSocket::GetReadyState() const {
     switch (socket_->state()) {
-        case QAbstractSocket::ConnectedState: return ReadyState::Open;
-        case QAbstractSocket::ClosingState: return ReadyState::Closing;
+        case QAbstractSocket::ConnectedState:
+            return ReadyState::Open;
+        case QAbstractSocket::ClosingState:
+            return ReadyState::Closing;
         case QAbstractSocket::HostLookupState:
-        case QAbstractSocket::ConnectingState: return ReadyState::Connecting;
-        default: return wired_ ? ReadyState::Closed : ReadyState::Idle;
+        case QAbstractSocket::ConnectingState:
+            return ReadyState::Connecting;
+        default:
+            return wired_ ? ReadyState::Closed : ReadyState::Idle;
     }
 }
 

@@ -12,7 +12,8 @@ namespace nolvi {
 
 // A websocket client on QWebSocket. Its callbacks are posted through the engine's dispatcher and
 // run at the start of a frame, on the main thread; none runs once this object is gone.
-// Create through QtSockets (it must be owned by a std::shared_ptr).
+// Each send's end is posted the same way (onSent). Create through QtSockets (it must be owned by
+// a std::shared_ptr).
 class QtWebSocket : public WebSocket, public std::enable_shared_from_this<QtWebSocket> {
 public:
     explicit QtWebSocket(std::shared_ptr<QtDispatchLink> link);
@@ -30,6 +31,8 @@ public:
 private:
     void Wire();
     void Deliver(std::function<void(QtWebSocket&)> fn);
+    // Posts the end of one send: Sent when Qt took the bytes, else an IO error.
+    void ReportSent(long long taken, bool empty);
 
     std::shared_ptr<QtDispatchLink> link_;
     std::unique_ptr<QWebSocket> socket_;

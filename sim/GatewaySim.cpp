@@ -1,0 +1,446 @@
+#include "sim/GatewaySim.h"
+
+#include "sim/WebApi.h"
+#include "sim/WsEndpoint.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace nolvi::sim {
+namespace {
+
+constexpr QLatin1String kSeparator("|||");
+
+// Every name a command frame may carry; anything else is dropped.
+const QSet<QString>& knownCommands() {
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const char* name : {"server_down",
+                                 "stop_client",
+                                 "turn",
+                                 "disconnect_client",
+                                 "message",
+                                 "users",
+                                 "login_slope_users",
+                                 "udp_ping",
+                                 "users_info",
+                                 "user_disconnected",
+                                 "ping",
+                                 "spawn_bot",
+                                 "spawn",
+                                 "spectate",
+                                 "get_countdown",
+                                 "lap_ended",
+                                 "lap_started",
+                                 "segment_ended",
+                                 "user_turning",
+                                 "user_turned",
+                                 "disconnect_to_menu",
+                                 "race_ended",
+                                 "start_countdown",
+                                 "camera_change",
+                                 "toggle_gui_element",
+                                 "toggle_gui",
+                                 "emote",
+                                 "change_ERG_mode",
+                                 "change_FTP_val",
+                                 "change_graph_FTP",
+                                 "skip_current_interval",
+                                 "change_intervals_target",
+                                 "send_logs",
+                                 "start_ride",
+                                 "end_ride",
+                                 "mobile_command_received",
+                                 "gateway_register",
+                                 "desktop_client_status",
+                                 "back_to_menu",
+                                 "gateway_unregister",
+                                 "set_remote_sensor",
+                                 "add_screen_sensor",
+                                 "use_screen_power_sensor",
+                                 "use_screen_cadence_sensor",
+                                 "use_screen_hr_sensor",
+                                 "use_screen_trainer_sensor",
+                                 "scan_sensors",
+                                 "set_quality",
+                                 "get_segments_times",
+                                 "refresh_gears",
+                                 "set_nametags",
+                                 "set_units",
+                                 "nav_info",
+                                 "control_connect",
+                                 "control_disconnect",
+                                 "control_ping",
+                                 "set_feedback_intensity",
+                                 "end_ride_workout",
+                                 "workout_update",
+                                 "workout_power_update",
+                                 "start_ride_workout",
+                                 "new_ftp",
+                                 "exe_console"})
+            set.insert(QString::fromLatin1(name));
+        return set;
+    }();
+    return names;
+}
+
+}  // namespace
+
+GatewaySim::GatewaySim(WsEndpoint& endpoint, WebApi& web)
+    : endpoint_(endpoint), web_(web), context_(std::make_unique<QObject>()) {
+    statusTimer_ = new QTimer(context_.get());
+    statusTimer_->setInterval(1000);
+    QObject::connect(statusTimer_, &QTimer::timeout, context_.get(), [this] {
+        if (statusPaused_) return;
+        for (const auto& entry : phones_) sendStatus(entry.first);
+    });
+    statusTimer_->start();
+    rideTimer_ = new QTimer(context_.get());
+    rideTimer_->setSingleShot(true);
+    QObject::connect(rideTimer_, &QTimer::timeout, context_.get(), [this] {
+        auto action = std::move(rideAction_);
+        rideAction_ = nullptr;
+        if (action) action();
+    });
+
+    endpoint_.setBinaryHandler(
+        [this](int client, const QByteArray& bytes) { onFrame(client, bytes, true); });
+    endpoint_.setTextHandler(
+        [this](int client, const QString& text) { onFrame(client, text.toUtf8(), false); });
+    endpoint_.setDisconnectHandler([this](int client) {
+        if (phones_.erase(client) > 0) qInfo("gateway-sim: phone %d left", client);
+    });
+}
+
+GatewaySim::~GatewaySim() {
+    endpoint_.setBinaryHandler(nullptr);
+    endpoint_.setTextHandler(nullptr);
+    endpoint_.setDisconnectHandler(nullptr);
+}
+
+QList<GatewaySim::Command> GatewaySim::commands(const QString& name) const {
+    QList<Command> found;
+    for (const Command& command : commands_)
+        if (command.name == name) found.append(command);
+    return found;
+}
+
+std::optional<GatewaySim::Command> GatewaySim::lastCommand(const QString& name) const {
+    for (auto it = commands_.crbegin(); it != commands_.crend(); ++it)
+        if (it->name == name) return *it;
+    return std::nullopt;
+}
+
+QList<int> GatewaySim::phones() const {
+    QList<int> ids;
+    for (const auto& entry : phones_) ids.append(entry.first);
+    return ids;
+}
+
+QString GatewaySim::phoneUuid(int client) const {
+    const auto it = phones_.find(client);
+    return it == phones_.end() ? QString() : it->second.uuid;
+}
+
+void GatewaySim::onFrame(int client, const QByteArray& bytes, bool binary) {
+    // Reasons only, never the frame: it may carry a token.
+    if (bytes.size() > kMaxFrameBytes) {
+        qWarning("gateway-sim: client %d: frame of %lld bytes is too large, dropped", client,
+                 static_cast<long long>(bytes.size()));
+        return;
+    }
+    const QString text = QString::fromUtf8(bytes).trimmed();
+    if (!text.endsWith(kSeparator)) {
+        qWarning("gateway-sim: client %d: frame without \"|||\" at its end, dropped", client);
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(text.chopped(kSeparator.size()).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning(
+            "gateway-sim: client %d: unreadable frame (%s), dropped", client,
+            qPrintable(error.error != QJsonParseError::NoError ? error.errorString()
+                                                               : QStringLiteral("not an object")));
+        return;
+    }
+    const QJsonObject object = document.object();
+    Command command;
+    command.name = object.value(QLatin1String("request")).toString();
+    command.payload = object.value(QLatin1String("payload")).toObject();
+    command.client = client;
+    command.binary = binary;
+    if (object.value(QLatin1String("type")).toString() != QLatin1String("request")) {
+        qWarning("gateway-sim: client %d: frame of type \"%s\" is not a request, dropped", client,
+                 qPrintable(object.value(QLatin1String("type")).toString().left(40)));
+        return;
+    }
+    if (!knownCommands().contains(command.name)) {
+        qWarning("gateway-sim: client %d: unknown command \"%s\", dropped", client,
+                 qPrintable(command.name.left(40)));
+        return;
+    }
+    const bool registered = phones_.count(client) > 0;
+    if (!registered && command.name != QLatin1String("gateway_register")) {
+        qWarning("gateway-sim: client %d: %s before gateway_register, ignored", client,
+                 qPrintable(command.name));
+        command.accepted = false;
+        commands_.append(command);
+        return;
+    }
+    commands_.append(command);
+    handle(client, command);
+}
+
+void GatewaySim::handle(int client, const Command& command) {
+    const QString& name = command.name;
+    const QJsonObject& payload = command.payload;
+    if (name == QLatin1String("gateway_register")) {
+        onRegister(client, payload);
+    } else if (name == QLatin1String("gateway_unregister")) {
+        phones_.erase(client);
+        qInfo("gateway-sim: phone %d unregistered", client);
+    } else if (name == QLatin1String("control_connect")) {
+        onConnect(client, payload);
+    } else if (name == QLatin1String("set_quality")) {
+        bool ok = false;
+        const int level = payload.value(QLatin1String("message")).toString().toInt(&ok);
+        if (ok && level >= 0 && level <= 2)
+            screen_.qualityLevel = level;
+        else
+            qWarning("gateway-sim: set_quality with a level that is not 0, 1 or 2, ignored");
+    } else if (name == QLatin1String("start_ride_workout")) {
+        pendingWorkout_ = payload.value(QLatin1String("workoutInfo")).toObject();
+    } else if (name == QLatin1String("start_ride")) {
+        onStartRide(payload);
+    } else if (name == QLatin1String("end_ride")) {
+        onEndRide();
+    } else if (name == QLatin1String("send_logs")) {
+        ack(client, name, true, QString());
+    } else if (name == QLatin1String("desktop_client_status")) {
+        sendStatus(client);  // a status request: answered at once
+    }
+    // Everything else (ping, control_ping, control_disconnect, ...) is only recorded.
+}
+
+void GatewaySim::onRegister(int client, const QJsonObject& payload) {
+    const QString uuid = payload.value(QLatin1String("uuid")).toString();
+    const QString token = payload.value(QLatin1String("token")).toString();
+    const std::optional<QJsonObject> user = web_.sessionUser(uuid, token);
+    if (!user) {
+        qWarning("gateway-sim: client %d: gateway_register without a live session, closed", client);
+        phones_.erase(client);
+        endpoint_.close(client, QWebSocketProtocol::CloseCodePolicyViolated);
+        return;
+    }
+    Phone phone;
+    phone.uuid = uuid;
+    const QJsonValue shortId = user->value(QLatin1String("shortId"));
+    if (shortId.isDouble()) phone.shortId = shortId.toInt(1);
+    phones_[client] = phone;
+    qInfo("gateway-sim: phone %d registered for rider %s", client, qPrintable(uuid));
+}
+
+void GatewaySim::onConnect(int client, const QJsonObject& payload) {
+    ConnectReply reply = ConnectReply::Accept;
+    if (connectReplyTimes_ != 0) {
+        reply = connectReply_;
+        if (connectReplyTimes_ > 0) --connectReplyTimes_;
+    }
+    switch (reply) {
+        case ConnectReply::Accept:
+            controlledBy_ = payload.value(QLatin1String("message")).toString();
+            ack(client, QStringLiteral("control_connect"), true, QString());
+            break;
+        case ConnectReply::Refuse:
+            ack(client, QStringLiteral("control_connect"), false, QStringLiteral("refused"));
+            break;
+        case ConnectReply::Silent:
+            break;
+    }
+}
+
+void GatewaySim::onStartRide(const QJsonObject& payload) {
+    const QString road = payload.value(QLatin1String("roadUUID")).toString();
+    if (road.isEmpty()) {
+        qWarning("gateway-sim: start_ride without a roadUUID, ignored");
+        return;
+    }
+    if (screen_.riding && screen_.scene == road) return;  // already on that ride
+    QString workout = payload.value(QLatin1String("workoutId")).toString();
+    if (workout.isEmpty() && !pendingWorkout_.isEmpty()) {
+        const QJsonValue id = pendingWorkout_.value(QLatin1String("id"));
+        workout = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
+    }
+    if (rideStartDelayMs_ < 0) return;  // told to stay on its menu
+    schedule(rideStartDelayMs_, [this, road, workout] { startRiding(road, workout); });
+}
+
+void GatewaySim::onEndRide() {
+    pendingWorkout_ = {};
+    schedule(std::max(rideEndDelayMs_, 0), [this] { stopRiding(); });
+}
+
+void GatewaySim::startRiding(const QString& roadUuid, const QString& workoutId) {
+    cancelScheduled();
+    screen_.riding = true;
+    screen_.scene = roadUuid;
+    screen_.rideId = QStringLiteral("ride-%1").arg(nextRide_++);
+    screen_.workoutId = workoutId;
+}
+
+void GatewaySim::stopRiding() {
+    cancelScheduled();
+    screen_.riding = false;
+    screen_.scene = QStringLiteral("menu");
+    screen_.rideId.clear();
+    screen_.workoutId.clear();
+}
+
+void GatewaySim::schedule(int delayMs, std::function<void()> action) {
+    rideAction_ = std::move(action);
+    rideTimer_->start(delayMs);
+}
+
+void GatewaySim::cancelScheduled() {
+    rideTimer_->stop();
+    rideAction_ = nullptr;
+}
+
+void GatewaySim::setStatusIntervalMs(int ms) {
+    statusTimer_->setInterval(std::max(ms, 10));
+}
+
+void GatewaySim::setConnectReply(ConnectReply reply, int times) {
+    connectReply_ = reply;
+    connectReplyTimes_ = times;
+}
+
+int GatewaySim::sendStatusNow() {
+    for (const auto& entry : phones_) sendStatus(entry.first);
+    return static_cast<int>(phones_.size());
+}
+
+void GatewaySim::sendStatus(int client) {
+    const auto it = phones_.find(client);
+    if (it == phones_.end()) return;
+    const QJsonObject payload{
+        {"gui", screen_.gui},
+        {"camera", screen_.camera},
+        {"scene", screen_.scene},
+        {"screen_version", screen_.version},
+        {"short_id", it->second.shortId},
+        {"screen_name", screen_.name},
+        {"screen_id", screen_.id},
+        {"screen_memory", screen_.memory},
+        {"quality_level", screen_.qualityLevel},
+        {"riding", screen_.riding},
+        {"ride_id", screen_.rideId},
+        {"workout_id", screen_.workoutId},
+        {"target_power", screen_.targetPower},
+        {"disp_power", screen_.dispPower},
+        {"disp_cadence", screen_.dispCadence},
+        {"disp_hr", screen_.dispHr},
+    };
+    QJsonObject status =
+        frame(QStringLiteral("response"), QStringLiteral("desktop_client_status"), payload);
+    status.insert(QStringLiteral("status"), 200);
+    sendTo(client, status);
+}
+
+void GatewaySim::ack(int client, const QString& command, bool success, const QString& message) {
+    QJsonObject reply =
+        frame(QStringLiteral("response"), QStringLiteral("mobile_command_received"),
+              QJsonObject{{"command", command}, {"success", success}, {"message", message}});
+    reply.insert(QStringLiteral("status"), 200);
+    sendTo(client, reply);
+}
+
+QJsonObject GatewaySim::frame(const QString& type, const QString& name,
+                              const QJsonObject& payload) {
+    return QJsonObject{{"type", type},
+                       {"request", name},
+                       {"timestamp", QDateTime::currentSecsSinceEpoch()},
+                       {"message", ""},
+                       {"payload", payload}};
+}
+
+bool GatewaySim::sendTo(int client, const QJsonObject& object) {
+    return endpoint_.sendText(
+        client, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+int GatewaySim::sendToPhones(const QJsonObject& object) {
+    int sent = 0;
+    for (const auto& entry : phones_)
+        if (sendTo(entry.first, object)) ++sent;
+    return sent;
+}
+
+int GatewaySim::sendRequest(const QString& name, const QJsonObject& payload) {
+    return sendToPhones(frame(QStringLiteral("request"), name, payload));
+}
+
+int GatewaySim::sendResponse(const QString& name, const QJsonObject& payload, int status) {
+    QJsonObject object = frame(QStringLiteral("response"), name, payload);
+    object.insert(QStringLiteral("status"), status);
+    return sendToPhones(object);
+}
+
+int GatewaySim::sendRaw(const QString& text) {
+    int sent = 0;
+    for (const auto& entry : phones_)
+        if (endpoint_.sendText(entry.first, text)) ++sent;
+    return sent;
+}
+
+int GatewaySim::sendCameraChange(int cameraType) {
+    return sendRequest(QStringLiteral("camera_change"), QJsonObject{{"camera_type", cameraType}});
+}
+
+int GatewaySim::sendWorkoutUpdate(const QJsonObject& workoutInfo) {
+    return sendRequest(QStringLiteral("workout_update"), QJsonObject{{"workoutInfo", workoutInfo}});
+}
+
+int GatewaySim::sendWorkoutPowerUpdate(const QJsonArray& graphPoints) {
+    return sendRequest(QStringLiteral("workout_power_update"),
+                       QJsonObject{{"graphPoints", graphPoints}});
+}
+
+int GatewaySim::sendNewFtp(int ftp) {
+    return sendRequest(QStringLiteral("new_ftp"), QJsonObject{{"ftp", ftp}});
+}
+
+int GatewaySim::sendNavInfo() {
+    return sendRequest(QStringLiteral("nav_info"));
+}
+
+int GatewaySim::sendBackToMenu() {
+    return sendRequest(QStringLiteral("back_to_menu"));
+}
+
+int GatewaySim::sendPing() {
+    return sendRequest(QStringLiteral("ping"));
+}
+
+int GatewaySim::sendScreenSensor(const QString& name, const QString& type, int id, bool connected) {
+    return sendResponse(
+        QStringLiteral("add_screen_sensor"),
+        QJsonObject{{"name", name}, {"type", type}, {"id", id}, {"connected", connected}});
+}
+
+int GatewaySim::closePhones() {
+    const QList<int> ids = phones();
+    phones_.clear();
+    for (int id : ids) endpoint_.close(id);
+    return static_cast<int>(ids.size());
+}
+
+}  // namespace nolvi::sim

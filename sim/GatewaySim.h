@@ -1,0 +1,162 @@
+#pragma once
+
+#include "sim/TrafficLog.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QObject;
+class QTimer;
+
+namespace nolvi::sim {
+
+class WebApi;
+class WsEndpoint;
+
+// The cloud gateway and one Screen App behind it, on the gateway's websocket endpoint. A phone
+// registers with its web API session; from then on the Screen App reports its status every
+// second, acknowledges connects and log uploads, and starts and ends rides on command. Frames
+// from the phone are "JSON|||" (binary messages; text ones are read the same way); frames to the
+// phone are one JSON object per text message. Everything runs on the Qt main thread.
+class GatewaySim {
+public:
+    // What the Screen App reports in its status.
+    struct Screen {
+        QString id = QStringLiteral("SIM-SCREEN-1");
+        QString name = QStringLiteral("Windows");
+        QString version = QStringLiteral("1.0.0");
+        double memory = 8192;  // MB
+        int qualityLevel = 2;  // 0 low, 1 medium, 2 ultra
+        bool gui = true;
+        int camera = 1;
+        QString scene = QStringLiteral("menu");  // or the uuid of the road being ridden
+        bool riding = false;
+        QString rideId;
+        QString workoutId;
+        int targetPower = -1;
+        QString dispPower = QStringLiteral("0");
+        QString dispCadence = QStringLiteral("0");
+        QString dispHr = QStringLiteral("0");
+    };
+
+    // One command the phone sent, as read.
+    struct Command {
+        QString name;
+        QJsonObject payload;
+        int client = -1;
+        bool binary = true;    // arrived as a binary message
+        bool accepted = true;  // false: came before the client registered, so it was ignored
+    };
+
+    // How the Screen App answers control_connect.
+    enum class ConnectReply { Accept, Refuse, Silent };
+
+    // Frames larger than this are dropped unread.
+    static constexpr qsizetype kMaxFrameBytes = 1 << 20;
+
+    GatewaySim(WsEndpoint& endpoint, WebApi& web);
+    ~GatewaySim();
+    GatewaySim(const GatewaySim&) = delete;
+    GatewaySim& operator=(const GatewaySim&) = delete;
+
+    // Records.
+    QList<Command> commands() const { return commands_; }
+    QList<Command> commands(const QString& name) const;
+    std::optional<Command> lastCommand(const QString& name) const;
+    void clearCommands() { commands_.clear(); }
+    // Clients registered now, in id order, and the uuid each registered with.
+    QList<int> phones() const;
+    QString phoneUuid(int client) const;
+    // The device id of the last accepted control_connect, empty before one.
+    QString controlledBy() const { return controlledBy_; }
+
+    // The Screen App. Changes show in the next status report.
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    void setScreenName(const QString& name) { screen_.name = name; }
+    void setScreenId(const QString& id) { screen_.id = id; }
+    void setScreenMemory(double memory) { screen_.memory = memory; }
+    // Rides at once (a new ride id) or goes back to the menu at once.
+    void startRiding(const QString& roadUuid, const QString& workoutId = {});
+    void stopRiding();
+    // How long the Screen App takes to enter a ride after start_ride (1.5 s unless set; negative:
+    // it stays on its menu) and to leave it after end_ride (1 s).
+    void setRideStartDelayMs(int ms) { rideStartDelayMs_ = ms; }
+    void setRideEndDelayMs(int ms) { rideEndDelayMs_ = ms; }
+
+    // Status reports: every `statusIntervalMs` (1000) to every registered phone, unless paused.
+    void setStatusPaused(bool paused) { statusPaused_ = paused; }
+    bool statusPaused() const { return statusPaused_; }
+    void setStatusIntervalMs(int ms);
+    // One report to every registered phone now, paused or not; how many it went to.
+    int sendStatusNow();
+
+    // The next `times` connects (every one from now when `times` < 0) get `reply`; the ones after
+    // are accepted.
+    void setConnectReply(ConnectReply reply, int times = 1);
+
+    // Frames to every registered phone; each returns how many phones it went to.
+    int sendRequest(const QString& name, const QJsonObject& payload = {});
+    int sendResponse(const QString& name, const QJsonObject& payload, int status = 200);
+    int sendRaw(const QString& text);  // exactly this text, for malformed frames
+    int sendCameraChange(int cameraType);
+    int sendWorkoutUpdate(const QJsonObject& workoutInfo);
+    int sendWorkoutPowerUpdate(const QJsonArray& graphPoints);
+    int sendNewFtp(int ftp);
+    int sendNavInfo();
+    int sendBackToMenu();
+    int sendPing();
+    // A sensor of the Screen App (response add_screen_sensor).
+    int sendScreenSensor(const QString& name, const QString& type, int id, bool connected);
+
+    // Closes every registered phone's socket; they are forgotten at once.
+    int closePhones();
+
+private:
+    struct Phone {
+        QString uuid;
+        int shortId = 1;
+    };
+
+    void onFrame(int client, const QByteArray& bytes, bool binary);
+    void handle(int client, const Command& command);
+    void onRegister(int client, const QJsonObject& payload);
+    void onConnect(int client, const QJsonObject& payload);
+    void onStartRide(const QJsonObject& payload);
+    void onEndRide();
+    void ack(int client, const QString& command, bool success, const QString& message);
+    void sendStatus(int client);
+    bool sendTo(int client, const QJsonObject& frame);
+    int sendToPhones(const QJsonObject& frame);
+    void schedule(int delayMs, std::function<void()> action);
+    void cancelScheduled();
+    static QJsonObject frame(const QString& type, const QString& name, const QJsonObject& payload);
+
+    WsEndpoint& endpoint_;
+    WebApi& web_;
+    std::unique_ptr<QObject> context_;  // parent of the timers; gone first
+    QTimer* statusTimer_ = nullptr;
+    QTimer* rideTimer_ = nullptr;
+    std::function<void()> rideAction_;
+    std::map<int, Phone> phones_;
+    QList<Command> commands_;
+    Screen screen_;
+    QString controlledBy_;
+    QJsonObject pendingWorkout_;  // workoutInfo of the last start_ride_workout
+    int nextRide_ = 1;
+    int rideStartDelayMs_ = 1500;
+    int rideEndDelayMs_ = 1000;
+    bool statusPaused_ = false;
+    ConnectReply connectReply_ = ConnectReply::Accept;
+    int connectReplyTimes_ = 0;
+};
+
+}  // namespace nolvi::sim

@@ -1,0 +1,381 @@
+#include "QtTestApp.h"
+
+#include "sim/Simulator.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace nolvi::sim {
+namespace {
+
+using test::fetch;
+using test::pumpFor;
+using test::pumpUntil;
+
+struct Session {
+    QString uuid;
+    QString token;
+    int shortId = 0;
+};
+
+// A phone on the gateway: sends "JSON|||" binary frames, keeps what it receives with the
+// moment it arrived.
+struct Phone {
+    explicit Phone(const QString& url) {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
+            arrivals.append(clock.elapsed());
+        });
+        clock.start();
+        socket.open(QUrl(url));
+    }
+    bool waitConnected() {
+        return pumpUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
+    void send(const QString& name, const QJsonObject& payload = {}) {
+        const QJsonObject frame{{"type", "request"},
+                                {"request", name},
+                                {"timestamp", 1700000000},
+                                {"payload", payload}};
+        sendBytes(QJsonDocument(frame).toJson(QJsonDocument::Compact) + "|||");
+    }
+    void sendBytes(const QByteArray& bytes) { socket.sendBinaryMessage(bytes); }
+    void registerWith(const Session& session) {
+        send("gateway_register", {{"uuid", session.uuid}, {"token", session.token}, {"type", 0}});
+    }
+    QList<QJsonObject> named(const QString& type, const QString& request) const {
+        QList<QJsonObject> found;
+        for (const QJsonObject& frame : received)
+            if (frame["type"] == type && frame["request"] == request) found.append(frame);
+        return found;
+    }
+    QList<QJsonObject> statuses() const { return named("response", "desktop_client_status"); }
+    QList<QJsonObject> acks() const { return named("response", "mobile_command_received"); }
+    bool waitStatuses(qsizetype count, int timeoutMs = 5000) {
+        return pumpUntil([&] { return statuses().size() >= count; }, timeoutMs);
+    }
+    QJsonObject lastStatus() const { return statuses().last()["payload"].toObject(); }
+
+    QWebSocket socket;
+    QElapsedTimer clock;
+    QList<QJsonObject> received;
+    QList<qint64> arrivals;
+};
+
+class GatewaySimTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sim.start()); }
+
+    Session login() {
+        const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
+                                "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
+        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
+        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
+        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
+    }
+
+    // A phone registered with a fresh session and its first status received.
+    std::unique_ptr<Phone> registeredPhone(Session* used = nullptr) {
+        const Session session = login();
+        if (used) *used = session;
+        auto phone = std::make_unique<Phone>(sim.gateway().url());
+        EXPECT_TRUE(phone->waitConnected());
+        phone->registerWith(session);
+        EXPECT_TRUE(pumpUntil([&] { return sim.gatewaySim().phones().size() == 1; }));
+        return phone;
+    }
+
+    Simulator sim;
+};
+
+TEST_F(GatewaySimTest, GatewayRouteNeedsASessionAndNamesTheEndpoint) {
+    const auto anonymous = QJsonDocument::fromJson(fetch(sim.baseUrl() + "gateway").body).object();
+    EXPECT_EQ(anonymous["status"].toInt(), 401);
+
+    const Session session = login();
+    const auto wrong = fetch(sim.baseUrl() + "gateway", nullptr,
+                             {{"uuid", session.uuid.toUtf8()}, {"token", "not-a-session"}});
+    EXPECT_EQ(QJsonDocument::fromJson(wrong.body).object()["status"].toInt(), 401);
+
+    const auto reply = fetch(sim.baseUrl() + "gateway", nullptr,
+                             {{"uuid", session.uuid.toUtf8()}, {"token", session.token.toUtf8()}});
+    const QJsonObject envelope = QJsonDocument::fromJson(reply.body).object();
+    ASSERT_EQ(envelope["status"].toInt(), 200);
+    const QJsonObject data = envelope["data"].toObject();
+    EXPECT_EQ(data["ip"].toString(), "127.0.0.1");
+    EXPECT_EQ(data["ws_port"].toInt(), sim.gatewayPort());
+    EXPECT_EQ(data["tcp_port"].toInt(), sim.gatewayPort());
+}
+
+TEST_F(GatewaySimTest, RegisterNeedsALiveSessionAndCommandsBeforeItAreIgnored) {
+    const Session session = login();
+    GatewaySim& gateway = sim.gatewaySim();
+
+    for (const Session& bad :
+         {Session{session.uuid, "forged"}, Session{"999999", session.token}, Session{"", ""}}) {
+        SCOPED_TRACE(bad.uuid.toStdString() + "/" + bad.token.toStdString());
+        Phone phone(sim.gateway().url());
+        ASSERT_TRUE(phone.waitConnected());
+        phone.send("control_connect", {{"message", "device-1"}});
+        phone.registerWith(bad);
+        EXPECT_TRUE(
+            pumpUntil([&] { return phone.socket.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_TRUE(gateway.phones().isEmpty());
+        EXPECT_TRUE(phone.received.isEmpty());
+    }
+    ASSERT_FALSE(gateway.commands("control_connect").isEmpty());
+    EXPECT_FALSE(gateway.commands("control_connect").first().accepted);
+
+    // A session that has ended no longer registers.
+    sim.web().endSessions();
+    Phone late(sim.gateway().url());
+    ASSERT_TRUE(late.waitConnected());
+    late.registerWith(session);
+    EXPECT_TRUE(
+        pumpUntil([&] { return late.socket.state() == QAbstractSocket::UnconnectedState; }));
+
+    Session live;
+    auto phone = registeredPhone(&live);
+    EXPECT_EQ(gateway.phoneUuid(gateway.phones().first()), live.uuid);
+    const auto registered = gateway.lastCommand("gateway_register");
+    ASSERT_TRUE(registered);
+    EXPECT_TRUE(registered->binary);
+    EXPECT_EQ(registered->payload["token"].toString(), live.token);
+    // No token of the frames reaches the traffic log's console line.
+    for (const auto& entry : sim.log().frames("gateway"))
+        EXPECT_FALSE(entry.describe().contains(live.token));
+
+    phone->send("gateway_unregister", {{"uuid", live.uuid}, {"token", live.token}});
+    EXPECT_TRUE(pumpUntil([&] { return gateway.phones().isEmpty(); }));
+    EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(GatewaySimTest, StatusEverySecondCarriesTheScreenAppAndStopsWhilePaused) {
+    Session session;
+    auto phone = registeredPhone(&session);
+    ASSERT_TRUE(phone->waitStatuses(4, 5000));
+    const qint64 gap = (phone->arrivals[3] - phone->arrivals[0]) / 3;  // only statuses so far
+    EXPECT_GE(gap, 800);
+    EXPECT_LE(gap, 1300);
+
+    const QJsonObject status = phone->statuses().last();
+    EXPECT_EQ(status["status"].toInt(), 200);
+    EXPECT_TRUE(status["timestamp"].isDouble());
+    const QJsonObject payload = status["payload"].toObject();
+    EXPECT_EQ(payload["gui"], true);
+    EXPECT_EQ(payload["camera"].toInt(), 1);
+    EXPECT_EQ(payload["scene"], "menu");
+    EXPECT_EQ(payload["screen_version"], "1.0.0");
+    EXPECT_EQ(payload["short_id"].toInt(), session.shortId);
+    EXPECT_NE(session.shortId, 0);
+    EXPECT_EQ(payload["screen_name"], "Windows");
+    EXPECT_EQ(payload["screen_id"], "SIM-SCREEN-1");
+    EXPECT_EQ(payload["screen_memory"].toDouble(), 8192);
+    EXPECT_EQ(payload["quality_level"].toInt(), 2);
+    EXPECT_EQ(payload["riding"], false);
+    EXPECT_EQ(payload["ride_id"], "");
+    EXPECT_EQ(payload["workout_id"], "");
+    EXPECT_EQ(payload["target_power"].toInt(), -1);
+    for (const char* key : {"disp_power", "disp_cadence", "disp_hr"})
+        EXPECT_TRUE(payload[key].isString()) << key;
+
+    GatewaySim& gateway = sim.gatewaySim();
+    gateway.setScreenName("Mac OSX");
+    gateway.setScreenId("OTHER-2");
+    gateway.setScreenMemory(2048);
+    phone->send("set_quality", {{"message", "0"}, {"type", 0}});
+    const qsizetype seen = phone->statuses().size();
+    ASSERT_TRUE(phone->waitStatuses(seen + 1));
+    EXPECT_EQ(phone->lastStatus()["screen_name"], "Mac OSX");
+    EXPECT_EQ(phone->lastStatus()["screen_id"], "OTHER-2");
+    EXPECT_EQ(phone->lastStatus()["screen_memory"].toDouble(), 2048);
+    EXPECT_EQ(phone->lastStatus()["quality_level"].toInt(), 0);
+
+    gateway.setStatusPaused(true);
+    pumpFor(100);
+    const qsizetype paused = phone->statuses().size();
+    pumpFor(2300);
+    EXPECT_EQ(phone->statuses().size(), paused);
+    gateway.setStatusPaused(false);
+    EXPECT_TRUE(phone->waitStatuses(paused + 1, 1500));
+
+    // Once unregistered the phone hears nothing more.
+    phone->send("gateway_unregister");
+    ASSERT_TRUE(pumpUntil([&] { return gateway.phones().isEmpty(); }));
+    pumpFor(100);
+    const qsizetype gone = phone->statuses().size();
+    pumpFor(1500);
+    EXPECT_EQ(phone->statuses().size(), gone);
+}
+
+TEST_F(GatewaySimTest, ConnectAndLogsAreAcknowledgedAndConnectsCanBeRefused) {
+    auto phone = registeredPhone();
+    GatewaySim& gateway = sim.gatewaySim();
+    auto ackAt = [&](qsizetype index) { return phone->acks()[index]["payload"].toObject(); };
+
+    phone->send("control_connect", {{"message", "device-1"}, {"type", 0}});
+    ASSERT_TRUE(pumpUntil([&] { return phone->acks().size() == 1; }));
+    EXPECT_EQ(phone->acks()[0]["status"].toInt(), 200);
+    EXPECT_EQ(ackAt(0),
+              (QJsonObject{{"command", "control_connect"}, {"success", true}, {"message", ""}}));
+    EXPECT_EQ(gateway.controlledBy(), "device-1");
+
+    gateway.setConnectReply(GatewaySim::ConnectReply::Refuse);
+    phone->send("control_connect", {{"message", "device-2"}});
+    phone->send("control_connect", {{"message", "device-3"}});
+    ASSERT_TRUE(pumpUntil([&] { return phone->acks().size() == 3; }));
+    EXPECT_EQ(
+        ackAt(1),
+        (QJsonObject{{"command", "control_connect"}, {"success", false}, {"message", "refused"}}));
+    EXPECT_EQ(ackAt(2)["success"], true);
+    EXPECT_EQ(gateway.controlledBy(), "device-3");
+
+    gateway.setConnectReply(GatewaySim::ConnectReply::Silent, -1);
+    phone->send("control_connect", {{"message", "device-4"}});
+    phone->send("send_logs", {{"message", "feedback text"}});
+    ASSERT_TRUE(pumpUntil([&] { return phone->acks().size() == 4; }));
+    EXPECT_EQ(ackAt(3)["command"], "send_logs");
+    EXPECT_EQ(ackAt(3)["success"], true);
+
+    phone->send("control_ping", {{"message", "device-1"}});
+    phone->send("control_disconnect", {{"message", "device-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return gateway.lastCommand("control_disconnect").has_value(); }));
+    EXPECT_EQ(gateway.lastCommand("control_ping")->payload["message"], "device-1");
+    EXPECT_EQ(phone->acks().size(), 4);  // pings and disconnects get no answer
+}
+
+TEST_F(GatewaySimTest, StartRideEntersTheRoadWithANewRideIdAndEndRideGoesBackToMenu) {
+    auto phone = registeredPhone();
+    GatewaySim& gateway = sim.gatewaySim();
+    auto waitFor = [&](const std::function<bool(const QJsonObject&)>& done, int timeoutMs) {
+        return pumpUntil([&] { return !phone->statuses().isEmpty() && done(phone->lastStatus()); },
+                         timeoutMs);
+    };
+
+    phone->send("start_ride_workout", {{"workoutInfo", QJsonObject{{"id", 42}, {"name", "W"}}},
+                                       {"powerGraphPoints", QJsonArray{}}});
+    phone->send("start_ride", {{"roadUUID", "road-a"},
+                               {"section", 0},
+                               {"reversed", false},
+                               {"rideWithUuid", ""},
+                               {"spectate", false},
+                               {"workoutId", ""}});
+    ASSERT_TRUE(pumpUntil([&] { return gateway.lastCommand("start_ride").has_value(); }));
+    QElapsedTimer started;
+    started.start();
+    gateway.sendStatusNow();
+    ASSERT_TRUE(waitFor([](const QJsonObject&) { return true; }, 1000));
+    EXPECT_EQ(phone->lastStatus()["scene"], "menu");  // not at once
+
+    ASSERT_TRUE(waitFor([](const QJsonObject& s) { return s["riding"].toBool(); }, 4000));
+    EXPECT_GE(started.elapsed(), 1400);
+    EXPECT_EQ(phone->lastStatus()["scene"], "road-a");
+    EXPECT_EQ(phone->lastStatus()["ride_id"], "ride-1");
+    EXPECT_EQ(phone->lastStatus()["workout_id"], "42");
+
+    phone->send("end_ride", {{"roadUUID", "road-a"}, {"section", 0}, {"reversed", false}});
+    ASSERT_TRUE(waitFor([](const QJsonObject& s) { return s["scene"] == "menu"; }, 3000));
+    EXPECT_EQ(phone->lastStatus()["riding"], false);
+
+    // A Screen App held on its menu ignores start_ride; a test can still make it ride.
+    gateway.setRideStartDelayMs(-1);
+    phone->send("start_ride", {{"roadUUID", "road-b"}, {"workoutId", ""}});
+    pumpFor(2500);
+    EXPECT_EQ(phone->lastStatus()["scene"], "menu");
+    gateway.startRiding("road-b");
+    ASSERT_TRUE(waitFor([](const QJsonObject& s) { return s["riding"].toBool(); }, 1500));
+    EXPECT_EQ(phone->lastStatus()["ride_id"], "ride-2");
+    EXPECT_EQ(phone->lastStatus()["workout_id"], "");
+    gateway.stopRiding();
+    ASSERT_TRUE(waitFor([](const QJsonObject& s) { return s["scene"] == "menu"; }, 1500));
+}
+
+TEST_F(GatewaySimTest, HooksSendRequestFramesToThePhone) {
+    auto phone = registeredPhone();
+    GatewaySim& gateway = sim.gatewaySim();
+    gateway.setStatusPaused(true);
+    const QJsonArray points{QJsonObject{{"x", 1.5}, {"y", 200}}};
+    const QJsonObject workout{{"id", 7}, {"name", "Ramp"}};
+    struct Case {
+        std::function<int()> hook;
+        const char* type;
+        const char* request;
+        QJsonObject payload;
+    };
+    const QList<Case> cases{
+        {[&] { return gateway.sendCameraChange(3); },
+         "request",
+         "camera_change",
+         {{"camera_type", 3}}},
+        {[&] { return gateway.sendWorkoutUpdate(workout); },
+         "request",
+         "workout_update",
+         {{"workoutInfo", workout}}},
+        {[&] { return gateway.sendWorkoutPowerUpdate(points); },
+         "request",
+         "workout_power_update",
+         {{"graphPoints", points}}},
+        {[&] { return gateway.sendNewFtp(265); }, "request", "new_ftp", {{"ftp", 265}}},
+        {[&] { return gateway.sendNavInfo(); }, "request", "nav_info", {}},
+        {[&] { return gateway.sendBackToMenu(); }, "request", "back_to_menu", {}},
+        {[&] { return gateway.sendPing(); }, "request", "ping", {}},
+        {[&] { return gateway.sendScreenSensor("HRM 1", "hr", 5, true); },
+         "response",
+         "add_screen_sensor",
+         {{"name", "HRM 1"}, {"type", "hr"}, {"id", 5}, {"connected", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        phone->received.clear();
+        EXPECT_EQ(c.hook(), 1);
+        ASSERT_TRUE(pumpUntil([&] { return !phone->named(c.type, c.request).isEmpty(); }));
+        const QJsonObject frame = phone->named(c.type, c.request).first();
+        EXPECT_EQ(frame["payload"].toObject(), c.payload);
+        EXPECT_TRUE(frame["timestamp"].isDouble());
+    }
+
+    EXPECT_EQ(gateway.closePhones(), 1);
+    EXPECT_TRUE(
+        pumpUntil([&] { return phone->socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(gateway.phones().isEmpty());
+    EXPECT_EQ(gateway.sendPing(), 0);
+}
+
+TEST_F(GatewaySimTest, BadFramesAreDroppedAndTheLinkGoesOn) {
+    auto phone = registeredPhone();
+    GatewaySim& gateway = sim.gatewaySim();
+    const qsizetype before = gateway.commands().size();
+    const QByteArray connect = R"({"type":"request","request":"control_connect","payload":{}})";
+    const QList<QByteArray> bad{
+        "not json|||",
+        connect,                            // no separator
+        connect + "|||trailing",            // text after the separator
+        connect + " extra|||",              // text after the object
+        connect + "|||" + connect + "|||",  // two frames in one message
+        "[1,2]|||",                         // not an object
+        "|||",                              // empty
+        R"({"type":"request","request":"no_such_command","payload":{}}|||)",
+        R"({"type":"response","request":"control_connect","payload":{}}|||)",
+        QByteArray("\xff\xfe\x00|||", 6),
+        "{\"type\":\"request\",\"request\":\"control_connect\",\"pad\":\"" +
+            QByteArray(2 << 20, 'x') + "\"}|||",  // too large
+    };
+    for (const QByteArray& bytes : bad) phone->sendBytes(bytes);
+    phone->send("control_connect", {{"message", "device-9"}});
+    ASSERT_TRUE(pumpUntil([&] { return phone->acks().size() == 1; }));
+    EXPECT_EQ(gateway.commands().size(), before + 1);
+    EXPECT_EQ(gateway.controlledBy(), "device-9");
+    EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(gateway.phones().size(), 1);
+}
+
+}  // namespace
+}  // namespace nolvi::sim
