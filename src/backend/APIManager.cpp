@@ -119,29 +119,8 @@ std::string TransportErrorText(const HttpResponse& r) {
 
 // Why a body is not an envelope, without building a document (deep input stays cheap).
 std::string ReaderErrorText(std::string_view body) {
-    struct Sax : nlohmann::json_sax<Json> {
-        std::string error;
-        bool null() override { return true; }
-        bool boolean(bool) override { return true; }
-        bool number_integer(number_integer_t) override { return true; }
-        bool number_unsigned(number_unsigned_t) override { return true; }
-        bool number_float(number_float_t, const string_t&) override { return true; }
-        bool string(string_t&) override { return true; }
-        bool binary(binary_t&) override { return true; }
-        bool start_object(std::size_t) override { return true; }
-        bool key(string_t&) override { return true; }
-        bool end_object() override { return true; }
-        bool start_array(std::size_t) override { return true; }
-        bool end_array() override { return true; }
-        bool parse_error(std::size_t, const std::string&,
-                         const nlohmann::detail::exception& ex) override {
-            error = ex.what();
-            return false;
-        }
-    };
-    Sax sax;
-    if (!Json::sax_parse(body, &sax)) return sax.error;
-    return "the reply is JSON but not an envelope object";
+    std::string error = JsonSyntaxError(body);
+    return error.empty() ? "the reply is JSON but not an envelope object" : error;
 }
 
 struct DataOnly {

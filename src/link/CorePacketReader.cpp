@@ -72,33 +72,9 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Listens for the parser's error only: nothing is built, nothing thrown.
-struct ErrorOnly : nlohmann::json_sax<Json> {
-    std::string what;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&,
-                     const nlohmann::detail::exception& e) override {
-        what = e.what();
-        return false;
-    }
-};
-
 // The parser's own message without the text it last read (that may be part of a secret).
 std::string ParseReason(std::string_view text) {
-    ErrorOnly sax;
-    Json::sax_parse(text, &sax);
-    std::string what = sax.what;
+    std::string what = JsonSyntaxError(text);
     if (what.empty()) return "not JSON";
     if (const auto start = what.find("] "); start != std::string::npos) what.erase(0, start + 2);
     if (const auto read = what.find("; last read"); read != std::string::npos) {

@@ -573,4 +573,32 @@ Json WriteRecord(const T& v) {
     return j;
 }
 
+// The JSON parser's own message for text that is not JSON, or "" for text that is; nothing is
+// built, so deep or huge input stays cheap.
+inline std::string JsonSyntaxError(std::string_view text) {
+    struct ErrorOnly : nlohmann::json_sax<Json> {
+        std::string what;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t, const std::string&,
+                         const nlohmann::detail::exception& e) override {
+            what = e.what();
+            return false;
+        }
+    };
+    ErrorOnly sax;
+    Json::sax_parse(text, &sax);
+    return sax.what;
+}
+
 }  // namespace nolvi
