@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "backend/WebCache.h"
+#include "support/TempDataFolder.h"
+
+namespace nolvi::testing {
+namespace {
+
+TEST(WebCacheTest, TheTextHashWorksOnUtf16CodeUnits) {
+    const struct {
+        const char* text;
+        std::int32_t hash;
+    } cases[] = {
+        {"abc", 1099313834},
+        {"", 371857150},
+        // One unit: only the first accumulator moves.
+        {"a", static_cast<std::int32_t>(((5381u * 33u) ^ 'a') + 5381u * 1566083941u)},
+        // "é" is one UTF-16 unit (0xE9), not its two UTF-8 bytes.
+        {"\xC3\xA9", static_cast<std::int32_t>(((5381u * 33u) ^ 0xE9u) + 5381u * 1566083941u)},
+        // A character outside the basic plane is a surrogate pair: one unit each accumulator.
+        {"\xF0\x9F\x9A\xB4", static_cast<std::int32_t>(((5381u * 33u) ^ 0xD83Du) +
+                                                       ((5381u * 33u) ^ 0xDEB4u) * 1566083941u)},
+        // A stray byte counts as U+FFFD.
+        {"\xFF", static_cast<std::int32_t>(((5381u * 33u) ^ 0xFFFDu) + 5381u * 1566083941u)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CacheTextHash(c.text), c.hash) << c.text;
+}
+
+TEST(WebCacheTest, TheRegisterIsReadLenientlyAndWrittenCompactlyWithNulls) {
+    TempDataFolder folder;
+    const auto file = folder.Root() / "reg";
+    EXPECT_TRUE(ReadCacheRegister(file).list.empty()) << "missing";
+    for (const char* bad : {"", "not json", "[1,2]", "{\"list\":5}"}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+        EXPECT_TRUE(ReadCacheRegister(file).list.empty()) << bad;
+    }
+
+    CacheRegister reg;
+    reg.list.push_back({"https://a.test/x.png", "123json", std::nullopt});
+    reg.list.push_back({"https://b.test/n", "-45json", "7"});
+    ASSERT_TRUE(WriteCacheRegister(file, reg));
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+              R"({"list":[{"url":"https://a.test/x.png","filename":"123json","version":null},)"
+              R"({"url":"https://b.test/n","filename":"-45json","version":"7"}]})");
+    const CacheRegister back = ReadCacheRegister(file);
+    ASSERT_EQ(back.list.size(), 2u);
+    EXPECT_EQ(back.list[1].version, "7");
+    EXPECT_FALSE(back.list[0].version.has_value());
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+}
+
+}  // namespace
+}  // namespace nolvi::testing
