@@ -23,6 +23,7 @@ bool Simulator::start(QString* error) {
         return false;
     // The gateway here is one websocket endpoint: both ports the web API names lead to it.
     web_.setGatewayAddress(QStringLiteral("127.0.0.1"), gateway_.port(), gateway_.port());
+    web_.setRoadServerAddress(QStringLiteral("127.0.0.1"), roadWs_.port(), roadUdp_.port());
     if (options_.radioRealTime) radioClock_.start();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "sim/WebApi.h"
 
 #include "sim/Fixtures.h"
+#include "sim/NodeFiles.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -226,6 +227,7 @@ WebApi::WebApi(TrafficLog& log)
     addDefaultRoutes();
     addAuthRoutes();
     addAccountRoutes();
+    addCatalogRoutes();
     addAccount(kDemoEmail, kDemoPassword,
                QJsonObject{{"short_name", kDemoShortName},
                            {"country", QJsonObject{{"id", 75},
@@ -326,7 +328,11 @@ void WebApi::onRequest(const QHttpServerRequest& request, QHttpServerResponder&&
     }
     log_.add(entry);
 
-    const Fault fault = takeFault(entry.path);
+    Fault fault = takeFault(entry.path);
+    if (fault.kind == Fault::None && delays_.contains(entry.path)) {
+        const int delay = delays_.value(entry.path);
+        fault = delay < 0 ? Fault(Fault::Never) : Fault(Fault::Late, delay);
+    }
     if (fault.kind == Fault::Never) {
         park(std::move(responder), {}, fault, -1);
         return;
@@ -437,7 +443,8 @@ WebApi::Reply WebApi::route(const Request& request) const {
     if (it == routes_.cend()) {
         // Pictures are files, not API calls: a missing one is a plain HTTP 404, so an image
         // cache never takes an envelope for a picture.
-        if (request.path.startsWith(QLatin1String("images/")))
+        if (request.path.startsWith(QLatin1String("images/")) ||
+            request.path.startsWith(QLatin1String(kPicturesPath) + QLatin1Char('/')))
             return raw(404, "text/plain", "Not found");
         return envelope(404, "Not found", QJsonValue(), "Not found");
     }
@@ -714,12 +721,6 @@ void WebApi::addAccountRoutes() {
                             QJsonObject{{"email", QJsonArray{error}}});
         }
         return envelope(200, "We have emailed your password reset link!");
-    });
-
-    // No road server runs in the simulator yet, so none is listed.
-    addRoute("roads/started", [this](const Request& request) {
-        if (auto refused = requireSession(request, nullptr)) return *refused;
-        return success(QJsonArray{});
     });
 
     addRoute("user/owned-products", [this](const Request& request) {

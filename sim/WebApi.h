@@ -24,6 +24,8 @@ class QTcpSocket;
 
 namespace nolvi::sim {
 
+class NodeFiles;
+
 // The platform's web API on loopback. Every path goes through one route table, looked up on the
 // full path, so adding an endpoint is one addRoute call. Unknown paths answer as the real server
 // does: HTTP 200 with an envelope status 404.
@@ -69,6 +71,8 @@ public:
     void setServers(const QJsonArray& servers);
     // Where "gateway" tells a logged-in rider to find the cloud gateway.
     void setGatewayAddress(const QString& ip, quint16 tcpPort, quint16 wsPort);
+    // The road server every running road of "roads/started" names (ip, tcpPort, udpPort).
+    void setRoadServerAddress(const QString& ip, quint16 wsPort, quint16 udpPort);
 
     // The envelope every reply of the web API carries.
     static Reply envelope(int status, const QString& message, const QJsonValue& data = QJsonValue(),
@@ -101,6 +105,11 @@ public:
     // Form-encoded text decoded fully, "+" read as a blank.
     static TrafficLog::Pairs decodeForm(const QByteArray& encoded);
 
+    // Where the simulator's own pictures are served: <base>kPicturesPath/...
+    static constexpr const char* kPicturesPath = "img";
+    // The node files: <base>kNodesPath?name=ROAD&type=ride|race&direction=normal|reversed.
+    static constexpr const char* kNodesPath = "road/get-nodes";
+
     // Endless bodies still being sent (their client has not gone yet).
     int openStreams() const { return static_cast<int>(streams_.size()); }
 
@@ -129,6 +138,15 @@ private:
     // An envelope 401 for a request that carries a session the simulator did not hand out.
     std::optional<Reply> checkSession(const Request& request) const;
     QJsonObject userObject(const QString& email, const QString& token) const;
+    // Roads, events, workouts, pictures and node files (WebApiCatalog.cpp).
+    void addCatalogRoutes();
+    QJsonObject roadServer(const QJsonObject& road) const;
+    QString nodesUrl(const QJsonObject& road) const;
+    QJsonObject eventRecord(const QJsonObject& event, qint64 now) const;
+    QJsonArray startedRoads() const;
+    QJsonArray eventList(const QString& which, const QString& email) const;
+    std::optional<QJsonObject> roadOfServer(const QString& serverUuid) const;
+    QJsonArray ridersOf(const QJsonObject& server) const;
 
     struct Account {
         QString password;
@@ -155,6 +173,15 @@ private:
     quint16 gatewayTcpPort_ = 0;
     quint16 gatewayWsPort_ = 0;
     QJsonArray servers_;
+    QString roadIp_ = QStringLiteral("127.0.0.1");
+    quint16 roadWsPort_ = 0;
+    quint16 roadUdpPort_ = 0;
+    QJsonObject roadsFixture_;
+    QJsonObject eventsFixture_;
+    QJsonObject workoutsFixture_;
+    // Paths that always answer this much later (-1: never), whatever the faults say.
+    QHash<QString, int> delays_;
+    std::shared_ptr<NodeFiles> nodeFiles_;
     QHash<QString, Account> accounts_;  // by e-mail
     QHash<QString, QString> sessions_;  // token -> e-mail
     int nextUser_ = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/SidePanel.h"
+#include "app/Spinner.h"
 #include "app/VerticalOptionsPopup.h"
 #include "backend/Cat3Manager.h"
 #include "backend/WebImage.h"
@@ -12,8 +13,11 @@
 #include "platform/Tween.h"
 #include "platform/Url.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 
 namespace nolvi {
@@ -64,6 +68,18 @@ void PageManager::Awake() {
             jobQueue->emplace(Ref<WebImage>(&view), url);
         });
     imageClearToken_ = WebImage::onQueueCleared.Add([this] { jobQueue.emplace(); });
+    preloadAddToken_ =
+        WebImage::onPreloadRequested.Add([this](WebImage& view, const std::string& url) {
+            if (!preloadWebimageQueue) preloadWebimageQueue.emplace();
+            preloadWebimageQueue->emplace(Ref<WebImage>(&view), url);
+        });
+    preloadTakeToken_ = WebImage::onPreloadJobWanted.Add([this](std::optional<std::string>& job) {
+        if (job || !preloadWebimageQueue || preloadWebimageQueue->empty()) return;
+        job = std::move(preloadWebimageQueue->front().second);
+        preloadWebimageQueue->pop();
+    });
+    if (!spinnerTemplate) MakeSpinnerTemplate();
+    WebImage::spinnerTemplate = [this]() -> const Spinner* { return spinnerTemplate.Get(); };
 
     // Every page under the parent registers itself and hides.
     if (auto parent = pagesParent.lock()) parent->SetActive(true);
@@ -103,6 +119,9 @@ void PageManager::OnDestroy() {
     GetEngine().onLowMemory.Remove(lowMemoryToken_);
     WebImage::onDisplayRequested.Remove(imageJobToken_);
     WebImage::onQueueCleared.Remove(imageClearToken_);
+    WebImage::onPreloadRequested.Remove(preloadAddToken_);
+    WebImage::onPreloadJobWanted.Remove(preloadTakeToken_);
+    WebImage::spinnerTemplate = nullptr;
 }
 
 // --- Page register -------------------------------------------------------------------------------
@@ -361,6 +380,17 @@ void PageManager::PumpImages() {
     if (std::find(allWebImageLoaded->begin(), allWebImageLoaded->end(), job.first) ==
         allWebImageLoaded->end())
         allWebImageLoaded->push_back(job.first);
+}
+
+void PageManager::MakeSpinnerTemplate() {
+    NodePtr node = ui::Anchored(GetNode(), "WebImageSpinner", {0.5f, 0.5f}, {0, 0}, {90, 90});
+    node->SetActive(false);
+    auto& wheel = node->AddComponent<Image>();
+    // A glyph the renderer draws.
+    wheel.sprite = "refresh";
+    wheel.color = theme::kAccent;
+    wheel.raycastTarget = false;
+    spinnerTemplate = &node->AddComponent<Spinner>();
 }
 
 void PageManager::OnLowMemory() {

@@ -36,6 +36,7 @@ class LoginManager;
 class SidePanel;
 class Text;
 class VerticalOptionsPopup;
+class Spinner;
 class WebImage;
 
 // The shell of the app, on the scene object "MobileAPP": the page register and history, page
@@ -106,6 +107,8 @@ public:
     std::optional<std::queue<ImageJob>> jobQueue;
     std::optional<std::queue<ImageJob>> preloadWebimageQueue;
     std::optional<std::vector<Ref<WebImage>>> allWebImageLoaded;
+    // What a loading image view shows; a plain one is made when the scene sets none.
+    Ref<Spinner> spinnerTemplate;
 
     // --- Reachability ------------------------------------------------------------------------
     NodeRef NoInternetPopUp;
@@ -163,6 +166,8 @@ private:
     void CheckInternetConnection();
     Routine InternetWatch();
     void PumpImages();
+    // The plain spinner of image views, for a scene that sets no template.
+    void MakeSpinnerTemplate();
     float RightEdgeX() const;
     void StartInputBlock(MAPage* page);
     Routine WaitBlockPage(Ref<MAPage> page);
@@ -176,6 +181,8 @@ private:
     std::uint64_t lowMemoryToken_ = 0;
     std::uint64_t imageJobToken_ = 0;
     std::uint64_t imageClearToken_ = 0;
+    std::uint64_t preloadAddToken_ = 0;
+    std::uint64_t preloadTakeToken_ = 0;
     RoutineHandle internetWatch_;
     // The running slide (at most one): its two pages, its tween and its routine.
     struct SlideInProgress {

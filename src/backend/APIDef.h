@@ -5,4 +5,7 @@
 // object. A file that needs the records of one area includes that area's header instead.
 #include "backend/records/APIDefDecl.h"
 #include "backend/records/AccountRecords.h"
+#include "backend/records/EventRecords.h"
+#include "backend/records/RoadRecords.h"
 #include "backend/records/ServerRecords.h"
+#include "backend/records/WorkoutRecords.h"

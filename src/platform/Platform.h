@@ -9,6 +9,7 @@
 #include "platform/Device.h"
 #include "platform/Dispatcher.h"
 #include "platform/Http.h"
+#include "platform/ImageDecoder.h"
 #include "platform/Notifications.h"
 #include "platform/Pickers.h"
 #include "platform/SecureStore.h"
@@ -39,6 +40,8 @@ struct Platform {
     std::shared_ptr<Pickers> pickers;
     std::shared_ptr<Permissions> permissions;
     std::shared_ptr<ScreenCapture> screenCapture;
+    // None: pictures are checked by their header only.
+    std::shared_ptr<ImageDecoder> imageDecoder;
 };
 
 // A platform service that needs to know the main-thread dispatcher (for its completions).

@@ -6,6 +6,8 @@
 
 #include "app/PageTable.h"
 #include "backend/APIManager.h"
+#include "backend/RoadNode.h"
+#include "backend/WebNodes.h"
 #include "backend/records/APIDefDecl.h"
 #include "platform/Component.h"
 
@@ -21,8 +23,15 @@ public:
     // True while the start panel is pulled up.
     bool panelIsUp = false;
 
+    // The node loader through which the roads, events and riding pages ask for node files.
+    Ref<WebNodes> webNodes;
+
     // The road servers running now, as the last "roads/started" reply listed them.
     std::vector<std::shared_ptr<APIDef::RoadInfo>> startedRoads;
+
+    // Node lists by node-file URL, filled by the node loader's parse threads. Shared so that a
+    // parse that ends after this page is gone still has somewhere to put its list.
+    const std::shared_ptr<NodesDic> nodesDic = std::make_shared<NodesDic>();
 
     // Logged in: fetches the started roads (and shows the first when andDisplay).
     void GetRoads(bool andDisplay);

@@ -14,8 +14,10 @@ const PageTable& Cat5Manager::Table() {
 
 void BuildCat5Scene(CategoryScene& scene) {
     scene.AddPages(Cat5Manager::Table());
-    scene.pageManager.cat5Manager =
-        &scene.categories.AddChild("Cat5Manager")->AddComponent<Cat5Manager>();
+    NodePtr node = scene.categories.AddChild("Cat5Manager");
+    auto& roads = node->AddComponent<Cat5Manager>();
+    roads.webNodes = &node->AddComponent<WebNodes>();
+    scene.pageManager.cat5Manager = &roads;
 }
 
 }  // namespace nolvi

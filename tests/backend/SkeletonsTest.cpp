@@ -6,6 +6,7 @@
 #include "ApiTestBase.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
+#include "backend/WebCache.h"
 #include "backend/WebImage.h"
 #include "backend/records/AccountRecords.h"
 #include "backend/records/RoadRecords.h"
@@ -126,11 +127,19 @@ TEST_F(SkeletonsTest, OwnedProductPicturesAreQueuedForPreloading) {
         h().Advance(0.5);
         ASSERT_NE(http().LastTo("user/owned-products"), nullptr);
         EXPECT_EQ(http().LastTo("user/owned-products")->Header("token"), kToken);
-        // A type without pictures (5) is left out.
-        EXPECT_EQ(Preloads(), (std::vector<std::string>{"https://cdn.test/p/bike_20.jpg", c.kit,
-                                                        "https://cdn.test/p/glasses_5.jpg"}));
-        ASSERT_TRUE(pages().preloadWebimageQueue);
-        EXPECT_NE(pages().preloadWebimageQueue->front().first.Get(), nullptr);
+        // The pictures are downloaded into the image cache in queue order; a type without
+        // pictures (5) is left out.
+        const std::vector<std::string> expected{"https://cdn.test/p/bike_20.jpg", c.kit,
+                                                "https://cdn.test/p/glasses_5.jpg"};
+        std::vector<std::string> fetched;
+        for (const auto& r : http().RequestsTo("p/*")) fetched.push_back(r.Url());
+        EXPECT_EQ(fetched, expected);
+        std::vector<std::string> stored;
+        for (const auto& e :
+             ReadCacheRegister(h().platform().dataFolder().Root() / "webImageReg").list)
+            stored.push_back(e.url.value_or(""));
+        EXPECT_EQ(stored, expected);
+        EXPECT_TRUE(Preloads().empty());
     }
 }
 

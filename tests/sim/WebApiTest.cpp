@@ -288,7 +288,7 @@ TEST_F(WebApiTest, RoadsAndOwnedProductsNeedALoginAndThePicturesAreServed) {
     const QJsonObject roads = envelopeOf(fetch(url("roads/started"), nullptr, session));
     EXPECT_EQ(roads["status"].toInt(), 200);
     EXPECT_TRUE(roads["data"].isArray());
-    EXPECT_TRUE(roads["data"].toArray().isEmpty());
+    EXPECT_FALSE(roads["data"].toArray().isEmpty());  // CatalogTest checks the records
 
     const QJsonObject owned = envelopeOf(fetch(url("user/owned-products"), nullptr, session));
     ASSERT_EQ(owned["status"].toInt(), 200);

@@ -28,9 +28,30 @@ struct APIDef {
     struct PinError;
     struct CommunityActivity;
 
-    // Named by the account records; defined with the road and event records.
+    // records/RoadRecords.h (RoadInfo is also named by the account records)
     struct RoadInfo;
+    struct RoadForEvent;
+    struct Segment;
+    struct SegmentData;
+    struct Landmark;
+    struct LandmarkData;
+    struct OrvaneRoadInfo;
+    struct OrvaneScenes;
+    struct OrvaneRoadShareCode;
+    struct OrvaneRoadGenerateError;
+
+    // records/EventRecords.h (ChallengeStatusData is also named by the account records)
+    struct EventData;
+    struct FullEventData;
+    struct EventResult;
+    struct RaceStatusData;
     struct ChallengeStatusData;
+    struct OrganizeEventError;
+
+    // records/WorkoutRecords.h
+    struct WorkoutInfo;
+    struct WorkoutPlansLists;
+    struct WorkoutsPlansTP;
 };
 
 }  // namespace nolvi

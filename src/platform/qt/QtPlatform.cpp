@@ -8,6 +8,7 @@
 #include "platform/qt/QtDeepLinks.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtHttp.h"
+#include "platform/qt/QtImageDecoder.h"
 #include "platform/qt/QtNotifications.h"
 #include "platform/qt/QtPermissions.h"
 #include "platform/qt/QtPickers.h"
@@ -73,6 +74,7 @@ Platform QtPlatform::Make() const {
     p.pickers = pickers_;
     p.permissions = permissions_;
     p.screenCapture = screenCapture_;
+    p.imageDecoder = std::make_shared<QtImageDecoder>();
     return p;
 }
 

@@ -57,6 +57,7 @@ constexpr IconEntry kIcons[] = {
     {"delete", "delete"},
     {"search", "search"},
     {"refresh", "refresh"},
+    {"autorenew", "autorenew"},
     {"more_vert", "more_vert"},
     {"expand_more", "expand_more"},
     {"expand_less", "expand_less"},

@@ -1,0 +1,180 @@
+#include "sim/NodeFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace nolvi::sim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kColumns = 30;
+constexpr double kWidth = 8.0;
+
+struct Point {
+    double x, y, z;
+};
+
+using Row = std::array<double, kColumns>;
+
+double rounded(double v, double scale = 1000.0) {
+    return std::round(v * scale) / scale;
+}
+
+// Centre line of the loop: a closed curve, heights periodic so the lap ends where it began.
+std::vector<Point> loopCentre() {
+    std::vector<Point> points;
+    for (int i = 0; i < NodeFiles::kLoopRows; ++i) {
+        const double u = static_cast<double>(i) / NodeFiles::kLoopRows;
+        const double a = 2 * kPi * u;
+        points.push_back({1400 * std::cos(a) + 180 * std::cos(3 * a),
+                          1100 * std::sin(a) - 120 * std::sin(2 * a),
+                          40 + 60 * std::sin(a) + 25 * std::sin(3 * a + 1)});
+    }
+    return points;
+}
+
+// The slope profile of the point-to-point road: a flat start, a climb of 8 km at about 6.5 %,
+// a descent and rolling ground to the end.
+double p2pSlope(double s) {
+    if (s < 3000) return 0.01;
+    if (s < 11000) return 0.065 + 0.025 * std::sin(s / 400);
+    if (s < 15000) return -0.045;
+    return 0.02 * std::sin(s / 300);
+}
+
+std::vector<Point> p2pCentre() {
+    std::vector<Point> points;
+    const double step = 4.0;
+    Point p{0, 0, 250};
+    for (int i = 0; i < NodeFiles::kPointToPointRows; ++i) {
+        points.push_back(p);
+        const double s = i * step;
+        const double heading = 0.8 * std::sin(s / 900) + 0.3 * std::sin(s / 170);
+        p.x += step * std::cos(heading);
+        p.y += step * std::sin(heading);
+        p.z += step * p2pSlope(s);
+    }
+    return points;
+}
+
+// Rows from a centre line: the next point (wrapping on a loop) gives heading, slope and
+// section length; curvature comes from the change of heading.
+std::vector<Row> rowsOf(const std::vector<Point>& centre, bool loop) {
+    const int n = static_cast<int>(centre.size());
+    const auto next = [&](int i) { return loop ? (i + 1) % n : std::min(i + 1, n - 1); };
+    const auto prev = [&](int i) { return loop ? (i + n - 1) % n : std::max(i - 1, 0); };
+    const auto heading = [&](int i) {
+        const int j = next(i) == i ? prev(i) : i;
+        const Point& a = centre[j];
+        const Point& b = centre[next(j)];
+        return std::atan2(b.y - a.y, b.x - a.x);
+    };
+    std::vector<Row> rows;
+    rows.reserve(n);
+    double distance = 0;
+    for (int i = 0; i < n; ++i) {
+        const Point& c = centre[i];
+        const Point& d = centre[next(i) == i ? prev(i) : next(i)];
+        const double flat = std::max(std::hypot(d.x - c.x, d.y - c.y), 0.5);
+        const double slope = (next(i) == i ? c.z - d.z : d.z - c.z) / flat;
+        const double h = heading(i);
+        double turn = h - heading(prev(i));
+        while (turn > kPi) turn -= 2 * kPi;
+        while (turn < -kPi) turn += 2 * kPi;
+        const double curvature = turn / flat;
+        const double nx = -std::sin(h), ny = std::cos(h);
+        const double radius = std::abs(curvature) < 1e-5 ? 100000.0 : 1 / std::abs(curvature);
+        const double idealDelta = 0.8 * std::sin(i * 0.05);
+        Row r{};
+        r[0] = i;
+        r[1] = c.x, r[2] = c.y, r[3] = c.z;
+        r[4] = kWidth;
+        r[5] = h * 180 / kPi;
+        r[6] = curvature;
+        r[7] = idealDelta;
+        r[8] = curvature * 0.9;
+        r[9] = 7777;  // spare
+        r[10] = c.y + ny * idealDelta;
+        r[11] = c.x + nx * idealDelta;
+        r[12] = c.x + nx * kWidth / 2, r[13] = c.y + ny * kWidth / 2, r[14] = c.z;
+        r[15] = c.x - nx * kWidth / 2, r[16] = c.y - ny * kWidth / 2, r[17] = c.z;
+        r[18] = turn * 0.5, r[19] = -turn * 0.5;
+        r[20] = slope;
+        r[21] = distance;
+        r[22] = distance + flat;
+        r[23] = flat;
+        r[24] = radius + (curvature > 0 ? -kWidth / 2 : kWidth / 2);
+        r[25] = radius + (curvature > 0 ? kWidth / 2 : -kWidth / 2);
+        r[26] = -1;  // spare
+        r[27] = n - 1 - i;
+        r[28] = 1, r[29] = 2;  // beyond the columns a reader takes
+        rows.push_back(r);
+        distance += flat;
+    }
+    return rows;
+}
+
+// The other direction: rows in reverse order, renumbered, edges swapped, slope and heading
+// turned round and distances counted from the new start.
+std::vector<Row> reversedRows(const std::vector<Row>& rows) {
+    std::vector<Row> out;
+    const int n = static_cast<int>(rows.size());
+    double distance = 0;
+    for (int k = 0; k < n; ++k) {
+        Row r = rows[n - 1 - k];
+        r[0] = k;
+        std::swap(r[12], r[15]), std::swap(r[13], r[16]), std::swap(r[14], r[17]);
+        std::swap(r[18], r[19]), std::swap(r[24], r[25]);
+        r[5] = r[5] > 0 ? r[5] - 180 : r[5] + 180;
+        r[6] = -r[6], r[8] = -r[8];
+        r[20] = -r[20];
+        r[21] = distance;
+        r[22] = distance + r[23];
+        r[27] = n - 1 - k;
+        distance += r[23];
+        out.push_back(r);
+    }
+    return out;
+}
+
+QByteArray toJson(const std::vector<Row>& rows, int columns) {
+    QJsonArray file;
+    for (const Row& r : rows) {
+        QJsonArray row;
+        row.append(static_cast<int>(r[0]));
+        for (int c = 1; c < columns; ++c) {
+            const double scale = (c == 6 || c == 8 || c == 20) ? 1e6 : 1e3;
+            row.append(c == 27 ? QJsonValue(static_cast<int>(r[c])) : rounded(r[c], scale));
+        }
+        file.append(row);
+    }
+    return QJsonDocument(file).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+QByteArray NodeFiles::file(const QString& road, bool reversed) {
+    const QString key = road + (reversed ? QStringLiteral("/r") : QStringLiteral("/n"));
+    const auto it = cache_.constFind(key);
+    if (it != cache_.cend()) return *it;
+    QByteArray bytes;
+    if (road == QLatin1String(kLoopRoad)) {
+        auto rows = rowsOf(loopCentre(), true);
+        bytes = toJson(reversed ? reversedRows(rows) : rows, 28);
+    } else if (road == QLatin1String(kPointToPointRoad)) {
+        auto rows = rowsOf(p2pCentre(), false);
+        bytes = toJson(reversed ? reversedRows(rows) : rows, kColumns);
+    } else if (road == QLatin1String(kBrokenRoad)) {
+        // Half an array and then an error page: what a broken upload looks like.
+        bytes = QByteArrayLiteral("[[0,1.5,2.5,<html>Internal error</html>");
+    }
+    cache_.insert(key, bytes);
+    return bytes;
+}
+
+}  // namespace nolvi::sim

@@ -1,0 +1,474 @@
+// The world a rider browses: running roads, events, workouts, pictures and node files.
+
+#include "sim/Fixtures.h"
+#include "sim/NodeFiles.h"
+#include "sim/Pictures.h"
+#include "sim/WebApi.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace nolvi::sim {
+
+namespace {
+
+const QString kBase = QStringLiteral("${base}");
+
+WebApi::Reply plain(int httpStatus, QByteArray contentType, QByteArray body) {
+    WebApi::Reply reply;
+    reply.httpStatus = httpStatus;
+    reply.contentType = std::move(contentType);
+    reply.body = std::move(body);
+    return reply;
+}
+
+WebApi::Reply invalid(const QString& key, const QString& text) {
+    return WebApi::envelope(400, "The given data was invalid.", QJsonValue(),
+                            QJsonObject{{key, QJsonArray{text}}});
+}
+
+WebApi::Reply notFound(const QString& what) {
+    return WebApi::envelope(404, what, QJsonValue(), what);
+}
+
+QJsonValue resolved(const QJsonValue& value, const QString& base) {
+    if (value.isString()) return value.toString().replace(kBase, base);
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray()) out.append(resolved(item, base));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it) *it = resolved(*it, base);
+        return out;
+    }
+    return value;
+}
+
+// Every member of a road record, in the order the server lists them.
+QJsonObject roadTemplate() {
+    return QJsonObject{
+        {"id", 0},
+        {"shape", 0},
+        {"name", ""},
+        {"uuid", ""},
+        {"label", ""},
+        {"ip", ""},
+        {"avg_slope", 0.0},
+        {"elevation", 0},
+        {"length", 0},
+        {"users", "0"},
+        {"flipped", "0"},
+        {"udpPort", "0"},
+        {"tcpPort", "0"},
+        {"type", 0},
+        {"description", ""},
+        {"code", ""},
+        {"event_id", 0},
+        {"event_status", 0},
+        {"scaling", 1.0},
+        {"workout_id", ""},
+        {"event_type", ""},
+        {"start_section_normal", 0},
+        {"start_section_reversed", 0},
+        {"country", QJsonValue()},
+        {"banner_url", ""},
+        {"event_url", ""},
+        {"nodes_url", ""},
+        {"nodes_version", ""},
+        {"score", 0},
+        {"start_at", 0},
+        {"start_in", 0},
+        {"organizer", ""},
+        {"organizer_uuid", ""},
+        {"organizer_country", QJsonValue()},
+        {"simple_description", ""},
+        {"laps", 1},
+        {"event_road_label", ""},
+        {"gen_scene", ""},
+        {"params_preset", 0},
+        {"confirmation", ""},
+        {"do_not_share", 0},
+    };
+}
+
+const QStringList kOrders{"start_at", "length", "elevation", "subscribers_count", "name"};
+const QStringList kDirections{"asc", "desc"};
+const QStringList kTypes{"race", "group_ride", "elimination", "timetrial", "challenge"};
+
+// A decimal query value: `fallback` when absent or empty, nullopt when not a whole number in
+// [low, high].
+std::optional<int> intItem(const WebApi::Request& request, const QString& key, int fallback,
+                           int low, int high) {
+    const QString text = request.queryItem(key);
+    if (text.isEmpty()) return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void WebApi::setRoadServerAddress(const QString& ip, quint16 wsPort, quint16 udpPort) {
+    roadIp_ = ip;
+    roadWsPort_ = wsPort;
+    roadUdpPort_ = udpPort;
+}
+
+QJsonObject WebApi::roadServer(const QJsonObject& road) const {
+    QJsonObject record = roadTemplate();
+    for (auto it = road.begin(); it != road.end(); ++it) record.insert(it.key(), it.value());
+    record = resolved(record, baseUrl()).toObject();
+    record["ip"] = roadIp_;
+    record["tcpPort"] = QString::number(roadWsPort_);
+    record["udpPort"] = QString::number(roadUdpPort_);
+    record["nodes_url"] = nodesUrl(record);
+    return record;
+}
+
+QString WebApi::nodesUrl(const QJsonObject& road) const {
+    const QString direction =
+        road["flipped"].toString() == QLatin1String("1") ? "reversed" : "normal";
+    const QString type = road["type"].toInt() > 0 ? "race" : "ride";
+    return QStringLiteral("%1%2?name=%3&type=%4&direction=%5")
+        .arg(baseUrl(), kNodesPath,
+             QString::fromUtf8(QUrl::toPercentEncoding(road["name"].toString())), type, direction);
+}
+
+QJsonObject WebApi::eventRecord(const QJsonObject& event, qint64 now) const {
+    QJsonObject road;
+    for (const QJsonValue& value : roadsFixture_["roads"].toArray())
+        if (value["name"] == event["road"]) road = value.toObject();
+    const QString kind = event["kind"].toString();
+    const qint64 offset = event["start_offset"].toInteger();
+    const qint64 running = eventsFixture_["running_seconds"].toInteger(7200);
+    const bool completed = offset + running <= 0;
+    const bool started = offset <= 0 && !completed;
+
+    QJsonObject record = roadServer(road);
+    record["uuid"] = started ? QStringLiteral("rs-event-%1").arg(event["event_id"].toInt()) : "";
+    if (!started) {
+        record["ip"] = "";
+        record["tcpPort"] = "0";
+        record["udpPort"] = "0";
+    }
+    record["label"] = event["label"];
+    record["event_road_label"] = road["label"];
+    record["users"] = event["users"].toString(QStringLiteral("0"));
+    record["type"] =
+        (kind == QLatin1String("group_ride") || kind == QLatin1String("challenge")) ? 3 : 1;
+    record["event_type"] = kind == QLatin1String("challenge") ? "challenge" : "";
+    record["params_preset"] = kind == QLatin1String("timetrial")     ? 1
+                              : kind == QLatin1String("elimination") ? 2
+                                                                     : 0;
+    record["code"] = event["code"];
+    record["event_id"] = event["event_id"];
+    record["event_status"] = completed ? 2 : started ? 1 : 0;
+    record["start_at"] = now + offset;
+    record["start_in"] = offset;
+    record["laps"] = event["laps"].toInt(1);
+    record["banner_url"] = baseUrl() + event["banner"].toString();
+    record["event_url"] = baseUrl() + QStringLiteral("event?code=") + event["code"].toString();
+    record["workout_id"] = event["workout_id"].toString();
+    record["confirmation"] = event["confirmation"].toString();
+    record["do_not_share"] = event["do_not_share"].toInt(0);
+    record["organizer"] = "Nolvi Events";
+    record["organizer_uuid"] = "1";
+    record["organizer_country"] = road["country"];
+    record["simple_description"] =
+        QStringLiteral("%1 on %2.").arg(event["label"].toString(), road["label"].toString());
+    record["subscribers_count"] = event["subscribers_count"];
+    record["nodes_url"] = nodesUrl(record);
+    return record;
+}
+
+QJsonArray WebApi::startedRoads() const {
+    QJsonArray list;
+    for (const QJsonValue& road : roadsFixture_["roads"].toArray())
+        list.append(roadServer(road.toObject()));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QJsonValue& event : eventsFixture_["events"].toArray()) {
+        const QJsonObject record = eventRecord(event.toObject(), now);
+        if (record["event_status"].toInt() == 1) list.append(record);
+    }
+    return list;
+}
+
+// "upcoming" (not finished, the running ones included), "completed", "featured" or
+// "subscribed" (the rider's events not finished yet; only the demo rider has signed up).
+QJsonArray WebApi::eventList(const QString& which, const QString& email) const {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QList<QJsonObject> records;
+    for (const QJsonValue& value : eventsFixture_["events"].toArray()) {
+        const QJsonObject event = value.toObject();
+        const QJsonObject record = eventRecord(event, now);
+        const bool completed = record["event_status"].toInt() == 2;
+        bool take = false;
+        if (which == QLatin1String("completed"))
+            take = completed;
+        else if (which == QLatin1String("upcoming"))
+            take = !completed;
+        else if (which == QLatin1String("featured"))
+            take = !completed && event["featured"].toBool();
+        else if (which == QLatin1String("subscribed"))
+            take = !completed && event["subscribed"].toBool() && email == QLatin1String(kDemoEmail);
+        if (take) {
+            QJsonObject withKind = record;
+            withKind["kind"] = event["kind"];  // dropped again before sending
+            records.append(withKind);
+        }
+    }
+    const bool newestFirst = which == QLatin1String("completed");
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const QJsonObject& a, const QJsonObject& b) {
+                         const auto ta = a["start_at"].toInteger(), tb = b["start_at"].toInteger();
+                         return newestFirst ? ta > tb : ta < tb;
+                     });
+    QJsonArray list;
+    for (const QJsonObject& record : records) list.append(record);
+    return list;
+}
+
+std::optional<QJsonObject> WebApi::roadOfServer(const QString& serverUuid) const {
+    for (const QJsonValue& value : startedRoads())
+        if (value["uuid"].toString() == serverUuid) return value.toObject();
+    return std::nullopt;
+}
+
+QJsonArray WebApi::ridersOf(const QJsonObject& server) const {
+    static const char* const names[] = {"Ana Sola",  "Ben Okafor",   "Chloe Martin", "Dario Russo",
+                                        "Eva Lind",  "Farid Haddad", "Greta Vos",    "Hugo Lemaire",
+                                        "Iris Kato", "Jon Berg",     "Kaia Moe",     "Luca Neri"};
+    static const char* const countries[] = {"fr", "ch", "it", "de", "nl", "no", "jp", "es"};
+    const int count = server["users"].toString().toInt();
+    const bool flipped = server["flipped"].toString() == QLatin1String("1");
+    const int id = server["event_id"].toInt() ? server["event_id"].toInt() : server["id"].toInt();
+    QJsonArray list;
+    for (int i = 0; i < count; ++i) {
+        // Every fourth rider rides the other way round.
+        const bool reversed = flipped != (i % 4 == 3);
+        list.append(QJsonObject{
+            {"section", QString::number((i * 137 + id * 11) % 2000)},
+            {"direction", reversed ? "1" : "0"},
+            {"uuid", QStringLiteral("%1").arg(5000 + id * 100 + i)},
+            {"name", QString::fromLatin1(names[(i + id) % 12])},
+            {"country", QString::fromLatin1(countries[(i + id) % 8])},
+            {"avg_wpk", 2.1 + 0.15 * (i % 10)},
+            {"distance", 1500 + 730 * ((i * 7 + id) % 13)},
+            {"weight", 58 + (i * 5) % 30},
+            {"server_uuid", server["uuid"]},
+            {"road_name", server["name"]},
+            {"road_label", server["label"]},
+        });
+    }
+    return list;
+}
+
+void WebApi::addCatalogRoutes() {
+    roadsFixture_ = Fixtures::json(QStringLiteral("roads.json")).object();
+    eventsFixture_ = Fixtures::json(QStringLiteral("events.json")).object();
+    workoutsFixture_ = Fixtures::json(QStringLiteral("workouts.json")).object();
+    nodeFiles_ = std::make_shared<NodeFiles>();
+
+    addRoute("roads/started", [this](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        return success(startedRoads());
+    });
+
+    addRoute("segment/all", [this](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        const QString uuid = request.queryItem("server_uuid");
+        if (uuid.isEmpty()) return invalid("server_uuid", "The server uuid field is required.");
+        const auto server = roadOfServer(uuid);
+        if (!server) return notFound("Road server not found");
+        return success(roadsFixture_["segments"][(*server)["name"].toString()]);
+    });
+
+    addRoute("road/landmarks", [this](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        const QString road = request.queryItem("road");
+        if (road.isEmpty()) return invalid("road", "The road field is required.");
+        const QJsonValue landmarks = roadsFixture_["landmarks"][road];
+        if (!landmarks.isObject()) return notFound("Road not found");
+        return success(landmarks);
+    });
+
+    // Riders on one road server, or on all of them without "server_uuid"; paged.
+    addRoute("user/active-core", [this](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        const auto page = intItem(request, "page", 1, 1, 1000000);
+        const auto limit = intItem(request, "limit", 20, 1, 1000);
+        if (!page) return invalid("page", "The page must be a whole number of at least 1.");
+        if (!limit) return invalid("limit", "The limit must be between 1 and 1000.");
+        QJsonArray riders;
+        const QString uuid = request.queryItem("server_uuid");
+        if (!uuid.isEmpty()) {
+            const auto server = roadOfServer(uuid);
+            if (!server) return notFound("Road server not found");
+            riders = ridersOf(*server);
+        } else {
+            for (const QJsonValue& server : startedRoads())
+                for (const QJsonValue& rider : ridersOf(server.toObject())) riders.append(rider);
+        }
+        QJsonArray list;
+        const qint64 first = static_cast<qint64>(*page - 1) * *limit;
+        for (qint64 i = first; i < riders.size() && i < first + *limit; ++i) list.append(riders[i]);
+        return success(QJsonObject{{"page", *page}, {"list", list}});
+    });
+
+    const auto strip = [](QJsonArray list) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            QJsonObject record = it->toObject();
+            record.remove("kind");
+            *it = record;
+        }
+        return list;
+    };
+
+    const auto allEvents = [this, strip](const Request& request) {
+        QString email;
+        if (auto refused = requireSession(request, &email)) return *refused;
+        return success(QJsonObject{
+            {"featured", strip(eventList("featured", email))},
+            {"upcoming", strip(eventList("upcoming", email))},
+            {"completed", strip(eventList("completed", email))},
+            {"subscribed", strip(eventList("subscribed", email))},
+            {"section", 0},
+            {"direction", 0},
+        });
+    };
+    addRoute("roads/events/", allEvents);
+    addRoute("roads/events", allEvents);
+
+    // The paged lists with the search form's filters and order.
+    for (const char* which : {"upcoming", "subscribed", "completed"}) {
+        addRoute(QStringLiteral("roads/events-%1").arg(which), [this, strip,
+                                                                which](const Request& request) {
+            QString email;
+            if (auto refused = requireSession(request, &email)) return *refused;
+            const auto limit = intItem(request, "limit", 20, 1, 100);
+            const auto offset = intItem(request, "offset", 0, 0, 1000000);
+            const auto subscribers = intItem(request, "subscribers", 0, 0, 1000000);
+            if (!limit) return invalid("limit", "The limit must be between 1 and 100.");
+            if (!offset) return invalid("offset", "The offset must be a whole number.");
+            if (!subscribers) return invalid("subscribers", "The subscribers must be a number.");
+            const QString order = request.queryItem("order");
+            const QString direction = request.queryItem("direction");
+            const QString type = request.queryItem("type");
+            const QString name = request.queryItem("name");
+            if (!order.isEmpty() && !kOrders.contains(order))
+                return invalid("order", "The selected order is invalid.");
+            if (!direction.isEmpty() && !kDirections.contains(direction))
+                return invalid("direction", "The selected direction is invalid.");
+            if (!type.isEmpty() && !kTypes.contains(type))
+                return invalid("type", "The selected type is invalid.");
+
+            QList<QJsonObject> events;
+            for (const QJsonValue& value : eventList(QString::fromLatin1(which), email)) {
+                const QJsonObject event = value.toObject();
+                if (!name.isEmpty() &&
+                    !event["label"].toString().contains(name, Qt::CaseInsensitive))
+                    continue;
+                if (event["subscribers_count"].toInt() < *subscribers) continue;
+                if (!type.isEmpty() && event["kind"].toString() != type) continue;
+                events.append(event);
+            }
+            if (!order.isEmpty()) {
+                const bool descending = direction == QLatin1String("desc");
+                const QString key =
+                    order == QLatin1String("name") ? QStringLiteral("label") : order;
+                std::stable_sort(
+                    events.begin(), events.end(), [&](const QJsonObject& a, const QJsonObject& b) {
+                        const QJsonValue va = a[key], vb = b[key];
+                        const bool less =
+                            va.isString()
+                                ? va.toString().compare(vb.toString(), Qt::CaseInsensitive) < 0
+                                : va.toDouble() < vb.toDouble();
+                        const bool more =
+                            va.isString()
+                                ? vb.toString().compare(va.toString(), Qt::CaseInsensitive) < 0
+                                : vb.toDouble() < va.toDouble();
+                        return descending ? more : less;
+                    });
+            } else if (direction == QLatin1String("desc")) {
+                std::reverse(events.begin(), events.end());
+            }
+            QJsonArray page;
+            for (qsizetype i = *offset; i < events.size() && i < *offset + *limit; ++i)
+                page.append(events[i]);
+            return success(strip(page));
+        });
+    }
+
+    // Workouts: calendar entries are planned whole days from today (UTC midnight).
+    const auto workouts = [this](const QString& list) {
+        QJsonArray out;
+        const qint64 today = QDateTime::currentSecsSinceEpoch() / 86400 * 86400;
+        for (const QJsonValue& value : workoutsFixture_[list].toArray()) {
+            QJsonObject workout = resolved(value, baseUrl()).toObject();
+            if (workout.contains("start_day_offset")) {
+                workout["start_at"] = today + workout["start_day_offset"].toInteger() * 86400;
+                workout.remove("start_day_offset");
+            }
+            out.append(workout);
+        }
+        return out;
+    };
+    addRoute("workouts/library", [this, workouts](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        return success(QJsonObject{{"library", workouts("library")},
+                                   {"uploads", workouts("uploads")},
+                                   {"calendar", workouts("calendar")}});
+    });
+    // One shape for the calendar: an object with the list under "calendar".
+    addRoute("workouts/calendar", [this, workouts](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        return success(QJsonObject{{"calendar", workouts("calendar")}});
+    });
+    for (const char* list : {"library", "uploads", "calendar"}) {
+        for (const QJsonValue& workout : workoutsFixture_[list].toArray()) {
+            const int id = workout["id"].toInt();
+            addRoute(QStringLiteral("workouts/%1").arg(id),
+                     [this, workouts, id, list](const Request& request) {
+                         if (auto refused = requireSession(request, nullptr)) return *refused;
+                         for (const QJsonValue& w : workouts(QString::fromLatin1(list)))
+                             if (w["id"].toInt() == id) return success(w);
+                         return notFound("Workout not found");
+                     });
+        }
+    }
+
+    // Pictures are drawn on first request and kept.
+    auto drawn = std::make_shared<QHash<QString, QByteArray>>();
+    for (const Picture& picture : Pictures::all()) {
+        if (picture.delayMs != 0) delays_.insert(picture.path, picture.delayMs);
+        addRoute(picture.path, [picture, drawn](const Request&) {
+            auto it = drawn->find(picture.path);
+            if (it == drawn->end()) it = drawn->insert(picture.path, Pictures::render(picture));
+            return plain(200, "image/png", *it);
+        });
+    }
+
+    // Node files travel bare (no envelope) and need no session, as any download.
+    addRoute(kNodesPath, [this](const Request& request) {
+        const QString name = request.queryItem("name");
+        const QString type = request.queryItem("type");
+        const QString direction = request.queryItem("direction");
+        if (type != QLatin1String("ride") && type != QLatin1String("race"))
+            return plain(400, "text/plain", "type must be ride or race\n");
+        if (direction != QLatin1String("normal") && direction != QLatin1String("reversed"))
+            return plain(400, "text/plain", "direction must be normal or reversed\n");
+        const QByteArray file = nodeFiles_->file(name, direction == QLatin1String("reversed"));
+        if (file.isEmpty()) return plain(404, "text/plain", "No nodes for this road\n");
+        return plain(200, "application/json", file);
+    });
+}
+
+}  // namespace nolvi::sim
