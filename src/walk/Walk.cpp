@@ -11,6 +11,7 @@
 #include "backend/APIDef.h"
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
+#include "backend/DataRetriever.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
 #include "link/MobileGateway.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "roads_events/Cat5Manager.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
@@ -294,6 +296,80 @@ void ScreenPairing::Finish(const std::string& error) {
     if (done_) done_(error);
 }
 
+RoadsCheck::RoadsCheck(Done done, std::function<void(const std::string&)> step)
+    : done_(std::move(done)), step_(std::move(step)) {}
+
+void RoadsCheck::Start() {
+    stage_ = Stage::WaitRoads;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::weak_ptr<bool> alive = alive_;
+    DataRetriever::GetAllRoads(
+        [this, alive](DataRetriever::Roads roads) {
+            if (alive.expired() || stage_ != Stage::WaitRoads) return;
+            if (roads.empty()) {
+                Finish("no running road in \"roads/started\"");
+                return;
+            }
+            if (step_) {
+                std::string names;
+                for (const auto& road : roads)
+                    if (road) names += (names.empty() ? "" : ", ") + road->label;
+                step_("running roads: " + std::to_string(roads.size()) + " (" + names + ")");
+            }
+            const auto& first = roads.front();
+            auto* pm = PageManager::instance;
+            Cat5Manager* roadsPage = pm ? pm->cat5Manager.Get() : nullptr;
+            WebNodes* loader = roadsPage ? roadsPage->webNodes.Get() : nullptr;
+            if (!first || first->nodes_url.empty() || !loader) {
+                Finish("the first road has no node file to load");
+                return;
+            }
+            nodesUrl_ = first->nodes_url;
+            roadLabel_ = first->label;
+            loader->LoadNodes(nodesUrl_, first->nodes_version);
+            stage_ = Stage::WaitNodes;
+        },
+        [this, alive] {
+            if (!alive.expired()) Finish("the running roads could not be fetched");
+        });
+}
+
+void RoadsCheck::Frame() {
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+    if (std::chrono::steady_clock::now() > deadline_) {
+        Finish(stage_ == Stage::WaitRoads ? "no answer with the running roads"
+                                          : "the node file did not load");
+        return;
+    }
+    if (stage_ != Stage::WaitNodes) return;
+    auto* pm = PageManager::instance;
+    Cat5Manager* roadsPage = pm ? pm->cat5Manager.Get() : nullptr;
+    if (!roadsPage) return;
+    const RoadNodeList nodes = roadsPage->nodesDic->Get(nodesUrl_);
+    if (!nodes) return;
+    double lowest = 0, highest = 0;
+    for (std::size_t i = 0; i < nodes->size(); ++i) {
+        const double z = (*nodes)[i].centerZ;
+        if (i == 0 || z < lowest) lowest = z;
+        if (i == 0 || z > highest) highest = z;
+    }
+    if (step_) {
+        const double length = nodes->empty() ? 0 : nodes->back().endDistance;
+        char km[32];
+        std::snprintf(km, sizeof km, "%.1f km", length / 1000);
+        step_("node file of " + roadLabel_ + ": " + std::to_string(nodes->size()) + " nodes, " +
+              km + ", " + std::to_string(static_cast<int>(highest - lowest)) +
+              " m between its lowest and highest point");
+    }
+    Finish("");
+}
+
+void RoadsCheck::Finish(const std::string& error) {
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
+    if (done_) done_(error);
+}
+
 Walk::Walk(std::string serversUrl, Finish finish, std::optional<Account> account)
     : serversUrl_(std::move(serversUrl)),
       finish_(std::move(finish)),
@@ -312,6 +388,7 @@ void Walk::Frame() {
     if (waitingForList_ && !ended_) ListServers();
     if (login_) login_->Frame();
     if (pairing_) pairing_->Frame();
+    if (roads_) roads_->Frame();
     if (sensors_) sensors_->Frame();
 }
 
@@ -405,13 +482,29 @@ void Walk::Pairing() {
                 End(1);
                 return;
             }
-            Sensors();
+            Roads();
         },
         [](const std::string& text) { Step(text); });
     pairing_->Start();
 }
 
-// The third flow: the sensors of the demo's virtual radio.
+// The third flow: the running roads and the geometry of one of them.
+void Walk::Roads() {
+    Step("roads: the running roads and a node file");
+    roads_ = std::make_unique<RoadsCheck>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("roads failed: " + error);
+                End(1);
+                return;
+            }
+            Sensors();
+        },
+        [](const std::string& text) { Step(text); });
+    roads_->Start();
+}
+
+// The fourth flow: the sensors of the demo's virtual radio.
 void Walk::Sensors() {
     Step("sensors: scan on the riding page");
     sensors_ = std::make_unique<SensorCheck>(

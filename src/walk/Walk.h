@@ -95,6 +95,31 @@ private:
     std::chrono::steady_clock::time_point deadline_;
 };
 
+// Lists the running roads from the web API and loads the node file of the first one through
+// the roads page's node loader, as the roads page will. Reports once, with the error text on
+// failure.
+class RoadsCheck {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    RoadsCheck(Done done, std::function<void(const std::string&)> step);
+
+    void Start();
+    void Frame();
+
+private:
+    enum class Stage { Idle, WaitRoads, WaitNodes, Done };
+    void Finish(const std::string& error);
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    Stage stage_ = Stage::Idle;
+    std::string nodesUrl_;
+    std::string roadLabel_;
+    // Set by the fetch's callbacks; the walk outlives them only through this shared flag.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::chrono::steady_clock::time_point deadline_;
+};
+
 class Walk {
 public:
     using Finish = std::function<void(int exitCode)>;
@@ -108,6 +133,7 @@ private:
     void ListServers();
     void LogIn();
     void Pairing();
+    void Roads();
     void Sensors();
     static void Step(const std::string& text);
     void End(int code);
@@ -120,6 +146,7 @@ private:
     std::optional<Account> account_;
     std::unique_ptr<AutoLogin> login_;
     std::unique_ptr<ScreenPairing> pairing_;
+    std::unique_ptr<RoadsCheck> roads_;
     std::unique_ptr<SensorCheck> sensors_;
 };
 
