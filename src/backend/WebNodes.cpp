@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,14 @@ std::optional<std::vector<RoadNode>> ParseNodeFile(std::string text, std::string
 }
 
 // --- Requests and the queue ----------------------------------------------------------------------
+
+void WebNodes::OnDestroy() {
+    // A parse still running writes the cache and the log; the app's end waits for it a little
+    // (a long road parses in tens of milliseconds), so it does not outlive what it writes to.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (parsesRunning.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 int WebNodes::ParsesRunning() {
     return parsesRunning.load();

@@ -36,6 +36,9 @@ public:
     // Parse threads that have not ended yet (for tests and shutdown).
     static int ParsesRunning();
 
+protected:
+    void OnDestroy() override;
+
 private:
     struct Job {
         Ref<WebNodes> component;
