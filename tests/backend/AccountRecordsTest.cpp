@@ -5,24 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "RecordCases.h"
 #include "backend/APIDef.h"
 
 namespace nolvi {
 namespace {
 
-template <class T>
-std::shared_ptr<T> Read(const char* json, std::string* why = nullptr) {
-    std::shared_ptr<T> out;
-    if (!TryParseRecord(json, out, why)) return nullptr;
-    return out;
-}
+using testing::KeysOf;
+using testing::Read;
+using testing::ReadCase;
 
 // Reading: one case per shape (flat, nested record, list of records, text lists, enumeration,
 // date-time), each with the leniencies that shape meets in replies.
-struct ReadCase {
-    const char* name;
-    std::function<void()> check;
-};
 
 const ReadCase kReadCases[] = {
     {"flat: number for text, text for number, null, missing, unknown key",

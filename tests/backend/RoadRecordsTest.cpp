@@ -5,28 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "RecordCases.h"
 #include "backend/APIDef.h"
 
 namespace nolvi {
 namespace {
 
-template <class T>
-std::shared_ptr<T> Read(const char* json, std::string* why = nullptr) {
-    std::shared_ptr<T> out;
-    if (!TryParseRecord(json, out, why)) return nullptr;
-    return out;
-}
-
-std::vector<std::string> KeysOf(const Json& j) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : j.items()) keys.push_back(key);
-    return keys;
-}
-
-struct ReadCase {
-    const char* name;
-    std::function<void()> check;
-};
+using testing::KeysOf;
+using testing::Read;
+using testing::ReadCase;
 
 // Roads, segments, landmarks and user-made roads, each with the leniencies its replies meet.
 const ReadCase kRoadCases[] = {
