@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "ride/CatXRiding.h"
+#include "roads_events/Cat5Manager.h"
 
 namespace nolvi {
 
@@ -157,6 +158,9 @@ void ScreenManager::Register(const MobileGateway::ServerResponses::ClientStatus&
     app->latestStatus =
         std::make_shared<const MobileGateway::ServerResponses::ClientStatus>(clientStatus);
     registeredScreenApps[app->uniqueID] = app;
+    // A Screen App that comes up in a workout ride: the roads page resumes that workout.
+    if (PageManager* pm = PageManager::instance)
+        if (Cat5Manager* roads = pm->cat5Manager.Get()) roads->resumeWorkoutId = p.workout_id;
     app->plaform = PlatformOf(app->name);
 
     Cat1Screen* pairing = Pairing();

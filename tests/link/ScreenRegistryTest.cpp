@@ -8,6 +8,7 @@
 #include "link/GatewayFixture.h"
 #include "platform/ui/Button.h"
 #include "ride/CatXRiding.h"
+#include "roads_events/Cat5Manager.h"
 
 namespace nolvi::testing {
 namespace {
@@ -147,6 +148,19 @@ TEST_F(ScreenRegistryTest, ConnectHandshakeTellsThePageAndUnits) {
     EXPECT_EQ(nav.back()["payload"]["command"], "Dashboard");  // registration showed "2","0"
     EXPECT_EQ(nav.back()["payload"]["param"], "");
     EXPECT_EQ(LastMessage("set_units"), "1");
+}
+
+// A Screen App registering in the middle of a workout ride leaves the workout to resume.
+TEST_F(ScreenRegistryTest, RegistrationKeepsTheScreenAppsWorkoutToResume) {
+    Cat5Manager& roads = *PageManager::instance->cat5Manager.Get();
+    auto status = Status("sW", "road-1", true);
+    status["payload"]["workout_id"] = "w-9";
+    Deliver(status);
+    EXPECT_EQ(roads.resumeWorkoutId, "w-9");
+    // Later statuses of the same Screen App leave it to the ride's own bookkeeping.
+    status["payload"]["workout_id"] = "w-10";
+    Deliver(status);
+    EXPECT_EQ(roads.resumeWorkoutId, "w-9");
 }
 
 TEST_F(ScreenRegistryTest, RefusedConnectIsLoggedAndNotRetried) {
