@@ -61,6 +61,9 @@ public:
     virtual void Send(std::vector<std::uint8_t> datagram) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // The local end after a successful Connect ("" and 0 before).
+    virtual std::string LocalAddress() const { return {}; }
+    virtual std::uint16_t LocalPort() const { return 0; }
 
     // Set before Connect (see above); called on the receive thread.
     std::function<void(const std::uint8_t* data, std::size_t size)> onReceive;
@@ -68,11 +71,41 @@ public:
     std::function<void(const std::string& error)> onError;
 };
 
+// A plain IPv4 TCP client stream whose close resets the connection at once (no lingering).
+//
+// Threads:
+// - Connect, Write and Close may be called from any thread; Write returns once the bytes are
+//   written or the write failed.
+// - onConnected and onConnectFailed run on the main thread.
+// - onRead, onEnd and onReadError run on a read thread of the socket's own, one at a time, in
+//   stream order, and only after Connect succeeded; they may touch only atomics, state behind
+//   its own lock and the log. After onEnd or onReadError nothing more is read. Close returns once
+//   the read thread has stopped.
+// - Handlers are taken at Connect.
+class TcpSocket {
+public:
+    virtual ~TcpSocket() = default;
+    // Starts connecting; returns at once.
+    virtual void Connect(const std::string& host, std::uint16_t port) = 0;
+    virtual WebSocketSendResult Write(const std::string& bytes) = 0;
+    virtual void Close() = 0;
+    virtual bool IsConnected() const = 0;
+    virtual std::uint16_t LocalPort() const = 0;
+
+    std::function<void(std::uint16_t localPort)> onConnected;
+    std::function<void(const std::string& error)> onConnectFailed;
+    std::function<void(const std::uint8_t* data, std::size_t size)> onRead;
+    std::function<void()> onEnd;
+    std::function<void(const std::string& error)> onReadError;
+};
+
 class Sockets {
 public:
     virtual ~Sockets() = default;
     virtual std::shared_ptr<WebSocket> CreateWebSocket() = 0;
     virtual std::shared_ptr<UdpSocket> CreateUdp() = 0;
+    // None on a platform without plain TCP streams.
+    virtual std::shared_ptr<TcpSocket> CreateTcp() { return nullptr; }
 };
 
 }  // namespace nolvi

@@ -39,4 +39,17 @@ void CatXRiding::SetScanMsg(const std::string& msg, bool spinner) {
     label->SetActive(spinner);
 }
 
+void CatXRiding::PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo) {
+    summary = std::move(summaryRideInfo);
+}
+
+void CatXRiding::LeaveRideTimeOut() {}
+
+void CatXRiding::StopApps() {}
+
+void CatXRiding::UpdateEndRide(
+    const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times) {
+    segmentResultsPayload = times;
+}
+
 }  // namespace nolvi

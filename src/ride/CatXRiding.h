@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/PageTable.h"
 #include "app/Wiring.h"
+#include "backend/records/AccountRecords.h"
+#include "link/CoreCommunicatorTCP.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
 
@@ -41,6 +45,23 @@ public:
     bool IsCurrentlyRiding() const;
     // Whether the ride may turn around on its road.
     bool CanTurnAround() const;
+
+    // A rider of the nearby riders list, with what the road server told of it.
+    struct Rider {
+        std::string id;  // short id as decimal text
+        std::shared_ptr<CoreCommunicator::UsersInfoPacket::UserInfo> userInfo;
+    };
+    std::vector<Rider> riderList;
+
+    // The end of the ride: the user asked to leave it; the summary the road server sent; its
+    // segment times.
+    bool leaveRideRequested = false;
+    std::shared_ptr<APIDef::SummaryRideInfo> summary;
+    std::vector<CoreCommunicator::SegmentsTimesPacket::Payload> segmentResultsPayload;
+    void PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo);
+    void LeaveRideTimeOut();
+    void StopApps();
+    void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
 
     void DeclareWiring(WiringCheck& check) const override {
         check.Reference("ridingArea", ridingArea);

@@ -1,6 +1,7 @@
 #include "app/MAPage.h"
 #include "app/PageManager.h"
 #include "app/Scenes.h"
+#include "link/Chat.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "ride/CatXRiding.h"
+#include "ride/RideManager.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi {
@@ -149,7 +151,12 @@ void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
     riding.scanLabel = scanLabel->Weak();
     riding.scanSpinner = spinner->Weak();
 
-    auto& manager = mobileApp.AddChild("SensorManager")->AddComponent<SensorManager>();
+    NodePtr managerNode = mobileApp.AddChild("SensorManager");
+    auto& manager = managerNode->AddComponent<SensorManager>();
+    manager.UDP = &managerNode->AddComponent<MobileUDP>();
+    manager.TCP = &managerNode->AddComponent<MobileTCP>();
+    mobileApp.AddChild("RideManager")->AddComponent<RideManager>();
+    ui::Anchored(page.GetNode(), "Chat", {0.5f, 0}, {0, 0}, {0, 0})->AddComponent<Chat>();
     auto list = [&](const char* heading, const char* name, float y) {
         NodePtr title =
             ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 70});

@@ -12,6 +12,8 @@
 #include "app/Wiring.h"
 #include "backend/records/RoadRecords.h"
 #include "link/MobileGateway.h"
+#include "link/MobileTCP.h"
+#include "link/MobileUDP.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
 #include "platform/Settings.h"
@@ -102,6 +104,9 @@ public:
     std::atomic<bool> appIsInFocus{true};
     // The road of the joined ride; none outside a ride.
     std::shared_ptr<APIDef::RoadInfo> connectedRoadInfo;
+    // The two road-server links, beside the registry on its scene object.
+    Ref<MobileUDP> UDP;
+    Ref<MobileTCP> TCP;
 
     // The one-line status text (a Text node).
     NodeRef statusLabel;

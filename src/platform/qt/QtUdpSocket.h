@@ -25,7 +25,7 @@ public:
     bool IsOpen() const override { return open_; }
 
     // The local port after Connect (0 when closed).
-    std::uint16_t LocalPort() const;
+    std::uint16_t LocalPort() const override;
 
 private:
     using Receive = std::function<void(const std::uint8_t*, std::size_t)>;

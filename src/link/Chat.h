@@ -1,0 +1,32 @@
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/SingleInstance.h"
+
+namespace nolvi {
+
+// The ride's chat: lines the road server relays, waiting to be shown.
+class Chat : public Component, public SingleInstance<Chat, SecondCopy::DestroyComponent> {
+public:
+    struct ChatLineData {
+        std::string message;
+        std::string country_code;
+        std::string sender;
+        std::string senderId;
+    };
+    std::deque<ChatLineData> chatQueue;
+
+    // One received line; the riding page's own "/wave", "/look" and "/console" lines are
+    // dropped.
+    void OnChatReceive(const std::string& message, const std::string& countryCode,
+                       const std::string& sender, const std::string& senderId);
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+};
+
+}  // namespace nolvi

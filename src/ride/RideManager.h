@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "link/RiderData.h"
+#include "platform/Component.h"
+#include "platform/SingleInstance.h"
+
+namespace nolvi {
+
+// The riders of the running ride as the road server reports them, and the user's own rider
+// (the one the Screen App rides).
+class RideManager : public Component, public SingleInstance<RideManager> {
+public:
+    // Every rider heard of in this ride, in the order first heard; none until the first
+    // rider-data datagram after a reset.
+    std::optional<std::vector<CoreCommunicator::RiderData>> riderList;
+    // The latest record of the user's own rider; none until found.
+    std::optional<CoreCommunicator::RiderData> myLatestRiderData;
+
+    // Merges one datagram's riders (main thread).
+    void SetRiderList(std::vector<CoreCommunicator::RiderData>& riders);
+    // Forgets one rider.
+    void DisconnectPlayer(const std::string& id);
+    void Reset();
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    // Position in riderList by short id, so a merge never scans the list.
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+}  // namespace nolvi
