@@ -45,6 +45,7 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtSnapshots.h"
 #include "platform/ui/InputField.h"
+#include "ride/RideManager.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
@@ -163,9 +164,21 @@ std::string StatusLine() {
         screens && screens->connectedScreenApp)
         screen = screens->connectedScreenApp->name +
                  (screens->connectedScreenApp->isTimedOut() ? "(pb)" : "(ok)");
+    // The joined road, and the riders the road server reports on it.
+    std::string ride = "no";
+    std::size_t riders = 0;
+    if (sensors && sensors->connectedRoadInfo) ride = sensors->connectedRoadInfo->name;
+    if (const auto* rides = nolvi::RideManager::instance; rides && rides->riderList)
+        riders = rides->riderList->size();
+    std::string slope;
+    if (const auto* rides = nolvi::RideManager::instance; rides && rides->myLatestRiderData) {
+        char text[32];
+        std::snprintf(text, sizeof text, " slope=%.1f%%", rides->myLatestRiderData->m * 100);
+        slope = text;
+    }
     return "page=" + CurrentPage() + " login=" + (login && login->isLoggedIn ? "yes" : "no") +
-           " screen=" + screen + " ride=no power=" + power + " cadence=" + cadence + " hr=" + hr +
-           " riders=0";
+           " screen=" + screen + " ride=" + ride + " power=" + power + " cadence=" + cadence +
+           " hr=" + hr + " riders=" + std::to_string(riders) + slope;
 }
 
 // Status lines go out as the walk's do: printable, without secrets.
@@ -443,20 +456,32 @@ int main(int argc, char** argv) {
         // Headless, the demo logs in by itself; in a window the account is offered to the user.
         std::unique_ptr<nolvi::walk::AutoLogin> autoLogin;
         std::unique_ptr<nolvi::walk::SensorCheck> demoSensors;
+        std::unique_ptr<nolvi::walk::RoadRide> demoRide;
         if (demoAccount && options.headless && !options.walk)
             autoLogin = std::make_unique<nolvi::walk::AutoLogin>(
-                *demoAccount, [&demoSensors](const std::string& error) {
+                *demoAccount, [&demoSensors, &demoRide](const std::string& error) {
                     if (!error.empty()) {
                         Log::Warning("Demo: the demo login failed: " + error);
                         return;
                     }
                     Log::Info("Demo: logged in to the demo account");
                     demoSensors = std::make_unique<nolvi::walk::SensorCheck>(
-                        [](const std::string& sensorError) {
-                            if (sensorError.empty())
-                                Log::Info("Demo: the virtual sensors are connected");
-                            else
+                        [&demoRide](const std::string& sensorError) {
+                            if (!sensorError.empty()) {
                                 Log::Warning("Demo: " + sensorError);
+                                return;
+                            }
+                            Log::Info("Demo: the virtual sensors are connected");
+                            // Then a ride on the first running road.
+                            demoRide = std::make_unique<nolvi::walk::RoadRide>(
+                                [](const std::string& rideError) {
+                                    if (rideError.empty())
+                                        Log::Info("Demo: riding, joined on the road server");
+                                    else
+                                        Log::Warning("Demo: " + rideError);
+                                },
+                                [](const std::string& step) { Log::Info("Demo: " + step); });
+                            demoRide->Start();
                         },
                         [](const std::string& step) { Log::Info("Demo: " + step); });
                     demoSensors->Start();
@@ -488,6 +513,7 @@ int main(int argc, char** argv) {
             if (walk) walk->Frame();
             if (autoLogin) autoLogin->Frame();
             if (demoSensors) demoSensors->Frame();
+            if (demoRide) demoRide->Frame();
             const auto now = Steady::now();
             if (options.headless && !options.walk && now >= nextStatus) {
                 PrintLine(StatusLine());

@@ -20,6 +20,11 @@ public:
     static const PageTable& Table();
     // The id of the workout the roads page holds to resume; "" when none.
     std::string resumeWorkoutId;
+    // Where the current ride would be taken up again: the road server's uuid ("" for none),
+    // the user's section and direction on it.
+    std::string resumeRoadUUID;
+    int resumeSection = 0;
+    bool resumeDirection = false;
     // True while the start panel is pulled up.
     bool panelIsUp = false;
 

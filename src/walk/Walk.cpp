@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "backend/DataRetriever.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
+#include "link/CoreCommunicatorTCP.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "ride/RideManager.h"
 #include "roads_events/Cat5Manager.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
@@ -370,6 +373,160 @@ void RoadsCheck::Finish(const std::string& error) {
     if (done_) done_(error);
 }
 
+// What the ride's callbacks share with it; they reach the walk only while it is alive.
+struct RoadRideState {
+    std::shared_ptr<APIDef::RoadInfo> road;
+    bool alive = true;
+    bool spectated = false;
+    ConcurrentEvent<>::Token spectatedToken = 0;
+};
+
+namespace {
+
+std::shared_ptr<const MobileGateway::ServerResponses::ClientStatus> ScreenStatus() {
+    const auto* screens = ScreenManager::instance;
+    if (!screens || !screens->connectedScreenApp) return nullptr;
+    return screens->connectedScreenApp->latestStatus;
+}
+
+std::string Fixed1(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+}  // namespace
+
+RoadRide::RoadRide(Done done, std::function<void(const std::string&)> step)
+    : done_(std::move(done)), step_(std::move(step)), state_(std::make_shared<RoadRideState>()) {}
+
+RoadRide::~RoadRide() {
+    state_->alive = false;
+    CoreCommunicator::TCP::OnLocalUserSpectated.Remove(state_->spectatedToken);
+}
+
+void RoadRide::Start() {
+    stage_ = Stage::WaitRoads;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::weak_ptr<RoadRideState> weak = state_;
+    DataRetriever::GetAllRoads(
+        [this, weak](DataRetriever::Roads roads) {
+            auto state = weak.lock();
+            if (!state || !state->alive || stage_ != Stage::WaitRoads) return;
+            for (const auto& road : roads)
+                if (road && !road->uuid.empty()) {
+                    state->road = road;
+                    break;
+                }
+            auto* gateway = MobileGateway::instance;
+            if (!state->road || !gateway) {
+                Finish("no running road to ride");
+                return;
+            }
+            const auto& road = *state->road;
+            if (step_) step_("start a ride on " + road.label + " from the phone");
+            gateway->StartRide(road.uuid, road.start_section_normal, false, "", false, "");
+            stage_ = Stage::WaitScreen;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        },
+        [this, weak] {
+            if (auto state = weak.lock(); state && state->alive)
+                Finish("the running roads could not be fetched");
+        });
+}
+
+// What the riding page does once the Screen App reports the ride: join its road server.
+void RoadRide::Join() {
+    auto* sensors = SensorManager::instance;
+    if (!sensors || !sensors->UDP.Get() || !sensors->TCP.Get()) {
+        Finish("the sensor registry has no road-server links");
+        return;
+    }
+    std::weak_ptr<RoadRideState> weak = state_;
+    state_->spectatedToken = CoreCommunicator::TCP::OnLocalUserSpectated.Add([weak] {
+        if (auto state = weak.lock()) state->spectated = true;
+    });
+    sentAtJoin_ = sensors->UDP.Get()->totalPacketsSent;
+    try {
+        sensors->ConnectToRoad(state_->road);
+    } catch (const std::exception& e) {
+        Finish(std::string("the road cannot be joined: ") + e.what());
+        return;
+    }
+    stage_ = Stage::WaitSpectate;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+}
+
+void RoadRide::Frame() {
+    if (stage_ == Stage::Idle || stage_ == Stage::Done || stage_ == Stage::WaitRoads) {
+        if (stage_ == Stage::WaitRoads && std::chrono::steady_clock::now() > deadline_)
+            Finish("no answer with the running roads");
+        return;
+    }
+    if (std::chrono::steady_clock::now() > deadline_) {
+        Finish(stage_ == Stage::WaitScreen     ? "the Screen App did not start the ride"
+               : stage_ == Stage::WaitSpectate ? "the road server did not accept spectate"
+               : stage_ == Stage::WaitRider    ? "no rider data with the user's rider"
+                                               : "the trainer's power was not relayed");
+        return;
+    }
+    const auto& road = *state_->road;
+    auto* sensors = SensorManager::instance;
+    auto* rides = RideManager::instance;
+    switch (stage_) {
+        case Stage::WaitScreen: {
+            const auto status = ScreenStatus();
+            if (!status || status->payload.scene != road.uuid || status->payload.short_id == 0)
+                return;
+            if (step_)
+                step_("Screen App rides " + road.label + " as rider " +
+                      std::to_string(status->payload.short_id));
+            Join();
+            return;
+        }
+        case Stage::WaitSpectate:
+            if (!state_->spectated) return;
+            if (step_) step_("road server: spectating the user's rider on " + road.ip);
+            stage_ = Stage::WaitRider;
+            return;
+        case Stage::WaitRider: {
+            if (!rides || !rides->myLatestRiderData || !rides->riderList) return;
+            const auto& me = *rides->myLatestRiderData;
+            if (step_)
+                step_("rider data: " + std::to_string(rides->riderList->size()) +
+                      " riders; own rider on section " + std::to_string(me.s) + " at " +
+                      std::to_string(static_cast<int>(me.d)) + " m, slope " + Fixed1(me.m * 100) +
+                      " %");
+            stage_ = Stage::WaitRelay;
+            relayFrom_ = std::chrono::steady_clock::now();
+            return;
+        }
+        case Stage::WaitRelay: {
+            // Three seconds of the relay: twelve ticks of power, cadence and heart rate.
+            if (std::chrono::steady_clock::now() - relayFrom_ < std::chrono::seconds(3)) return;
+            const std::int32_t sent =
+                sensors && sensors->UDP.Get() ? sensors->UDP.Get()->totalPacketsSent.load() : 0;
+            if (sent - sentAtJoin_ < 12) return;
+            if (step_)
+                step_("relay: " + std::to_string(sent - sentAtJoin_) +
+                      " datagrams to the road server, trainer power " +
+                      std::to_string(sensors->power) + " W");
+            Finish("");
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void RoadRide::Finish(const std::string& error) {
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
+    CoreCommunicator::TCP::OnLocalUserSpectated.Remove(state_->spectatedToken);
+    state_->spectatedToken = 0;
+    if (done_) done_(error);
+}
+
 Walk::Walk(std::string serversUrl, Finish finish, std::optional<Account> account)
     : serversUrl_(std::move(serversUrl)),
       finish_(std::move(finish)),
@@ -390,6 +547,7 @@ void Walk::Frame() {
     if (pairing_) pairing_->Frame();
     if (roads_) roads_->Frame();
     if (sensors_) sensors_->Frame();
+    if (ride_) ride_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -514,11 +672,27 @@ void Walk::Sensors() {
                 End(1);
                 return;
             }
+            Ride();
+        },
+        [](const std::string& text) { Step(text); });
+    sensors_->Start();
+}
+
+// The fifth flow: a ride on the first running road, joined on the road server.
+void Walk::Ride() {
+    Step("ride: the Screen App rides a road and the phone joins its road server");
+    ride_ = std::make_unique<RoadRide>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("ride failed: " + error);
+                End(1);
+                return;
+            }
             Step("done");
             End(0);
         },
         [](const std::string& text) { Step(text); });
-    sensors_->Start();
+    ride_->Start();
 }
 
 void Walk::Step(const std::string& text) {

@@ -120,6 +120,36 @@ private:
     std::chrono::steady_clock::time_point deadline_;
 };
 
+// Rides the first running road: asks the Screen App to start it through the gateway and, once
+// the Screen App reports the ride, joins the road server as the riding page does (UDP, then the
+// websocket with spectate). Waits for the user's own rider in the rider data and for the relay to
+// carry the trainer's power, and reads the slope under the rider. The road stays joined, so the
+// status line can show the ride. Reports once, with the error text on failure.
+class RoadRide {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    RoadRide(Done done, std::function<void(const std::string&)> step);
+    ~RoadRide();
+    RoadRide(const RoadRide&) = delete;
+    RoadRide& operator=(const RoadRide&) = delete;
+
+    void Start();
+    void Frame();
+
+private:
+    enum class Stage { Idle, WaitRoads, WaitScreen, WaitSpectate, WaitRider, WaitRelay, Done };
+    void Finish(const std::string& error);
+    void Join();
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    Stage stage_ = Stage::Idle;
+    std::shared_ptr<struct RoadRideState> state_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point relayFrom_;
+    std::int32_t sentAtJoin_ = 0;
+};
+
 class Walk {
 public:
     using Finish = std::function<void(int exitCode)>;
@@ -135,6 +165,7 @@ private:
     void Pairing();
     void Roads();
     void Sensors();
+    void Ride();
     static void Step(const std::string& text);
     void End(int code);
 
@@ -148,6 +179,7 @@ private:
     std::unique_ptr<ScreenPairing> pairing_;
     std::unique_ptr<RoadsCheck> roads_;
     std::unique_ptr<SensorCheck> sensors_;
+    std::unique_ptr<RoadRide> ride_;
 };
 
 }  // namespace nolvi::walk
