@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -175,6 +176,48 @@ QByteArray NodeFiles::file(const QString& road, bool reversed) {
     }
     cache_.insert(key, bytes);
     return bytes;
+}
+
+const std::vector<NodeFiles::Section>& NodeFiles::sections(const QString& road, bool reversed) {
+    const QString key = road + (reversed ? QStringLiteral("/r") : QStringLiteral("/n"));
+    auto it = sections_.find(key);
+    if (it != sections_.end()) return *it;
+    std::vector<Row> rows;
+    if (road == QLatin1String(kLoopRoad)) {
+        rows = rowsOf(loopCentre(), true);
+    } else if (road == QLatin1String(kPointToPointRoad)) {
+        rows = rowsOf(p2pCentre(), false);
+    }
+    if (reversed && !rows.empty()) rows = reversedRows(rows);
+    std::vector<Section> list;
+    list.reserve(rows.size());
+    // The rounding of the file, so a reader of the file and this query agree on every value.
+    for (const Row& r : rows)
+        list.push_back(
+            {static_cast<int>(r[0]), rounded(r[21]), rounded(r[23]), rounded(r[20], 1e6)});
+    return *sections_.insert(key, std::move(list));
+}
+
+double NodeFiles::roadLength(const QString& road, bool reversed) {
+    const auto& list = sections(road, reversed);
+    return list.empty() ? 0.0 : list.back().start + list.back().length;
+}
+
+std::optional<NodeFiles::Section> NodeFiles::sectionAt(const QString& road, bool reversed,
+                                                       double distance) {
+    const auto& list = sections(road, reversed);
+    if (list.empty()) return std::nullopt;
+    const double length = list.back().start + list.back().length;
+    if (isLoop(road)) {
+        distance = std::fmod(distance, length);
+        if (distance < 0) distance += length;
+    } else {
+        distance = std::clamp(distance, 0.0, length);
+    }
+    auto after = std::upper_bound(list.begin(), list.end(), distance,
+                                  [](double d, const Section& s) { return d < s.start; });
+    if (after != list.begin()) --after;
+    return *after;
 }
 
 }  // namespace nolvi::sim

@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace nolvi::sim {
 
 // Synthetic road-node files: one row of numbers per section, in the column order the app reads
@@ -25,8 +28,27 @@ public:
     // kind (ride or race) does not change the geometry.
     QByteArray file(const QString& road, bool reversed);
 
+    // One section as the file's row carries it: where it starts along the road, its length and
+    // its gradient (a fraction).
+    struct Section {
+        int index = 0;
+        double start = 0;
+        double length = 0;
+        double slope = 0;
+    };
+    // The sections of a road in riding order, from the same geometry as its file; empty for a
+    // road without nodes.
+    const std::vector<Section>& sections(const QString& road, bool reversed);
+    double roadLength(const QString& road, bool reversed);
+    // Whether the road closes on itself: its distances wrap round instead of ending.
+    static bool isLoop(const QString& road) { return road == QLatin1String(kLoopRoad); }
+    // The section under `distance` metres from the start, wrapped on a loop and held at either
+    // end of a point-to-point road; none for a road without nodes.
+    std::optional<Section> sectionAt(const QString& road, bool reversed, double distance);
+
 private:
     QHash<QString, QByteArray> cache_;
+    QHash<QString, std::vector<Section>> sections_;
 };
 
 }  // namespace nolvi::sim

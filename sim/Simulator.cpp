@@ -9,7 +9,7 @@ Simulator::Simulator(Options options)
       web_(log_),
       gateway_(QStringLiteral("gateway"), log_),
       roadWs_(QStringLiteral("road-ws"), log_),
-      roadUdp_(QStringLiteral("road-udp"), log_) {
+      roadUdp_(QStringLiteral("road-udp"), roadUdpUnmasked_) {
     log_.setEcho(options_.echo);
     for (auto& p : VirtualRadio::DemoPeripherals()) radio_->AddPeripheral(std::move(p));
 }

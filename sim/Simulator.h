@@ -2,6 +2,7 @@
 
 #include "sim/Fault.h"
 #include "sim/GatewaySim.h"
+#include "sim/RoadServerSim.h"
 #include "sim/TrafficLog.h"
 #include "sim/UdpEndpoint.h"
 #include "sim/VirtualRadio.h"
@@ -53,6 +54,8 @@ public:
     GatewaySim& screenApp() { return gatewaySim_; }
     WsEndpoint& roadWs() { return roadWs_; }
     UdpEndpoint& roadUdp() { return roadUdp_; }
+    // The road server behind both road endpoints (records and test hooks).
+    RoadServerSim& roadServer() { return roadServer_; }
     // The virtual BLE radio, for the app's plug-in to use; it starts with the demo's sensors.
     std::shared_ptr<VirtualRadio> radio() { return radio_; }
     TrafficLog& log() { return log_; }
@@ -70,6 +73,9 @@ public:
 private:
     Options options_;
     TrafficLog log_;  // first: the endpoints write to it until they are gone
+    // The road's UDP endpoint logs here, unread: its text pings carry a token, so the road
+    // server writes each datagram into `log_` itself, the token masked.
+    TrafficLog roadUdpUnmasked_;
     WebApi web_;
     WsEndpoint gateway_;
     WsEndpoint roadWs_;
@@ -77,6 +83,7 @@ private:
     std::shared_ptr<VirtualRadio> radio_ = std::make_shared<VirtualRadio>(log_);
     RealTimeRadio radioClock_{radio_};
     GatewaySim gatewaySim_{gateway_, web_};  // after the endpoint and web API it uses
+    RoadServerSim roadServer_{roadWs_, roadUdp_, web_, gatewaySim_, log_, &roadUdpUnmasked_};
 };
 
 }  // namespace nolvi::sim

@@ -266,6 +266,13 @@ void VirtualRadio::queueError(const std::string& text) {
     queue("Error~" + clean(text), latency_);
 }
 
+std::optional<Peripheral::Trainer> VirtualRadio::trainerState(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    Peripheral* p = find(address);
+    if (!p) return std::nullopt;
+    return p->trainer();
+}
+
 Peripheral* VirtualRadio::find(const std::string& address) {
     const std::string a = upper(address);
     for (auto& p : peripherals_)

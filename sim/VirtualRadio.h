@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -52,6 +53,8 @@ public:
     void SetLatency(double seconds);
     // The background relay the app starts when it leaves during a ride.
     BackgroundRelay& relay() { return relay_; }
+    // What the trainer of `address` is asked to do now; none for an unknown address.
+    std::optional<Peripheral::Trainer> trainerState(const std::string& address);
 
 private:
     using Args = std::vector<std::string>;

@@ -157,6 +157,8 @@ class TCP : public WEBSOCKETBase {
 public:
     enum class MessageType : std::int32_t { chat = 0, info = 1, warning = 2, error = 3 };
 
+    TCP() { wantsUpdate_ = true; }
+
     // Rider information waiting to be applied to the riding page's riders at the next frame.
     std::deque<std::pair<std::string, std::shared_ptr<UsersInfoPacket::UserInfo>>>
         receivedUsersInfo;

@@ -27,6 +27,7 @@ public:
     static constexpr int kPingsOnInit = 15;
     static constexpr double kKeepAliveSeconds = 5;
 
+    UDP() { wantsUpdate_ = true; }
     ~UDP() override;
 
     std::shared_ptr<UdpSocket> client;  // none until the first Init
@@ -35,7 +36,7 @@ public:
     std::int64_t lastUserPacketTimestamp_normalDir = 0;
     std::int64_t lastUserPacketTimestamp_reversedDir = 0;
 
-    bool initialized() const { return initialized_.load(); }
+    bool initialized() const { return rx_->initialized.load(); }
 
     // Makes and connects the socket, starts receiving, queues the first pings.
     void Init(const std::string& ip, int port);
@@ -55,6 +56,9 @@ public:
     // The per-frame step: hand received rider data over, then send at most one datagram.
     void RunFrame();
 
+    // The app quits: the socket is closed and released.
+    void DisposeSocket();
+
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -64,14 +68,24 @@ protected:
     void LocalUserSpectated();
 
 private:
-    void OnReceive(const std::uint8_t* data, std::size_t size);
+    // What the receive thread reaches: this state, atomics of the registries (through weak
+    // references) and the log. A new one per Init, so a late datagram of an old socket cannot
+    // reach the current queue.
+    struct ReceiveState {
+        std::atomic<bool> initialized{false};
+        std::atomic<bool> stopLogged{false};
+        std::mutex mutex;
+        std::deque<std::vector<std::uint8_t>> received;
+        ClientBase* stats = nullptr;  // alive while the socket is: closed in OnDestroy
+        std::weak_ptr<Component> sensors;
+    };
+    static void OnReceive(ReceiveState& state, const std::uint8_t* data, std::size_t size);
     void HandOver();
     void SendOne();
+    void Enqueue(std::vector<std::uint8_t> datagram);
 
-    std::atomic<bool> initialized_{false};
+    std::shared_ptr<ReceiveState> rx_ = std::make_shared<ReceiveState>();
     std::deque<std::vector<std::uint8_t>> dataToSend_;  // main thread only
-    mutable std::mutex receivedMutex_;
-    std::deque<std::vector<std::uint8_t>> receivedData_;
     ConcurrentEvent<>::Token spectatedToken_ = 0;
 };
 

@@ -14,6 +14,9 @@ public:
     void ConnectToRoad(const APIDef::RoadInfo& road);
     // Queues spectate with the logged-in user's token and uuid and this device as clientUUID.
     void Spectate();
+
+protected:
+    std::string LinkName() const override { return "MobileTCP"; }
 };
 
 }  // namespace nolvi

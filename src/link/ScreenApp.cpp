@@ -67,7 +67,7 @@ void ScreenApp::ConnectSuccess(const MobileGateway::ServerResponses::CommandResu
     if (screens) screens->connectedScreenApp = shared_from_this();
     connected = true;
     latestUpdateTimeStamp = Now();
-    if (screens && latestStatus) screens->latestShortId = latestStatus->payload.short_id;
+    if (screens && latestStatus) screens->SetLatestShortId(latestStatus->payload.short_id);
 
     MobileGateway* gateway = MobileGateway::instance;
     if (!gateway) return;

@@ -55,6 +55,7 @@ ScreenApp::ScreenAppPlatform PlatformOf(const std::string& name) {
 
 void ScreenManager::Awake() {
     if (!ClaimInstance()) return;
+    SetLatestShortId(std::nullopt);
     InvokeRepeating("CheckScreenApp", kCheckPeriod, kCheckPeriod, [this] { CheckScreenApp(); });
 }
 
@@ -87,7 +88,13 @@ void ScreenManager::OnDisable() {
 }
 
 void ScreenManager::OnDestroy() {
+    if (IsInstance()) SetLatestShortId(std::nullopt);
     ReleaseInstance();
+}
+
+void ScreenManager::SetLatestShortId(std::optional<int> shortId) {
+    latestShortId = shortId;
+    latestShortIdMirror = shortId ? *shortId : -1;
 }
 
 void ScreenManager::ReceivedClientStatus(
@@ -103,7 +110,7 @@ void ScreenManager::ReceivedClientStatus(
     // A new record each time: the UDP receive thread may hold the previous one.
     app.latestStatus =
         std::make_shared<const MobileGateway::ServerResponses::ClientStatus>(clientStatus);
-    if (connectedScreenApp == it->second) latestShortId = p.short_id;
+    if (connectedScreenApp == it->second) SetLatestShortId(p.short_id);
 
     const MobileGateway* gateway = MobileGateway::instance;
     const CatXRiding* riding = Riding();
@@ -217,7 +224,7 @@ void ScreenManager::ClickScreenAppDisconnectButton(const std::shared_ptr<ScreenA
     if (screenApp) screenApp->Disconnect();
     Store(*this).DeleteKey("screenapp");
     connectedScreenApp.reset();
-    latestShortId.reset();
+    SetLatestShortId(std::nullopt);
 }
 
 void ScreenManager::checkScreenAppQualitySettings(const std::shared_ptr<ScreenApp>& screenApp) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -24,7 +25,12 @@ public:
     RoutineHandle wait;  // the ride-mismatch recovery while it runs
 
     // The rider's short id in the connected Screen App's latest status; none without one.
+    // Written through SetLatestShortId only, which keeps the mirror below in step.
     std::optional<int> latestShortId;
+    // latestShortId for the road server's receive thread, which may not touch this component:
+    // -1 while there is none. Process-wide, so it outlives the registry.
+    static inline std::atomic<int> latestShortIdMirror{-1};
+    void SetLatestShortId(std::optional<int> shortId);
 
     void ReceivedClientStatus(const MobileGateway::ServerResponses::ClientStatus& clientStatus);
     // Every 2 s: control_ping and the side panel's Screen App status.

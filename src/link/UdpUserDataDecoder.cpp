@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
+#include <cstring>
 #include <string>
 
 namespace nolvi {
@@ -18,9 +18,17 @@ constexpr std::size_t kShortId = 0, kSection = 2, kDeltaL = 4, kDeltaW = 8, kVel
 
 template <class T>
 T Le(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    return static_cast<T>(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        // One unaligned load: the wire order is the host's.
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+        return static_cast<T>(v);
+    }
 }
 
 float LeFloat(const std::uint8_t* p) {
@@ -37,14 +45,24 @@ float FloatField(UdpUserDataDecoder::Bytes b, std::size_t offset) {
     return std::bit_cast<float>(Field<std::uint32_t>(b, offset));
 }
 
+// The short id as decimal text, written into the id's own (short-string) storage: this runs
+// for every rider of every datagram, so the digits come from independent lookups.
 void SetId(std::string& id, std::uint16_t shortId) {
-    char text[8];
-    const auto end = std::to_chars(text, text + sizeof text, shortId).ptr;
-    id.assign(text, end);
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const unsigned v = shortId, hi = v / 100, lo = (v % 100) * 2;
+    const char text[5] = {static_cast<char>('0' + hi / 100), kPairs[(hi % 100) * 2],
+                          kPairs[(hi % 100) * 2 + 1], kPairs[lo], kPairs[lo + 1]};
+    const std::size_t n = v >= 10000 ? 5 : v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    if (id.size() != n) id.resize(n);
+    char* out = id.data();
+    for (std::size_t i = 0; i < n; ++i) out[i] = text[5 - n + i];
 }
 
 // The record at p, known to hold USER_LEN bytes.
-void Decode(const std::uint8_t* p, CoreCommunicator::RiderData& out) {
+[[gnu::always_inline]] inline void Decode(const std::uint8_t* p, CoreCommunicator::RiderData& out) {
     const std::uint32_t distance = Le<std::uint32_t>(p + kDistance);
     const std::uint8_t flags = p[kFlags];
     out.s =

@@ -1,7 +1,11 @@
 #include "ride/CatXRiding.h"
 
+#include "app/PageManager.h"
+#include "backend/LoginManager.h"
+#include "link/ScreenManager.h"
 #include "platform/Log.h"
 #include "platform/ui/Text.h"
+#include "sensors/SensorManager.h"
 
 namespace nolvi {
 
@@ -43,9 +47,27 @@ void CatXRiding::PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> 
     summary = std::move(summaryRideInfo);
 }
 
-void CatXRiding::LeaveRideTimeOut() {}
+// The summary page itself comes later; leaving the ride is what the stop answer needs now.
+void CatXRiding::LeaveRideTimeOut() {
+    if (!leaveRideRequested) return;
+    riderList.clear();
+    leaveRideRequested = false;
+    if (PageManager* pm = PageManager::instance) pm->Wait(false);
+    DisableRidingMode();
+}
 
-void CatXRiding::StopApps() {}
+void CatXRiding::StopApps() {
+    if (ScreenManager* screens = ScreenManager::instance; screens && screens->connectedScreenApp)
+        screens->connectedScreenApp->latestStatus.reset();
+    LoginManager* login = LoginManager::instance;
+    if (!login || !login->loggedInUserInfo) {
+        if (PageManager* pm = PageManager::instance) pm->Wait(false);
+        return;
+    }
+    if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
+        sensors->TCP->EndRideTCP();
+    DisableRidingMode();
+}
 
 void CatXRiding::UpdateEndRide(
     const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times) {

@@ -33,8 +33,17 @@ protected:
     void OnDestroy() override;
 
 private:
-    // Position in riderList by short id, so a merge never scans the list.
+    void RebuildIndex();
+    // The entry the own rider's short id names, or nullptr.
+    const CoreCommunicator::RiderData* FindOwn(std::uint16_t shortId) const;
+
+    // Position in riderList of the first entry of each short id, so a merge never scans the
+    // list.
     std::unordered_map<std::string, std::size_t> index_;
+    // The list holds an id twice (only a first datagram can bring that in).
+    bool duplicates_ = false;
+    // A datagram was dropped for want of a Screen App status since the last accepted one.
+    bool droppedLogged_ = false;
 };
 
 }  // namespace nolvi

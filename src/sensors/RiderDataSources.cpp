@@ -1,5 +1,7 @@
 #include "sensors/RiderDataSources.h"
 
+#include "ride/RideManager.h"
+
 namespace nolvi {
 
 std::function<std::optional<double>()>& MyRiderSlopeSource() {
@@ -8,9 +10,10 @@ std::function<std::optional<double>()>& MyRiderSlopeSource() {
 }
 
 std::optional<double> MyRiderSlope() {
-    auto& source = MyRiderSlopeSource();
-    if (!source) return std::nullopt;
-    return source();
+    if (auto& source = MyRiderSlopeSource()) return source();
+    const RideManager* rides = RideManager::instance;
+    if (!rides || !rides->myLatestRiderData) return std::nullopt;
+    return rides->myLatestRiderData->m;
 }
 
 }  // namespace nolvi

@@ -1,5 +1,7 @@
 #include "sensors/ScreenSensors.h"
 
+#include "ride/RideManager.h"
+
 namespace nolvi {
 
 std::function<std::optional<RiderValues>()>& MyRiderValuesSource() {
@@ -8,9 +10,11 @@ std::function<std::optional<RiderValues>()>& MyRiderValuesSource() {
 }
 
 RiderValues MyRiderValues() {
-    auto& source = MyRiderValuesSource();
-    if (!source) return {};
-    return source().value_or(RiderValues{});
+    if (auto& source = MyRiderValuesSource()) return source().value_or(RiderValues{});
+    const RideManager* rides = RideManager::instance;
+    if (!rides || !rides->myLatestRiderData) return {};
+    const auto& own = *rides->myLatestRiderData;
+    return RiderValues{.hr = own.hr, .cp = own.cp, .cc = own.cc};
 }
 
 void ScreenHR::Reset() {

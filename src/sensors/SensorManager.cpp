@@ -9,6 +9,7 @@
 #include "app/PageManager.h"
 #include "backend/LoginManager.h"
 #include "link/ScreenManager.h"
+#include "link/UdpSensorDataEncoder.h"
 #include "platform/Ascii.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -148,11 +149,10 @@ void SensorManager::Awake() {
 void SensorManager::OnEnable() {
     if (!IsInstance()) return;
     Ref<SensorManager> self(this);
-    antToken_ =
-        MobileGateway::OnReceveicedAntSensor.Add(
-            [self](const MobileGateway::ServerResponses::AntSensor& sensor) {
-                if (SensorManager* m = self.Get()) m->ReceveicedAntSensor(sensor.payload);
-            });
+    antToken_ = MobileGateway::OnReceveicedAntSensor.Add(
+        [self](const MobileGateway::ServerResponses::AntSensor& sensor) {
+            if (SensorManager* m = self.Get()) m->ReceveicedAntSensor(sensor.payload);
+        });
     focusToken_ = GetEngine().onFocusChanged.Add([self](bool focused) {
         if (SensorManager* m = self.Get()) m->OnFocusChanged(focused);
     });
@@ -174,6 +174,7 @@ void SensorManager::OnDestroy() {
 }
 
 void SensorManager::OnApplicationQuit() {
+    if (MobileUDP* udp = UDP.Get()) udp->DisposeSocket();
     BluetoothLEHardwareInterface::StopBackground();
     BluetoothLEHardwareInterface::DeInitialize(nullptr);
 }
@@ -791,17 +792,28 @@ void SensorManager::OnFocusChanged(bool focused) {
 }
 
 void SensorManager::ConnectToRoad(std::shared_ptr<APIDef::RoadInfo> road) {
-    connectedRoadInfo = std::move(road);
-    // The UDP and TCP links to the road server open here once they exist.
-    if (connectedRoadInfo)
-        Log::Info("SensorManager: joined road " + connectedRoadInfo->label + " at " +
-                  connectedRoadInfo->ip);
+    connectedRoadInfo = road;
+    if (!road) {
+        Log::Warning("SensorManager: no road to join");
+        return;
+    }
+    Log::Info("SensorManager: joined road " + road->label + " at " + road->ip);
+    MobileUDP* udp = UDP.Get();
+    if (udp) udp->ConnectToRoad(road);
+    if (MobileTCP* tcp = TCP.Get()) {
+        tcp->ConnectToRoad(*road);
+        // The new socket's silence counts from the join (the time the UDP link took as its
+        // own): the server needs a moment to answer spectate, and the watchdog must not
+        // rebuild the link again while it does.
+        if (udp) tcp->lastTcpPingTime = udp->lastPacketTime.load();
+    }
 }
 
 void SensorManager::Reset() {
     Log::Info("SensorManager: Reset!");
     connectedRoadInfo.reset();
-    // The road-server links close here once they exist.
+    if (MobileUDP* udp = UDP.Get()) udp->Disconnect();
+    if (MobileTCP* tcp = TCP.Get()) tcp->Disconnect();
 }
 
 void SensorManager::ShowTrainerSelect() {
@@ -825,7 +837,9 @@ void SensorManager::SelectTrainerSelectPanel(int trainer) {
 }
 
 void SensorManager::SendZeroPower() {
-    Log::Info("SensorManager: zero power for the road server (no road link yet)");
+    Log::Info("SensorManager: zero power for the road server");
+    if (MobileUDP* udp = UDP.Get())
+        udp->SendSensorValue(UdpSensorDataEncoder::kPower, 0, udp->shortID, false);
 }
 
 // Connection ----------------------------------------------------------------------------------

@@ -197,8 +197,7 @@ public:
     // Deletes a remembered key and the address field that mirrors it.
     void ForgetKey(const std::string& key);
     void Remember(const std::string& key, const std::string& value);
-    // The zero power value the road server gets when a power or trainer source goes. The road
-    // link does not exist yet: it is logged.
+    // The zero power value the road server gets when a power or trainer source goes.
     void SendZeroPower();
 
     // A field read past the end of a value (or of a size no reader knows): the value is dropped.

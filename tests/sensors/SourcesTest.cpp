@@ -507,8 +507,12 @@ TEST_F(HandOverTest, NoRelayWithoutARideOrTheScreenAppsStatus) {
     EXPECT_FALSE(sm().connectedRoadInfo);
     Focus(false);
     Focus(true);
-    ScreenManager::instance->latestShortId.reset();
-    sm().ConnectToRoad(std::make_shared<APIDef::RoadInfo>());
+    ScreenManager::instance->SetLatestShortId(std::nullopt);
+    auto road = std::make_shared<APIDef::RoadInfo>();
+    road->ip = "127.0.0.1";
+    road->udpPort = "5003";
+    road->tcpPort = "5004";
+    sm().ConnectToRoad(road);
     Focus(false);
     EXPECT_TRUE(Starts().empty());
 }

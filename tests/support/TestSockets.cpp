@@ -31,6 +31,10 @@ std::shared_ptr<UdpSocket> TestSockets::CreateUdp() {
     return s;
 }
 
+std::shared_ptr<TcpSocket> TestSockets::CreateTcp() {
+    return tcpFactory ? tcpFactory() : nullptr;
+}
+
 std::vector<std::shared_ptr<TestWebSocket>> TestSockets::WebSockets() const {
     std::lock_guard lock(mutex_);
     return webSockets_;

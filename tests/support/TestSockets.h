@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,8 @@ public:
 
     std::shared_ptr<WebSocket> CreateWebSocket() override;
     std::shared_ptr<UdpSocket> CreateUdp() override;
+    // What tcpFactory makes; none without one.
+    std::shared_ptr<TcpSocket> CreateTcp() override;
     // When the engine goes, its sockets close and forget the app's callbacks (a later engine on
     // the same platform must never reach the old app through them).
     void SetDispatcher(Dispatcher* dispatcher) override;
@@ -36,6 +39,8 @@ public:
     bool autoOpen = true;
     // What UDP Connect returns.
     bool udpConnectSucceeds = true;
+    // Makes the TCP streams (a test puts real ones over loopback here).
+    std::function<std::shared_ptr<TcpSocket>()> tcpFactory;
 
 private:
     std::shared_ptr<DispatcherLink> link_;

@@ -53,6 +53,16 @@ bool TestUdp::IsOpen() const {
     return open_;
 }
 
+std::string TestUdp::LocalAddress() const {
+    std::lock_guard lock(mutex_);
+    return open_ ? kLocalAddress : "";
+}
+
+std::uint16_t TestUdp::LocalPort() const {
+    std::lock_guard lock(mutex_);
+    return open_ ? static_cast<std::uint16_t>(40000 + connects_) : 0;
+}
+
 std::string TestUdp::host() const {
     std::lock_guard lock(mutex_);
     return host_;

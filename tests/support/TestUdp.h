@@ -27,6 +27,10 @@ public:
     void Send(std::vector<std::uint8_t> datagram) override;
     void Close() override;
     bool IsOpen() const override;
+    // While open: the phone's address and a port of its own per socket.
+    std::string LocalAddress() const override;
+    std::uint16_t LocalPort() const override;
+    static constexpr const char* kLocalAddress = "192.168.1.20";
 
     std::string host() const;
     std::uint16_t port() const;

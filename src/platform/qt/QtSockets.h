@@ -8,11 +8,12 @@
 
 namespace nolvi {
 
-// Makes websockets and UDP sockets that deliver through the engine's dispatcher.
+// Makes websockets, UDP sockets and TCP streams that deliver through the engine's dispatcher.
 class QtSockets : public Sockets, public NeedsDispatcher {
 public:
     std::shared_ptr<WebSocket> CreateWebSocket() override;
     std::shared_ptr<UdpSocket> CreateUdp() override;
+    std::shared_ptr<TcpSocket> CreateTcp() override;
     void SetDispatcher(Dispatcher* dispatcher) override { link_->Set(dispatcher); }
 
 private:

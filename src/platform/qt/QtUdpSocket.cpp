@@ -1,5 +1,6 @@
 #include "platform/qt/QtUdpSocket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -47,6 +48,12 @@ bool QtUdpSocket::Connect(const std::string& host, std::uint16_t port) {
             lastErr = errno;
             continue;
         }
+        // The port is this socket's alone: no other socket may bind it and take its datagrams.
+        const int off = 0;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
+#ifdef SO_REUSEPORT
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &off, sizeof off);
+#endif
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
         lastErr = errno;
         ::close(fd);
@@ -131,6 +138,19 @@ void QtUdpSocket::Close() {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
+}
+
+std::string QtUdpSocket::LocalAddress() const {
+    if (fd_ < 0) return {};
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* where = nullptr;
+    if (addr.ss_family == AF_INET) where = &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr;
+    if (addr.ss_family == AF_INET6) where = &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr;
+    if (!where || !::inet_ntop(addr.ss_family, where, text, sizeof text)) return {};
+    return text;
 }
 
 std::uint16_t QtUdpSocket::LocalPort() const {

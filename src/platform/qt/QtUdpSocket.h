@@ -24,7 +24,8 @@ public:
     void Close() override;
     bool IsOpen() const override { return open_; }
 
-    // The local port after Connect (0 when closed).
+    // The local end after Connect ("" and 0 when closed).
+    std::string LocalAddress() const override;
     std::uint16_t LocalPort() const override;
 
 private:

@@ -1,0 +1,770 @@
+#include "sim/RoadServerSim.h"
+
+#include "sim/Fixtures.h"
+#include "sim/GatewaySim.h"
+#include "sim/UdpEndpoint.h"
+#include "sim/WebApi.h"
+#include "sim/WsEndpoint.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QtDebug>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace nolvi::sim {
+namespace {
+
+constexpr QLatin1String kSeparator("|||");
+constexpr QLatin1String kPingPrefix("udpping_");
+
+// The rider model: one mass for rider and bike, rolling and air resistance, gravity on the
+// slope.
+constexpr double kMass = 80.0;
+constexpr double kGravity = 9.81;
+constexpr double kRolling = 0.004;
+constexpr double kDragArea = 0.32;  // CdA, m²
+constexpr double kAirDensity = 1.225;
+
+constexpr int kDevicePower = 11;
+constexpr int kDeviceCadence = 122;
+constexpr int kDeviceHeartRate = 120;
+
+struct BotSetup {
+    int shortId;
+    const char* name;
+    const char* country;
+    int power;
+    int cadence;
+    int heartRate;
+    double start;  // metres ahead of the user's start
+};
+
+// Short ids above what an account can have, so a bot never shares one with a rider.
+constexpr BotSetup kBots[] = {
+    {60001, "Bot Alba", "it", 160, 82, 128, 120},
+    {60002, "Bot Bruno", "de", 220, 88, 141, 340},
+    {60003, "Bot Carla", "es", 280, 94, 155, 610},
+};
+
+const QSet<QString>& handledCommands() {
+    static const QSet<QString> names{
+        QStringLiteral("spectate"),   QStringLiteral("ping"),
+        QStringLiteral("users_info"), QStringLiteral("get_segments_times"),
+        QStringLiteral("message"),    QStringLiteral("turn"),
+        QStringLiteral("stop_client")};
+    return names;
+}
+
+QString displayName(const QJsonObject& user) {
+    const QString full = (user.value(QLatin1String("fname")).toString() + QLatin1Char(' ') +
+                          user.value(QLatin1String("lname")).toString())
+                             .trimmed();
+    return full.isEmpty() ? user.value(QLatin1String("short_name")).toString() : full;
+}
+
+QString countryCode(const QJsonObject& user) {
+    return user.value(QLatin1String("country")).toObject().value(QLatin1String("code1")).toString();
+}
+
+template <typename T>
+void put(QByteArray& out, T value) {
+    T le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char*>(&le), sizeof(le));
+}
+
+void putFloat(QByteArray& out, double value) {
+    const float f = static_cast<float>(value);
+    quint32 bits = 0;
+    std::memcpy(&bits, &f, sizeof(bits));
+    put<quint32>(out, bits);
+}
+
+quint16 clamp16(double value) {
+    return static_cast<quint16>(std::clamp(std::lround(value), 0L, 65535L));
+}
+
+template <typename T>
+T readLe(const QByteArray& bytes, int offset) {
+    return qFromLittleEndian<T>(bytes.constData() + offset);
+}
+
+}  // namespace
+
+RoadServerSim::RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web,
+                             const GatewaySim& screen, TrafficLog& log, TrafficLog* unmasked)
+    : ws_(ws),
+      udp_(udp),
+      web_(web),
+      screen_(screen),
+      log_(log),
+      unmasked_(unmasked),
+      roadsFixture_(Fixtures::json(QStringLiteral("roads.json")).object()),
+      context_(std::make_unique<QObject>()) {
+    clock_.start();
+    for (const BotSetup& setup : kBots) {
+        Rider bot;
+        bot.shortId = setup.shortId;
+        bot.bot = true;
+        bot.name = QString::fromLatin1(setup.name);
+        bot.country = QString::fromLatin1(setup.country);
+        bot.power = setup.power;
+        bot.cadence = setup.cadence;
+        bot.heartRate = setup.heartRate;
+        bots_.push_back(bot);
+    }
+    enterRoad(currentRoad());
+
+    tickTimer_ = new QTimer(context_.get());
+    tickTimer_->setInterval(kTickMs);
+    QObject::connect(tickTimer_, &QTimer::timeout, context_.get(), [this] { tick(); });
+    tickTimer_->start();
+
+    ws_.setBinaryHandler(
+        [this](int client, const QByteArray& bytes) { onFrame(client, bytes, true); });
+    ws_.setTextHandler(
+        [this](int client, const QString& text) { onFrame(client, text.toUtf8(), false); });
+    ws_.setDisconnectHandler([this](int client) {
+        if (clients_.erase(client) > 0) qInfo("road-sim: client %d left", client);
+    });
+    udp_.setHandler([this](const QByteArray& datagram) { onDatagram(datagram); });
+}
+
+RoadServerSim::~RoadServerSim() {
+    ws_.setBinaryHandler(nullptr);
+    ws_.setTextHandler(nullptr);
+    ws_.setDisconnectHandler(nullptr);
+    udp_.setHandler(nullptr);
+}
+
+// ---- records ----
+
+QList<RoadServerSim::Command> RoadServerSim::commands(const QString& name) const {
+    QList<Command> found;
+    for (const Command& command : commands_)
+        if (command.name == name) found.append(command);
+    return found;
+}
+
+std::optional<RoadServerSim::Command> RoadServerSim::lastCommand(const QString& name) const {
+    for (auto it = commands_.crbegin(); it != commands_.crend(); ++it)
+        if (it->name == name) return *it;
+    return std::nullopt;
+}
+
+QList<RoadServerSim::Packet> RoadServerSim::sensorPackets() const {
+    QList<Packet> found;
+    for (const Packet& packet : packets_)
+        if (packet.kind == Packet::Kind::Sensor) found.append(packet);
+    return found;
+}
+
+QList<RoadServerSim::Packet> RoadServerSim::udpPings() const {
+    QList<Packet> found;
+    for (const Packet& packet : packets_)
+        if (packet.kind == Packet::Kind::Ping) found.append(packet);
+    return found;
+}
+
+void RoadServerSim::clearRecords() {
+    commands_.clear();
+    packets_.clear();
+}
+
+QList<int> RoadServerSim::spectators() const {
+    QList<int> ids;
+    for (const auto& [id, client] : clients_)
+        if (client.spectating) ids.append(id);
+    return ids;
+}
+
+std::optional<RoadServerSim::Rider> RoadServerSim::userRider() const {
+    return user_;
+}
+
+QList<RoadServerSim::Rider> RoadServerSim::riders() const {
+    QList<Rider> list(bots_.begin(), bots_.end());
+    if (user_) list.append(*user_);
+    return list;
+}
+
+// ---- websocket ----
+
+void RoadServerSim::onFrame(int client, const QByteArray& bytes, bool binary) {
+    // Reasons only, never the frame: it may carry a token.
+    if (bytes.size() > kMaxFrameBytes) {
+        qWarning("road-sim: client %d: frame of %lld bytes is too large, dropped", client,
+                 static_cast<long long>(bytes.size()));
+        return;
+    }
+    const QString text = QString::fromUtf8(bytes).trimmed();
+    if (!text.endsWith(kSeparator)) {
+        qWarning("road-sim: client %d: frame without \"|||\" at its end, dropped", client);
+        return;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(text.chopped(kSeparator.size()).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning(
+            "road-sim: client %d: unreadable frame (%s), dropped", client,
+            qPrintable(error.error != QJsonParseError::NoError ? error.errorString()
+                                                               : QStringLiteral("not an object")));
+        return;
+    }
+    const QJsonObject object = document.object();
+    if (object.value(QLatin1String("type")).toString() != QLatin1String("request")) {
+        qWarning("road-sim: client %d: frame of type \"%s\" is not a request, dropped", client,
+                 qPrintable(object.value(QLatin1String("type")).toString().left(40)));
+        return;
+    }
+    Command command;
+    command.name = object.value(QLatin1String("request")).toString();
+    command.payload = object.value(QLatin1String("payload")).toObject();
+    command.client = client;
+    command.binary = binary;
+    commands_.append(command);
+    if (!handledCommands().contains(command.name)) {
+        qWarning("road-sim: client %d: unknown command \"%s\", not answered", client,
+                 qPrintable(command.name.left(40)));
+        return;
+    }
+    handle(client, command);
+}
+
+void RoadServerSim::handle(int client, const Command& command) {
+    const QString& name = command.name;
+    const QJsonObject& payload = command.payload;
+    if (name == QLatin1String("spectate")) {
+        onSpectate(client, payload);
+    } else if (name == QLatin1String("ping")) {
+        respond(client, name, QJsonObject());
+    } else if (name == QLatin1String("users_info")) {
+        onUsersInfo(client, payload);
+    } else if (name == QLatin1String("get_segments_times")) {
+        respond(client, name, segmentsTimes());
+    } else if (name == QLatin1String("message")) {
+        onChat(client, payload);
+    } else if (name == QLatin1String("turn")) {
+        onTurn(client, payload);
+    } else if (name == QLatin1String("stop_client")) {
+        respond(client, name, QJsonObject{{"summary", summary()}});
+    }
+}
+
+void RoadServerSim::onSpectate(int client, const QJsonObject& payload) {
+    const QString uuid = payload.value(QLatin1String("uuid")).toString();
+    const std::optional<QJsonObject> user =
+        web_.sessionUser(uuid, payload.value(QLatin1String("token")).toString());
+    if (!user) {
+        qWarning("road-sim: client %d: spectate without a live session, refused", client);
+        respond(client, QStringLiteral("spectate"), QJsonObject(), 403);
+        return;
+    }
+    if (spectateReply_ == SpectateReply::Silent) return;
+    if (spectateReply_ == SpectateReply::Refuse) {
+        respond(client, QStringLiteral("spectate"), QJsonObject(), spectateStatus_);
+        return;
+    }
+    const int shortId = user->value(QLatin1String("shortId")).toInt();
+    Client& entry = clients_[client];
+    entry.uuid = uuid;
+    entry.shortId = shortId;
+    entry.spectating = true;
+    userShortId_ = shortId;
+    ensureUserRider(shortId, *user);
+    qInfo("road-sim: client %d spectates rider %d", client, shortId);
+    const QJsonObject answer{{"id", shortId}, {"uuid", uuid}};
+    if (spectateDelayMs_ <= 0) {
+        respond(client, QStringLiteral("spectate"), answer);
+        return;
+    }
+    QTimer::singleShot(spectateDelayMs_, context_.get(), [this, client, answer] {
+        respond(client, QStringLiteral("spectate"), answer);
+    });
+}
+
+void RoadServerSim::onUsersInfo(int client, const QJsonObject& payload) {
+    const QJsonValue ids = payload.value(QLatin1String("ids"));
+    if (!ids.isArray()) {
+        qWarning("road-sim: client %d: users_info without a list of ids, not answered", client);
+        return;
+    }
+    // Written by hand: the answer keeps the asked order, which a JSON object of Qt would sort.
+    QStringList members;
+    QSet<QString> seen;
+    for (const QJsonValue& id : ids.toArray()) {
+        const QString key = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
+        if (key.isEmpty() || seen.contains(key)) continue;
+        seen.insert(key);
+        bool ok = false;
+        const int shortId = key.toInt(&ok);
+        members << json(key) + QLatin1Char(':') + json(ok ? userInfo(shortId) : QJsonValue());
+    }
+    if (silent_) return;
+    sendTo(client,
+           frameText(QStringLiteral("response"), QStringLiteral("users_info"),
+                     QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'), 200));
+}
+
+void RoadServerSim::onChat(int client, const QJsonObject& payload) {
+    const QString message = payload.value(QLatin1String("message")).toString();
+    std::optional<QJsonObject> user =
+        web_.sessionUser(payload.value(QLatin1String("uuid")).toString(),
+                         payload.value(QLatin1String("token")).toString());
+    if (!user) {
+        qWarning("road-sim: client %d: chat line without a live session, dropped", client);
+        return;
+    }
+    if (message.isEmpty()) {
+        qWarning("road-sim: client %d: empty chat line, dropped", client);
+        return;
+    }
+    if (silent_) return;
+    const QJsonObject relayed{
+        {"type", 0},
+        {"message", message},
+        {"sender", displayName(*user)},
+        {"country_code", countryCode(*user)},
+        {"shortID", QString::number(user->value(QLatin1String("shortId")).toInt())},
+    };
+    sendRequest(QStringLiteral("message"), relayed);
+}
+
+void RoadServerSim::onTurn(int client, const QJsonObject&) {
+    const auto it = clients_.find(client);
+    if (it == clients_.end() || !it->second.spectating || !user_ ||
+        user_->shortId != it->second.shortId) {
+        qWarning("road-sim: client %d: turn before an accepted spectate, ignored", client);
+        return;
+    }
+    const double length = nodes_.roadLength(road_, user_->reversed);
+    user_->reversed = !user_->reversed;
+    const double back = length - user_->along;
+    place(*user_, back > 0 && back < length ? back : 0);
+    qInfo("road-sim: rider %d turned round", user_->shortId);
+    if (silent_) return;
+    const QString id = QString::number(user_->shortId);
+    sendTo(client, frameText(QStringLiteral("request"), QStringLiteral("user_turning"),
+                             json(QJsonObject{{"id", id}}), std::nullopt));
+    sendTo(client, frameText(QStringLiteral("request"), QStringLiteral("user_turned"),
+                             json(QJsonObject{{"id", id}}), std::nullopt));
+}
+
+QJsonValue RoadServerSim::userInfo(int shortId) const {
+    for (const Rider& bot : bots_) {
+        if (bot.shortId != shortId) continue;
+        return QJsonObject{{"name", bot.name},
+                           {"country", bot.country},
+                           {"userWeight", 70.0},
+                           {"gearWeight", 8.0},
+                           {"frontalArea", 0.4},
+                           {"gender", 1},
+                           {"type", 1},
+                           {"kit_id", 1},
+                           {"bike_id", 1},
+                           {"helmet_id", 1},
+                           {"glasses_id", 1},
+                           {"uuid", QStringLiteral("bot-%1").arg(shortId)},
+                           {"products", QJsonArray()}};
+    }
+    if (user_ && user_->shortId == shortId && !user_->user.isEmpty()) {
+        const QJsonObject& u = user_->user;
+        return QJsonObject{{"name", displayName(u)},
+                           {"country", countryCode(u)},
+                           {"userWeight", u.value(QLatin1String("user_weight")).toDouble()},
+                           {"gearWeight", u.value(QLatin1String("gear_weight")).toDouble()},
+                           {"frontalArea", u.value(QLatin1String("frontal_area")).toDouble()},
+                           {"gender", u.value(QLatin1String("gender")).toInt()},
+                           {"type", u.value(QLatin1String("type")).toInt()},
+                           {"kit_id", 0},
+                           {"bike_id", 0},
+                           {"helmet_id", 0},
+                           {"glasses_id", 0},
+                           {"uuid", u.value(QLatin1String("uuid")).toString()},
+                           {"products", QJsonArray()}};
+    }
+    return QJsonValue();
+}
+
+// Each segment of the road with a few best times (ms), made from its length.
+QJsonArray RoadServerSim::segmentsTimes() const {
+    QJsonArray list;
+    const QJsonObject segments =
+        roadsFixture_.value(QLatin1String("segments")).toObject().value(road_).toObject();
+    for (const char* direction : {"normal", "reversed"}) {
+        for (const QJsonValue& value : segments.value(QLatin1String(direction)).toArray()) {
+            const QJsonObject segment = value.toObject();
+            const double length = segment.value(QLatin1String("length")).toDouble();
+            QJsonArray times;
+            for (double speed : {9.5, 8.5, 7.5})
+                times.append(static_cast<int>(std::lround(length / speed * 1000)));
+            list.append(QJsonObject{{"segmentID", segment.value(QLatin1String("id")).toInt()},
+                                    {"times", times}});
+        }
+    }
+    return list;
+}
+
+QJsonObject RoadServerSim::summary() const {
+    if (!user_ || user_->ticks == 0) {
+        return QJsonObject{
+            {"distance", 0},    {"climbed", 0},        {"ride_time", 0},      {"max_power", 0},
+            {"avg_power", 0},   {"max_speed", 0},      {"avg_speed", 0},      {"avg_cadence", 0},
+            {"max_cadence", 0}, {"avg_heart_rate", 0}, {"max_heart_rate", 0}, {"ifs", 0},
+            {"tss", 0}};
+    }
+    const Rider& r = *user_;
+    const double ticks = r.ticks;
+    const double avgPower = r.powerSum / ticks;
+    const double ftp = std::max(r.user.value(QLatin1String("ftp")).toDouble(240), 1.0);
+    const double intensity = avgPower / ftp;
+    return QJsonObject{
+        {"distance", static_cast<int>(std::lround(r.distance))},
+        {"climbed", static_cast<int>(std::lround(r.climbed))},
+        {"ride_time", static_cast<int>(std::lround(r.rideTime * 1000))},
+        {"max_power", r.maxPower},
+        {"avg_power", std::round(avgPower * 10) / 10},
+        {"max_speed", std::round(r.maxSpeed * 100) / 100},
+        {"avg_speed", r.rideTime > 0 ? std::round(r.distance / r.rideTime * 100) / 100 : 0.0},
+        {"avg_cadence", std::round(r.cadenceSum / ticks * 10) / 10},
+        {"max_cadence", r.maxCadence},
+        {"avg_heart_rate", std::round(r.heartRateSum / ticks * 10) / 10},
+        {"max_heart_rate", r.maxHeartRate},
+        {"ifs", std::round(intensity * 1000) / 1000},
+        {"tss", std::round(r.rideTime / 3600 * intensity * intensity * 1000) / 10},
+    };
+}
+
+// ---- scripted frames ----
+
+QString RoadServerSim::json(const QJsonValue& value) {
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    const QString wrapped =
+        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QString RoadServerSim::frameText(const QString& type, const QString& name,
+                                 const QString& payloadJson, std::optional<int> status) {
+    QString text = QStringLiteral("{\"type\":%1,\"request\":%2,\"timestamp\":%3,")
+                       .arg(json(type), json(name))
+                       .arg(QDateTime::currentSecsSinceEpoch());
+    if (status) text += QStringLiteral("\"status\":%1,").arg(*status);
+    return text + QStringLiteral("\"message\":\"\",\"payload\":") + payloadJson + QLatin1Char('}');
+}
+
+bool RoadServerSim::sendTo(int client, const QString& text) {
+    return ws_.sendText(client, text);
+}
+
+bool RoadServerSim::respond(int client, const QString& name, const QJsonValue& payload,
+                            int status) {
+    if (silent_) return false;
+    return sendTo(client, frameText(QStringLiteral("response"), name, json(payload), status));
+}
+
+int RoadServerSim::sendRequest(const QString& name, const QJsonValue& payload) {
+    return ws_.sendTextToAll(
+        frameText(QStringLiteral("request"), name, json(payload), std::nullopt));
+}
+
+int RoadServerSim::sendResponse(const QString& name, const QJsonValue& payload, int status) {
+    return ws_.sendTextToAll(frameText(QStringLiteral("response"), name, json(payload), status));
+}
+
+int RoadServerSim::sendRaw(const QString& text) {
+    return ws_.sendTextToAll(text);
+}
+
+int RoadServerSim::sendUserDisconnected(int shortId) {
+    return sendRequest(QStringLiteral("user_disconnected"),
+                       QJsonObject{{"id", QString::number(shortId)}});
+}
+
+int RoadServerSim::sendServerDown() {
+    return sendRequest(QStringLiteral("server_down"));
+}
+
+int RoadServerSim::sendDisconnectClient(std::optional<QJsonObject> summary) {
+    return sendRequest(QStringLiteral("disconnect_client"),
+                       QJsonObject{{"summary", summary ? *summary : this->summary()}});
+}
+
+int RoadServerSim::sendLapEnded(int time, int lap) {
+    return sendRequest(QStringLiteral("lap_ended"), QJsonObject{{"time", time}, {"lap", lap}});
+}
+
+int RoadServerSim::sendSegmentEnded(const QString& segmentUuid) {
+    return sendRequest(QStringLiteral("segment_ended"), QJsonObject{{"segmentUuid", segmentUuid}});
+}
+
+int RoadServerSim::closeClients() {
+    const QList<int> ids = ws_.clients();
+    clients_.clear();
+    for (int id : ids) ws_.close(id);
+    return static_cast<int>(ids.size());
+}
+
+// ---- UDP ----
+
+void RoadServerSim::logDatagram(const QByteArray& shown) {
+    TrafficLog::Entry entry;
+    entry.channel = QStringLiteral("road-udp");
+    entry.kind = QStringLiteral("datagram");
+    entry.body = shown;
+    entry.peer =
+        udp_.lastSender().toString() + QLatin1Char(':') + QString::number(udp_.lastSenderPort());
+    log_.add(std::move(entry));
+}
+
+void RoadServerSim::onDatagram(const QByteArray& datagram) {
+    if (unmasked_) unmasked_->clear();
+    Packet packet;
+    packet.arrivalMs = clock_.elapsed();
+    packet.arrival = QDateTime::currentDateTimeUtc();
+    const int size = static_cast<int>(datagram.size());
+    if (datagram.startsWith(kPingPrefix.data())) {
+        // "udpping_<uuid>_<token>_<device id>": uuids and tokens hold no "_"; a device id may.
+        const QString text = QString::fromUtf8(datagram.mid(kPingPrefix.size()));
+        const qsizetype first = text.indexOf(QLatin1Char('_'));
+        const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char('_'), first + 1);
+        if (second < 0) {
+            qWarning("road-sim: text ping of %d bytes without its three parts, dropped", size);
+            logDatagram(QByteArrayLiteral("udpping_***"));
+            return;
+        }
+        packet.kind = Packet::Kind::Ping;
+        packet.uuid = text.left(first);
+        packet.deviceId = text.mid(second + 1);
+        packet.text = QStringLiteral("udpping_%1_***_%2").arg(packet.uuid, packet.deviceId);
+        logDatagram(packet.text.toUtf8());
+        const std::optional<QJsonObject> user =
+            web_.sessionUser(packet.uuid, text.mid(first + 1, second - first - 1));
+        packet.liveSession = user.has_value();
+        if (user) {
+            userShortId_ = user->value(QLatin1String("shortId")).toInt();
+            ensureUserRider(userShortId_, *user);
+        } else {
+            qWarning("road-sim: text ping without a live session");
+        }
+        packets_.append(packet);
+        phoneSeen_ = true;
+        return;
+    }
+    logDatagram(datagram);
+    if (size == 9 && static_cast<quint8>(datagram[8]) == 5) {
+        packet.kind = Packet::Kind::KeepAlive;
+        packet.timestamp = readLe<qint64>(datagram, 0);
+        packet.type = 5;
+        packets_.append(packet);
+        phoneSeen_ = true;
+        return;
+    }
+    if (size == 14) {
+        packet.kind = Packet::Kind::Sensor;
+        packet.timestamp = readLe<qint64>(datagram, 0);
+        packet.type = static_cast<quint8>(datagram[8]);
+        packet.shortId = readLe<quint16>(datagram, 9);
+        packet.deviceType = static_cast<quint8>(datagram[11]);
+        packet.value = readLe<quint16>(datagram, 12);
+        const bool knownType = packet.type == 2 || packet.type == 4;
+        const bool knownDevice = packet.deviceType == kDevicePower ||
+                                 packet.deviceType == kDeviceCadence ||
+                                 packet.deviceType == kDeviceHeartRate;
+        if (knownType && knownDevice) {
+            packets_.append(packet);
+            phoneSeen_ = true;
+            if (userShortId_ == 0 && packet.shortId != 0) {
+                userShortId_ = packet.shortId;
+                ensureUserRider(userShortId_);
+            }
+            if (user_ && user_->shortId == packet.shortId) {
+                if (packet.deviceType == kDevicePower) user_->power = packet.value;
+                if (packet.deviceType == kDeviceCadence) user_->cadence = packet.value;
+                if (packet.deviceType == kDeviceHeartRate) user_->heartRate = packet.value;
+            }
+            return;
+        }
+    }
+    qWarning("road-sim: malformed datagram of %d bytes (type byte %d), dropped", size,
+             size > 8 ? static_cast<int>(static_cast<quint8>(datagram[8])) : -1);
+}
+
+// ---- the world ----
+
+QString RoadServerSim::currentRoad() const {
+    const QJsonArray roads = roadsFixture_.value(QLatin1String("roads")).toArray();
+    const GatewaySim::Screen& screen = screen_.screen();
+    if (screen.riding) {
+        for (const QJsonValue& road : roads) {
+            if (road[QLatin1String("uuid")].toString() == screen.scene ||
+                road[QLatin1String("name")].toString() == screen.scene)
+                return road[QLatin1String("name")].toString();
+        }
+    }
+    return roads.isEmpty() ? QString() : roads.first()[QLatin1String("name")].toString();
+}
+
+void RoadServerSim::enterRoad(const QString& road) {
+    road_ = road;
+    bool flipped = false;
+    for (const QJsonValue& value : roadsFixture_.value(QLatin1String("roads")).toArray())
+        if (value[QLatin1String("name")].toString() == road)
+            flipped = value[QLatin1String("flipped")].toString() == QLatin1String("1");
+    for (size_t i = 0; i < bots_.size(); ++i) {
+        bots_[i].reversed = flipped;
+        place(bots_[i], kBots[i].start);
+    }
+    if (user_) {
+        user_->reversed = flipped;
+        place(*user_, 0);
+    }
+}
+
+RoadServerSim::Rider& RoadServerSim::ensureUserRider(int shortId, const QJsonObject& user) {
+    if (!user_ || user_->shortId != shortId) {
+        Rider rider;
+        rider.shortId = shortId;
+        for (const QJsonValue& value : roadsFixture_.value(QLatin1String("roads")).toArray())
+            if (value[QLatin1String("name")].toString() == road_)
+                rider.reversed = value[QLatin1String("flipped")].toString() == QLatin1String("1");
+        user_ = rider;
+        place(*user_, 0);
+    }
+    if (!user.isEmpty()) {
+        user_->user = user;
+        user_->name = displayName(user);
+        user_->country = countryCode(user);
+    }
+    return *user_;
+}
+
+void RoadServerSim::place(Rider& rider, double along) {
+    const double length = nodes_.roadLength(road_, rider.reversed);
+    if (length > 0) {
+        if (NodeFiles::isLoop(road_)) {
+            while (along >= length) {
+                along -= length;
+                ++rider.lap;
+            }
+            along = std::max(along, 0.0);
+        } else {
+            along = std::clamp(along, 0.0, length);
+        }
+    }
+    rider.along = along;
+    const auto section = nodes_.sectionAt(road_, rider.reversed, along);
+    rider.section = section ? section->index : 0;
+    rider.deltaL = section ? along - section->start : along;
+    rider.slope = section ? section->slope : 0.0;
+    if (!rider.bot && slopeOverride_) rider.slope = *slopeOverride_;
+}
+
+void RoadServerSim::step(Rider& rider, double dt) {
+    const double theta = std::atan(rider.slope);
+    const double v = rider.speed;
+    const double drive = rider.power / std::max(v, 1.0);
+    const double resist = kMass * kGravity * (kRolling * std::cos(theta) + std::sin(theta)) +
+                          0.5 * kAirDensity * kDragArea * v * v;
+    const double speed = std::max(0.0, v + (drive - resist) / kMass * dt);
+    const double length = nodes_.roadLength(road_, rider.reversed);
+    double advance = speed * dt;
+    // A point-to-point road ends: the rider stops at its finish.
+    if (length > 0 && !NodeFiles::isLoop(road_) && rider.along + advance >= length) {
+        advance = length - rider.along;
+        rider.speed = 0;
+    } else {
+        rider.speed = speed;
+    }
+    rider.distance += advance;
+    rider.climbed += std::max(0.0, advance * std::sin(theta));
+    rider.rideTime += dt;
+    rider.maxPower = std::max(rider.maxPower, rider.power);
+    rider.powerSum += rider.power;
+    rider.maxSpeed = std::max(rider.maxSpeed, rider.speed);
+    rider.maxCadence = std::max(rider.maxCadence, rider.cadence);
+    rider.cadenceSum += rider.cadence;
+    rider.maxHeartRate = std::max(rider.maxHeartRate, rider.heartRate);
+    rider.heartRateSum += rider.heartRate;
+    ++rider.ticks;
+    place(rider, rider.along + advance);
+}
+
+void RoadServerSim::setTickIntervalMs(int ms) {
+    tickTimer_->setInterval(std::max(ms, 10));
+}
+
+void RoadServerSim::tick() {
+    const QString road = currentRoad();
+    if (road != road_) enterRoad(road);
+    const double dt = tickTimer_->interval() / 1000.0;
+    for (Rider& bot : bots_) step(bot, dt);
+    if (user_) step(*user_, dt);
+    if (riderDataSilent_ || !phoneSeen_ || !udp_.hasSender()) return;
+    QByteArray datagram = riderData();
+    if (overCountNext_ != 0) {
+        const qint16 count = readLe<qint16>(datagram, 9);
+        const qint16 claimed = static_cast<qint16>(count + overCountNext_);
+        qToLittleEndian(claimed, datagram.data() + 9);
+        overCountNext_ = 0;
+    }
+    if (truncateNext_ > 0) {
+        datagram.chop(std::min<qsizetype>(truncateNext_, datagram.size()));
+        truncateNext_ = 0;
+    }
+    if (udp_.sendToLastSender(datagram)) ++datagramsSent_;
+}
+
+QByteArray RoadServerSim::riderData() {
+    const QList<Rider> list = riders();
+    QByteArray out;
+    out.reserve(kHeaderBytes + kRecordBytes * list.size());
+    const quint64 now = timestampBase_ + static_cast<quint64>(clock_.elapsed());
+    lastTimestamp_ = std::max(now, lastTimestamp_ + 1);
+    put<quint64>(out, lastTimestamp_);
+    out.append(static_cast<char>(kRiderDataType));
+    put<qint16>(out, static_cast<qint16>(list.size()));
+    int lane = 0;
+    for (const Rider& r : list) {
+        const quint32 section = static_cast<quint32>(r.section) & 0xFFFFFF;
+        const quint32 metres = static_cast<quint32>(std::clamp(r.distance, 0.0, 16777215.0));
+        const double accel = 0;
+        put<quint16>(out, static_cast<quint16>(r.shortId));
+        put<quint16>(out, static_cast<quint16>(section & 0xFFFF));
+        putFloat(out, r.deltaL);
+        putFloat(out, r.bot ? 0.8 * (++lane) : 0.0);  // deltaW: bots keep to their lanes
+        putFloat(out, r.speed);
+        putFloat(out, accel);
+        put<quint32>(out, metres | ((section >> 16) << 24));
+        put<quint16>(out, clamp16(r.rideTime));
+        put<quint16>(out, clamp16(r.climbed));
+        putFloat(out, 0);  // leanFactor
+        out.append(static_cast<char>(std::clamp(r.cadence, 0, 255)));
+        out.append(static_cast<char>(r.reversed ? 0x04 : 0x00));
+        put<quint16>(out, clamp16(r.power));
+        put<quint16>(out, 0);  // draftPowerThreshold
+        put<quint16>(out, 0);  // draftPowerSaved
+        put<quint16>(out, clamp16(r.heartRate));
+        putFloat(out, r.slope);
+        put<quint16>(out, clamp16(r.lap));
+        put<quint16>(out, 0);  // rank: free rides have none
+        put<quint16>(out, 0);  // reserved
+        put<quint16>(out, 0);  // draftPowerMin
+        put<quint16>(out, 0);  // followId1
+        put<quint16>(out, 0);  // followId2
+    }
+    return out;
+}
+
+}  // namespace nolvi::sim

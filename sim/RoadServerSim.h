@@ -1,0 +1,229 @@
+#pragma once
+
+#include "sim/NodeFiles.h"
+#include "sim/TrafficLog.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+class QTimer;
+
+namespace nolvi::sim {
+
+class GatewaySim;
+class UdpEndpoint;
+class WebApi;
+class WsEndpoint;
+
+// The road server of every running road: the command websocket (spectate, ping, users_info,
+// chat, turn, segment times, stop_client with the ride's summary) and the UDP port (sensor
+// packets, keep-alives and text pings in; rider data out about ten times a second). The
+// user's rider moves by the power the phone sends, on the slope of the road the Screen App
+// rides; a few bots ride beside it at steady powers. Everything runs on the Qt main thread.
+class RoadServerSim {
+public:
+    // One command frame the phone sent, as read.
+    struct Command {
+        QString name;
+        QJsonObject payload;
+        int client = -1;
+        bool binary = true;
+    };
+
+    // One datagram of the phone, as read.
+    struct Packet {
+        enum class Kind { Sensor, KeepAlive, Ping };
+        Kind kind = Kind::Sensor;
+        qint64 timestamp = 0;  // sensor packets and keep-alives
+        int type = 0;          // byte 8: 2 measured, 4 simulated, 5 keep-alive
+        int shortId = 0;
+        int deviceType = 0;  // 11 power, 122 cadence, 120 heart rate
+        int value = 0;
+        QString text;  // pings, with the token masked
+        QString uuid;  // pings
+        QString deviceId;
+        bool liveSession = false;  // pings: uuid and token name a live session
+        qint64 arrivalMs = 0;      // since the road server was made
+        QDateTime arrival;
+    };
+
+    // One rider as the road server moves it.
+    struct Rider {
+        int shortId = 0;
+        bool bot = false;
+        QString name;
+        QString country;
+        QJsonObject user;  // the account behind the user's rider
+        int power = 0;
+        int cadence = 0;
+        int heartRate = 0;
+        double speed = 0;     // m/s
+        double along = 0;     // metres from the start of the road in its riding direction
+        double distance = 0;  // metres ridden
+        double climbed = 0;   // metres gained
+        double rideTime = 0;  // seconds
+        double slope = 0;     // gradient under the rider, a fraction
+        int section = 0;
+        double deltaL = 0;  // metres into the section
+        int lap = 0;
+        bool reversed = false;
+        // For the summary.
+        int maxPower = 0;
+        double powerSum = 0;
+        double maxSpeed = 0;
+        int maxCadence = 0;
+        double cadenceSum = 0;
+        int maxHeartRate = 0;
+        double heartRateSum = 0;
+        int ticks = 0;
+    };
+
+    // How the road server answers spectate.
+    enum class SpectateReply { Accept, Refuse, Silent };
+
+    static constexpr qsizetype kMaxFrameBytes = 1 << 20;
+    static constexpr int kHeaderBytes = 11;
+    static constexpr int kRecordBytes = 58;
+    static constexpr int kRiderDataType = 3;  // byte 8 of a rider-data datagram
+    static constexpr int kTickMs = 100;
+
+    // `log` gets every datagram with a ping's token masked; `unmasked`, where the UDP endpoint
+    // itself logs, is emptied after each one.
+    RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web, const GatewaySim& screen,
+                  TrafficLog& log, TrafficLog* unmasked = nullptr);
+    ~RoadServerSim();
+    RoadServerSim(const RoadServerSim&) = delete;
+    RoadServerSim& operator=(const RoadServerSim&) = delete;
+
+    // Records.
+    QList<Command> commands() const { return commands_; }
+    QList<Command> commands(const QString& name) const;
+    std::optional<Command> lastCommand(const QString& name) const;
+    QList<Packet> packets() const { return packets_; }
+    QList<Packet> sensorPackets() const;
+    QList<Packet> udpPings() const;
+    void clearRecords();
+    // Rider-data datagrams sent so far.
+    int datagramsSent() const { return datagramsSent_; }
+    // Clients whose spectate was accepted, and the short id each spectates.
+    QList<int> spectators() const;
+
+    // The world.
+    QString roadName() const { return road_; }  // the road being ridden now
+    std::optional<Rider> userRider() const;
+    QList<Rider> riders() const;  // bots first, then the user's rider
+    // The user's rider: its short id (0: none yet). A spectate or a ping with a live session
+    // sets it; until then the first short id of a sensor packet does.
+    int userShortId() const { return userShortId_; }
+    // The summary of the user's rider's ride so far, as stop_client answers it.
+    QJsonObject summary() const;
+
+    // Hooks: spectate answers.
+    void setSpectateReply(SpectateReply reply, int status = 403) {
+        spectateReply_ = reply;
+        spectateStatus_ = status;
+    }
+    void setSpectateDelayMs(int ms) { spectateDelayMs_ = ms; }
+    // Answers nothing at all, pings included.
+    void setSilent(bool silent) { silent_ = silent; }
+    // Closes every client's socket.
+    int closeClients();
+
+    // Frames to every connected client; each returns how many it went to.
+    int sendRequest(const QString& name, const QJsonValue& payload = QJsonObject());
+    int sendResponse(const QString& name, const QJsonValue& payload, int status = 200);
+    int sendRaw(const QString& text);
+    int sendUserDisconnected(int shortId);
+    int sendServerDown();
+    // With the user's rider's summary unless one is given.
+    int sendDisconnectClient(std::optional<QJsonObject> summary = std::nullopt);
+    int sendLapEnded(int time, int lap);
+    int sendSegmentEnded(const QString& segmentUuid);
+
+    // Hooks: rider data.
+    void truncateNextDatagram(int bytes) { truncateNext_ = bytes; }
+    void overCountNextDatagram(int extra) { overCountNext_ = extra; }
+    void setRiderDataSilent(bool silent) { riderDataSilent_ = silent; }
+    bool riderDataSilent() const { return riderDataSilent_; }
+    void setUserSlopeOverride(std::optional<double> slope) { slopeOverride_ = slope; }
+    void setTimestampBase(quint64 base) { timestampBase_ = base; }
+    void setTickIntervalMs(int ms);
+    // The next rider-data datagram as it would be sent now (no hooks applied).
+    QByteArray riderData();
+
+private:
+    struct Client {
+        QString uuid;
+        int shortId = 0;
+        bool spectating = false;
+    };
+
+    void onFrame(int client, const QByteArray& bytes, bool binary);
+    void handle(int client, const Command& command);
+    void onSpectate(int client, const QJsonObject& payload);
+    void onUsersInfo(int client, const QJsonObject& payload);
+    void onChat(int client, const QJsonObject& payload);
+    void onTurn(int client, const QJsonObject& payload);
+    void onDatagram(const QByteArray& datagram);
+    void logDatagram(const QByteArray& shown);
+    void tick();
+    void step(Rider& rider, double dt);
+    void place(Rider& rider, double along);
+    void enterRoad(const QString& road);
+    QString currentRoad() const;
+    Rider& ensureUserRider(int shortId, const QJsonObject& user = {});
+    QJsonValue userInfo(int shortId) const;
+    QJsonArray segmentsTimes() const;
+    bool respond(int client, const QString& name, const QJsonValue& payload, int status = 200);
+    bool sendTo(int client, const QString& text);
+    static QString frameText(const QString& type, const QString& name, const QString& payloadJson,
+                             std::optional<int> status);
+    static QString json(const QJsonValue& value);
+
+    WsEndpoint& ws_;
+    UdpEndpoint& udp_;
+    WebApi& web_;
+    const GatewaySim& screen_;
+    TrafficLog& log_;
+    TrafficLog* unmasked_ = nullptr;
+    NodeFiles nodes_;
+    QJsonObject roadsFixture_;
+    std::unique_ptr<QObject> context_;  // parent of the timers; gone first
+    QTimer* tickTimer_ = nullptr;
+    QElapsedTimer clock_;
+    qint64 lastTickMs_ = 0;
+    std::map<int, Client> clients_;
+    QList<Command> commands_;
+    QList<Packet> packets_;
+    std::vector<Rider> bots_;
+    std::optional<Rider> user_;
+    int userShortId_ = 0;
+    QString road_;
+    bool phoneSeen_ = false;
+    int datagramsSent_ = 0;
+    quint64 timestampBase_ = 0;
+    quint64 lastTimestamp_ = 0;
+    int truncateNext_ = 0;
+    int overCountNext_ = 0;
+    bool riderDataSilent_ = false;
+    std::optional<double> slopeOverride_;
+    bool silent_ = false;
+    SpectateReply spectateReply_ = SpectateReply::Accept;
+    int spectateStatus_ = 403;
+    int spectateDelayMs_ = 0;
+};
+
+}  // namespace nolvi::sim

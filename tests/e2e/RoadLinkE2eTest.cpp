@@ -1,0 +1,166 @@
+// The road-server links over real sockets: the rider logs in, the Screen App rides a road, and the
+// phone joins the road server as a spectator of the user's rider. The virtual trainer's power goes
+// out as UDP sensor packets four times a second, and the rider data coming back carries the road's
+// slope, which reaches the trainer as its grade.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/PageManager.h"
+#include "backend/DataRetriever.h"
+#include "backend/LoginManager.h"
+#include "backend/UserLogin.h"
+#include "e2e/E2eHarness.h"
+#include "link/MobileGateway.h"
+#include "link/ScreenManager.h"
+#include "platform/qt/QtBleNative.h"
+#include "ride/CatXRiding.h"
+#include "ride/RideManager.h"
+#include "sensors/SensorManager.h"
+#include "sim/RoadServerSim.h"
+#include "sim/Simulator.h"
+#include "sim/VirtualRadio.h"
+#include "sim/WebApi.h"
+
+namespace nolvi::e2e {
+namespace {
+
+constexpr const char* kBike = "C0:FF:EE:00:26:01";
+
+SensorMenuItem* BikeRow() {
+    auto* sm = SensorManager::instance;
+    if (!sm) return nullptr;
+    for (SensorMenuItem* row : sm->Rows())
+        if (row->ble_Address == kBike &&
+            SensorMenuItem::UuidMatch(row->service, SensorManager::FTMS_UUID()))
+            return row;
+    return nullptr;
+}
+
+std::shared_ptr<const MobileGateway::ServerResponses::ClientStatus> Status() {
+    const auto* screens = ScreenManager::instance;
+    return screens && screens->connectedScreenApp ? screens->connectedScreenApp->latestStatus
+                                                  : nullptr;
+}
+
+class RoadLinkE2eTest : public ::testing::Test {
+protected:
+    void LogInAndPair() {
+        ASSERT_TRUE(h.RunUntil([] {
+            return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
+                   APIManager::instance && APIManager::instance->CurrentAPI();
+        }));
+        LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
+                                                       sim::WebApi::kDemoPassword);
+        ASSERT_TRUE(h.RunUntil([] { return LoginManager::instance->isLoggedIn; }));
+        ASSERT_TRUE(h.RunUntil([] { return Status() != nullptr; }, 15));
+    }
+
+    void ConnectBike() {
+        SensorManager& sm = *SensorManager::instance;
+        sm.ScanAndConnect();
+        ASSERT_TRUE(h.RunUntil([] { return BikeRow() != nullptr; }, 10));
+        BikeRow()->TouchConnect();
+        ASSERT_TRUE(h.RunUntil(
+            [] { return BikeRow()->state == SensorMenuItem::State::connected; }, 10));
+        ASSERT_EQ(sm.trainerSource.Get(), BikeRow());
+    }
+
+    std::shared_ptr<APIDef::RoadInfo> RunningRoad(const std::string& uuid) {
+        std::shared_ptr<APIDef::RoadInfo> found;
+        bool answered = false;
+        DataRetriever::GetAllRoads(
+            [&](DataRetriever::Roads roads) {
+                answered = true;
+                for (const auto& road : roads)
+                    if (road && road->uuid == uuid) found = road;
+            },
+            [&] { answered = true; });
+        EXPECT_TRUE(h.RunUntil([&] { return answered; }, 10));
+        return found;
+    }
+
+    E2eHarness h{{.configure = [](sim::Simulator& sim, QtPlatform& platform) {
+        platform.GetBle().SetBackend(sim.radio());
+    }}};
+};
+
+TEST_F(RoadLinkE2eTest, TheTrainersPowerReachesTheRoadServerAndTheSlopeComesBack) {
+    LogInAndPair();
+    ConnectBike();
+    auto road = RunningRoad("rs-harbour-loop");
+    ASSERT_TRUE(road);
+
+    // The Screen App rides the road; the riding page would now join its road server.
+    MobileGateway::instance->StartRide(road->uuid, 0, false, "", false, "");
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return Status() && Status()->payload.scene == road->uuid; }, 10));
+    const int shortId = Status()->payload.short_id;
+    ASSERT_NE(shortId, 0);
+    // Riding mode comes with the riding page; until then the test stands in for it, so the
+    // trainer follows the rider's slope.
+    PageManager::instance->CatXRiding.Get()->ridingModeEnabled = true;
+    sim::RoadServerSim& server = h.Sim().roadServer();
+    server.setUserSlopeOverride(0.04);
+    SensorManager::instance->ConnectToRoad(road);
+
+    // The websocket spectates first, with the rider's session.
+    ASSERT_TRUE(h.RunUntil([&] { return !server.spectators().isEmpty(); }, 10));
+    ASSERT_FALSE(server.commands().isEmpty());
+    EXPECT_EQ(server.commands().front().name, "spectate");
+
+    // Five seconds of riding: the trainer's power goes out every 0.25 s under the rider's id.
+    server.clearRecords();
+    h.RunFor(5);
+    std::vector<sim::RoadServerSim::Packet> power;
+    for (const auto& p : server.sensorPackets())
+        if (p.deviceType == 11) power.push_back(p);
+    ASSERT_GE(power.size(), 16u);
+    EXPECT_LE(power.size(), 24u);
+    std::vector<qint64> gaps;
+    for (std::size_t i = 1; i < power.size(); ++i)
+        gaps.push_back(power[i].arrivalMs - power[i - 1].arrivalMs);
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 median = gaps[gaps.size() / 2];
+    EXPECT_GE(median, 200);
+    EXPECT_LE(median, 300);
+    for (const auto& p : power) {
+        EXPECT_EQ(p.shortId, shortId);
+        EXPECT_EQ(p.type, 2);
+    }
+    EXPECT_GT(power.back().value, 50);
+
+    // The rider data comes back with the user's rider and the road's slope under it.
+    auto* rides = RideManager::instance;
+    ASSERT_TRUE(rides->myLatestRiderData.has_value());
+    EXPECT_EQ(rides->myLatestRiderData->id, std::to_string(shortId));
+    EXPECT_NEAR(rides->myLatestRiderData->m, 0.04, 1e-6);
+    ASSERT_TRUE(rides->riderList.has_value());
+    EXPECT_GT(rides->riderList->size(), 1u);
+    // ... and reaches the trainer as its grade, once a second.
+    EXPECT_TRUE(h.RunUntil(
+        [&] {
+            const auto bike = h.Sim().radio()->trainerState(kBike);
+            return bike && bike->mode == sim::Peripheral::Trainer::Mode::simulation &&
+                   std::abs(bike->gradePercent - 4.0) < 0.01;
+        },
+        5));
+    // The server's rider follows the power it receives.
+    const auto me = server.userRider();
+    ASSERT_TRUE(me.has_value());
+    EXPECT_GT(me->speed, 1.0);
+    EXPECT_GT(me->distance, 5.0);
+
+    // Leaving the road closes both links.
+    SensorManager::instance->Reset();
+    h.RunFor(1);
+    EXPECT_FALSE(SensorManager::instance->UDP.Get()->initialized());
+    EXPECT_FALSE(SensorManager::instance->TCP.Get()->IsConnected());
+}
+
+}  // namespace
+}  // namespace nolvi::e2e
