@@ -90,11 +90,92 @@ std::string LocalDateTime() {
     return buf;
 }
 
+}  // namespace
+
 bool AppInFocus() {
     return SensorManager::instance ? SensorManager::instance->appIsInFocus.load() : true;
 }
 
-}  // namespace
+void LogSendFailure(const WebSocketSendResult& result) {
+    using Outcome = WebSocketSendResult::Outcome;
+    switch (result.outcome) {
+        case Outcome::Sent:
+            return;
+        case Outcome::IoError:
+            Log::Error(
+                "MESSAGE FOR USER: Error 138D5 - Cannot reach server. Check internet connection "
+                "or if server is undergoing maintenance.");
+            Log::Error(LocalDateTime() + ": Error 138D5 - Uncaught IO exception -- " +
+                       result.errorKind + ": " + result.message);
+            return;
+        case Outcome::OtherError:
+            Log::Error("MESSAGE FOR USER: Network general error, code 371830");
+            Log::Error(LocalDateTime() + ": Error 371830 - Uncaught exception -- " +
+                       result.errorKind + ": " + result.message);
+            return;
+    }
+}
+
+FrameRoute RouteReceived(const ReadResult& read) {
+    switch (read.outcome) {
+        case ReadOutcome::Empty:
+            return FrameRoute::None;
+        case ReadOutcome::Unreadable:
+            Log::Error("Error parsing core packet. Message was: " + read.why +
+                       " JSON was: " + Redacted(read.text));
+            return FrameRoute::None;
+        case ReadOutcome::Null:
+            Log::Error("NULL Packet after deserialization. String was: " + Redacted(read.text));
+            return FrameRoute::None;
+        case ReadOutcome::Read:
+            break;
+    }
+    const CorePacket& packet = read.packet;
+    if (packet.type == "response") {
+        if (packet.status != 200) {
+            Log::Warning("Response packet status NOT OK. Packet was:\n" + ToString(packet) +
+                         ", JSON:\n" + Redacted(read.text));
+            return FrameRoute::None;
+        }
+        return FrameRoute::Response;
+    }
+    if (packet.type == "request") return FrameRoute::Request;
+    Log::Warning("Unknown TCP packet type received: " + packet.type);
+    return FrameRoute::None;
+}
+
+bool KeepLatestWhileAway(const std::string& bytes, std::deque<std::string>& received,
+                         bool logTarget) {
+    const ReadResult read = ReadCorePacket(bytes);
+    if (read.outcome != ReadOutcome::Read) return false;
+    const CorePacket& packet = read.packet;
+    const bool response = packet.type == "response";
+    if (response && packet.status != 200) return false;
+    if (response && packet.request == kClientStatus) {
+        CoreRequest<CommandRequest::PayloadClientStatus> status;
+        if (ReadFrameAs(read.text, status) && SensorManager::instance) {
+            SensorManager::instance->targetPower = status.payload.target_power;
+            if (logTarget) Log::Info("updating target power in bg");
+        }
+    }
+    const bool workout = packet.request == kWorkoutUpdate;
+    if (!workout && packet.request != kClientStatus) return true;
+
+    // Which queued messages this one replaces; a queued message that no longer reads stops the
+    // filter and this message is lost.
+    std::deque<std::string> kept;
+    for (const auto& queued : received) {
+        const ReadResult old = ReadCorePacket(queued);
+        if (old.outcome != ReadOutcome::Read) return true;
+        const bool replaced = workout ? (old.packet.request == kWorkoutUpdate &&
+                                         old.packet.timestamp != packet.timestamp)
+                                      : old.packet.request == kClientStatus;
+        if (!replaced) kept.push_back(queued);
+    }
+    kept.push_back(bytes);
+    received = std::move(kept);
+    return true;
+}
 
 // --- ClientBase ---------------------------------------------------------------------------
 
@@ -327,25 +408,12 @@ void WEBSOCKETBase::SendOne(const std::string& frame) {
 }
 
 void WEBSOCKETBase::OnSent(const WebSocketSendResult& result) {
-    using Outcome = WebSocketSendResult::Outcome;
-    switch (result.outcome) {
-        case Outcome::Sent:
-            PacketSent();
-            return;
-        case Outcome::IoError:
-            Log::Error(
-                "MESSAGE FOR USER: Error 138D5 - Cannot reach server. Check internet connection "
-                "or if server is undergoing maintenance.");
-            Log::Error(LocalDateTime() + ": Error 138D5 - Uncaught IO exception -- " +
-                       result.errorKind + ": " + result.message);
-            return;
-        case Outcome::OtherError:
-            Log::Error("MESSAGE FOR USER: Network general error, code 371830");
-            Log::Error(LocalDateTime() + ": Error 371830 - Uncaught exception -- " +
-                       result.errorKind + ": " + result.message);
-            Disconnect();
-            return;
+    if (result.outcome == WebSocketSendResult::Outcome::Sent) {
+        PacketSent();
+        return;
     }
+    LogSendFailure(result);
+    if (result.outcome == WebSocketSendResult::Outcome::OtherError) Disconnect();
 }
 
 // --- WEBSOCKETBase: receiving -------------------------------------------------------------
@@ -354,38 +422,8 @@ void WEBSOCKETBase::MessageEventHandler(const std::string& bytes) {
     if (AppInFocus())
         receivedPacketQueue_.push_back(bytes);
     else
-        KeepLatestWhileAway(bytes);
-}
-
-// Out of focus only the latest workout state and Screen App status are kept, and the ERG target
-// follows the Screen App's status. Nothing here is logged: a background app stays quiet.
-void WEBSOCKETBase::KeepLatestWhileAway(const std::string& bytes) {
-    const ReadResult read = ReadCorePacket(bytes);
-    if (read.outcome != ReadOutcome::Read) return;
-    const CorePacket& packet = read.packet;
-    const bool response = packet.type == "response";
-    if (response && packet.status != 200) return;
-    if (response && packet.request == kClientStatus) {
-        CoreRequest<CommandRequest::PayloadClientStatus> status;
-        if (ReadFrameAs(read.text, status) && SensorManager::instance)
-            SensorManager::instance->targetPower = status.payload.target_power;
-    }
-    const bool workout = packet.request == kWorkoutUpdate;
-    if (!workout && packet.request != kClientStatus) return;
-
-    // Which queued messages this one replaces; a queued message that no longer reads stops the
-    // filter and this message is lost.
-    std::deque<std::string> kept;
-    for (const auto& queued : receivedPacketQueue_) {
-        const ReadResult old = ReadCorePacket(queued);
-        if (old.outcome != ReadOutcome::Read) return;
-        const bool replaced = workout ? (old.packet.request == kWorkoutUpdate &&
-                                         old.packet.timestamp != packet.timestamp)
-                                      : old.packet.request == kClientStatus;
-        if (!replaced) kept.push_back(queued);
-    }
-    kept.push_back(bytes);
-    receivedPacketQueue_ = std::move(kept);
+        // Nothing is logged: a background app stays quiet.
+        KeepLatestWhileAway(bytes, receivedPacketQueue_, false);
 }
 
 void WEBSOCKETBase::ProcessStoredData() {
@@ -397,31 +435,15 @@ void WEBSOCKETBase::ProcessStoredData() {
 
 void WEBSOCKETBase::HandleTcpPacket(const std::string& receivedPacket) {
     const ReadResult read = ReadCorePacket(receivedPacket);
-    switch (read.outcome) {
-        case ReadOutcome::Empty:
+    switch (RouteReceived(read)) {
+        case FrameRoute::Response:
+            HandleResponsePacket(read.packet.request, read.text);
             return;
-        case ReadOutcome::Unreadable:
-            Log::Error("Error parsing core packet. Message was: " + read.why +
-                       " JSON was: " + Redacted(read.text));
+        case FrameRoute::Request:
+            HandleRequestPacket(read.packet.request, read.text);
             return;
-        case ReadOutcome::Null:
-            Log::Error("NULL Packet after deserialization. String was: " + Redacted(read.text));
+        case FrameRoute::None:
             return;
-        case ReadOutcome::Read:
-            break;
-    }
-    const CorePacket& packet = read.packet;
-    if (packet.type == "response") {
-        if (packet.status != 200) {
-            Log::Warning("Response packet status NOT OK. Packet was:\n" + ToString(packet) +
-                         ", JSON:\n" + Redacted(read.text));
-            return;
-        }
-        HandleResponsePacket(packet.request, read.text);
-    } else if (packet.type == "request") {
-        HandleRequestPacket(packet.request, read.text);
-    } else {
-        Log::Warning("Unknown TCP packet type received: " + packet.type);
     }
 }
 

@@ -71,6 +71,20 @@ bool ReadFrameAs(std::string_view text, T& out) {
     return TryParseRecord(text, out);
 }
 
+// Shared by the websocket and the raw-TCP transports.
+// The log lines of a failed send.
+void LogSendFailure(const WebSocketSendResult& result);
+// Which handler a read message goes to; what no handler takes is logged here.
+enum class FrameRoute { None, Response, Request };
+FrameRoute RouteReceived(const ReadResult& read);
+// Out of focus a link keeps only the latest workout state and Screen App status in `received`
+// (its received list, under the caller's lock), and the ERG target follows the Screen App's
+// status. False when the message does not read or is a refused response.
+bool KeepLatestWhileAway(const std::string& bytes, std::deque<std::string>& received,
+                         bool logTarget);
+// Whether the app has focus (true without a sensor registry); any thread.
+bool AppInFocus();
+
 // The base of every link: packet counters and the activity clocks the watchdogs read.
 class ClientBase : public Component {
 public:
@@ -175,7 +189,6 @@ private:
     void SendOne(const std::string& frame);
     void OnSent(const WebSocketSendResult& result);
     void PingTick();
-    void KeepLatestWhileAway(const std::string& bytes);
     void StopPing();
     void DisconnectCompleted();
 

@@ -11,46 +11,6 @@
 
 namespace nolvi::CoreCommunicator {
 
-namespace {
-
-constexpr std::string_view kClientStatus = "desktop_client_status";
-constexpr std::string_view kWorkoutUpdate = "workout_update";
-
-bool AppInFocus() {
-    return SensorManager::instance ? SensorManager::instance->appIsInFocus.load() : true;
-}
-
-// "yyyy-MM-dd HH:mm:ss" in the device's time zone, for the write-failure lines.
-std::string LocalDateTime() {
-    Engine* engine = Engine::Current();
-    if (!engine) return "";
-    const Clock& clock = engine->GetClock();
-    const std::int64_t utc = clock.UtcSeconds();
-    std::int64_t local = utc + clock.LocalOffsetSeconds(utc);
-    std::int64_t days = local / 86400;
-    std::int64_t secs = local % 86400;
-    if (secs < 0) {
-        secs += 86400;
-        --days;
-    }
-    // Civil date of a day count since 1970-01-01.
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = unsigned(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const int y = int(std::int64_t(yoe) + era * 400 + (m <= 2));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", y, m, d, int(secs / 3600),
-                  int(secs / 60 % 60), int(secs % 60));
-    return buf;
-}
-
-}  // namespace
-
 std::optional<std::string> TakeTcpFrame(std::string& buffer) {
     const std::size_t at = buffer.find(TCPBase::separatorStr);
     if (at == std::string::npos) return std::nullopt;
@@ -200,25 +160,11 @@ void TCPBase::WriteOne(const std::string& frame) {
         return;
     }
     const WebSocketSendResult result = client_->Write(frame);
-    using Outcome = WebSocketSendResult::Outcome;
-    switch (result.outcome) {
-        case Outcome::Sent:
-            PacketSent();
-            return;
-        case Outcome::IoError:
-            Log::Error(
-                "MESSAGE FOR USER: Error 138D5 - Cannot reach server. Check internet connection "
-                "or if server is undergoing maintenance.");
-            Log::Error(LocalDateTime() + ": Error 138D5 - Uncaught IO exception -- " +
-                       result.errorKind + ": " + result.message);
-            return;
-        case Outcome::OtherError:
-            // Unlike the websocket, a failed write leaves the link as it is.
-            Log::Error("MESSAGE FOR USER: Network general error, code 371830");
-            Log::Error(LocalDateTime() + ": Error 371830 - Uncaught exception -- " +
-                       result.errorKind + ": " + result.message);
-            return;
-    }
+    // Unlike the websocket, a failed write leaves the link as it is.
+    if (result.outcome == WebSocketSendResult::Outcome::Sent)
+        PacketSent();
+    else
+        LogSendFailure(result);
 }
 
 // --- receiving ----------------------------------------------------------------------------
@@ -243,34 +189,8 @@ bool TCPBase::Receive(std::string frame) {
 // Out of focus only the latest workout state and Screen App status are kept, as on the
 // websocket; an empty, unreadable or refused frame leaves the rest of this read buffered.
 bool TCPBase::KeepLatestWhileAway(std::string frame) {
-    const ReadResult read = ReadCorePacket(frame);
-    if (read.outcome != ReadOutcome::Read) return false;
-    const CorePacket& packet = read.packet;
-    const bool response = packet.type == "response";
-    if (response && packet.status != 200) return false;
-    if (response && packet.request == kClientStatus) {
-        CoreRequest<CommandRequest::PayloadClientStatus> status;
-        if (ReadFrameAs(read.text, status) && SensorManager::instance) {
-            SensorManager::instance->targetPower = status.payload.target_power;
-            Log::Info("updating target power in bg");
-        }
-    }
-    const bool workout = packet.request == kWorkoutUpdate;
-    if (!workout && packet.request != kClientStatus) return true;
-
     std::lock_guard lock(receivedMutex_);
-    std::deque<std::string> kept;
-    for (const auto& queued : receivedPacketQueue_) {
-        const ReadResult old = ReadCorePacket(queued);
-        if (old.outcome != ReadOutcome::Read) return true;  // this frame is lost
-        const bool replaced = workout ? (old.packet.request == kWorkoutUpdate &&
-                                         old.packet.timestamp != packet.timestamp)
-                                      : old.packet.request == kClientStatus;
-        if (!replaced) kept.push_back(queued);
-    }
-    kept.push_back(std::move(frame));
-    receivedPacketQueue_ = std::move(kept);
-    return true;
+    return CoreCommunicator::KeepLatestWhileAway(frame, receivedPacketQueue_, true);
 }
 
 std::size_t TCPBase::ReceivedCount() const {
@@ -296,31 +216,15 @@ void TCPBase::ProcessStoredData() {
 
 void TCPBase::HandleTcpPacket(const std::string& receivedPacket) {
     const ReadResult read = ReadCorePacket(receivedPacket);
-    switch (read.outcome) {
-        case ReadOutcome::Empty:
+    switch (RouteReceived(read)) {
+        case FrameRoute::Response:
+            HandleResponsePacket(read.packet.request, read.text);
             return;
-        case ReadOutcome::Unreadable:
-            Log::Error("Error parsing core packet. Message was: " + read.why +
-                       " JSON was: " + Redacted(read.text));
+        case FrameRoute::Request:
+            HandleRequestPacket(read.packet.request, read.text);
             return;
-        case ReadOutcome::Null:
-            Log::Error("NULL Packet after deserialization. String was: " + Redacted(read.text));
+        case FrameRoute::None:
             return;
-        case ReadOutcome::Read:
-            break;
-    }
-    const CorePacket& packet = read.packet;
-    if (packet.type == "response") {
-        if (packet.status != 200) {
-            Log::Warning("Response packet status NOT OK. Packet was:\n" + ToString(packet) +
-                         ", JSON:\n" + Redacted(read.text));
-            return;
-        }
-        HandleResponsePacket(packet.request, read.text);
-    } else if (packet.type == "request") {
-        HandleRequestPacket(packet.request, read.text);
-    } else {
-        Log::Warning("Unknown TCP packet type received: " + packet.type);
     }
 }
 
