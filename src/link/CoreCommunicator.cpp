@@ -433,7 +433,7 @@ void WEBSOCKETBase::ProcessStoredData() {
     HandleTcpPacket(message);
 }
 
-void WEBSOCKETBase::HandleTcpPacket(const std::string& receivedPacket) {
+void FrameLink::HandleTcpPacket(const std::string& receivedPacket) {
     const ReadResult read = ReadCorePacket(receivedPacket);
     switch (RouteReceived(read)) {
         case FrameRoute::Response:
@@ -447,11 +447,11 @@ void WEBSOCKETBase::HandleTcpPacket(const std::string& receivedPacket) {
     }
 }
 
-void WEBSOCKETBase::HandleResponsePacket(const std::string&, const std::string& receivedJson) {
+void FrameLink::HandleResponsePacket(const std::string&, const std::string& receivedJson) {
     Log::Info(Redacted(receivedJson));
 }
 
-void WEBSOCKETBase::HandleRequestPacket(const std::string&, const std::string& receivedJson) {
+void FrameLink::HandleRequestPacket(const std::string&, const std::string& receivedJson) {
     Log::Info(Redacted(receivedJson));
 }
 

@@ -126,8 +126,22 @@ private:
     std::shared_ptr<WallClock> wall_;
 };
 
+// What both frame transports share: a received frame read and handed to its handler.
+class FrameLink : public ClientBase {
+public:
+    // Reads one received message and hands it to the handler of its type.
+    void HandleTcpPacket(const std::string& receivedPacket);
+
+protected:
+    virtual void OnDisconnect() {}
+    virtual void HandleResponsePacket(const std::string& requestType,
+                                      const std::string& receivedJson);
+    virtual void HandleRequestPacket(const std::string& requestType,
+                                     const std::string& receivedJson);
+};
+
 // The websocket transport of the gateway link and the road-server link.
-class WEBSOCKETBase : public ClientBase {
+class WEBSOCKETBase : public FrameLink {
 public:
     enum class ConnectionStatus : int { Connected = 0, Disconnected = 1 };
     static constexpr int socketAliveTimerInterval = 3000;  // ms
@@ -156,8 +170,6 @@ public:
     void SendQueuedPackets();
     // Handles the oldest received message, if any; each frame after SendQueuedPackets.
     void ProcessStoredData();
-    // Reads one received message and hands it to the handler of its type.
-    void HandleTcpPacket(const std::string& receivedPacket);
     // Received messages waiting, oldest first.
     std::size_t ReceivedCount() const { return receivedPacketQueue_.size(); }
 
@@ -166,11 +178,6 @@ public:
     void RunFrame();
 
 protected:
-    virtual void OnDisconnect() {}
-    virtual void HandleResponsePacket(const std::string& requestType,
-                                      const std::string& receivedJson);
-    virtual void HandleRequestPacket(const std::string& requestType,
-                                     const std::string& receivedJson);
     // The link's class name in its log lines ("MobileGateway").
     virtual std::string LinkName() const = 0;
     // App time of the last focus change; no ping within 2 s of it.

@@ -214,28 +214,6 @@ void TCPBase::ProcessStoredData() {
     HandleTcpPacket(message);
 }
 
-void TCPBase::HandleTcpPacket(const std::string& receivedPacket) {
-    const ReadResult read = ReadCorePacket(receivedPacket);
-    switch (RouteReceived(read)) {
-        case FrameRoute::Response:
-            HandleResponsePacket(read.packet.request, read.text);
-            return;
-        case FrameRoute::Request:
-            HandleRequestPacket(read.packet.request, read.text);
-            return;
-        case FrameRoute::None:
-            return;
-    }
-}
-
-void TCPBase::HandleResponsePacket(const std::string&, const std::string& receivedJson) {
-    Log::Info(Redacted(receivedJson));
-}
-
-void TCPBase::HandleRequestPacket(const std::string&, const std::string& receivedJson) {
-    Log::Info(Redacted(receivedJson));
-}
-
 void TCPBase::RunFrame() {
     if (!IsConnected()) return;
     SendQueuedPackets();

@@ -25,7 +25,7 @@ namespace CoreCommunicator {
 // two reads is whole again before its frame is decoded. Pure.
 std::optional<std::string> TakeTcpFrame(std::string& buffer);
 
-class TCPBase : public ClientBase {
+class TCPBase : public FrameLink {
 public:
     enum class ConnectionStatus : int { Connected = 0, Disconnected = 1 };
     static constexpr int socketAliveTimerInterval = 3000;  // ms
@@ -52,7 +52,6 @@ public:
     void SendQueuedPackets();
     // Handles the oldest received frame, if any.
     void ProcessStoredData();
-    void HandleTcpPacket(const std::string& receivedPacket);
     std::size_t ReceivedCount() const;
     // Bytes received and not yet framed.
     std::size_t BufferedBytes() const;
@@ -61,11 +60,6 @@ public:
     void RunFrame();
 
 protected:
-    virtual void OnDisconnect() {}
-    virtual void HandleResponsePacket(const std::string& requestType,
-                                      const std::string& receivedJson);
-    virtual void HandleRequestPacket(const std::string& requestType,
-                                     const std::string& receivedJson);
     // The link's class name in its log lines.
     virtual std::string LinkName() const { return "TCPBase"; }
 
