@@ -23,6 +23,8 @@ public:
     // The ride's buttons (end ride, camera, ERG); hidden outside riding mode.
     NodeRef rideControls;
     bool ridingModeEnabled = false;
+    // A ride start or resume was sent to the Screen App; its riding status is awaited.
+    bool loadRequest = false;
     // The sensor panel shows the trainer list (power meters hidden).
     bool trainerActive = false;
     // The sensor panel's scan label and its spinner.

@@ -33,4 +33,6 @@ void Cat5Manager::GetRoads(bool andDisplay) {
         });
 }
 
+void Cat5Manager::ResumeRide() {}
+
 }  // namespace nolvi

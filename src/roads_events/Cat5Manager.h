@@ -42,6 +42,8 @@ public:
     void GetRoads(bool andDisplay);
 
     bool IsWorkoutEnabled() const { return !resumeWorkoutId.empty(); }
+    // Starts the current ride again on the Screen App at the user's last section and direction.
+    void ResumeRide();
 
 private:
     // The fetch in flight; a newer one replaces it, so an older list never lands last.
