@@ -1,21 +1,30 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/PageTable.h"
 #include "app/Wiring.h"
+#include "backend/APIManager.h"
 #include "backend/records/AccountRecords.h"
+#include "backend/records/RoadRecords.h"
 #include "link/CoreCommunicatorTCP.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 
 namespace nolvi {
 
 // The riding page (category "10").
 class CatXRiding : public Component, public Wired {
 public:
+    CatXRiding() { wantsUpdate_ = true; }  // the live values follow every frame
     // The category's pages, one entry each (its scene file holds the table).
     static const PageTable& Table();
     // The part of the riding page that is shown while a ride runs.
@@ -35,8 +44,46 @@ public:
     // is shown only when spinner is true.
     void SetScanMsg(const std::string& msg, bool spinner);
 
-    // Leaves riding mode.
+    // The riding page's elements (scene values); each may be missing.
+    NodeRef ridingImage, endRideButton, ergButton, turnAroundButton, lookBehindButton;
+    NodeRef placeholderButton, blockerLabel, eliminationButton, flag;
+    Ref<Text> statusLabel, roadNameLabel, followLabel;
+    Ref<Text> powerLabel, cadenceLabel, hrLabel, slopeLabel, powerSmoothLabel;
+    Ref<Image> backgroundImage;
+    Ref<Slider> powerSmoothSlider;
+
+    // Ride id of the last ride that started riding mode; none at start, never cleared.
+    std::optional<std::string> latestRideId;
+    std::shared_ptr<APIDef::RoadInfo> currentRoadInfo;
+    bool inRaceEventMode = false;
+    bool raceHasEnded = false, inEndRace = false;
+    bool followLast = false;
+    bool ergMode = false;
+    int updatedFTP = -1;
+    // The last 12 power samples, one every 0.25 s.
+    std::deque<int> powerHistory = std::deque<int>(12, 0);
+
+    // The ride-detection step, every 2 s.
+    void UpdateRidingMode();
+    // Enters riding mode for the road whose server uuid the Screen App reported as its scene.
+    void EnableRidingMode(const std::string& uuid);
+    // Leaves riding mode and restarts the detection timer.
     void DisableRidingMode();
+    void LocalUserSpectated();
+    void AddPower();
+    int GetSmoothedPowerValue() const;
+    void SetPowerSmoothSlider(float v);
+    void OnPowerSmoothValueChange();
+    void setERGMode(bool enabled);
+    // Requests a camera from the Screen App.
+    void ClickCameraButton(int camId);
+    // Stores the GUI toggles' defaults; sends nothing.
+    void RefreshGuiSettings();
+    // The six on-screen element visibilities, in the Screen App's element order.
+    void SendGuiVisibilities();
+    // The nearby riders' refresh cycle; nothing to refresh yet.
+    void setRiders() {}
+    void StopRiders() {}
 
     // The camera the Screen App switched to (0 to 8); the page's camera buttons follow it
     // once they exist.
@@ -67,7 +114,27 @@ public:
 
     void DeclareWiring(WiringCheck& check) const override {
         check.Reference("ridingArea", ridingArea);
+        check.Reference("statusLabel", statusLabel);
+        check.Reference("powerLabel", powerLabel);
+        check.Reference("powerSmoothSlider", powerSmoothSlider);
     }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void OnRoadsStarted(const std::string& uuid,
+                        const std::vector<std::shared_ptr<APIDef::RoadInfo>>& roads);
+    void OnRoadLookupFailed(const std::string& uuid);
+    void RequestRaceFlags(const std::shared_ptr<APIDef::RoadInfo>& road);
+    void StartDetection();
+    // Counts each entry and exit, so a reply to an earlier entry is known as stale.
+    std::uint64_t rideGeneration_ = 0;
+    std::optional<std::uint64_t> spectatedToken_;
+    APIManager::CancelSourcePtr raceCall_;
 };
 
 }  // namespace nolvi

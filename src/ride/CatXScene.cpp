@@ -32,7 +32,7 @@ namespace {
 
 // One row of a sensor list: name, type, status, last data, trouble, busy wheel and logos.
 NodePtr BuildSensorRowTemplate(Node& parent) {
-    NodePtr row = ui::Anchored(parent, "SensorRowTemplate", {0.5f, 0}, {0, 0}, {1000, 170});
+    NodePtr row = ui::Anchored(parent, "SensorRowTemplate", {0.5f, 0}, {0, 0}, {1000, 150});
     row->AddComponent<Image>().color = theme::kSurface;
     row->AddComponent<Button>();
     row->AddComponent<SensorMenuItem>();
@@ -45,7 +45,7 @@ NodePtr BuildSensorRowTemplate(Node& parent) {
     text("Type", {330, 30}, {340, 50}, theme::kSecondaryText, TextAlign::Left);
     text("Status", {800, -40}, {300, 60}, theme::kSecondaryText, TextAlign::Right);
     text("Data", {740, 30}, {460, 50}, theme::kSecondaryText, TextAlign::Right);
-    text("Trouble", {560, 70}, {800, 40}, theme::kSecondaryText, TextAlign::Left);
+    text("Trouble", {560, 58}, {800, 30}, theme::kSecondaryText, TextAlign::Left);
     auto glyph = [&](const char* name, const char* sprite, float x, Color color) {
         auto& image = ui::Anchored(*row, name, {0, 0.5f}, {x, 0}, {56, 56})->AddComponent<Image>();
         image.sprite = sprite;
@@ -58,7 +58,7 @@ NodePtr BuildSensorRowTemplate(Node& parent) {
     glyph("DirconLogo", "cast", 100, theme::kText);
     glyph("FakeLogo", "star", 100, theme::kAccent);
     glyph("ScanWheel", "refresh", 960, theme::kAccent);
-    NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {4, 0}, {8, 170});
+    NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {4, 0}, {8, 150});
     edge->AddComponent<Image>().color = theme::kAccent;
     edge->SetActive(false);
     row->SetActive(false);
@@ -113,7 +113,7 @@ void BuildTrainerSelectPanel(Node& panel, SensorManager& manager) {
 // Sensors/SlopeDebugPanel: the developer override of slope and ERG target; a hidden developer
 // code shows it.
 void BuildSlopeDebugPanel(Node& panel, SensorManager& manager) {
-    NodePtr box = ui::Anchored(panel, "SlopeDebugPanel", {0.5f, 0}, {0, 1300}, {1000, 560});
+    NodePtr box = ui::Anchored(panel, "SlopeDebugPanel", {0.5f, 0}, {0, 900}, {1000, 560});
     box->AddComponent<Image>().color = theme::kSurface;
     auto toggle = [&](const char* name, const char* text, float x) {
         NodePtr label = ui::Anchored(*box, std::string(name) + "Label", {0, 0}, {x, 80}, {260, 80});
@@ -139,11 +139,11 @@ void BuildSlopeDebugPanel(Node& panel, SensorManager& manager) {
 // Pages/10-0/Sensors: the scan message and the power, cadence and heart-rate lists; the
 // registry itself sits under MobileAPP.
 void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
-    NodePtr panel = ui::Anchored(page.GetNode(), "Sensors", {0.5f, 0}, {0, 1060}, {1080, 1600});
-    NodePtr scanLabel = ui::Anchored(*panel, "ScanLabel", {1, 0}, {-330, 130}, {440, 70});
+    NodePtr panel = ui::Anchored(page.GetNode(), "Sensors", {0.5f, 0}, {0, 1362}, {1080, 1115});
+    NodePtr scanLabel = ui::Anchored(*panel, "ScanLabel", {1, 0}, {-330, 65}, {440, 60});
     ui::Label(*scanLabel, "", theme::kSecondaryText).alignment = TextAlign::Right;
     scanLabel->SetActive(false);
-    NodePtr spinner = ui::Anchored(*panel, "ScanSpinner", {1, 0}, {-60, 130}, {70, 70});
+    NodePtr spinner = ui::Anchored(*panel, "ScanSpinner", {1, 0}, {-60, 65}, {60, 60});
     auto& wheel = spinner->AddComponent<Image>();
     wheel.sprite = "refresh";
     wheel.color = theme::kAccent;
@@ -159,20 +159,112 @@ void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
     ui::Anchored(page.GetNode(), "Chat", {0.5f, 0}, {0, 0}, {0, 0})->AddComponent<Chat>();
     auto list = [&](const char* heading, const char* name, float y) {
         NodePtr title =
-            ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 70});
+            ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 60});
         ui::Label(*title, heading, theme::kHeadingText).alignment = TextAlign::Left;
-        return ui::Column(*panel, name, {0.5f, 0}, {0, y + 260}, {1000, 440}, 10);
+        return ui::Column(*panel, name, {0.5f, 0}, {0, y + 195}, {1000, 310}, 10);
     };
-    manager.powerListContent = list("Power and trainers", "PowerList", 130)->Weak();
-    manager.cadenceListContent = list("Cadence", "CadenceList", 640)->Weak();
-    manager.hrListContent = list("Heart rate", "HrList", 1150)->Weak();
+    manager.powerListContent = list("Power and trainers", "PowerList", 65)->Weak();
+    manager.cadenceListContent = list("Cadence", "CadenceList", 415)->Weak();
+    manager.hrListContent = list("Heart rate", "HrList", 765)->Weak();
     manager.itemPrefab = BuildSensorRowTemplate(*panel)->Weak();
 
-    NodePtr status = ui::Anchored(*panel, "StatusLabel", {0, 0}, {330, 60}, {600, 60});
+    NodePtr status = ui::Anchored(*panel, "StatusLabel", {0, 0}, {650, 15}, {600, 30});
     ui::Label(*status, "", theme::kSecondaryText).alignment = TextAlign::Left;
     manager.statusLabel = status->Weak();
     BuildTrainerSelectPanel(*panel, manager);
     BuildSlopeDebugPanel(*panel, manager);
+}
+
+// Pages/10-0/RideHeader: flag, road name and status. Pages/10-0/LiveValues: power (with its
+// smoothing), cadence, heart rate and slope in large figures. Pages/10-0/Smoothing: the power
+// smoothing slider. Pages/10-0/RidingArea: the ride's buttons, shown while a ride runs.
+void BuildRideView(Node& page, CatXRiding& riding) {
+    NodePtr background = ui::Stretched(page, "Background");
+    auto& image = background->AddComponent<Image>();
+    image.color = theme::kBackground;
+    riding.backgroundImage = &image;
+    background->SetAsFirstSibling();
+
+    NodePtr header = ui::Anchored(page, "RideHeader", {0.5f, 0}, {0, 325}, {1000, 90});
+    NodePtr flag = ui::Anchored(*header, "Flag", {0, 0.5f}, {40, 0}, {72, 54});
+    flag->AddComponent<Image>();
+    flag->SetActive(false);
+    riding.flag = flag->Weak();
+    NodePtr name = ui::Anchored(*header, "RoadName", {0, 0.5f}, {400, 0}, {600, 90});
+    auto& nameText = ui::Label(*name, "", theme::kHeadingText);
+    nameText.alignment = TextAlign::Left;
+    riding.roadNameLabel = &nameText;
+    NodePtr status = ui::Anchored(*header, "Status", {1, 0.5f}, {-140, 0}, {280, 70});
+    auto& statusText = ui::Label(*status, "LOADING", {theme::kCaptionSize, theme::kAccent, true});
+    statusText.alignment = TextAlign::Right;
+    riding.statusLabel = &statusText;
+
+    NodePtr values = ui::Row(page, "LiveValues", {0.5f, 0}, {0, 475}, {1000, 190}, theme::kGap);
+    auto tile = [&](const char* tileName, const char* caption, const char* unit) -> Text& {
+        NodePtr t = ui::Anchored(*values, tileName, {0, 0}, {0, 0}, {235, 190});
+        t->AddComponent<Image>().color = theme::kSurface;
+        NodePtr c = ui::Anchored(*t, "Caption", {0.5f, 0}, {0, 30}, {215, 40});
+        ui::Label(*c, caption, theme::kSecondaryText);
+        NodePtr v = ui::Anchored(*t, "Value", {0.5f, 0.5f}, {0, 5}, {225, 100});
+        auto& value = ui::Label(*v, "-", {88, theme::kText, true});
+        NodePtr u = ui::Anchored(*t, "Unit", {0.5f, 1}, {0, -28}, {215, 40});
+        ui::Label(*u, unit, {theme::kSmallSize, theme::kTextDim});
+        return value;
+    };
+    riding.powerLabel = &tile("Power", "POWER", "W");
+    riding.cadenceLabel = &tile("Cadence", "CADENCE", "rpm");
+    riding.hrLabel = &tile("HeartRate", "HEART RATE", "bpm");
+    riding.slopeLabel = &tile("Slope", "SLOPE", "grade");
+    riding.slopeLabel.Get()->text = "0%";
+
+    NodePtr smoothing = ui::Anchored(page, "Smoothing", {0.5f, 0}, {0, 630}, {1000, 100});
+    NodePtr smoothCaption = ui::Anchored(*smoothing, "Caption", {0, 0.5f}, {130, 0}, {260, 60});
+    ui::Label(*smoothCaption, "Power", theme::kBodyText).alignment = TextAlign::Left;
+    NodePtr smoothLabel = ui::Anchored(*smoothing, "Mode", {1, 0.5f}, {-120, 0}, {240, 60});
+    auto& modeText =
+        ui::Label(*smoothLabel, "INSTANT", {theme::kCaptionSize, theme::kAccent, true});
+    modeText.alignment = TextAlign::Right;
+    riding.powerSmoothLabel = &modeText;
+    Slider& slider = MakeSlider(*smoothing, "PowerSmoothSlider", {0, 60}, 0, 2);
+    Node& track = slider.GetNode();
+    track.anchorMin = track.anchorMax = {0.5f, 0.5f};
+    track.anchoredPosition = {0, 0};
+    track.sizeDelta = {460, 80};
+    slider.wholeNumbers = true;
+    riding.powerSmoothSlider = &slider;
+
+    // Shown until a road is joined, where the camera choice will be.
+    NodePtr placeholder =
+        ui::MakeButton(page, "CameraPlaceholder", {0.5f, 0}, {0, 745}, {1000, 120},
+                       "Waiting for the ride", theme::kSecondaryButton);
+    placeholder->GetComponent<Button>()->interactable = false;
+    riding.placeholderButton = placeholder->Weak();
+}
+
+// Pages/10-0/RidingArea/Controls: end ride, ERG, turn around and look behind.
+void BuildRideControls(Node& ridingArea, CatXRiding& riding) {
+    NodePtr blocker = ui::Anchored(ridingArea, "Blocker", {0.5f, 0}, {0, 805}, {1000, 10});
+    ui::Label(*blocker, "", theme::kSecondaryText);
+    blocker->SetActive(false);
+    riding.blockerLabel = blocker->Weak();
+    NodePtr controls = ui::Row(ridingArea, "Controls", {0.5f, 0}, {0, 745}, {1000, 120});
+    auto button = [&](const char* name, const char* label, const theme::ButtonStyle& style) {
+        NodePtr b = ui::MakeButton(*controls, name, {0, 0}, {0, 0}, {235, 120}, label, style);
+        return b;
+    };
+    NodePtr end = button("EndRideButton", "END RIDE", theme::kPrimaryButton);
+    riding.endRideButton = end->Weak();
+    Ref<CatXRiding> self(&riding);
+    end->GetComponent<Button>()->onClick.Add([self] {
+        if (CatXRiding* r = self.Get()) r->StopApps();
+    });
+    riding.ergButton = button("ErgButton", "ERG", theme::kSecondaryButton)->Weak();
+    riding.turnAroundButton = button("TurnAroundButton", "TURN", theme::kSecondaryButton)->Weak();
+    riding.lookBehindButton =
+        button("LookBehindButton", "LOOK BACK", theme::kSecondaryButton)->Weak();
+    NodePtr elimination = button("EliminationButton", "ELIMINATION", theme::kSecondaryButton);
+    riding.eliminationButton = elimination->Weak();
+    riding.rideControls = controls->Weak();
 }
 
 }  // namespace
@@ -181,12 +273,15 @@ void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
 // Pages/10-0/Sensors      the sensor panel (MobileAPP/SensorManager keeps its rows)
 void BuildCatXScene(CategoryScene& scene) {
     const auto pages = scene.AddPages(CatXRiding::Table());
-    NodePtr ridingArea = ui::Stretched(CategoryScene::Find(pages, "10-0")->GetNode(), "RidingArea");
-    ridingArea->SetActive(false);
+    MAPage& ridePage = *CategoryScene::Find(pages, "10-0");
     auto& riding = scene.categories.AddChild("CatXRiding")->AddComponent<CatXRiding>();
+    BuildRideView(ridePage.GetNode(), riding);
+    NodePtr ridingArea = ui::Stretched(ridePage.GetNode(), "RidingArea");
+    BuildRideControls(*ridingArea, riding);
+    ridingArea->SetActive(false);
     riding.ridingArea = ridingArea->Weak();
     scene.pageManager.CatXRiding = &riding;
-    BuildSensorPanel(*CategoryScene::Find(pages, "10-0"), *scene.categories.Parent(), riding);
+    BuildSensorPanel(ridePage, *scene.categories.Parent(), riding);
 }
 
 }  // namespace nolvi

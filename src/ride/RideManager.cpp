@@ -33,8 +33,10 @@ void RideManager::OnDestroy() {
     ReleaseInstance();
 }
 
+// The own rider goes too: the next ride, or the next user, must not start with it.
 void RideManager::Reset() {
     riderList.reset();
+    myLatestRiderData.reset();
     index_.clear();
     duplicates_ = false;
 }

@@ -19,7 +19,7 @@ public:
     // Every rider heard of in this ride, in the order first heard; none until the first
     // rider-data datagram after a reset.
     std::optional<std::vector<CoreCommunicator::RiderData>> riderList;
-    // The latest record of the user's own rider; none until found.
+    // The latest record of the user's own rider; none until found and after a reset.
     std::optional<CoreCommunicator::RiderData> myLatestRiderData;
 
     // Merges one datagram's riders (main thread).

@@ -1,6 +1,21 @@
+#include "app/DragEvent.h"
+#include "app/MAPage.h"
+#include "app/MenuButton.h"
 #include "app/PageManager.h"
 #include "app/Scenes.h"
+#include "app/SnapPageDots.h"
+#include "backend/WebImage.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/Pager.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
 #include "roads_events/Cat5Manager.h"
+#include "roads_events/ElevationRenderer.h"
+#include "roads_events/LocationMenuItem.h"
 
 namespace nolvi {
 
@@ -12,12 +27,284 @@ const PageTable& Cat5Manager::Table() {
     return table;
 }
 
+namespace {
+
+constexpr Vec2 kTop{0.5f, 0};
+constexpr float kPanelHeight = 1150;
+constexpr float kRowHeight = 130;
+constexpr int kRiderSlots = 20;
+
+Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
+             const theme::TextStyle& style, TextAlign align = TextAlign::Center) {
+    NodePtr n = ui::Anchored(parent, name, anchor, pos, size);
+    Text& t = ui::Label(*n, "", style);
+    t.alignment = align;
+    return t;
+}
+
+// A tab: a strip that shows its selection by its fill and text colour.
+MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& group, Vec2 pos,
+                    Vec2 size, const std::string& label) {
+    NodePtr node = ui::MakeButton(parent, name, kTop, pos, size, label, theme::kSecondaryButton);
+    auto& tab = node->AddComponent<MenuButton>();
+    tab.ID = group;
+    tab.txt = node->Find("Label")->GetComponent<Text>();
+    tab.bgImg = node->GetComponent<Image>();
+    tab.textDefaultColor = theme::kTextDim;
+    tab.textSelectedColor = theme::kText;
+    tab.bgImageDefaultColor = theme::kSurface;
+    tab.bgImageSelectorColor = theme::kAccent;
+    return tab;
+}
+
+// A start-point row: number badge, name, kind, and an accent edge while selected.
+NodePtr BuildRowTemplate(Node& parent) {
+    NodePtr row =
+        ui::Anchored(parent, "LocationMenuItemTemplate", kTop, {0, 0}, {1000, kRowHeight});
+    row->AddComponent<Image>().color = theme::kSurface;
+    row->AddComponent<Button>();
+    row->AddComponent<LocationMenuItem>();
+    NodePtr badge = ui::Anchored(*row, "Badge", {0, 0.5f}, {80, 0}, {84, 84});
+    badge->AddComponent<Image>().color = theme::kSurfaceRaised;
+    TextAt(*row, "Number", {0, 0.5f}, {80, 0}, {84, 84}, {theme::kBodySize, theme::kText, true});
+    TextAt(*row, "Name", {0, 0.5f}, {560, -22}, {760, 60}, theme::kBodyText, TextAlign::Left);
+    TextAt(*row, "Detail", {0, 0.5f}, {560, 30}, {760, 44}, theme::kSecondaryText, TextAlign::Left);
+    auto& chevron = ui::Anchored(*row, "Go", {1, 0.5f}, {-60, 0}, {60, 60})->AddComponent<Image>();
+    chevron.sprite = "chevron_right";
+    chevron.color = theme::kTextDim;
+    NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {6, 0}, {12, kRowHeight});
+    edge->AddComponent<Image>().color = theme::kAccent;
+    edge->SetActive(false);
+    row->SetActive(false);
+    return row;
+}
+
+// Banner, name and flag, the four figures.
+void BuildHeader(Node& page, Cat5Manager& roads) {
+    NodePtr banner = ui::Anchored(page, "Banner", kTop, {0, 400}, {1080, 480});
+    banner->AddComponent<Image>().color = theme::kSurface;
+    NodePtr picture = ui::Stretched(*banner, "Picture");
+    picture->AddComponent<RawImage>().color = Color::Clear();  // until the picture arrives
+    roads.bgImage = &picture->AddComponent<WebImage>();
+    NodePtr shade = ui::Anchored(*banner, "Shade", {0.5f, 1}, {0, -60}, {1080, 120});
+    shade->AddComponent<Image>().color = Color{0, 0, 0, 0.55f};
+    auto& flag = ui::Anchored(*shade, "Flag", {0, 0.5f}, {90, 0}, {80, 60})->AddComponent<Image>();
+    flag.preserveAspect = true;
+    roads.flag = &flag;
+    roads.nameLabel =
+        &TextAt(*shade, "Name", {0, 0.5f}, {600, 0}, {880, 80}, theme::kTitleText, TextAlign::Left);
+
+    NodePtr figures = ui::Row(page, "Figures", kTop, {0, 720}, {1000, 130}, 10);
+    auto figure = [&](const char* name, const char* caption, const char* sprite) -> Text& {
+        NodePtr cell = figures->AddChild(name);
+        cell->sizeDelta = {242, 130};
+        cell->AddComponent<Image>().color = theme::kSurface;
+        auto& icon = ui::Anchored(*cell, "Icon", kTop, {0, 32}, {44, 44})->AddComponent<Image>();
+        icon.sprite = sprite;
+        icon.color = theme::kAccent;
+        Text& value = TextAt(*cell, "Value", kTop, {0, 80}, {232, 50},
+                             {theme::kBodySize, theme::kText, true});
+        (void)caption;
+        return value;
+    };
+    roads.selectedRoadInfo_lenghtLabel = &figure("Length", "LENGTH", "straighten");
+    roads.selectedRoadInfo_elevationLabel = &figure("Elevation", "CLIMB", "terrain");
+    roads.selectedRoadInfo_gradeLabel = &figure("Grade", "GRADE", "trending_up");
+    roads.selectedRoadInfo_ridersLabel = &figure("Riders", "RIDERS", "group");
+}
+
+// The details panel: description or the riders now on the road.
+void BuildDetails(Node& page, Cat5Manager& roads) {
+    roads.detailButton =
+        &MakeTab(page, "DetailButton", "RoadsDetail", {-250, 860}, {480, 100}, "DETAILS");
+    auto& ridersTab =
+        MakeTab(page, "RidersButton", "RoadsDetail", {250, 860}, {480, 100}, "RIDERS");
+    Ref<Cat5Manager> self(&roads);
+    roads.detailButton.Get()->GetNode().GetComponent<Button>()->onClick.Add([self] {
+        if (Cat5Manager* m = self.Get()) m->ShowDetails();
+    });
+    Ref<MenuButton> ridersRef(&ridersTab);
+    ridersTab.GetNode().GetComponent<Button>()->onClick.Add([self, ridersRef] {
+        if (MenuButton* t = ridersRef.Get()) t->Select();
+        if (Cat5Manager* m = self.Get()) m->ShowRiders();
+    });
+
+    NodePtr detail = ui::Anchored(page, "DetailArea", kTop, {0, 1080}, {1000, 320});
+    detail->AddComponent<RectMask>();
+    auto& scroll = detail->AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    NodePtr content = ui::Anchored(*detail, "Content", kTop, {0, 0}, {1000, 320});
+    content->pivot = {0.5f, 0};
+    auto& column = content->AddComponent<VerticalLayoutGroup>();
+    column.fitToChildren = true;
+    NodePtr info = content->AddChild("Info");
+    info->sizeDelta = {1000, 320};
+    Text& infoText = ui::Label(*info, "", theme::kBodyText);
+    infoText.alignment = TextAlign::Left;
+    scroll.content = content->Weak();
+    roads.infoLabel = &infoText;
+    roads.infoScrollView = &scroll;
+    roads.detailArea = detail->Weak();
+
+    NodePtr riders = ui::Anchored(page, "RidersArea", kTop, {0, 1080}, {1000, 320});
+    NodePtr spinner = ui::Anchored(*riders, "Spinner", {0.5f, 0.5f}, {0, 0}, {90, 90});
+    auto& wheel = spinner->AddComponent<Image>();
+    wheel.sprite = "refresh";
+    wheel.color = theme::kAccent;
+    roads.riderSpinner = spinner->Weak();
+    for (int i = 0; i < kRiderSlots; ++i) {
+        const float x = (i % 2 == 0) ? -250.0f : 250.0f;
+        const float y = 16.0f + 32.0f * static_cast<float>(i / 2);
+        NodePtr slot = ui::Anchored(*riders, "Rider" + std::to_string(i), kTop, {x, y}, {490, 30});
+        auto& f = ui::Anchored(*slot, "Flag", {0, 0.5f}, {24, 0}, {40, 28})->AddComponent<Image>();
+        f.preserveAspect = true;
+        Text& name = TextAt(*slot, "Name", {0, 0.5f}, {270, 0}, {420, 30},
+                            {theme::kSmallSize, theme::kText}, TextAlign::Left);
+        slot->SetActive(false);
+        roads.riderObjects.push_back(slot->Weak());
+        roads.ridersName.emplace_back(&name);
+        roads.ridersFlag.emplace_back(&f);
+    }
+    riders->SetActive(false);
+    roads.ridersArea = riders->Weak();
+}
+
+// The elevation pager: one view per start-point list.
+void BuildElevation(Node& page, Cat5Manager& roads) {
+    NodePtr view = ui::Anchored(page, "Elevation", kTop, {0, 1340}, {1080, 160});
+    view->AddComponent<RectMask>();
+    auto& pager = view->AddComponent<Pager>();
+    NodePtr content = ui::Anchored(*view, "Content", {0, 0.5f}, {0, 0}, {3240, 160});
+    content->pivot = {0, 0.5f};
+    auto& row = content->AddComponent<HorizontalLayoutGroup>();
+    row.fitToChildren = true;
+    pager.content = content->Weak();
+    pager.viewport = view->Weak();
+    Ref<ElevationRenderer>* views[] = {&roads.elev, &roads.elev2, &roads.elev3};
+    for (int i = 0; i < 3; ++i) {
+        NodePtr p = content->AddChild("Page" + std::to_string(i));
+        p->sizeDelta = {1080, 160};
+        NodePtr card = ui::Anchored(*p, "Profile", {0.5f, 0.5f}, {0, 0}, {1000, 150});
+        card->AddComponent<Image>().color = theme::kSurface;
+        NodePtr base = ui::Anchored(*card, "Ground", {0.5f, 1}, {0, -20}, {940, 4});
+        base->AddComponent<Image>().color = theme::kDivider;
+        *views[i] = &card->AddComponent<ElevationRenderer>();
+    }
+    roads.elevSnap = &pager;
+    Ref<Cat5Manager> self(&roads);
+    pager.onPageChanged.Add([self](int p) {
+        if (Cat5Manager* m = self.Get()) m->OnSelectElevation(p);
+    });
+}
+
+// The sliding panel: the three list tabs, their dots and the start-point rows.
+void BuildPanel(Node& page, Cat5Manager& roads) {
+    NodePtr block = ui::Anchored(page, "LocationPanelBlock", kTop, {0, 1090}, {1080, 700});
+    block->AddComponent<Image>().color = Color::Clear();
+    block->SetActive(true);
+    roads._locationPanelBlock = block->Weak();
+
+    NodePtr panel =
+        ui::Anchored(page, "Panel", {0.5f, 1}, {0, kPanelHeight / 2 - 480}, {1080, kPanelHeight});
+    panel->AddComponent<Image>().color = theme::kBar;
+    NodePtr grip = ui::Anchored(*panel, "Grip", kTop, {0, 16}, {120, 8});
+    grip->AddComponent<Image>().color = theme::kDivider;
+    Ref<Cat5Manager> self(&roads);
+    auto tab = [&](const char* name, const char* label, float x, auto action) -> MenuButton& {
+        MenuButton& t = MakeTab(*panel, name, "RoadsLists", {x, 90}, {330, 110}, label);
+        t.GetNode().GetComponent<Button>()->onClick.Add([self, action] {
+            if (Cat5Manager* m = self.Get()) action(*m);
+        });
+        return t;
+    };
+    roads.locationMenuButton = &tab("LocationMenuButton", "LANDMARKS", -345,
+                                    [](Cat5Manager& m) { m.DisplayLocationPanel(false); });
+    roads.riderMenuButton =
+        &tab("RiderMenuButton", "RIDERS", 0, [](Cat5Manager& m) { m.DisplayRiderPanel(); });
+    roads.segmentMenuButton =
+        &tab("SegmentMenuButton", "SEGMENTS", 345, [](Cat5Manager& m) { m.DisplaySegmentPanel(); });
+
+    NodePtr dotsRow = ui::Row(*panel, "SectionsDots", kTop, {0, 168}, {110, 20}, 16);
+    NodePtr marker = ui::Anchored(*dotsRow, "Dot", kTop, {0, 0}, {20, 20});
+    marker->AddComponent<Image>().raycastTarget = false;
+    auto& dots = dotsRow->AddComponent<SnapPageDots>();
+    dots.marker = marker->GetComponent<Image>();
+    dots.focusColor = theme::kAccent;
+    dots.defaultColor = theme::kToggleOff;
+    dots.nPAge = 3;
+    dots.setPageOnInit = true;
+    roads.sectionsPageMarker = &dots;
+
+    NodePtr list = ui::Anchored(*panel, "List", kTop, {0, 200 + 420}, {1080, 840});
+    list->AddComponent<RectMask>();
+    auto& scroll = list->AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    NodePtr rows = ui::Anchored(*list, "LocationPanel", kTop, {0, 0}, {1000, 840});
+    rows->pivot = {0.5f, 0};
+    auto& column = rows->AddComponent<VerticalLayoutGroup>();
+    column.fitToChildren = true;
+    column.spacing = 10;
+    scroll.content = rows->Weak();
+    roads.locationPanel = rows->Weak();
+    roads.locationMenuItemPrefab = BuildRowTemplate(*panel)->Weak();
+    roads.panel = panel->Weak();
+
+    // A swipe on the panel raises or lowers it; the notice's y grows downwards, the page's
+    // swipe upwards.
+    auto& drag = panel->AddComponent<DragEvent>();
+    drag.OnSwipeEnd.Add([self](Vec2 d) {
+        if (Cat5Manager* m = self.Get()) m->MapSwipe({d.x, -d.y});
+    });
+}
+
+// The start button and its two lines, always in reach at the foot of the page.
+void BuildStartButton(Node& page, Cat5Manager& roads) {
+    // The foot of the page stays clear of the rows of a lowered panel.
+    NodePtr bar = ui::Anchored(page, "StartBar", {0.5f, 1}, {0, -140}, {1080, 280});
+    bar->AddComponent<Image>().color = theme::kBackground;
+    NodePtr node = ui::Anchored(page, "StartButton", {0.5f, 1}, {0, -110}, {1000, 160});
+    node->AddComponent<Image>().color = theme::kAccent;
+    auto& button = node->AddComponent<Button>();
+    roads.startButton = &button;
+    roads.startbuttonLabel1 = &TextAt(*node, "Label1", {0.5f, 0.5f}, {0, -26}, {960, 60},
+                                      {theme::kHeadingSize, theme::kText, true});
+    roads.startbuttonLabel2 = &TextAt(*node, "Label2", {0.5f, 0.5f}, {0, 36}, {960, 44},
+                                      {theme::kCaptionSize, theme::kText});
+    Ref<Cat5Manager> self(&roads);
+    button.onClick.Add([self] {
+        if (Cat5Manager* m = self.Get()) m->OnStartRideButtonClick();
+    });
+
+    NodePtr dotsRow = ui::Row(page, "RoadDots", kTop, {0, 200}, {200, 20}, 14);
+    NodePtr marker = ui::Anchored(*dotsRow, "Dot", kTop, {0, 0}, {20, 20});
+    marker->AddComponent<Image>().raycastTarget = false;
+    auto& dots = dotsRow->AddComponent<SnapPageDots>();
+    dots.marker = marker->GetComponent<Image>();
+    dots.focusColor = theme::kAccent;
+    dots.defaultColor = theme::kToggleOff;
+    roads.roadPageMarker = &dots;
+}
+
+}  // namespace
+
+// Pages/5-0: Banner, Figures, DetailButton/RidersButton, DetailArea/RidersArea, Elevation,
+// Panel (tabs, SectionsDots, List/LocationPanel), StartButton.
 void BuildCat5Scene(CategoryScene& scene) {
-    scene.AddPages(Cat5Manager::Table());
+    const auto pages = scene.AddPages(Cat5Manager::Table());
     NodePtr node = scene.categories.AddChild("Cat5Manager");
     auto& roads = node->AddComponent<Cat5Manager>();
     roads.webNodes = &node->AddComponent<WebNodes>();
     scene.pageManager.cat5Manager = &roads;
+
+    MAPage* page = CategoryScene::Find(pages, "5-0");
+    if (!page) return;
+    Node& root = page->GetNode();
+    root.AddComponent<Image>().color = theme::kBackground;
+    BuildHeader(root, roads);
+    BuildDetails(root, roads);
+    BuildElevation(root, roads);
+    BuildPanel(root, roads);
+    BuildStartButton(root, roads);
 }
 
 }  // namespace nolvi

@@ -198,8 +198,9 @@ TEST_F(RoadSocketTest, NoTokenReachesTheLogOfAWholeFrame) {
     const std::string secret = "road-secret-77";
     Receive(Response("users_info", {{"17", {{"name", "Ann"}, {"token", secret}}}}));
     riding().ridingModeEnabled = true;
-    Receive(Request("disconnect_client", {{"token", secret}}));
+    // The countdown first: the disconnect leaves the ride, which closes the road links.
     Receive(Request("start_countdown", {{"countdown", 5}, {"token", secret}}));
+    Receive(Request("disconnect_client", {{"token", secret}}));
     EXPECT_TRUE(h.Logged("users_info"));
     EXPECT_TRUE(h.Logged("TCP:HandleDisconnectRequest "));
     EXPECT_TRUE(h.Logged("Received start countdown: "));
@@ -232,9 +233,10 @@ TEST_F(RoadSocketTest, TheStopAnswerOrADisconnectRequestEndsTheRideWithItsSummar
         {"disconnect_client without a summary", Request("disconnect_client"), false},
         {"stop_client answer nobody waits for", Response("stop_client", summary), true, false},
     };
-    Join();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each end leaves the ride and closes the road links: every case joins again.
+        Join();
         riding().summary.reset();
         riding().riderList = {{"17", nullptr}};
         riding().ridingModeEnabled = true;
@@ -251,10 +253,11 @@ TEST_F(RoadSocketTest, TheStopAnswerOrADisconnectRequestEndsTheRideWithItsSummar
         } else {
             EXPECT_EQ(riding().summary, nullptr);
         }
-        // Riding mode ends either way; only a requested leave clears the riders and the wait.
+        // Riding mode ends either way, and leaving it clears the riders; only a requested leave
+        // hides the wait.
         EXPECT_FALSE(riding().ridingModeEnabled);
         EXPECT_FALSE(riding().leaveRideRequested);
-        EXPECT_EQ(riding().riderList.empty(), c.leaveRequested);
+        EXPECT_TRUE(riding().riderList.empty());
         EXPECT_EQ(WaitShown(), !c.leaveRequested);
         EXPECT_EQ(screen->latestStatus, nullptr);
     }

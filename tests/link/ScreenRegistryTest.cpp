@@ -283,6 +283,8 @@ TEST_F(ScreenRegistryTest, PingsEveryTwoSecondsOnlyWhileLoggedIn) {
 TEST_F(ScreenRegistryTest, RideMismatchCountsWaitsAndRecovers) {
     ReportAndConnect("sA");
     CatXRiding& riding = *PageManager::instance->CatXRiding.Get();
+    // A ride the phone has already left: its detection does not follow it again.
+    riding.latestRideId = "ride-1";
     ASSERT_FALSE(riding.ridingModeEnabled);
 
     // A status without the mismatch resets the count.

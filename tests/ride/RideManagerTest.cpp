@@ -162,13 +162,14 @@ TEST_F(RideManagerTest, DisconnectForgetsARiderOnceFromBothLists) {
     EXPECT_EQ(Listed(), "1:10 3:31 2:22");
 }
 
-TEST_F(RideManagerTest, ResetForgetsTheListButNotTheOwnRider) {
+// The next ride, or the next user, must not start with the last one's rider.
+TEST_F(RideManagerTest, ResetForgetsTheListAndTheOwnRider) {
     ASSERT_NO_FATAL_FAILURE(ConnectScreenApp());
     Merge({Rider(1, 10), Rider(kShortId, 20)});
+    ASSERT_TRUE(rides().myLatestRiderData.has_value());
     rides().Reset();
     EXPECT_EQ(Listed(), "<none>");
-    ASSERT_TRUE(rides().myLatestRiderData.has_value());
-    EXPECT_EQ(rides().myLatestRiderData->s, 20);
+    EXPECT_FALSE(rides().myLatestRiderData.has_value());
     rides().DisconnectPlayer("1");  // nothing listed: nothing happens
 
     Merge({Rider(2, 5), Rider(1, 11)});

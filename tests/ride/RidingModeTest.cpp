@@ -1,0 +1,462 @@
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MAPage.h"
+#include "app/PageManager.h"
+#include "app/PageStackManager.h"
+#include "link/GatewayFixture.h"
+#include "ride/CatXRiding.h"
+#include "ride/RideManager.h"
+#include "roads_events/Cat5Manager.h"
+#include "sensors/ScreenSensors.h"
+#include "sensors/SensorManager.h"
+#include "sensors/SensorMenuItem.h"
+
+namespace nolvi::testing {
+namespace {
+
+constexpr const char* kRoadUuid = "srv-road-1";
+
+// One road of "roads/started" as the web API writes it.
+nlohmann::json Road(const std::string& uuid, const std::string& name, int type = 0,
+                    const std::string& tcpPort = "7100") {
+    return {{"uuid", uuid},           {"name", name},
+            {"label", "Col " + name}, {"ip", "127.0.0.1"},
+            {"tcpPort", tcpPort},     {"udpPort", "7101"},
+            {"type", type},           {"event_id", 77},
+            {"gen_scene", ""},        {"country", {{"code1", "FR"}}}};
+}
+
+TestHttp::Reply Roads(const std::vector<nlohmann::json>& list) {
+    return TestHttp::Reply{200, Envelope(200, nlohmann::json(list).dump())};
+}
+
+class RidingModeTest : public GatewayFixture {
+protected:
+    void SetUp() override {
+        GatewayFixture::SetUp();
+        h.platform().http().Route("GET", "roads/started", TestHttp::Reply::Never());
+        ASSERT_NO_FATAL_FAILURE(LogInAndOpen());
+        gatewaySocket = Socket();
+        // Reports and acknowledgement of the Screen App "sA", on its menu.
+        Report("menu", false, "");
+        gatewaySocket->ServerSend(Ack("control_connect").dump(), true);
+        h.Advance(0.05);
+        ASSERT_NE(screens().connectedScreenApp, nullptr);
+    }
+    void TearDown() override { MyRiderValuesSource() = nullptr; }
+
+    // The Screen App's status report, as the next frame delivers it.
+    void Report(const std::string& scene, bool riding, const std::string& rideId,
+                const nlohmann::json& extra = nlohmann::json::object()) {
+        nlohmann::json frame = Status("sA", scene, riding);
+        frame["payload"]["ride_id"] = rideId;
+        for (const auto& [k, v] : extra.items()) frame["payload"][k] = v;
+        gatewaySocket->ServerSend(frame.dump(), true);
+        h.Advance(0.02);
+    }
+
+    // "request:value" of each frame sent to the gateway since `from`, for the riding page's
+    // commands.
+    std::vector<std::string> RideCommands(std::size_t from = 0) {
+        std::vector<std::string> out;
+        const auto frames = gatewaySocket->sent();
+        for (std::size_t i = from; i < frames.size(); ++i) {
+            const std::string& text = frames[i].data;
+            auto json = nlohmann::json::parse(text.substr(0, text.size() - 3), nullptr, false);
+            if (json.is_discarded()) continue;
+            const std::string request = json.value("request", "");
+            const auto& p = json["payload"];
+            if (request == "scan_sensors" || request == "set_nametags" || request == "set_quality")
+                out.push_back(request + ":" + p.value("message", ""));
+            else if (request == "camera_change")
+                out.push_back(request + ":" + std::to_string(p.value("camera_type", -1)));
+            else if (request == "toggle_gui_element")
+                out.push_back(request + ":" + std::to_string(p.value("gui_element", -1)) +
+                              (p.value("visible", false) ? "+" : "-"));
+            else if (request == "exe_console")
+                out.push_back(request + ":" + p.value("command", ""));
+        }
+        return out;
+    }
+    std::size_t SentCount() { return gatewaySocket->sent().size(); }
+
+    // Sockets made after the gateway's: the road server's.
+    bool RoadSocketOpened() {
+        for (const auto& s : h.platform().sockets().WebSockets())
+            if (s != gatewaySocket && s->url().find("7100") != std::string::npos) return true;
+        return false;
+    }
+
+    // A sensor row of the registry whose driver reads the rider values.
+    SensorMenuItem& AddRow(std::shared_ptr<ISensor> sensor, bool onScreenApp) {
+        auto node = h.app().Root().AddChild("TestSensorRow" + std::to_string(rows_++));
+        auto& row = node->AddComponent<SensorMenuItem>();
+        row.sensor = std::move(sensor);
+        row.screenSensor = onScreenApp;
+        return row;
+    }
+
+    CatXRiding& riding() { return *PageManager::instance->CatXRiding.Get(); }
+    Cat5Manager& roads() { return *PageManager::instance->cat5Manager.Get(); }
+    SensorManager& sensors() { return *SensorManager::instance; }
+    Settings& settings() { return h.platform().settings(); }
+    std::string Label(const char* tile) {
+        return h.TextOf(std::string("MobileAPP/Pages/10-0/LiveValues/") + tile + "/Value");
+    }
+
+    std::shared_ptr<TestWebSocket> gatewaySocket;
+    int rows_ = 0;
+};
+
+TEST_F(RidingModeTest, DetectionFollowsTheScreenAppsReports) {
+    struct Case {
+        const char* what;
+        bool ridingMode, loadRequest, leaving;
+        std::optional<std::string> latestRideId;
+        const char* scene;
+        bool riding;
+        const char* rideId;
+        // Expected: an entry was made, loadRequest afterwards, commands of a resynchronisation.
+        bool enters, loadAfter, resyncs;
+    };
+    const std::vector<Case> cases = {
+        {"a new ride enters", false, false, false, std::nullopt, kRoadUuid, true, "r1", true, false,
+         false},
+        {"the same ride id again is ignored", false, false, false, "r1", kRoadUuid, true, "r1",
+         false, false, false},
+        {"a new ride id after the last one enters", false, false, false, "r1", kRoadUuid, true,
+         "r2", true, false, false},
+        {"riding on the menu is no ride", false, false, false, std::nullopt, "menu", true, "r3",
+         false, false, false},
+        {"not riding", false, false, false, std::nullopt, kRoadUuid, false, "", false, false,
+         false},
+        {"riding on in the ride", true, false, false, "r1", kRoadUuid, true, "r1", false, false,
+         false},
+        {"the Screen App fell out of the ride: resume", true, false, false, "r1", kRoadUuid, false,
+         "", false, true, false},
+        {"a start is pending", true, true, false, "r1", kRoadUuid, false, "", false, true, false},
+        {"back in the ride: resynchronise", true, true, false, "r1", kRoadUuid, true, "r1", false,
+         false, true},
+        {"an end requested freezes detection", true, false, true, "r1", kRoadUuid, false, "", false,
+         false, false},
+        {"an end requested, a new ride reported", false, false, true, "r1", kRoadUuid, true, "r9",
+         false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        riding().DisableRidingMode();
+        riding().ridingModeEnabled = c.ridingMode;
+        riding().loadRequest = c.loadRequest;
+        riding().leaveRideRequested = c.leaving;
+        riding().latestRideId = c.latestRideId;
+        roads().resumeRoadUUID.clear();
+        settings().DeleteKey("camera");
+        h.ClearLogs();
+        const std::size_t before = SentCount();
+        Report(c.scene, c.riding, c.rideId);
+        h.Advance(2.0);
+
+        EXPECT_EQ(h.Logged(std::string("joining: ") + kRoadUuid), c.enters);
+        EXPECT_EQ(riding().loadRequest, c.loadAfter);
+        if (c.enters) {
+            EXPECT_TRUE(riding().ridingModeEnabled);
+            EXPECT_EQ(roads().resumeRoadUUID, kRoadUuid);
+            EXPECT_EQ(riding().latestRideId, std::optional<std::string>(c.rideId));
+        }
+        if (c.resyncs) {
+            EXPECT_EQ(RideCommands(before),
+                      (std::vector<std::string>{"toggle_gui_element:2+", "toggle_gui_element:0+",
+                                                "toggle_gui_element:4+", "toggle_gui_element:1+",
+                                                "toggle_gui_element:3+", "toggle_gui_element:5+",
+                                                "set_nametags:1", "camera_change:1"}));
+            EXPECT_EQ(settings().GetInt("camera", 0), 1) << "a missing camera is stored as 1";
+        } else if (!c.enters) {
+            EXPECT_TRUE(RideCommands(before).empty());
+        }
+    }
+    riding().leaveRideRequested = false;
+}
+
+TEST_F(RidingModeTest, AnEndOnItsWayOutIsNotResumed) {
+    riding().ridingModeEnabled = true;
+    riding().latestRideId = "r1";
+    gateway().isLoading = true;  // the end waits for the Screen App's menu
+    Report(kRoadUuid, false, "");
+    h.Advance(2.0);
+    EXPECT_FALSE(riding().loadRequest);
+    gateway().isLoading = false;
+    h.Advance(2.0);
+    EXPECT_TRUE(riding().loadRequest) << "without an end the dropped ride is resumed";
+}
+
+// The whole entry: display settings and scans first, then the road lookup, then the join.
+TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) {
+    settings().SetInt("powercurve", 3);
+    settings().SetInt("Windows_sA", 1);
+    settings().SetInt("camera", 4);
+    h.platform().http().Route("GET", "roads/started",
+                              Roads({Road("other", "alps"), Road(kRoadUuid, "alps")}).After(0.5));
+    const std::size_t before = SentCount();
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return h.Logged("joining: "); }, 2.5));
+    h.StepFrames(2);  // queued commands go out on the next frame
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
+    EXPECT_EQ(RideCommands(before),
+              (std::vector<std::string>{
+                  "scan_sensors:power", "scan_sensors:cadence", "scan_sensors:trainer",
+                  "scan_sensors:hr", "camera_change:4", "toggle_gui_element:2+",
+                  "toggle_gui_element:0+", "toggle_gui_element:4+", "toggle_gui_element:1+",
+                  "toggle_gui_element:3+", "toggle_gui_element:5+", "set_nametags:1",
+                  "set_quality:1", "exe_console:dev trainercurve 3"}));
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1);
+    EXPECT_FALSE(RoadSocketOpened()) << "the join waits for the road list";
+    EXPECT_FALSE(riding().IsCurrentlyRiding());
+
+    ASSERT_TRUE(h.RunUntil([&] { return RoadSocketOpened(); }, 1.0));
+    EXPECT_TRUE(riding().IsCurrentlyRiding());
+    EXPECT_FALSE(riding().loadRequest);
+    ASSERT_NE(riding().currentRoadInfo, nullptr);
+    EXPECT_EQ(riding().currentRoadInfo->uuid, kRoadUuid);
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "Col alps");
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "COL ALPS");
+    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RideHeader/Flag"));
+    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/EndRideButton"));
+    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/TurnAroundButton"));
+    EXPECT_FALSE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/LookBehindButton"));
+    EXPECT_FALSE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
+    const auto events = h.platform().analytics().EventsNamed("Nolvi_start_ride");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Param("ride"), "alps");
+    EXPECT_EQ(events[0].Param("platform"), "") << "neither Android nor iOS";
+    MAPage* current = PageManager::instance->PageStackManagement->CurrentPage();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->Key(), "10-0");
+
+    // Leaving restores the idle page and closes the road links.
+    riding().DisableRidingMode();
+    h.StepFrames(2);
+    EXPECT_FALSE(riding().IsCurrentlyRiding());
+    EXPECT_EQ(sensors().connectedRoadInfo, nullptr);
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "");
+    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
+    EXPECT_EQ(riding().latestRideId, std::optional<std::string>("r1"));
+}
+
+TEST_F(RidingModeTest, AnUnknownRoadOrABadPortShowsTheJoinFailurePopup) {
+    constexpr const char* kPopup = "MobileAPP/CustomPopup";
+    int ride = 0;
+    for (const char* port : {"", "not-a-port"}) {
+        SCOPED_TRACE(port);
+        riding().DisableRidingMode();
+        // An empty port stands for a road the list does not hold.
+        h.platform().http().Route(
+            "GET", "roads/started",
+            Roads({*port ? Road(kRoadUuid, "alps", 0, port) : Road("other", "alps")}));
+        Report(kRoadUuid, true, "ride-" + std::to_string(++ride));
+        ASSERT_TRUE(h.RunUntil([&] { return h.IsShown(kPopup); }, 3.0));
+        EXPECT_EQ(h.TextOf(std::string(kPopup) + "/Message"),
+                  "Unable to join ride, please try again.\n(road info not found)");
+        EXPECT_FALSE(riding().IsCurrentlyRiding());
+        EXPECT_FALSE(RoadSocketOpened());
+        EXPECT_TRUE(riding().ridingModeEnabled) << "riding mode stays on until Ok";
+        h.Press(std::string(kPopup) + "/Buttons/Ok");
+        h.StepFrames(1);
+        EXPECT_FALSE(h.IsShown(kPopup));
+        EXPECT_FALSE(riding().ridingModeEnabled);
+    }
+    EXPECT_TRUE(h.Logged("cannot join road"));
+}
+
+TEST_F(RidingModeTest, TurnAroundOrLookBehindByRoad) {
+    struct Case {
+        const char* name;
+        int type;
+        const char* genScene;
+        bool turnAround;
+    };
+    const std::vector<Case> cases = {
+        {"alps", 0, "", true},  {"berlin", 0, "", false},     {"highway", 0, "", false},
+        {"alps", 3, "", false}, {"alps", 0, "forest", false},
+    };
+    int ride = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(c.type) + " " + c.genScene);
+        riding().DisableRidingMode();
+        nlohmann::json road = Road(kRoadUuid, c.name, c.type);
+        road["gen_scene"] = c.genScene;
+        h.platform().http().Route("GET", "roads/started", Roads({road}));
+        Report(kRoadUuid, true, "ride-" + std::to_string(++ride));
+        ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+        h.StepFrames(1);
+        EXPECT_EQ(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/TurnAroundButton"),
+                  c.turnAround);
+        EXPECT_EQ(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/LookBehindButton"),
+                  !c.turnAround);
+    }
+}
+
+TEST_F(RidingModeTest, RaceDetailsSetTheTimeTrialOrEliminationFlag) {
+    struct Case {
+        const char* params;
+        bool tt, eli;
+    };
+    const std::vector<Case> cases = {
+        {R"({"mass_start":"false","elimination_mode":"true"})", true, false},
+        {R"({"mass_start":"true","elimination_mode":"true"})", false, true},
+        {R"({"mass_start":"true"})", false, false},
+    };
+    int ride = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params);
+        riding().DisableRidingMode();
+        h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "crit", 1)}));
+        h.platform().http().Route(
+            "GET", "race/77",
+            TestHttp::Reply{200, Envelope(200, std::string(R"({"params":)") + c.params + "}")});
+        Report(kRoadUuid, true, "race-" + std::to_string(++ride));
+        ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+        h.Advance(0.2);
+        ASSERT_NE(riding().currentRoadInfo, nullptr);
+        EXPECT_TRUE(riding().inRaceEventMode);
+        EXPECT_EQ(riding().currentRoadInfo->isTT, c.tt);
+        EXPECT_EQ(riding().currentRoadInfo->isELI, c.eli);
+        EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/LookBehindButton"));
+    }
+    const auto asked = h.platform().http().RequestsTo("race/77");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().Query("results_limit"), "1");
+}
+
+TEST_F(RidingModeTest, AFailedRoadLookupRetriesAfterADelayWhileTheRideIsWanted) {
+    h.platform().http().Route("GET", "roads/started", TestHttp::Reply{200, Envelope(500, "null")});
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return h.Logged("get road time out: "); }, 3.0));
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1);
+    h.Advance(1.0);
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1) << "no retry at once";
+    h.Advance(1.2);
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 2);
+    EXPECT_EQ(h.CountLogged("joining: "), 2) << "each attempt runs the whole entry again";
+
+    // Leaving the ride stops the retries.
+    ASSERT_TRUE(h.RunUntil([&] { return h.CountLogged("get road time out: ") == 2; }, 1.0));
+    riding().DisableRidingMode();
+    h.Advance(5.0);
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 2);
+}
+
+TEST_F(RidingModeTest, AFailedRoadLookupWithNobodyLoggedInIsNotRetried) {
+    h.platform().http().Route("GET", "roads/started", TestHttp::Reply{200, Envelope(401, "null")});
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return h.platform().http().CountTo("roads/started") == 1; }, 3.0));
+    LoginManager::instance->loggedInUserInfo.reset();  // the session is gone
+    h.Advance(10.0);
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1);
+}
+
+TEST_F(RidingModeTest, RepliesAfterTheRideWasLeftAreIgnored) {
+    // The road list arrives after the ride was left.
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}).After(1.0));
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return h.Logged("joining: "); }, 2.5));
+    riding().DisableRidingMode();
+    h.Advance(2.0);
+    EXPECT_FALSE(RoadSocketOpened());
+    EXPECT_FALSE(riding().IsCurrentlyRiding());
+    EXPECT_EQ(riding().currentRoadInfo, nullptr);
+
+    // The race details arrive after the race was left.
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "crit", 1)}));
+    h.platform().http().Route(
+        "GET", "race/77",
+        TestHttp::Reply{200, Envelope(200, R"({"params":{"mass_start":"false"}})")}.After(1.0));
+    Report(kRoadUuid, true, "r2");
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    auto road = riding().currentRoadInfo;
+    riding().DisableRidingMode();
+    h.Advance(2.0);
+    ASSERT_NE(road, nullptr);
+    EXPECT_FALSE(road->isTT);
+    EXPECT_FALSE(h.Logged("we have a TT"));
+}
+
+TEST_F(RidingModeTest, PowerSmoothingAveragesTheLastSamples) {
+    int watts = 0;
+    MyRiderValuesSource() = [&] { return std::optional<RiderValues>(RiderValues{0, watts, 0}); };
+    SensorMenuItem& row = AddRow(std::make_shared<ScreenPower>(), false);
+    sensors().powerSource = &row;
+
+    // Before any real sample the averages count the zeros the history starts with.
+    riding().SetPowerSmoothSlider(2);
+    watts = 400;
+    ASSERT_TRUE(h.RunUntil([&] { return riding().powerHistory.back() == 400; }, 1.0));
+    h.StepFrames(1);
+    EXPECT_EQ(Label("Power"), "33");  // 400 / 12
+    riding().SetPowerSmoothSlider(1);
+    h.StepFrames(1);
+    EXPECT_EQ(Label("Power"), "100");  // 400 / 4
+
+    for (int w : {100, 101, 102, 103}) {
+        watts = w;
+        ASSERT_TRUE(h.RunUntil([&] { return riding().powerHistory.back() == w; }, 1.0));
+    }
+    h.StepFrames(1);
+    EXPECT_EQ(Label("Power"), "101");  // 406 / 4
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "1 SEC AVG");
+    riding().SetPowerSmoothSlider(0);
+    watts = 250;
+    h.StepFrames(1);
+    EXPECT_EQ(Label("Power"), "250") << "instant is the sensor's own value";
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "INSTANT");
+
+    // The slider stores the choice and tells the registry.
+    PageManager::instance->JumpToPage("10", "0");
+    h.Advance(1.0);
+    h.Drag("MobileAPP/Pages/10-0/Smoothing/PowerSmoothSlider", {600, 0});
+    EXPECT_EQ(SensorManager::powerSmooth, 2);
+    EXPECT_EQ(settings().GetFloat("powersmooth", -1), 2);
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "3 SEC AVG");
+    riding().SetPowerSmoothSlider(0);
+}
+
+TEST_F(RidingModeTest, LiveValueTexts) {
+    // Without sources and rider data.
+    h.StepFrames(1);
+    EXPECT_EQ(Label("Power"), "-");
+    EXPECT_EQ(Label("HeartRate"), "-");
+    EXPECT_EQ(Label("Cadence"), "-");
+    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(settings().GetFloat("trainerintensity", 0), 100) << "stored when missing";
+
+    // A Screen App heart-rate sensor shows the report's text outside riding mode ...
+    MyRiderValuesSource() = [] { return std::optional<RiderValues>(RiderValues{141, 0, 87}); };
+    SensorMenuItem& hr = AddRow(std::make_shared<ScreenHR>(), true);
+    SensorMenuItem& cadence = AddRow(std::make_shared<ScreenPower>(), true);
+    sensors().hrSource = &hr;
+    sensors().cadenceSource = &cadence;
+    Report("menu", false, "", {{"disp_hr", "139 bpm"}, {"disp_cadence", "86"}});
+    h.StepFrames(1);
+    EXPECT_EQ(Label("HeartRate"), "139 bpm");
+    EXPECT_EQ(Label("Cadence"), "86");
+    // ... and the proxy's value in riding mode.
+    riding().ridingModeEnabled = true;
+    h.StepFrames(1);
+    EXPECT_EQ(Label("HeartRate"), "141");
+    EXPECT_EQ(Label("Cadence"), "87");
+
+    // The own rider's slope, as the road server reports it.
+    std::vector<CoreCommunicator::RiderData> riders(1);
+    riders[0].id = std::to_string(kShortId);
+    riders[0].m = 0.034;
+    RideManager::instance->SetRiderList(riders);
+    h.StepFrames(1);
+    EXPECT_EQ(Label("Slope"), "3% ");
+    riding().ridingModeEnabled = false;
+}
+
+}  // namespace
+}  // namespace nolvi::testing
