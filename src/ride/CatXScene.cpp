@@ -159,13 +159,14 @@ void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
     ui::Anchored(page.GetNode(), "Chat", {0.5f, 0}, {0, 0}, {0, 0})->AddComponent<Chat>();
     auto list = [&](const char* heading, const char* name, float y) {
         NodePtr title =
-            ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 60});
+            ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 50});
         ui::Label(*title, heading, theme::kHeadingText).alignment = TextAlign::Left;
-        return ui::Column(*panel, name, {0.5f, 0}, {0, y + 195}, {1000, 310}, 10);
+        // Room for two rows under each title before the next one.
+        return ui::Column(*panel, name, {0.5f, 0}, {0, y + 185}, {1000, 310}, 10);
     };
     manager.powerListContent = list("Power and trainers", "PowerList", 65)->Weak();
-    manager.cadenceListContent = list("Cadence", "CadenceList", 415)->Weak();
-    manager.hrListContent = list("Heart rate", "HrList", 765)->Weak();
+    manager.cadenceListContent = list("Cadence", "CadenceList", 437)->Weak();
+    manager.hrListContent = list("Heart rate", "HrList", 809)->Weak();
     manager.itemPrefab = BuildSensorRowTemplate(*panel)->Weak();
 
     NodePtr status = ui::Anchored(*panel, "StatusLabel", {0, 0}, {650, 15}, {600, 30});
@@ -230,6 +231,8 @@ void BuildRideView(Node& page, CatXRiding& riding) {
     track.anchorMin = track.anchorMax = {0.5f, 0.5f};
     track.anchoredPosition = {0, 0};
     track.sizeDelta = {460, 80};
+    // The handle as tall as the track, not the taller default of the sensor panel's sliders.
+    if (auto handle = slider.handleRect.lock()) handle->sizeDelta = {36, 80};
     slider.wholeNumbers = true;
     riding.powerSmoothSlider = &slider;
 

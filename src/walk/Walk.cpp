@@ -20,10 +20,12 @@
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
 #include "platform/Redact.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "roads_events/Cat5Manager.h"
 #include "sensors/IHr.h"
@@ -406,87 +408,77 @@ RoadRide::~RoadRide() {
 }
 
 void RoadRide::Start() {
-    stage_ = Stage::WaitRoads;
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::weak_ptr<RoadRideState> weak = state_;
-    DataRetriever::GetAllRoads(
-        [this, weak](DataRetriever::Roads roads) {
-            auto state = weak.lock();
-            if (!state || !state->alive || stage_ != Stage::WaitRoads) return;
-            for (const auto& road : roads)
-                if (road && !road->uuid.empty()) {
-                    state->road = road;
-                    break;
-                }
-            auto* gateway = MobileGateway::instance;
-            if (!state->road || !gateway) {
-                Finish("no running road to ride");
-                return;
-            }
-            const auto& road = *state->road;
-            if (step_) step_("start a ride on " + road.label + " from the phone");
-            gateway->StartRide(road.uuid, road.start_section_normal, false, "", false, "");
-            stage_ = Stage::WaitScreen;
-            deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        },
-        [this, weak] {
-            if (auto state = weak.lock(); state && state->alive)
-                Finish("the running roads could not be fetched");
-        });
-}
-
-// What the riding page does once the Screen App reports the ride: join its road server.
-void RoadRide::Join() {
-    auto* sensors = SensorManager::instance;
-    if (!sensors || !sensors->UDP.Get() || !sensors->TCP.Get()) {
-        Finish("the sensor registry has no road-server links");
+    auto* pm = PageManager::instance;
+    Cat5Manager* roadsPage = pm ? pm->cat5Manager.Get() : nullptr;
+    if (!roadsPage) {
+        Finish("no roads page");
         return;
     }
     std::weak_ptr<RoadRideState> weak = state_;
     state_->spectatedToken = CoreCommunicator::TCP::OnLocalUserSpectated.Add([weak] {
         if (auto state = weak.lock()) state->spectated = true;
     });
-    sentAtJoin_ = sensors->UDP.Get()->totalPacketsSent;
-    try {
-        sensors->ConnectToRoad(state_->road);
-    } catch (const std::exception& e) {
-        Finish(std::string("the road cannot be joined: ") + e.what());
-        return;
-    }
-    stage_ = Stage::WaitSpectate;
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    if (step_) step_("open the roads page");
+    pm->JumpToPage("5", "0");
+    roadsPage->OpenCat();
+    stage_ = Stage::WaitRoads;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 }
 
 void RoadRide::Frame() {
-    if (stage_ == Stage::Idle || stage_ == Stage::Done || stage_ == Stage::WaitRoads) {
-        if (stage_ == Stage::WaitRoads && std::chrono::steady_clock::now() > deadline_)
-            Finish("no answer with the running roads");
-        return;
-    }
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
     if (std::chrono::steady_clock::now() > deadline_) {
-        Finish(stage_ == Stage::WaitScreen     ? "the Screen App did not start the ride"
+        Finish(stage_ == Stage::WaitRoads      ? "the roads page offered no start point"
+               : stage_ == Stage::WaitScreen   ? "the ride did not start on the riding page"
                : stage_ == Stage::WaitSpectate ? "the road server did not accept spectate"
                : stage_ == Stage::WaitRider    ? "no rider data with the user's rider"
                                                : "the trainer's power was not relayed");
         return;
     }
-    const auto& road = *state_->road;
+    auto* pm = PageManager::instance;
+    Cat5Manager* roadsPage = pm ? pm->cat5Manager.Get() : nullptr;
+    CatXRiding* riding = pm ? pm->CatXRiding.Get() : nullptr;
     auto* sensors = SensorManager::instance;
     auto* rides = RideManager::instance;
+    if (!roadsPage || !riding || !sensors) return;
     switch (stage_) {
-        case Stage::WaitScreen: {
-            const auto status = ScreenStatus();
-            if (!status || status->payload.scene != road.uuid || status->payload.short_id == 0)
+        case Stage::WaitRoads: {
+            // The first landmark of the shown road arms the start button.
+            Button* start = roadsPage->startButton.Get();
+            const Text* action = roadsPage->startbuttonLabel1.Get();
+            const Text* where = roadsPage->startbuttonLabel2.Get();
+            if (PageKey() != "5-0" || pm->switchingBetweenScreens || !start ||
+                !start->interactable || !action || action->text != "RIDE NOW")
                 return;
             if (step_)
-                step_("Screen App rides " + road.label + " as rider " +
-                      std::to_string(status->payload.short_id));
-            Join();
+                step_("roads page: " + (where ? where->text : std::string()) + ", press " +
+                      action->text);
+            if (!TapOn(&start->GetNode())) {
+                Finish("the start button cannot be pressed");
+                return;
+            }
+            sentAtJoin_ = sensors->UDP.Get() ? sensors->UDP.Get()->totalPacketsSent.load() : 0;
+            stage_ = Stage::WaitScreen;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            return;
+        }
+        case Stage::WaitScreen: {
+            if (!riding->ridingModeEnabled || !riding->IsCurrentlyRiding() ||
+                !sensors->connectedRoadInfo)
+                return;
+            state_->road = sensors->connectedRoadInfo;
+            const auto status = ScreenStatus();
+            if (step_)
+                step_("riding page: riding " + state_->road->label + " as rider " +
+                      std::to_string(status ? status->payload.short_id : 0) + ", joined " +
+                      state_->road->ip);
+            stage_ = Stage::WaitSpectate;
+            deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
             return;
         }
         case Stage::WaitSpectate:
             if (!state_->spectated) return;
-            if (step_) step_("road server: spectating the user's rider on " + road.ip);
+            if (step_) step_("road server: spectating the user's rider");
             stage_ = Stage::WaitRider;
             return;
         case Stage::WaitRider: {
@@ -505,12 +497,18 @@ void RoadRide::Frame() {
             // Three seconds of the relay: twelve ticks of power, cadence and heart rate.
             if (std::chrono::steady_clock::now() - relayFrom_ < std::chrono::seconds(3)) return;
             const std::int32_t sent =
-                sensors && sensors->UDP.Get() ? sensors->UDP.Get()->totalPacketsSent.load() : 0;
+                sensors->UDP.Get() ? sensors->UDP.Get()->totalPacketsSent.load() : 0;
             if (sent - sentAtJoin_ < 12) return;
+            const auto text = [](const Ref<Text>& label) {
+                return label.Get() ? label.Get()->text : std::string("-");
+            };
             if (step_)
                 step_("relay: " + std::to_string(sent - sentAtJoin_) +
-                      " datagrams to the road server, trainer power " +
-                      std::to_string(sensors->power) + " W");
+                      " datagrams to the road server; riding page: power " +
+                      text(riding->powerLabel) + ", cadence " + text(riding->cadenceLabel) +
+                      ", heart rate " + text(riding->hrLabel) + ", slope " +
+                      text(riding->slopeLabel) + "; trainer grade " + Fixed1(sensors->slope) +
+                      " %");
             Finish("");
             return;
         }
@@ -678,9 +676,9 @@ void Walk::Sensors() {
     sensors_->Start();
 }
 
-// The fifth flow: a ride on the first running road, joined on the road server.
+// The fifth flow: a ride started on the roads page, followed on the riding page.
 void Walk::Ride() {
-    Step("ride: the Screen App rides a road and the phone joins its road server");
+    Step("ride: start a ride on the roads page and follow it on the riding page");
     ride_ = std::make_unique<RoadRide>(
         [this](const std::string& error) {
             if (!error.empty()) {

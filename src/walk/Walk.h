@@ -120,11 +120,11 @@ private:
     std::chrono::steady_clock::time_point deadline_;
 };
 
-// Rides the first running road: asks the Screen App to start it through the gateway and, once
-// the Screen App reports the ride, joins the road server as the riding page does (UDP, then the
-// websocket with spectate). Waits for the user's own rider in the rider data and for the relay to
-// carry the trainer's power, and reads the slope under the rider. The road stays joined, so the
-// status line can show the ride. Reports once, with the error text on failure.
+// Rides a road as a rider would: opens the roads page, waits for its first start point and
+// presses the start button; the Screen App starts the ride, the riding page follows it and joins
+// the road server. Waits for the spectate answer, the user's own rider in the rider data and the
+// relay carrying the trainer's power, and reads the riding page's values. The ride goes on, so
+// the status line can show it. Reports once, with the error text on failure.
 class RoadRide {
 public:
     using Done = std::function<void(const std::string& error)>;
@@ -139,7 +139,6 @@ public:
 private:
     enum class Stage { Idle, WaitRoads, WaitScreen, WaitSpectate, WaitRider, WaitRelay, Done };
     void Finish(const std::string& error);
-    void Join();
 
     Done done_;
     std::function<void(const std::string&)> step_;

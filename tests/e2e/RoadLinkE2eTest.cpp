@@ -1,7 +1,7 @@
 // The road-server links over real sockets: the rider logs in, the Screen App rides a road, and the
-// phone joins the road server as a spectator of the user's rider. The virtual trainer's power goes
-// out as UDP sensor packets four times a second, and the rider data coming back carries the road's
-// slope, which reaches the trainer as its grade.
+// riding page joins the road server as a spectator of the user's rider. The virtual trainer's power
+// goes out as UDP sensor packets four times a second, and the rider data coming back carries the
+// road's slope, which reaches the trainer as its grade.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +18,11 @@
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
 #include "platform/qt/QtBleNative.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
+#include "roads_events/Cat5Manager.h"
 #include "sensors/SensorManager.h"
 #include "sim/RoadServerSim.h"
 #include "sim/Simulator.h"
@@ -65,9 +68,13 @@ protected:
         sm.ScanAndConnect();
         ASSERT_TRUE(h.RunUntil([] { return BikeRow() != nullptr; }, 10));
         BikeRow()->TouchConnect();
-        ASSERT_TRUE(h.RunUntil(
-            [] { return BikeRow()->state == SensorMenuItem::State::connected; }, 10));
+        ASSERT_TRUE(
+            h.RunUntil([] { return BikeRow()->state == SensorMenuItem::State::connected; }, 10));
         ASSERT_EQ(sm.trainerSource.Get(), BikeRow());
+    }
+
+    static std::string TextOf(const Ref<Text>& label) {
+        return label.Get() ? label.Get()->text : std::string();
     }
 
     std::shared_ptr<APIDef::RoadInfo> RunningRoad(const std::string& uuid) {
@@ -97,16 +104,19 @@ TEST_F(RoadLinkE2eTest, TheTrainersPowerReachesTheRoadServerAndTheSlopeComesBack
 
     // The Screen App rides the road; the riding page would now join its road server.
     MobileGateway::instance->StartRide(road->uuid, 0, false, "", false, "");
-    ASSERT_TRUE(h.RunUntil(
-        [&] { return Status() && Status()->payload.scene == road->uuid; }, 10));
+    ASSERT_TRUE(h.RunUntil([&] { return Status() && Status()->payload.scene == road->uuid; }, 10));
     const int shortId = Status()->payload.short_id;
     ASSERT_NE(shortId, 0);
-    // Riding mode comes with the riding page; until then the test stands in for it, so the
-    // trainer follows the rider's slope.
-    PageManager::instance->CatXRiding.Get()->ridingModeEnabled = true;
+    // The riding page follows the Screen App into the ride and joins the road server.
     sim::RoadServerSim& server = h.Sim().roadServer();
     server.setUserSlopeOverride(0.04);
-    SensorManager::instance->ConnectToRoad(road);
+    ASSERT_TRUE(h.RunUntil(
+        [] {
+            return SensorManager::instance->connectedRoadInfo &&
+                   PageManager::instance->CatXRiding.Get()->ridingModeEnabled;
+        },
+        10));
+    EXPECT_EQ(SensorManager::instance->connectedRoadInfo->uuid, road->uuid);
 
     // The websocket spectates first, with the rider's session.
     ASSERT_TRUE(h.RunUntil([&] { return !server.spectators().isEmpty(); }, 10));
@@ -160,6 +170,62 @@ TEST_F(RoadLinkE2eTest, TheTrainersPowerReachesTheRoadServerAndTheSlopeComesBack
     h.RunFor(1);
     EXPECT_FALSE(SensorManager::instance->UDP.Get()->initialized());
     EXPECT_FALSE(SensorManager::instance->TCP.Get()->IsConnected());
+}
+
+// The main road of the app: the rider picks a road and its first start point on the roads page and
+// starts the ride; the riding page follows the Screen App into it, joins the road server and for
+// 30 s relays the trainer's power while the road's slope comes back to the trainer.
+TEST_F(RoadLinkE2eTest, ARideStartedOnTheRoadsPageIsFollowedAndRidden) {
+    LogInAndPair();
+    ConnectBike();
+    PageManager& pages = *PageManager::instance;
+    Cat5Manager& roads = *pages.cat5Manager.Get();
+    pages.JumpToPage("5", "0");
+    roads.OpenCat();
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            return roads.startButton.Get() && roads.startButton.Get()->interactable &&
+                   TextOf(roads.startbuttonLabel1) == "RIDE NOW" && !pages.switchingBetweenScreens;
+        },
+        15));
+    EXPECT_EQ(TextOf(roads.startbuttonLabel2), "Harbour Loop, France");
+    roads.TogglePanelUP();
+    h.RunFor(1);
+    h.Snapshot("roads-page-start-points");
+    roads.TogglePanelDown();
+    h.RunFor(0.5);
+
+    roads.startButton.Get()->Press();
+    CatXRiding& riding = *pages.CatXRiding.Get();
+    ASSERT_TRUE(
+        h.RunUntil([&] { return riding.ridingModeEnabled && riding.IsCurrentlyRiding(); }, 20));
+    ASSERT_TRUE(SensorManager::instance->connectedRoadInfo);
+    EXPECT_EQ(SensorManager::instance->connectedRoadInfo->uuid, "rs-harbour-loop");
+    const auto start = h.Sim().gatewaySim().lastCommand("start_ride");
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->payload.value("roadUUID").toString(), "rs-harbour-loop");
+
+    sim::RoadServerSim& server = h.Sim().roadServer();
+    ASSERT_TRUE(h.RunUntil([&] { return !server.spectators().isEmpty(); }, 10));
+    server.setUserSlopeOverride(0.03);
+    server.clearRecords();
+    h.RunFor(30);
+
+    std::size_t power = 0;
+    for (const auto& p : server.sensorPackets())
+        if (p.deviceType == 11) ++power;
+    EXPECT_GE(power, 110u);  // four a second for 30 s, less the odd late frame
+    EXPECT_LE(power, 125u);
+    const auto bike = h.Sim().radio()->trainerState(kBike);
+    ASSERT_TRUE(bike.has_value());
+    EXPECT_EQ(bike->mode, sim::Peripheral::Trainer::Mode::simulation);
+    EXPECT_NEAR(bike->gradePercent, 3.0, 0.01);
+    EXPECT_EQ(TextOf(riding.slopeLabel), "3% ");
+    EXPECT_NE(TextOf(riding.powerLabel), "-");
+    EXPECT_NE(TextOf(riding.cadenceLabel), "-");
+    ASSERT_TRUE(RideManager::instance->riderList.has_value());
+    EXPECT_GE(RideManager::instance->riderList->size(), 4u);  // three bots and the user
+    h.Snapshot("riding-page-in-the-ride");
 }
 
 }  // namespace
