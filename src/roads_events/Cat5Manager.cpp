@@ -591,29 +591,28 @@ void Cat5Manager::DisplayLocationPanel(bool forceClosePanel) {
 }
 
 void Cat5Manager::DisplayRiderPanel() {
-    if (lastOpenedPanel == 1 && panelIsUp) {
-        TogglePanelDown();
-        return;
-    }
-    if (SnapPageDots* dots = sectionsPageMarker.Get()) dots->FocusToPage(1);
-    lastOpenedPanel = 1;
-    currentElevPage = 1;
-    TogglePanelUP();
-    getRiders();
-    if (Pager* pager = elevSnap.Get()) pager->GoToPage(1);
+    DisplayListPanel(1);
 }
 
 void Cat5Manager::DisplaySegmentPanel() {
-    if (lastOpenedPanel == 2 && panelIsUp) {
+    DisplayListPanel(2);
+}
+
+// The riders (1) or segments (2) tab: pressed again while its list is up, it lowers the panel.
+void Cat5Manager::DisplayListPanel(int list) {
+    if (lastOpenedPanel == list && panelIsUp) {
         TogglePanelDown();
         return;
     }
-    if (SnapPageDots* dots = sectionsPageMarker.Get()) dots->FocusToPage(2);
-    lastOpenedPanel = 2;
-    currentElevPage = 2;
+    if (SnapPageDots* dots = sectionsPageMarker.Get()) dots->FocusToPage(list);
+    lastOpenedPanel = list;
+    currentElevPage = list;
     TogglePanelUP();
-    getSegments();
-    if (Pager* pager = elevSnap.Get()) pager->GoToPage(2);
+    if (list == 1)
+        getRiders();
+    else
+        getSegments();
+    if (Pager* pager = elevSnap.Get()) pager->GoToPage(list);
 }
 
 void Cat5Manager::OnSelectElevation(int page) {

@@ -156,6 +156,7 @@ protected:
     void Start() override;
 
 private:
+    void DisplayListPanel(int list);
     RoadPtr RoadAt(int index) const;
     bool IsCurrentPage() const;
     bool StillShowing(const std::string& uuid, int list) const;
