@@ -16,7 +16,6 @@
 namespace nolvi::sim {
 namespace {
 
-constexpr QLatin1String kSeparator("|||");
 
 // Every name a command frame may carry; anything else is dropped.
 const QSet<QString>& knownCommands() {
@@ -150,28 +149,9 @@ QString GatewaySim::phoneUuid(int client) const {
 }
 
 void GatewaySim::onFrame(int client, const QByteArray& bytes, bool binary) {
-    // Reasons only, never the frame: it may carry a token.
-    if (bytes.size() > kMaxFrameBytes) {
-        qWarning("gateway-sim: client %d: frame of %lld bytes is too large, dropped", client,
-                 static_cast<long long>(bytes.size()));
-        return;
-    }
-    const QString text = QString::fromUtf8(bytes).trimmed();
-    if (!text.endsWith(kSeparator)) {
-        qWarning("gateway-sim: client %d: frame without \"|||\" at its end, dropped", client);
-        return;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(text.chopped(kSeparator.size()).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning(
-            "gateway-sim: client %d: unreadable frame (%s), dropped", client,
-            qPrintable(error.error != QJsonParseError::NoError ? error.errorString()
-                                                               : QStringLiteral("not an object")));
-        return;
-    }
-    const QJsonObject object = document.object();
+    const auto read = WsEndpoint::readFrame("gateway-sim", client, bytes, kMaxFrameBytes);
+    if (!read) return;
+    const QJsonObject& object = *read;
     Command command;
     command.name = object.value(QLatin1String("request")).toString();
     command.payload = object.value(QLatin1String("payload")).toObject();

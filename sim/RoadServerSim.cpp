@@ -22,7 +22,6 @@
 namespace nolvi::sim {
 namespace {
 
-constexpr QLatin1String kSeparator("|||");
 constexpr QLatin1String kPingPrefix("udpping_");
 
 // The rider model: one mass for rider and bike, rolling and air resistance, gravity on the
@@ -198,28 +197,9 @@ QList<RoadServerSim::Rider> RoadServerSim::riders() const {
 // ---- websocket ----
 
 void RoadServerSim::onFrame(int client, const QByteArray& bytes, bool binary) {
-    // Reasons only, never the frame: it may carry a token.
-    if (bytes.size() > kMaxFrameBytes) {
-        qWarning("road-sim: client %d: frame of %lld bytes is too large, dropped", client,
-                 static_cast<long long>(bytes.size()));
-        return;
-    }
-    const QString text = QString::fromUtf8(bytes).trimmed();
-    if (!text.endsWith(kSeparator)) {
-        qWarning("road-sim: client %d: frame without \"|||\" at its end, dropped", client);
-        return;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(text.chopped(kSeparator.size()).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning(
-            "road-sim: client %d: unreadable frame (%s), dropped", client,
-            qPrintable(error.error != QJsonParseError::NoError ? error.errorString()
-                                                               : QStringLiteral("not an object")));
-        return;
-    }
-    const QJsonObject object = document.object();
+    const auto read = WsEndpoint::readFrame("road-sim", client, bytes, kMaxFrameBytes);
+    if (!read) return;
+    const QJsonObject& object = *read;
     if (object.value(QLatin1String("type")).toString() != QLatin1String("request")) {
         qWarning("road-sim: client %d: frame of type \"%s\" is not a request, dropped", client,
                  qPrintable(object.value(QLatin1String("type")).toString().left(40)));

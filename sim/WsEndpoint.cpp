@@ -1,10 +1,38 @@
 #include "sim/WsEndpoint.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 namespace nolvi::sim {
+
+std::optional<QJsonObject> WsEndpoint::readFrame(const char* peer, int client,
+                                                 const QByteArray& bytes, qsizetype maxBytes) {
+    static const QLatin1String separator("|||");
+    if (bytes.size() > maxBytes) {
+        qWarning("%s: client %d: frame of %lld bytes is too large, dropped", peer, client,
+                 static_cast<long long>(bytes.size()));
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(bytes).trimmed();
+    if (!text.endsWith(separator)) {
+        qWarning("%s: client %d: frame without \"|||\" at its end, dropped", peer, client);
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(text.chopped(separator.size()).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning(
+            "%s: client %d: unreadable frame (%s), dropped", peer, client,
+            qPrintable(error.error != QJsonParseError::NoError ? error.errorString()
+                                                               : QStringLiteral("not an object")));
+        return std::nullopt;
+    }
+    return document.object();
+}
 
 WsEndpoint::WsEndpoint(QString channel, TrafficLog& log)
     : channel_(std::move(channel)),

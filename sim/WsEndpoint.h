@@ -3,6 +3,7 @@
 #include "sim/TrafficLog.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QWebSocketProtocol>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 class QWebSocketServer;
@@ -31,6 +33,12 @@ public:
     ~WsEndpoint();
     WsEndpoint(const WsEndpoint&) = delete;
     WsEndpoint& operator=(const WsEndpoint&) = delete;
+
+    // A frame of the phone ("JSON|||", at most maxBytes) as its JSON object; none, with a warning
+    // that names `peer` and the reason but never the frame (it may carry a token), when it is
+    // too large, lacks the separator or is not one JSON object.
+    static std::optional<QJsonObject> readFrame(const char* peer, int client,
+                                                const QByteArray& bytes, qsizetype maxBytes);
 
     bool listen(quint16 port, QString* error);
     quint16 port() const { return port_; }
