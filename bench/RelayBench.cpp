@@ -19,25 +19,11 @@
 #include "sensors/SensorManager.h"
 #include "support/Harness.h"
 
+#include "BenchDriver.h"
+#include "BenchTimes.h"
+
 namespace nolvi {
 namespace {
-
-class Driver : public SensorBase<IPower, Icadence, IHr> {
-public:
-    std::string name() const override { return "Bench driver"; }
-    SensorType sensorType() const override { return SensorType::power; }
-    std::string ServiceUUID() const override { return "00001818-0000-1000-8000-00805F9B34FB"; }
-    std::string SubscribeCharacteristic() const override { return ""; }
-    std::optional<std::string> WriteCharacteristic() const override { return std::nullopt; }
-    void Read(SensorBytes) override {}
-    void Indicate(SensorBytes) override {}
-    void Write(SensorBytes) override {}
-    void Reset() override {}
-    int power() const override { return 250; }
-    int cadence() const override { return 90; }
-    bool cadenceIsInvalid() const override { return false; }
-    int hr() const override { return 140; }
-};
 
 void BM_RelayTick(benchmark::State& state) {
     testing::AppHarness h{nullptr, testing::WithoutAccountStart()};
@@ -56,7 +42,7 @@ void BM_RelayTick(benchmark::State& state) {
         sm.AddDevice(address, "Probe", tag);
         for (SensorMenuItem* r : sm.Rows())
             if (r->ble_Address == address) {
-                r->sensor = std::make_shared<Driver>();
+                r->sensor = std::make_shared<BenchDriver>();
                 return r;
             }
         return static_cast<SensorMenuItem*>(nullptr);
@@ -84,24 +70,13 @@ void BM_RelayTick(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayTick);
 
-class FrameShareReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> seconds;  // in the runs' time unit (ns)
-};
-
 }  // namespace
 }  // namespace nolvi
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    nolvi::FrameShareReporter reporter;
+    nolvi::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (auto it = reporter.seconds.find("BM_RelayTick"); it != reporter.seconds.end())
         std::printf("relay tick: %.0f ns = %.4f%% of a 8.33 ms frame\n", it->second,

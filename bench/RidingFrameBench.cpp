@@ -24,28 +24,14 @@
 #include "support/Harness.h"
 #include "support/TestUdp.h"
 
+#include "BenchDriver.h"
+#include "BenchTimes.h"
+
 namespace nolvi {
 namespace {
 
 constexpr int kRiders = 100;
 constexpr std::uint16_t kOwnId = 1050;  // one of the riders
-
-class Driver : public SensorBase<IPower, Icadence, IHr> {
-public:
-    std::string name() const override { return "Bench driver"; }
-    SensorType sensorType() const override { return SensorType::power; }
-    std::string ServiceUUID() const override { return "00001818-0000-1000-8000-00805F9B34FB"; }
-    std::string SubscribeCharacteristic() const override { return ""; }
-    std::optional<std::string> WriteCharacteristic() const override { return std::nullopt; }
-    void Read(SensorBytes) override {}
-    void Indicate(SensorBytes) override {}
-    void Write(SensorBytes) override {}
-    void Reset() override {}
-    int power() const override { return 250; }
-    int cadence() const override { return 90; }
-    bool cadenceIsInvalid() const override { return false; }
-    int hr() const override { return 140; }
-};
 
 void Put(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t value, int width) {
     for (int i = 0; i < width; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -93,7 +79,7 @@ struct Ride {
             sm.AddDevice(address, "Probe", tag);
             for (SensorMenuItem* r : sm.Rows())
                 if (r->ble_Address == address) {
-                    r->sensor = std::make_shared<Driver>();
+                    r->sensor = std::make_shared<BenchDriver>();
                     return r;
                 }
             return static_cast<SensorMenuItem*>(nullptr);
@@ -143,26 +129,15 @@ void BM_RidingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RidingFrame);
 
-class FrameReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                seconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    // CPU time, ns: the test platform's frame also waits for its timer threads, which is wall
-    // time of the harness, not work of the app.
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 }  // namespace nolvi
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    nolvi::FrameReporter reporter;
+    // CPU time: the test platform's frame also waits for its timer threads, which is wall time
+    // of the harness, not work of the app.
+    nolvi::TimesReporter reporter(nolvi::TimesReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.seconds;
     const auto idle = t.find("BM_IdleFrame"), riding = t.find("BM_RidingFrame");

@@ -15,6 +15,8 @@
 #include "ride/RideManager.h"
 #include "support/Harness.h"
 
+#include "BenchTimes.h"
+
 namespace nolvi {
 namespace {
 
@@ -114,25 +116,13 @@ void BM_MergeInto100(benchmark::State& state) {
 BENCHMARK(BM_MergeInto1000);
 BENCHMARK(BM_MergeInto100);
 
-// Keeps the time of each benchmark so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 }  // namespace nolvi
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    nolvi::RatioReporter reporter;
+    nolvi::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.seconds;
     const auto decode = t.find("BM_DecodeRiders"), copy = t.find("BM_CopyBytes"),
