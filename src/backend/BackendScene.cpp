@@ -3,19 +3,86 @@
 #include "backend/APIManager.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
+#include "backend/WebImage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "ride/RideManager.h"
+#include "roads_events/RoadMenuItem.h"
 
 namespace nolvi {
 
 namespace {
 
+// A road card of the test panel's road list: banner strip, name, country and flag.
+NodePtr BuildRoadCardTemplate(Node& parent) {
+    using namespace theme;
+    NodePtr card = ui::Anchored(parent, "RoadMenuItemTemplate", {0.5f, 0}, {0, 0}, {900, 110});
+    card->AddComponent<Image>().color = kSurface;
+    card->AddComponent<Button>();
+    card->AddComponent<RoadMenuItem>();
+    NodePtr banner = ui::Anchored(*card, "Banner", {0, 0.5f}, {100, 0}, {180, 110});
+    banner->AddComponent<RawImage>().color = Color::Clear();  // until the picture arrives
+    banner->AddComponent<WebImage>();
+    ui::Label(*ui::Anchored(*card, "Name", {0, 0.5f}, {540, -18}, {620, 56}), "", kBodyText)
+        .alignment = TextAlign::Left;
+    ui::Label(*ui::Anchored(*card, "Country", {0, 0.5f}, {580, 28}, {540, 40}), "",
+              kSecondaryText)
+        .alignment = TextAlign::Left;
+    auto& flag = ui::Anchored(*card, "Flag", {0, 0.5f}, {265, 28}, {50, 36})->AddComponent<Image>();
+    flag.preserveAspect = true;
+    card->SetActive(false);
+    return card;
+}
+
+// Under the test panel's login form: the started roads, a ride button for the tapped one and
+// an end-ride button, with a status line of their own.
+void BuildRoadList(Node& main, RideManager& rides) {
+    using namespace theme;
+    ui::Label(*ui::Anchored(main, "RoadsTitle", {0.5f, 0}, {0, 1260}, {900, 60}), "Roads",
+              kHeadingText)
+        .alignment = TextAlign::Left;
+    NodePtr list = ui::Anchored(main, "RoadList", {0.5f, 0}, {0, 1490}, {900, 360});
+    list->AddComponent<RectMask>();
+    auto& scroll = list->AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    NodePtr rows = ui::Anchored(*list, "Rows", {0.5f, 0}, {0, 0}, {900, 360});
+    rows->pivot = {0.5f, 0};
+    auto& column = rows->AddComponent<VerticalLayoutGroup>();
+    column.fitToChildren = true;
+    column.spacing = 10;
+    scroll.content = rows->Weak();
+    rides.roadListParent = rows->Weak();
+    rides.roadMenuItemTemplate = BuildRoadCardTemplate(main)->Weak();
+
+    NodePtr ride = ui::MakeButton(main, "RideButton", {0.5f, 0}, {-230, 1750},
+                                  {440, kPrimaryButton.height}, "Ride", kPrimaryButton);
+    ride->GetComponent<Button>()->onClick.Add([ref = Ref<RideManager>(&rides)] {
+        if (auto* r = ref.Get()) r->JoinRide();
+    });
+    NodePtr end = ui::MakeButton(main, "EndRideButton", {0.5f, 0}, {230, 1750},
+                                 {440, kSecondaryButton.height}, "End ride", kSecondaryButton);
+    end->GetComponent<Button>()->onClick.Add([ref = Ref<RideManager>(&rides)] {
+        if (auto* r = ref.Get()) r->LeaveRide();
+    });
+    auto& status = ui::Label(*ui::Anchored(main, "RoadStatusLabel", {0.5f, 0}, {0, 1860}, {900, 60}),
+                             "", kSecondaryText);
+    rides.rideButton = ride->GetComponent<Button>();
+    rides.endRideButton = end->GetComponent<Button>();
+    rides.statusLabel = &status;
+    // The buttons show once a road is tapped or joined.
+    ride->SetActive(false);
+    end->SetActive(false);
+}
+
 // The developer test panel: a start view, then a login form of its own. Hidden at every start.
-void BuildTestPanel(App& app, Node& mobileApp, LoginManager& login) {
+void BuildTestPanel(App& app, Node& mobileApp, LoginManager& login, RideManager& rides) {
     using namespace theme;
     NodePtr panel = app.CreateNode("TestPanel", &mobileApp);
     panel->Stretch();
@@ -35,12 +102,12 @@ void BuildTestPanel(App& app, Node& mobileApp, LoginManager& login) {
     });
 
     NodePtr main = ui::Panel(*panel, "MainView", kBackground);
-    ui::Label(*ui::Anchored(*main, "Title", {0.5f, 1}, {0, -200}, {1000, 100}), "Log in",
+    ui::Label(*ui::Anchored(*main, "Title", {0.5f, 0}, {0, 200}, {1000, 100}), "Log in",
               kTitleText);
     auto& email =
-        ui::MakeInput(*main, "LoginInputField", {0.5f, 1}, {0, -360}, {900, kInput.height});
+        ui::MakeInput(*main, "LoginInputField", {0.5f, 0}, {0, 360}, {900, kInput.height});
     auto& password =
-        ui::MakeInput(*main, "PasswordInputField", {0.5f, 1}, {0, -520}, {900, kInput.height});
+        ui::MakeInput(*main, "PasswordInputField", {0.5f, 0}, {0, 520}, {900, kInput.height});
     password.contentType = InputField::ContentType::Password;
     const auto hint = [](InputField& field, const char* text) {
         if (auto node = field.placeholder.lock())
@@ -48,19 +115,19 @@ void BuildTestPanel(App& app, Node& mobileApp, LoginManager& login) {
     };
     hint(email, "E-mail");
     hint(password, "Password");
-    ui::Label(*ui::Anchored(*main, "AutoConnectLabel", {0.5f, 1}, {-150, -680}, {600, kTouchMin}),
+    ui::Label(*ui::Anchored(*main, "AutoConnectLabel", {0.5f, 0}, {-150, 680}, {600, kTouchMin}),
               "Log in by itself", kBodyText)
         .alignment = TextAlign::Left;
-    auto& toggle = ui::MakeToggle(*main, "AutoConnectToggle", {0.5f, 1}, {300, -680});
+    auto& toggle = ui::MakeToggle(*main, "AutoConnectToggle", {0.5f, 0}, {300, 680});
     toggle.onValueChanged.Add([ref = Ref<LoginManager>(&login)](bool) {
         if (auto* l = ref.Get()) l->AutoConnectToggle();
     });
-    NodePtr connect = ui::MakeButton(*main, "ConnectButton", {0.5f, 1}, {0, -860},
+    NodePtr connect = ui::MakeButton(*main, "ConnectButton", {0.5f, 0}, {0, 860},
                                      {900, kPrimaryButton.height}, "Connect", kPrimaryButton);
     connect->GetComponent<Button>()->onClick.Add([ref = Ref<LoginManager>(&login)] {
         if (auto* l = ref.Get()) l->OnConnectButtonClick();
     });
-    NodePtr toApp = ui::MakeButton(*main, "RealAppButton", {0.5f, 1}, {0, -1020},
+    NodePtr toApp = ui::MakeButton(*main, "RealAppButton", {0.5f, 0}, {0, 1020},
                                    {900, kSecondaryButton.height}, "Close", kSecondaryButton);
     toApp->GetComponent<Button>()->onClick.Add([ref = Ref<LoginManager>(&login)] {
         if (auto* l = ref.Get()) {
@@ -68,7 +135,7 @@ void BuildTestPanel(App& app, Node& mobileApp, LoginManager& login) {
             l->ToRealAppClick();
         }
     });
-    auto& status = ui::Label(*ui::Anchored(*main, "StatusLabel", {0.5f, 1}, {0, -1200}, {900, 200}),
+    auto& status = ui::Label(*ui::Anchored(*main, "StatusLabel", {0.5f, 0}, {0, 1150}, {900, 100}),
                              "", kSecondaryText);
 
     login.startPanel = start->Weak();
@@ -77,6 +144,7 @@ void BuildTestPanel(App& app, Node& mobileApp, LoginManager& login) {
     login.passwordInputField = &password;
     login.statusLabel = &status;
     login.autoConnectToggle = &toggle;
+    BuildRoadList(*main, rides);
 }
 
 // The onboarding's tutorial screens, shown one at a time over the app.
@@ -108,7 +176,9 @@ void BuildBackendScene(App& app, Node& mobileApp) {
     auto& userLogin = node->AddComponent<UserLogin>();
     auto& login = node->AddComponent<LoginManager>();
     login.userLogin = &userLogin;
-    BuildTestPanel(app, mobileApp, login);
+    // The rider bookkeeping lives as long as the app; its older road list is the test panel's.
+    auto& rides = app.CreateNode("RideManager", &mobileApp)->AddComponent<RideManager>();
+    BuildTestPanel(app, mobileApp, login, rides);
     BuildTutorialScreens(app, mobileApp, login);
 }
 

@@ -1,6 +1,7 @@
 #include "backend/LoginManager.h"
 
 #include "app/PageManager.h"
+#include "app/SidePanel.h"
 #include "backend/Cat3Manager.h"
 
 #include "backend/records/AccountRecords.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "ride/RideManager.h"
+#include "sensors/SensorManager.h"
 
 namespace nolvi {
 
@@ -92,13 +95,15 @@ void LoginManager::OnDestroy() {
 void LoginManager::OnDisConnectButtonClick() {
     auto* gateway = MobileGateway::instance;
     if (gateway) gateway->isLoading = false;
-    // The side panel's Screen App button, the ride and the sensor registry join this order as
-    // they are built; nothing of theirs holds session state yet.
+    if (PageManager* pages = PageManager::instance)
+        if (SidePanel* side = pages->sidePanel.Get()) side->SetScreenButton("off");
     Log::Info("Clicked Disconnect Button");
     if (auto* login = userLogin.Get()) login->Logout();
     loggedInUserInfo.reset();
     isLoggedIn = false;
     UpdateStatus("disconnected");
+    if (RideManager* rides = RideManager::instance) rides->Reset();
+    if (SensorManager* sensors = SensorManager::instance) sensors->Reset();
     if (gateway) {
         gateway->Disconnect();
         gateway->StopGateWay();
@@ -142,6 +147,7 @@ void LoginManager::AutoConnectToggle() {
 
 void LoginManager::OnConnectButtonClick() {
     inTestApp = true;
+    if (RideManager* rides = RideManager::instance) rides->Reset();
     Log::Info("Clicked Connect Button");
     const std::string email = loginInputField ? loginInputField->GetText() : "";
     if (auto* login = userLogin.Get())
@@ -173,6 +179,8 @@ void LoginManager::LoginSucess(const std::string& msg) {
     if (!inTestApp) return;
     UpdateStatus(msg);
     SetLoggedIn();
+    if (RideManager* rides = RideManager::instance) rides->GetRoads();
+    if (SensorManager* sensors = SensorManager::instance) sensors->SetClientSources();
 }
 
 }  // namespace nolvi

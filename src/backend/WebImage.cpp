@@ -1,5 +1,7 @@
 #include "backend/WebImage.h"
 
+#include "platform/ui/RemapRefs.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include "platform/Node.h"
 #include "platform/Url.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RemapRefs.h"
 
 namespace nolvi {
 
@@ -176,6 +179,20 @@ Routine WebImage::GetTextureFromURL(std::string url, std::function<void(TextureP
 }
 
 // --- The view ------------------------------------------------------------------------------------
+
+std::shared_ptr<Component> WebImage::Clone() const {
+    auto copy = std::make_shared<WebImage>();
+    copy->raw = raw;
+    copy->spinner = spinner;
+    copy->noCache = noCache;
+    copy->SetEnabled(Enabled());
+    return copy;
+}
+
+void WebImage::RemapReferences(const CloneMap& map) {
+    RemapComponent(raw, map);
+    RemapComponent(spinner, map);
+}
 
 void WebImage::Awake() {
     if (!raw) raw = GetNode().GetComponent<RawImage>();

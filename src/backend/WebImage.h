@@ -39,6 +39,9 @@ public:
     static constexpr const char* kRegister = "webImageReg";
 
     WebImage() { wantsUpdate_ = true; }
+    // A copy of a template: its settings, not what it shows or loads.
+    std::shared_ptr<Component> Clone() const override;
+    void RemapReferences(const CloneMap& map) override;
 
     // The view that shows the picture; the raw image on the same node when unset.
     Ref<RawImage> raw;

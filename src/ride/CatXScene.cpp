@@ -10,7 +10,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "ride/CatXRiding.h"
-#include "ride/RideManager.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi {
@@ -155,7 +154,6 @@ void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
     auto& manager = managerNode->AddComponent<SensorManager>();
     manager.UDP = &managerNode->AddComponent<MobileUDP>();
     manager.TCP = &managerNode->AddComponent<MobileTCP>();
-    mobileApp.AddChild("RideManager")->AddComponent<RideManager>();
     ui::Anchored(page.GetNode(), "Chat", {0.5f, 0}, {0, 0}, {0, 0})->AddComponent<Chat>();
     auto list = [&](const char* heading, const char* name, float y) {
         NodePtr title =

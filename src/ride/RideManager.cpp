@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 #include "app/PageManager.h"
+#include "backend/LoginManager.h"
+#include "backend/records/RoadRecords.h"
+#include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "ride/CatXRiding.h"
 #include "roads_events/Cat5Manager.h"
+#include "roads_events/RoadMenuItem.h"
+#include "sensors/SensorManager.h"
 
 namespace nolvi {
 
@@ -30,6 +39,7 @@ void RideManager::Awake() {
 }
 
 void RideManager::OnDestroy() {
+    if (roadsCall_) roadsCall_->Cancel();
     ReleaseInstance();
 }
 
@@ -39,6 +49,16 @@ void RideManager::Reset() {
     myLatestRiderData.reset();
     index_.clear();
     duplicates_ = false;
+    focusedRoadInfo.reset();
+    ClearRoadCards();
+    if (Button* b = rideButton.Get()) b->GetNode().SetActive(false);
+    if (Button* b = endRideButton.Get()) b->GetNode().SetActive(false);
+}
+
+void RideManager::ClearRoadCards() {
+    for (const auto& card : roadMenuItemList)
+        if (RoadMenuItem* item = card.Get()) GetEngine().Destroy(&item->GetNode());
+    roadMenuItemList.clear();
 }
 
 void RideManager::RebuildIndex() {
@@ -117,6 +137,96 @@ void RideManager::DisconnectPlayer(const std::string& id) {
                                      [&](const CatXRiding::Rider& r) { return r.id == id; });
         if (it != riders.end()) riders.erase(it);
     }
+}
+
+// --- The older road list -------------------------------------------------------------------------
+
+void RideManager::GetRoads() {
+    const LoginManager* login = LoginManager::instance;
+    if (!login || !login->isLoggedIn) {
+        Log::Info("cannot request roads while not logged in");
+        return;
+    }
+    APIManager* api = APIManager::instance;
+    if (!api) return;
+    if (roadsCall_) roadsCall_->Cancel();
+    Ref<RideManager> self(this);
+    using Roads = std::vector<std::shared_ptr<APIDef::RoadInfo>>;
+    roadsCall_ = api->Call<Roads>(
+        "roads/started", std::nullopt,
+        [self](Roads roads) {
+            RideManager* me = self.Get();
+            if (!me) return;
+            me->roadsCall_.reset();
+            me->UpdateStatus("got road list from api");
+            me->ClearRoadCards();
+            auto templ = me->roadMenuItemTemplate.lock();
+            auto parent = me->roadListParent.lock();
+            if (!templ || !parent) return;
+            for (auto& road : roads) {
+                if (!road) continue;
+                NodePtr card = me->GetEngine().Instantiate(*templ, parent.get());
+                card->SetActive(true);
+                auto* item = card->GetComponent<RoadMenuItem>();
+                if (!item) continue;
+                item->SetInfo(std::move(road));
+                if (Button* b = card->GetComponent<Button>()) {
+                    Ref<RoadMenuItem> ref(item);
+                    b->onClick.Add([ref] {
+                        if (RoadMenuItem* it = ref.Get()) it->OnClick();
+                    });
+                }
+                me->roadMenuItemList.emplace_back(item);
+            }
+        },
+        [self](const std::string& error, const std::string&) {
+            Log::Warning("failed to get road info " + error);
+            if (RideManager* me = self.Get()) {
+                me->roadsCall_.reset();
+                me->UpdateStatus("failed to get road list from api");
+            }
+        });
+}
+
+void RideManager::FocusOnRide(RoadMenuItem* row) {
+    if (!row) return;
+    focusedRoadInfo = row->roadInfo;
+    if (Button* b = rideButton.Get()) b->GetNode().SetActive(true);
+}
+
+void RideManager::JoinRide() {
+    if (!focusedRoadInfo) return;
+    if (MobileGateway* gateway = MobileGateway::instance) {
+        if (currentRideRoadInfo)
+            gateway->EndRide(focusedRoadInfo->uuid, 0, true, "");
+        else
+            gateway->StartRide(focusedRoadInfo->uuid, 0, true, "", false, "");
+    }
+    currentRideRoadInfo = focusedRoadInfo;
+    if (SensorManager* sensors = SensorManager::instance) {
+        try {
+            sensors->ConnectToRoad(currentRideRoadInfo);
+        } catch (const std::invalid_argument& e) {
+            // A road whose ports do not read cannot be joined; the panel says so.
+            Log::Error("RideManager: cannot join road " + currentRideRoadInfo->uuid + ": " +
+                       e.what());
+            sensors->Reset();
+            UpdateStatus("cannot join road " + currentRideRoadInfo->label);
+        }
+    }
+    if (Button* b = endRideButton.Get()) b->GetNode().SetActive(true);
+}
+
+void RideManager::LeaveRide() {
+    PageManager* pages = PageManager::instance;
+    if (Cat5Manager* roads = pages ? pages->cat5Manager.Get() : nullptr) roads->resumeRoadUUID = "";
+    if (MobileGateway* gateway = MobileGateway::instance) gateway->EndRide("", 0, true, "");
+    currentRideRoadInfo.reset();
+    if (Button* b = endRideButton.Get()) b->GetNode().SetActive(false);
+}
+
+void RideManager::UpdateStatus(const std::string& text) {
+    if (Text* t = statusLabel.Get()) t->text = text;
 }
 
 }  // namespace nolvi

@@ -6,11 +6,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/APIManager.h"
+#include "backend/records/APIDefDecl.h"
 #include "link/RiderData.h"
 #include "platform/Component.h"
+#include "platform/Node.h"
 #include "platform/SingleInstance.h"
 
 namespace nolvi {
+
+class Button;
+class RoadMenuItem;
+class Text;
 
 // The riders of the running ride as the road server reports them, and the user's own rider
 // (the one the Screen App rides).
@@ -22,17 +29,40 @@ public:
     // The latest record of the user's own rider; none until found and after a reset.
     std::optional<CoreCommunicator::RiderData> myLatestRiderData;
 
+    // --- The older road list of the developer test panel ----------------------------------------
+    // The road of the last tapped card, and the road joined through the list.
+    std::shared_ptr<APIDef::RoadInfo> focusedRoadInfo;
+    std::shared_ptr<APIDef::RoadInfo> currentRideRoadInfo;
+    std::vector<Ref<RoadMenuItem>> roadMenuItemList;
+    Ref<Text> statusLabel;
+    NodeRef roadListParent;
+    NodeRef roadMenuItemTemplate;
+    Ref<Button> rideButton;
+    Ref<Button> endRideButton;
+
     // Merges one datagram's riders (main thread).
     void SetRiderList(std::vector<CoreCommunicator::RiderData>& riders);
     // Forgets one rider.
     void DisconnectPlayer(const std::string& id);
+    // Forgets the riders, the own rider, the focused road and the road cards; hides the ride
+    // and end-ride buttons.
     void Reset();
+
+    // Logged in: fills the road cards from "roads/started".
+    void GetRoads();
+    void FocusOnRide(RoadMenuItem* row);
+    // Starts the focused road on the Screen App (or ends it when a road was joined before) and
+    // joins its road server.
+    void JoinRide();
+    void LeaveRide();
+    void UpdateStatus(const std::string& text);
 
 protected:
     void Awake() override;
     void OnDestroy() override;
 
 private:
+    void ClearRoadCards();
     void RebuildIndex();
     // The entry the own rider's short id names, or nullptr.
     const CoreCommunicator::RiderData* FindOwn(std::uint16_t shortId) const;
@@ -44,6 +74,8 @@ private:
     bool duplicates_ = false;
     // A datagram was dropped for want of a Screen App status since the last accepted one.
     bool droppedLogged_ = false;
+    // The road list in flight; a newer one replaces it.
+    APIManager::CancelSourcePtr roadsCall_;
 };
 
 }  // namespace nolvi

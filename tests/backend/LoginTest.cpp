@@ -12,6 +12,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "ride/RideManager.h"
 
 namespace nolvi::testing {
 namespace {
@@ -325,9 +326,12 @@ TEST_F(LoginTest, LogoutEndsTheSessionInOrderAndKeepsTheStoredKeys) {
     LogIn();
     manager().SetLoggedIn();
     gateway().isLoading = true;
+    ASSERT_NE(RideManager::instance, nullptr);
+    RideManager::instance->riderList.emplace(1);
     h().ClearLogs();
 
     manager().OnDisConnectButtonClick();
+    EXPECT_FALSE(RideManager::instance->riderList);
     EXPECT_FALSE(manager().loggedInUserInfo);
     EXPECT_FALSE(manager().isLoggedIn);
     EXPECT_FALSE(gateway().isLoading);
@@ -348,10 +352,13 @@ TEST_F(LoginTest, LogoutEndsTheSessionInOrderAndKeepsTheStoredKeys) {
             l.message.find("gategway") != std::string::npos ||
             l.message.find("MobileGateway") != std::string::npos)
             lines.push_back(l.message);
-    // No socket was opened yet, so no close completes.
+    // No socket was opened yet, so no close completes. The sensor registry's reset closes the
+    // road links between the two gateway disconnects.
     const std::vector<std::string> expected = {"Clicked Disconnect Button",
                                                "MobileGateway:SendUnRegister",
                                                "MobileGateway:Disconnect",
+                                               "disconnecting UDP",
+                                               "MobileTCP:Disconnect",
                                                "MobileGateway:Disconnect",
                                                "stop gategway",
                                                "MobileGateway:Disconnect"};

@@ -63,8 +63,15 @@ protected:
         ASSERT_TRUE(h.RunUntil([&] { return gateway().IsConnected(); }, 3.0));
     }
 
-    // The gateway socket the app made last; nullptr before the first.
+    // The web socket the app made last; nullptr before the first.
     std::shared_ptr<TestWebSocket> Socket() { return h.platform().sockets().LastWebSocket(); }
+    // The gateway socket the app made last (not a road server's); nullptr before the first.
+    std::shared_ptr<TestWebSocket> GatewaySocket() {
+        const auto all = h.platform().sockets().WebSockets();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if ((*it)->url().find(":7070") != std::string::npos) return *it;
+        return nullptr;
+    }
 
     // The gateway sends one message (a JSON object), as it arrives on the next frame.
     void Receive(const nlohmann::json& frame) { Socket()->ServerSend(frame.dump(), true); }
@@ -99,7 +106,7 @@ protected:
     // command when a name is given.
     std::vector<nlohmann::json> Sent(const std::string& request = "") {
         std::vector<nlohmann::json> out;
-        auto socket = Socket();
+        auto socket = GatewaySocket();
         if (!socket) return out;
         for (const auto& frame : socket->sent()) {
             const std::string& text = frame.data;

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "backend/LoginManager.h"
 #include "platform/qt/QtRenderer.h"
+#include "platform/ui/InputField.h"
+#include "ride/RideManager.h"
+#include "roads_events/RoadMenuItem.h"
 #include "platform/ui/Theme.h"
 #include "roads/RoadsPageFixture.h"
 
@@ -56,6 +60,23 @@ TEST_F(RoadsPageSnapshotTest, RoadWithLandmarksAndRaisedPanel) {
     Node& row = Rows()[0]->GetNode();
     EXPECT_TRUE(row.ActiveInHierarchy());
     EXPECT_LT(row.WorldRect().y + row.WorldRect().h, page().startButton->GetNode().WorldRect().y);
+}
+
+// The developer test panel after its own login: the started roads as cards, one tapped.
+TEST_F(RoadsPageSnapshotTest, TestPanelWithItsRoadList) {
+    ConnectScreenApp();
+    LoginManager::instance->OnStartPanelClick();
+    LoginManager::instance->loginInputField->SetText("rider@example.com");
+    h.Press("MobileAPP/TestPanel/MainView/ConnectButton");
+    h.Advance(0.5);
+    auto& cards = RideManager::instance->roadMenuItemList;
+    ASSERT_EQ(cards.size(), 2u);
+    cards[1].Get()->OnClick();
+    h.Advance(0.1);
+    const QImage image = Snapshot("test-panel-roads");
+    Node* ride = h.Find("MobileAPP/TestPanel/MainView/RideButton");
+    ASSERT_NE(ride, nullptr);
+    EXPECT_TRUE(Near(At(image, *ride, 20, 20), theme::kAccent));
 }
 
 }  // namespace

@@ -3,3 +3,7 @@
 nolvi_test(roads_page_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RoadsPageTest.cpp
     LIBS nolvi_testing)
+# The developer test panel's older road list: its cards, ride and end-ride buttons.
+nolvi_test(older_road_list_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/OlderRoadListTest.cpp
+    LIBS nolvi_testing)
