@@ -497,6 +497,8 @@ void CatXRiding::ClickCameraButton(int camId) {
     if (MobileGateway* gateway = Gateway()) gateway->SendCameraChange(camId);
 }
 
+void CatXRiding::Wave() {}
+
 void CatXRiding::RefreshGuiSettings() {
     Settings* s = StoredSettings(*this);
     if (!s) return;

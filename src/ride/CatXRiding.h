@@ -77,6 +77,8 @@ public:
     void setERGMode(bool enabled);
     // Requests a camera from the Screen App.
     void ClickCameraButton(int camId);
+    // The rider waves in the Screen App's world.
+    void Wave();
     // Stores the GUI toggles' defaults; sends nothing.
     void RefreshGuiSettings();
     // The six on-screen element visibilities, in the Screen App's element order.

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "app/PageManager.h"
 #include "link/MobileGateway.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "ride/CatXRiding.h"
 #include "sensors/BluetoothLEHardwareInterface.h"
 
 namespace nolvi {
@@ -41,6 +43,22 @@ SensorLink& SensorLink::Default() {
         SensorLink l;
         l.removeMobileCadence = [] {
             if (MobileGateway::instance) MobileGateway::instance->RemoveMobileCadence();
+        };
+        l.consoleCommand = [](const std::string& command) {
+            if (MobileGateway::instance) MobileGateway::instance->SendConsoleCom(command);
+        };
+        l.cameraButton = [](int camera) {
+            if (PageManager* pages = PageManager::instance)
+                if (CatXRiding* riding = pages->CatXRiding.Get()) riding->ClickCameraButton(camera);
+        };
+        l.wave = [] {
+            if (PageManager* pages = PageManager::instance)
+                if (CatXRiding* riding = pages->CatXRiding.Get()) riding->Wave();
+        };
+        l.unsubscribe = [](const std::string& address, const std::string& service,
+                           const std::string& characteristic) {
+            BluetoothLEHardwareInterface::UnSubscribeCharacteristic(address, service,
+                                                                   characteristic, nullptr);
         };
         l.subscribe = &BluetoothLEHardwareInterface::SubscribeCharacteristicWithDeviceAddress;
         l.read = &BluetoothLEHardwareInterface::ReadCharacteristic;

@@ -48,6 +48,14 @@ struct SensorLink {
     std::function<void(const std::string& text)> log;
     // Tells the Screen App the phone no longer supplies cadence.
     std::function<void()> removeMobileCadence;
+    // A console command for the Screen App ("dev showgear 2 11").
+    std::function<void(const std::string& command)> consoleCommand;
+    // The riding page's camera choice (9: look behind) and wave.
+    std::function<void(int camera)> cameraButton;
+    std::function<void()> wave;
+    std::function<void(const std::string& address, const std::string& service,
+                       const std::string& characteristic)>
+        unsubscribe;
 
     // What new drivers start with.
     static SensorLink& Default();
