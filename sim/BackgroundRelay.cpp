@@ -1,6 +1,8 @@
 #include "sim/BackgroundRelay.h"
 
 #include <QUdpSocket>
+#include <QUrl>
+#include <QWebSocket>
 #include <QtDebug>
 
 #include <algorithm>
@@ -54,6 +56,63 @@ bool BackgroundRelay::start(const std::vector<std::string>& values, std::string*
 void BackgroundRelay::stop() {
     std::lock_guard lock(mutex_);
     running_ = false;
+    requests_.clear();
+}
+
+void BackgroundRelay::bikeButton(unsigned bit) {
+    std::lock_guard lock(mutex_);
+    if (!running_ || values_.size() != kValueCount) return;
+    const std::string& text = bit == 5    ? values_[lookBehindRequest]
+                              : bit == 11 ? values_[waveRequest]
+                                          : std::string();
+    if (!text.empty()) requests_.push_back(text);
+}
+
+std::uint64_t BackgroundRelay::requestsSent() const {
+    std::lock_guard lock(mutex_);
+    return requestsSent_;
+}
+
+void BackgroundRelay::flushRequests() {
+    std::vector<std::string> pending;
+    QUrl url;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(sockets_, [](const std::unique_ptr<QWebSocket>& s) {
+            return s->property("done").toBool();
+        });
+        if (requests_.empty()) return;
+        pending.swap(requests_);
+        url = QUrl(QString::fromStdString(values_[gatewayuri]));
+    }
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss"))) {
+        qWarning() << "background relay: no gateway to send a bike request to:" << url.toString();
+        return;
+    }
+    for (const auto& text : pending) {
+        auto socket = std::make_unique<QWebSocket>();
+        QWebSocket* s = socket.get();
+        const QString frame = QString::fromStdString(text);
+        QObject::connect(s, &QWebSocket::connected, s, [this, s, frame] {
+            s->sendTextMessage(frame);
+            {
+                std::lock_guard lock(mutex_);
+                ++requestsSent_;
+            }
+            s->close();
+        });
+        QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), s,
+                         [s](QAbstractSocket::SocketError) {
+                             qWarning() << "background relay: bike request to the gateway failed:"
+                                        << s->errorString();
+                             s->setProperty("done", true);
+                         });
+        QObject::connect(s, &QWebSocket::disconnected, s, [s] { s->setProperty("done", true); });
+        s->open(url);
+        std::lock_guard lock(mutex_);
+        sockets_.push_back(std::move(socket));
+    }
 }
 
 bool BackgroundRelay::running() const {

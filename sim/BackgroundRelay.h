@@ -11,6 +11,7 @@
 #include <vector>
 
 class QUdpSocket;
+class QWebSocket;
 
 namespace nolvi::sim {
 
@@ -78,6 +79,15 @@ public:
     void send(double watts, std::int64_t unixSeconds);
     std::uint64_t sentCount() const;
 
+    // A KICKR BIKE button while away: bit 5 queues the look-behind request, bit 11 the wave
+    // request, each sent as a text frame to the gateway by the next flush.
+    void bikeButton(unsigned bit);
+    // Opens a websocket to the gateway for each queued request, on the calling (relay) thread;
+    // a failed one is logged and dropped.
+    void flushRequests();
+    // Requests the gateway took (a frame sent on an open socket).
+    std::uint64_t requestsSent() const;
+
     static QByteArray SensorPacket(std::int64_t unixMillis, std::uint16_t shortId,
                                    std::uint8_t deviceType, std::uint16_t value);
 
@@ -92,6 +102,10 @@ private:
     std::uint64_t sent_ = 0;
     // Made and dropped on the sending thread, which owns its notifiers.
     std::unique_ptr<QUdpSocket> socket_;
+    std::vector<std::string> requests_;
+    std::uint64_t requestsSent_ = 0;
+    // Sockets of requests in flight, made on the relay thread; done ones go at the next flush.
+    std::vector<std::unique_ptr<QWebSocket>> sockets_;
 };
 
 }  // namespace nolvi::sim

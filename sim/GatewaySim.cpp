@@ -16,7 +16,6 @@
 namespace nolvi::sim {
 namespace {
 
-
 // Every name a command frame may carry; anything else is dropped.
 const QSet<QString>& knownCommands() {
     static const QSet<QString> names = [] {
@@ -167,7 +166,15 @@ void GatewaySim::onFrame(int client, const QByteArray& bytes, bool binary) {
                  qPrintable(command.name.left(40)));
         return;
     }
-    const bool registered = phones_.count(client) > 0;
+    bool registered = phones_.count(client) > 0;
+    // The app's background relay sends one self-contained frame on a fresh connection: the
+    // rider's session inside the payload stands in for the registration.
+    if (!registered && (command.name == QLatin1String("camera_change") ||
+                        command.name == QLatin1String("message"))) {
+        registered = web_.sessionUser(command.payload.value(QLatin1String("uuid")).toString(),
+                                      command.payload.value(QLatin1String("token")).toString())
+                         .has_value();
+    }
     if (!registered && command.name != QLatin1String("gateway_register")) {
         qWarning("gateway-sim: client %d: %s before gateway_register, ignored", client,
                  qPrintable(command.name));
@@ -204,6 +211,12 @@ void GatewaySim::handle(int client, const Command& command) {
         onEndRide();
     } else if (name == QLatin1String("send_logs")) {
         ack(client, name, true, QString());
+    } else if (name == QLatin1String("camera_change")) {
+        const QJsonValue camera = payload.value(QLatin1String("camera_type"));
+        if (camera.isDouble())
+            screen_.camera = camera.toInt();
+        else
+            qWarning("gateway-sim: camera_change without a camera_type, ignored");
     } else if (name == QLatin1String("desktop_client_status")) {
         sendStatus(client);  // a status request: answered at once
     }

@@ -5,6 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "sim/trainers/EliteCodec.h"
+#include "sim/trainers/InRideCodec.h"
+#include "sim/trainers/KineticCodec.h"
+#include "sim/trainers/TacxCodec.h"
+#include "sim/trainers/WahooCodec.h"
+
 namespace nolvi::sim {
 
 namespace gatt {
@@ -57,19 +63,34 @@ unsigned ticks(double seconds, double perSecond) {
                                  0xFFFF);
 }
 
-std::uint16_t ownService(PeripheralConfig::Kind kind) {
+std::string ownService(PeripheralConfig::Kind kind) {
+    using gatt::FullUuid;
     switch (kind) {
         case PeripheralConfig::Kind::HeartRate:
-            return gatt::kHeartRateService;
+            return FullUuid(gatt::kHeartRateService);
         case PeripheralConfig::Kind::Power:
-            return gatt::kCyclingPowerService;
+        case PeripheralConfig::Kind::Wahoo:
+            return FullUuid(gatt::kCyclingPowerService);
         case PeripheralConfig::Kind::SpeedCadence:
-            return gatt::kSpeedCadenceService;
+            return FullUuid(gatt::kSpeedCadenceService);
         case PeripheralConfig::Kind::IndoorBike:
-            return gatt::kFitnessMachineService;
+            return FullUuid(gatt::kFitnessMachineService);
+        case PeripheralConfig::Kind::Elite:
+            return trainers::elite::kService;
+        case PeripheralConfig::Kind::Tacx:
+            return trainers::tacx::kService;
+        case PeripheralConfig::Kind::KineticSmart:
+            return trainers::kinetic::kService;
+        case PeripheralConfig::Kind::InRide:
+            return trainers::inride::kService;
     }
-    return gatt::kHeartRateService;
+    return FullUuid(gatt::kHeartRateService);
 }
+
+// The power and crank data of the cycling power measurement, with the given power.
+void powerMeasurement(std::vector<std::uint8_t>& b, std::uint8_t flags, double watts, double torque,
+                      std::uint32_t wheelRevs, unsigned wheelTicks, unsigned crankRevs,
+                      unsigned crankTicks);
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -106,43 +127,83 @@ double Rider::SpeedMps(double t) {
 Peripheral::Peripheral(PeripheralConfig config)
     : config_(std::move(config)), address_(upper(config_.address)), name_(safeName(config_.name)) {
     using gatt::FullUuid;
-    const std::uint16_t own = ownService(config_.kind);
+    using Kind = PeripheralConfig::Kind;
+    const std::string own = ownService(config_.kind);
     for (const auto& a : config_.advertised)
         if (auto u = gatt::NormalUuid(a); !u.empty()) advertised_.push_back(u);
-    if (advertised_.empty()) advertised_.push_back(FullUuid(own));
+    if (advertised_.empty()) {
+        advertised_.push_back(own);
+        // The vendor service is what the registry looks for; the measurement lives in 1818.
+        if (config_.kind == Kind::Elite)
+            advertised_.push_back(FullUuid(gatt::kCyclingPowerService));
+    }
 
-    Service service{FullUuid(own), {}};
+    Service service{own, {}};
     auto add = [&](std::uint16_t id, bool notify, bool read, bool write) {
         service.characteristics.push_back({FullUuid(id), notify, read, write});
     };
+    auto addText = [&](const std::string& uuid, bool notify, bool read, bool write) {
+        service.characteristics.push_back({uuid, notify, read, write});
+    };
+    std::vector<Service> extra;
     switch (config_.kind) {
-        case PeripheralConfig::Kind::HeartRate:
+        case Kind::HeartRate:
             add(gatt::kHeartRateMeasurement, true, false, false);
             add(gatt::kBodySensorLocation, false, true, false);
             break;
-        case PeripheralConfig::Kind::Power:
+        case Kind::Power:
             add(gatt::kCyclingPowerMeasurement, true, false, false);
             add(gatt::kCyclingPowerFeature, false, true, false);
             add(gatt::kSensorLocation, false, true, false);
             add(gatt::kCyclingPowerControlPoint, true, false, true);
             break;
-        case PeripheralConfig::Kind::SpeedCadence:
+        case Kind::SpeedCadence:
             add(gatt::kSpeedCadenceMeasurement, true, false, false);
             add(gatt::kSpeedCadenceFeature, false, true, false);
             add(gatt::kSensorLocation, false, true, false);
             add(gatt::kSpeedCadenceControlPoint, true, false, true);
             break;
-        case PeripheralConfig::Kind::IndoorBike:
+        case Kind::IndoorBike:
             add(gatt::kIndoorBikeData, true, false, false);
             add(gatt::kFitnessMachineFeature, false, true, false);
             add(gatt::kFitnessMachineControlPoint, true, false, true);  // indicates
             break;
+        case Kind::Wahoo:
+            add(gatt::kCyclingPowerMeasurement, true, false, false);
+            add(gatt::kCyclingPowerFeature, false, true, false);
+            addText(trainers::wahoo::kControl, true, false, true);  // indicates
+            if (config_.kickrBike)
+                extra.push_back({trainers::wahoo::kBikeService,
+                                 {{trainers::wahoo::kButtons, true, false, false},
+                                  {trainers::wahoo::kGears, true, false, false}}});
+            break;
+        case Kind::Elite:
+            addText(trainers::elite::kControl, false, false, true);
+            addText(trainers::elite::kRiderInfo, false, false, true);
+            extra.push_back({FullUuid(gatt::kCyclingPowerService),
+                             {{FullUuid(gatt::kCyclingPowerMeasurement), true, false, false},
+                              {FullUuid(gatt::kCyclingPowerFeature), false, true, false}}});
+            break;
+        case Kind::Tacx:
+            addText(trainers::tacx::kNotify, true, false, false);
+            addText(trainers::tacx::kWrite, false, false, true);
+            break;
+        case Kind::KineticSmart:
+            addText(trainers::kinetic::kNotify, true, false, false);
+            addText(trainers::kinetic::kWrite, false, false, true);
+            break;
+        case Kind::InRide:
+            addText(trainers::inride::kNotify, true, false, false);
+            break;
     }
     trainer_.watts = Rider::PowerWatts(0);
-    // Every advertised service is discoverable; only the kind's own one has characteristics.
+    services_.push_back(std::move(service));
+    for (auto& e : extra) services_.push_back(std::move(e));
+    // Every advertised service is discoverable; only the kind's own ones have characteristics.
     for (const auto& a : advertised_)
-        if (a != service.uuid) services_.push_back({a, {}});
-    services_.insert(services_.begin(), std::move(service));
+        if (std::none_of(services_.begin(), services_.end(),
+                         [&](const Service& sv) { return sv.uuid == a; }))
+            services_.push_back({a, {}});
 }
 
 const Peripheral::Characteristic* Peripheral::find(const std::string& service,
@@ -177,7 +238,7 @@ void Peripheral::runTo(double t) {
         turn(wheel_, Rider::SpeedMps(time_) / config_.wheelCircumferenceM, time_, time_ + dt);
         // Torque per crank turn, summed over the turned angle.
         torque_ += Rider::PowerWatts(time_) / (kTwoPi * crankRate) * (crank_.revolutions - before);
-        if (config_.kind == PeripheralConfig::Kind::IndoorBike) {
+        if (isTrainer()) {
             const double step = kRampWattsPerSecond * dt;
             const double want = demandWatts(time_);
             trainer_.watts = want > trainer_.watts ? std::min(want, trainer_.watts + step)
@@ -208,21 +269,46 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
         }
     } else if (config_.kind == PeripheralConfig::Kind::Power &&
                c == gatt::FullUuid(gatt::kCyclingPowerMeasurement)) {
-        const std::uint8_t f = config_.powerFlags;
-        put16(b, f);
-        const auto watts = static_cast<std::int16_t>(std::lround(Rider::PowerWatts(time_)));
-        put16(b, static_cast<std::uint16_t>(watts));
-        if (f & gatt::kCpBalancePresent) put8(b, 100);  // 50 %, in halves of a percent
-        if (f & gatt::kCpTorquePresent)
-            put16(b, static_cast<unsigned>(static_cast<std::uint64_t>(torque_ * 32) & 0xFFFF));
-        if (f & gatt::kCpWheelPresent) {
-            put32(b, wheelRevs);
-            put16(b, ticks(wheel_.lastEvent, 2048));
-        }
-        if (f & gatt::kCpCrankPresent) {
-            put16(b, crankRevs);
-            put16(b, ticks(crank_.lastEvent, 1024));
-        }
+        powerMeasurement(b, config_.powerFlags, Rider::PowerWatts(time_), torque_, wheelRevs,
+                         ticks(wheel_.lastEvent, 2048), crankRevs, ticks(crank_.lastEvent, 1024));
+    } else if ((config_.kind == PeripheralConfig::Kind::Wahoo ||
+                config_.kind == PeripheralConfig::Kind::Elite) &&
+               c == gatt::FullUuid(gatt::kCyclingPowerMeasurement)) {
+        powerMeasurement(b, gatt::kCpCrankPresent, trainer_.watts, 0, 0, 0, crankRevs,
+                         ticks(crank_.lastEvent, 1024));
+    } else if (config_.kind == PeripheralConfig::Kind::Wahoo && c == trainers::wahoo::kGears) {
+        b = trainers::wahoo::GearReport(front_, rear_);
+    } else if (config_.kind == PeripheralConfig::Kind::Tacx && c == trainers::tacx::kNotify) {
+        // Trainer data and general data take turns.
+        const auto n = static_cast<unsigned>(std::llround(time_ / 0.25));
+        const int watts = static_cast<int>(std::lround(trainer_.watts));
+        if (n % 2 == 0)
+            b = trainers::tacx::TrainerDataFrame(
+                n / 2, static_cast<int>(std::lround(Rider::CadenceRpm(time_))), watts,
+                static_cast<unsigned>(n / 2 * static_cast<unsigned>(std::max(watts, 0))),
+                !trainer_.userConfiguration);
+        else
+            b = trainers::tacx::GeneralDataFrame(
+                time_, wheel_.revolutions * config_.wheelCircumferenceM, Rider::SpeedMps(time_));
+    } else if (config_.kind == PeripheralConfig::Kind::KineticSmart &&
+               c == trainers::kinetic::kNotify) {
+        // A salt of the device's own choosing, different each time.
+        const auto n = static_cast<unsigned>(std::llround(time_ / 0.25));
+        b = trainers::kinetic::PowerNotification(
+            static_cast<int>(std::lround(trainer_.watts)),
+            static_cast<int>(std::lround(Rider::CadenceRpm(time_))),
+            static_cast<std::uint8_t>((n * 149 + 23) & 0xFF));
+    } else if (config_.kind == PeripheralConfig::Kind::InRide && c == trainers::inride::kNotify) {
+        trainers::inride::Unit unit;
+        using S = PeripheralConfig::Spindown;
+        unit.calibration = config_.spindown == S::pro ? trainers::inride::Unit::Calibration::pro
+                           : config_.spindown == S::none
+                               ? trainers::inride::Unit::Calibration::none
+                               : trainers::inride::Unit::Calibration::standard;
+        unit.coasting = config_.coasting;
+        const auto n = static_cast<unsigned>(std::llround(time_ / 0.25));
+        b = trainers::inride::Scramble(
+            trainers::inride::PlainPacket(trainer_.watts, Rider::CadenceRpm(time_), unit), n % 4);
     } else if (config_.kind == PeripheralConfig::Kind::SpeedCadence &&
                c == gatt::FullUuid(gatt::kSpeedCadenceMeasurement)) {
         const std::uint8_t f = config_.cscFlags;
@@ -247,6 +333,26 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
     return b;
 }
 
+namespace {
+void powerMeasurement(std::vector<std::uint8_t>& b, std::uint8_t f, double watts, double torque,
+                      std::uint32_t wheelRevs, unsigned wheelTicks, unsigned crankRevs,
+                      unsigned crankTicks) {
+    put16(b, f);
+    put16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(watts))));
+    if (f & gatt::kCpBalancePresent) put8(b, 100);  // 50 %, in halves of a percent
+    if (f & gatt::kCpTorquePresent)
+        put16(b, static_cast<unsigned>(static_cast<std::uint64_t>(torque * 32) & 0xFFFF));
+    if (f & gatt::kCpWheelPresent) {
+        put32(b, wheelRevs);
+        put16(b, wheelTicks);
+    }
+    if (f & gatt::kCpCrankPresent) {
+        put16(b, crankRevs);
+        put16(b, crankTicks);
+    }
+}
+}  // namespace
+
 double Peripheral::demandWatts(double t) const {
     switch (trainer_.mode) {
         case Trainer::Mode::free:
@@ -269,9 +375,108 @@ double Peripheral::demandWatts(double t) const {
 }
 
 void Peripheral::linkStarted() {
-    const double watts = trainer_.watts;
-    trainer_ = Trainer{};
-    trainer_.watts = watts;
+    Trainer fresh;
+    fresh.watts = trainer_.watts;
+    fresh.weightKg = trainer_.weightKg;
+    fresh.gearKg = trainer_.gearKg;
+    trainer_ = fresh;
+}
+
+bool Peripheral::isTrainer() const {
+    switch (config_.kind) {
+        case PeripheralConfig::Kind::HeartRate:
+        case PeripheralConfig::Kind::Power:
+        case PeripheralConfig::Kind::SpeedCadence:
+            return false;
+        default:
+            return true;
+    }
+}
+
+void Peripheral::apply(const trainers::TrainerCommand& c) {
+    if (c.weightKg) trainer_.weightKg = c.weightKg;
+    if (c.gearKg) trainer_.gearKg = c.gearKg;
+    if (c.userConfiguration) trainer_.userConfiguration = true;
+    if (c.crr) trainer_.crr = *c.crr;
+    if (c.cw) trainer_.cw = *c.cw;
+    if (c.targetWatts) {
+        trainer_.mode = Trainer::Mode::erg;
+        trainer_.targetWatts = *c.targetWatts;
+    } else if (c.gradePercent) {
+        trainer_.mode = Trainer::Mode::simulation;
+        trainer_.gradePercent = *c.gradePercent;
+    }
+}
+
+void Peripheral::drive(int targetWatts, double gradePercent) {
+    trainers::TrainerCommand c;
+    if (targetWatts >= 0)
+        c.targetWatts = targetWatts;
+    else
+        c.gradePercent = gradePercent;
+    apply(c);
+}
+
+Peripheral::WriteResult Peripheral::write(const std::string& characteristic,
+                                          const std::vector<std::uint8_t>& bytes) {
+    WriteResult r;
+    if (faults.refuseWrites) {
+        r.accepted = false;
+        r.error = "write refused by " + address_;
+        return r;
+    }
+    const std::string c = gatt::NormalUuid(characteristic);
+    trainers::Decoded d;
+    switch (config_.kind) {
+        case PeripheralConfig::Kind::Wahoo:
+            d = trainers::wahoo::DecodeControl(bytes);
+            break;
+        case PeripheralConfig::Kind::Elite:
+            d = c == trainers::elite::kControl ? trainers::elite::DecodeControl(bytes)
+                                               : trainers::elite::DecodeRiderInfo(bytes);
+            break;
+        case PeripheralConfig::Kind::Tacx:
+            d = trainers::tacx::DecodeWrite(bytes);
+            break;
+        case PeripheralConfig::Kind::KineticSmart:
+            d = trainers::kinetic::DecodeWrite(bytes);
+            break;
+        default:
+            r.indication = controlPoint(c, bytes);
+            return r;
+    }
+    if (!d.command) {
+        r.accepted = false;
+        r.error = d.error;
+        return r;
+    }
+    apply(*d.command);
+    r.indication = d.command->reply;
+    return r;
+}
+
+void Peripheral::replaceNext(const std::string& characteristic, std::vector<std::uint8_t> bytes) {
+    next_[gatt::NormalUuid(characteristic)].bytes = std::move(bytes);
+}
+
+void Peripheral::truncateNext(const std::string& characteristic, std::size_t size) {
+    next_[gatt::NormalUuid(characteristic)].size = size;
+}
+
+std::vector<std::uint8_t> Peripheral::takeNotification(const std::string& characteristic) {
+    const std::string c = gatt::NormalUuid(characteristic);
+    auto bytes = notification(c);
+    const auto o = next_.find(c);
+    if (o == next_.end()) return bytes;
+    if (o->second.bytes) bytes = *o->second.bytes;
+    if (o->second.size && bytes.size() > *o->second.size) bytes.resize(*o->second.size);
+    next_.erase(o);
+    return bytes;
+}
+
+void Peripheral::setGears(int front, int rear) {
+    front_ = front;
+    rear_ = rear;
 }
 
 std::vector<std::uint8_t> Peripheral::controlPoint(const std::string& characteristic,
@@ -362,6 +567,13 @@ std::optional<std::vector<std::uint8_t>> Peripheral::read(const std::string& cha
             put32(b, gatt::kFmfCadenceSupported | gatt::kFmfPowerMeasurementSupported);
             put32(b, gatt::kFmtPowerTargetSupported | gatt::kFmtSimulationSupported);
             return b;
+        case PeripheralConfig::Kind::Wahoo:
+        case PeripheralConfig::Kind::Elite:
+            if (c != gatt::FullUuid(gatt::kCyclingPowerFeature)) return std::nullopt;
+            put32(b, gatt::kCpfCrankSupported);
+            return b;
+        default:
+            return std::nullopt;
     }
     return std::nullopt;
 }

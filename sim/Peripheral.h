@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/trainers/TrainerCommand.h"
 
 namespace nolvi::sim {
 
@@ -78,7 +81,18 @@ struct Rider {
 };
 
 struct PeripheralConfig {
-    enum class Kind { HeartRate, Power, SpeedCadence, IndoorBike };
+    // IndoorBike speaks the fitness machine profile; the vendor trainers follow it.
+    enum class Kind {
+        HeartRate,
+        Power,
+        SpeedCadence,
+        IndoorBike,
+        Wahoo,
+        Elite,
+        Tacx,
+        KineticSmart,
+        InRide
+    };
     Kind kind = Kind::HeartRate;
     std::string address;  // any case; the radio reports it upper-cased
     std::string name;     // advertised name; "~" is replaced before it goes out
@@ -93,6 +107,10 @@ struct PeripheralConfig {
     std::uint32_t wheelStart = 0;
     std::uint16_t crankStart = 0;
     double wheelCircumferenceM = 2.105;
+    bool kickrBike = false;  // wahoo: the bike service with its buttons and gears
+    // inRide: the spin-down the sensor reports and a rider who stops pedalling.
+    enum class Spindown { standard, pro, none } spindown = Spindown::standard;
+    bool coasting = false;
 };
 
 // How one peripheral misbehaves, for tests of the app's connection handling.
@@ -101,6 +119,7 @@ struct PeripheralFaults {
     bool withholdConfirm = false;  // subscriptions are never confirmed and never notify
     bool silent = false;           // subscriptions stay, but no notification is sent
     bool refuseControl = false;    // indoor bike: every control request is not permitted
+    bool refuseWrites = false;     // every write is answered by an error and changes nothing
 };
 
 // One virtual sensor: its GATT table, its counters and its measurement bytes.
@@ -139,10 +158,28 @@ public:
     // answers it (empty: none).
     std::vector<std::uint8_t> controlPoint(const std::string& characteristic,
                                            const std::vector<std::uint8_t>& bytes);
+    // Any write: refused (with why, changing nothing) or accepted, with its indication.
+    struct WriteResult {
+        bool accepted = true;
+        std::string error;
+        std::vector<std::uint8_t> indication;
+    };
+    WriteResult write(const std::string& characteristic, const std::vector<std::uint8_t>& bytes);
+    bool isTrainer() const;
+    // What a trainer is asked: ERG at target >= 0, else the grade (the relay's update).
+    void drive(int targetWatts, double gradePercent);
+    // The next notification of `characteristic` is these bytes instead.
+    void replaceNext(const std::string& characteristic, std::vector<std::uint8_t> bytes);
+    // The next notification of `characteristic` is cut to `size` bytes.
+    void truncateNext(const std::string& characteristic, std::size_t size);
+    // The notification due now with the replacements applied (and used up).
+    std::vector<std::uint8_t> takeNotification(const std::string& characteristic);
+    // KICKR BIKE: the gears now (indexes from 0).
+    void setGears(int front, int rear);
     // A new link starts a new session: a trainer gives up control when its link goes.
     void linkStarted();
 
-    // The indoor bike's rider: who controls it and what it is asked to do.
+    // A trainer's rider: who controls it and what it is asked to do.
     struct Trainer {
         bool controlled = false;
         enum class Mode { free, erg, simulation } mode = Mode::free;
@@ -151,6 +188,10 @@ public:
         double crr = 0.004;
         double cw = 0.51;  // kg/m
         double watts = 0;  // what the rider puts out now (ramps to the demand)
+        // Rider details a trainer was told; they outlast a link.
+        std::optional<double> weightKg;
+        std::optional<double> gearKg;
+        bool userConfiguration = false;  // tacx: page 55 arrived in this session
     };
     const Trainer& trainer() const { return trainer_; }
     // The indoor bike rider's steady speed, which the grade model holds.
@@ -158,8 +199,12 @@ public:
     static constexpr double kBikeMassKg = 85.0;
     // How fast the power follows a new demand.
     static constexpr double kRampWattsPerSecond = 200.0;
-    // The power the indoor bike's rider is asked for now.
+    // The power a trainer's rider is asked for now.
     double demandWatts(double t) const;
+    // The rider information a trainer recorded (weight, gear).
+    std::pair<std::optional<double>, std::optional<double>> riderInfo() const {
+        return {trainer_.weightKg, trainer_.gearKg};
+    }
 
     PeripheralFaults faults;
 
@@ -180,6 +225,14 @@ private:
     Counter wheel_;
     double torque_ = 0;  // accumulated, newton metres
     Trainer trainer_;
+    int front_ = 1;
+    int rear_ = 10;
+    struct Override {
+        std::optional<std::vector<std::uint8_t>> bytes;
+        std::optional<std::size_t> size;
+    };
+    std::map<std::string, Override> next_;  // by lower-case 128-bit characteristic
+    void apply(const trainers::TrainerCommand& c);
 };
 
 }  // namespace nolvi::sim

@@ -8,6 +8,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "sim/trainers/EliteCodec.h"
+#include "sim/trainers/InRideCodec.h"
+#include "sim/trainers/KineticCodec.h"
+#include "sim/trainers/TacxCodec.h"
+#include "sim/trainers/WahooCodec.h"
+
 namespace nolvi::sim {
 
 namespace {
@@ -189,6 +195,99 @@ std::vector<PeripheralConfig> VirtualRadio::DemoPeripherals() {
     return {hr, power, cadence, trainer};
 }
 
+std::vector<PeripheralConfig> VirtualRadio::TrainerPeripherals() {
+    using Kind = PeripheralConfig::Kind;
+    const auto make = [](Kind kind, const char* address, const char* name) {
+        PeripheralConfig c;
+        c.kind = kind;
+        c.address = address;
+        c.name = name;
+        return c;
+    };
+    auto bike = make(Kind::Wahoo, "C0:FF:EE:01:00:05", "KICKR BIKE 3C2D");
+    bike.kickrBike = true;
+    return {make(Kind::Wahoo, "C0:FF:EE:01:00:01", "KICKR CORE 5A1B"),
+            make(Kind::Wahoo, "C0:FF:EE:01:00:02", "SARIS HAMMER 0142"),
+            make(Kind::Wahoo, "C0:FF:EE:01:00:03", "SARIS 0777"),
+            bike,
+            make(Kind::Elite, "C0:FF:EE:01:00:10", "QD"),
+            make(Kind::Tacx, "C0:FF:EE:01:00:20", "TACX 1234"),
+            make(Kind::Tacx, "C0:FF:EE:01:00:21", "NOZA 0099"),
+            make(Kind::KineticSmart, "C0:FF:EE:01:00:30", "SMART CONTROL 2A4F"),
+            make(Kind::InRide, "C0:FF:EE:01:00:40", "INRIDE 0042")};
+}
+
+std::optional<PeripheralConfig> VirtualRadio::DemoTrainer(const std::string& kind) {
+    if (kind == "ftms") return DemoPeripherals().back();
+    static const std::pair<const char*, const char*> kByName[] = {{"wahoo", "KICKR CORE 5A1B"},
+                                                                  {"kickr-bike", "KICKR BIKE 3C2D"},
+                                                                  {"saris", "SARIS HAMMER 0142"},
+                                                                  {"elite", "QD"},
+                                                                  {"tacx", "TACX 1234"},
+                                                                  {"xplova", "NOZA 0099"},
+                                                                  {"kinetic", "SMART CONTROL 2A4F"},
+                                                                  {"inride", "INRIDE 0042"}};
+    for (const auto& [k, name] : kByName) {
+        if (kind != k) continue;
+        for (auto& c : TrainerPeripherals())
+            if (c.name == name) return c;
+    }
+    return std::nullopt;
+}
+
+bool VirtualRadio::sendRaw(const std::string& address, const std::string& characteristic,
+                           std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    Peripheral* p = find(address);
+    if (!p) return false;
+    p->replaceNext(characteristic, std::move(bytes));
+    return true;
+}
+
+bool VirtualRadio::sendShort(const std::string& address, const std::string& characteristic,
+                             std::size_t size) {
+    std::lock_guard lock(mutex_);
+    Peripheral* p = find(address);
+    if (!p) return false;
+    p->truncateNext(characteristic, size);
+    return true;
+}
+
+void VirtualRadio::notifyNow(Peripheral& p, const std::string& characteristic,
+                             std::vector<std::uint8_t> b, double delay) {
+    const auto link = links_.find(p.address());
+    if (link == links_.end() || p.faults.silent || !link->second.subscribed.count(characteristic))
+        return;
+    queue("DidUpdateValueForCharacteristic~" + p.address() + "~" + characteristic + "~" + base64(b),
+          delay);
+}
+
+bool VirtualRadio::pressButton(const std::string& address, unsigned bit) {
+    std::lock_guard lock(mutex_);
+    Peripheral* p = find(address);
+    if (!p || !p->config().kickrBike || bit > 15) return false;
+    namespace wahoo = trainers::wahoo;
+    notifyNow(*p, wahoo::kButtons, wahoo::ButtonReport(bit, true), 0);
+    notifyNow(*p, wahoo::kButtons, wahoo::ButtonReport(bit, false), kNotifyInterval);
+    // Away from the app, the relay passes the two ride buttons on to the gateway.
+    const auto values = relay_.values();
+    if (relay_.running() && values.size() == BackgroundRelay::kValueCount &&
+        upper(values[BackgroundRelay::trainerDevice]) == p->address() &&
+        upper(values[BackgroundRelay::bikeService]) == "KICKR BIKE")
+        relay_.bikeButton(bit);
+    return true;
+}
+
+bool VirtualRadio::shiftGear(const std::string& address, int front, int rear) {
+    std::lock_guard lock(mutex_);
+    Peripheral* p = find(address);
+    if (!p || !p->config().kickrBike || front < 0 || front > 255 || rear < 0 || rear > 255)
+        return false;
+    p->setGears(front, rear);
+    notifyNow(*p, trainers::wahoo::kGears, trainers::wahoo::GearReport(front, rear), 0);
+    return true;
+}
+
 void VirtualRadio::Advance(double seconds) {
     double target;
     {
@@ -238,18 +337,17 @@ void VirtualRadio::tick(double at) {
     if (relay_.running()) {
         if (Peripheral* p = find(relay_.powerSource())) {
             p->runTo(at);
-            const double watts = p->config().kind == PeripheralConfig::Kind::IndoorBike
-                                     ? p->trainer().watts
-                                     : Rider::PowerWatts(at);
+            const double watts = p->isTrainer() ? p->trainer().watts : Rider::PowerWatts(at);
             relay_.send(watts, QDateTime::currentSecsSinceEpoch());
         }
     }
+    relay_.flushRequests();
     for (auto& p : peripherals_) {
         p.runTo(at);
         const auto link = links_.find(p.address());
         if (link == links_.end() || p.faults.silent) continue;
         for (const auto& c : link->second.subscribed) {
-            const auto bytes = p.notification(c);
+            const auto bytes = p.takeNotification(c);
             if (!bytes.empty())
                 queue("DidUpdateValueForCharacteristic~" + p.address() + "~" + c + "~" +
                           base64(bytes),
@@ -423,14 +521,18 @@ void VirtualRadio::write(const Args& a) {
         queueError("write: bad data for " + a[2]);
         return;
     }
-    queue("DidWriteCharacteristic~" + c->uuid, latency_);
-    // Control points answer by indication, when it is subscribed.
     const std::vector<std::uint8_t> written(decoded.decoded.begin(),
                                             decoded.decoded.begin() + length);
-    const auto answer = p->controlPoint(c->uuid, written);
-    if (!answer.empty() && links_[p->address()].subscribed.count(c->uuid)) {
+    const auto result = p->write(c->uuid, written);
+    if (!result.accepted) {
+        queueError("write: " + result.error);
+        return;
+    }
+    queue("DidWriteCharacteristic~" + c->uuid, latency_);
+    // Control points answer by indication, when it is subscribed.
+    if (!result.indication.empty() && links_[p->address()].subscribed.count(c->uuid)) {
         queue("DidUpdateValueForCharacteristic~" + p->address() + "~" + c->uuid + "~" +
-                  base64(answer),
+                  base64(result.indication),
               latency_);
     }
 }
@@ -456,7 +558,11 @@ void VirtualRadio::updateBackground(const Args& a) {
     relay_.update({slope, target});
     // The relay drives the trainer as its controller: control first, then the target or grade.
     Peripheral* p = relay_.running() ? find(relay_.powerSource()) : nullptr;
-    if (!p || p->config().kind != PeripheralConfig::Kind::IndoorBike) return;
+    if (!p || !p->isTrainer()) return;
+    if (p->config().kind != PeripheralConfig::Kind::IndoorBike) {
+        p->drive(target, static_cast<double>(slope));
+        return;
+    }
     const std::string cp = gatt::FullUuid(gatt::kFitnessMachineControlPoint);
     p->controlPoint(cp, {gatt::kFmcpRequestControl});
     if (target >= 0) {

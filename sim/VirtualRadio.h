@@ -21,8 +21,8 @@
 namespace nolvi::sim {
 
 // The BLE radio of the simulator, behind the app's plug-in interface: the plug-in's method table
-// and its "~" messages, with virtual heart-rate, power and speed/cadence sensors. Every call is
-// logged on the channel "ble". Answers never reach the receiver inside Call: they are due a
+// and its "~" messages, with virtual heart-rate, power, speed/cadence sensors and trainers. Every
+// call is logged on the channel "ble". Answers never reach the receiver inside Call: they are due a
 // little later on the radio's own clock, which only Advance moves (a RealTimeRadio drives it in
 // a running program, a test drives it on its virtual clock). Thread-safe.
 class VirtualRadio : public BleNative {
@@ -45,6 +45,21 @@ public:
     // The sensors of the demo: a heart-rate strap, a power meter, a cadence sensor and an
     // indoor bike trainer.
     static std::vector<PeripheralConfig> DemoPeripherals();
+    // One trainer of each vendor protocol the app drives, at distinct addresses.
+    static std::vector<PeripheralConfig> TrainerPeripherals();
+    // The demo's trainer of a kind: ftms, wahoo, kickr-bike, saris, elite, tacx, xplova,
+    // kinetic, inride; none for another kind.
+    static std::optional<PeripheralConfig> DemoTrainer(const std::string& kind);
+
+    // The next notification of a characteristic goes out as these bytes instead (raw), or cut
+    // to `size` bytes (short); false when no sensor has that address.
+    bool sendRaw(const std::string& address, const std::string& characteristic,
+                 std::vector<std::uint8_t> bytes);
+    bool sendShort(const std::string& address, const std::string& characteristic, std::size_t size);
+    // KICKR BIKE: a press of button `bit` (a pressed report, then a released one), and a gear
+    // change (reported at once); false when that sensor is no bike.
+    bool pressButton(const std::string& address, unsigned bit);
+    bool shiftGear(const std::string& address, int front, int rear);
 
     // Moves the radio's clock on and delivers, in order, every answer and notification due.
     void Advance(double seconds);
@@ -83,6 +98,9 @@ private:
     bool ready(const std::string& method);
     void queue(std::string message, double delay);
     void queueError(const std::string& text);
+    // A notification of `characteristic` now, when its link subscribed it.
+    void notifyNow(Peripheral& p, const std::string& characteristic, std::vector<std::uint8_t> b,
+                   double delay);
     void tick(double at);
 
     TrafficLog& log_;

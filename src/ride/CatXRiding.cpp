@@ -1,5 +1,7 @@
 #include "ride/CatXRiding.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -491,13 +493,119 @@ void CatXRiding::setERGMode(bool enabled) {
     ergMode = enabled;
 }
 
-// The camera buttons and their wait for the Screen App's answer come with the ride controls;
-// for now the request goes straight out.
-void CatXRiding::ClickCameraButton(int camId) {
-    if (MobileGateway* gateway = Gateway()) gateway->SendCameraChange(camId);
+// --- Cameras ------------------------------------------------------------------------------------
+
+bool CatXRiding::SupportsLookCommand(const std::string& controlMinVersion) {
+    // Dotted numbers compared part by part (major, minor, build); a part that does not read
+    // counts as 0.
+    const auto parts = [](const std::string& text) {
+        std::array<long, 3> out{0, 0, 0};
+        std::size_t at = 0;
+        for (long& part : out) {
+            if (at > text.size()) break;
+            const std::size_t dot = text.find('.', at);
+            const std::string piece = text.substr(at, dot == std::string::npos ? dot : dot - at);
+            long value = 0;
+            const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+            part = (ec == std::errc() && ptr == piece.data() + piece.size()) ? value : 0;
+            if (dot == std::string::npos) break;
+            at = dot + 1;
+        }
+        return out;
+    };
+    return parts(controlMinVersion) > std::array<long, 3>{2021, 2, 11};
 }
 
-void CatXRiding::Wave() {}
+int CatXRiding::StoredCamera() const {
+    Settings* s = StoredSettings(*this);
+    return s ? s->GetInt("camera", 2) : 2;
+}
+
+void CatXRiding::SelectCameraButton(int camID, bool selected) {
+    if (camID < 0 || camID >= static_cast<int>(cameraButtons.size())) return;
+    if (Button* b = cameraButtons[static_cast<std::size_t>(camID)].Get())
+        if (Node* mark = b->GetNode().Find("Selected")) mark->SetActive(selected);
+}
+
+void CatXRiding::SetCameraButton(int camID) {
+    for (int i = 0; i < static_cast<int>(cameraButtons.size()); ++i)
+        SelectCameraButton(i, i == camID);
+    if (Settings* s = StoredSettings(*this)) {
+        s->SetInt("camera", camID);
+        s->Save();
+    }
+}
+
+void CatXRiding::DisableCameraBtns(bool disable) {
+    for (const auto& ref : cameraButtons)
+        if (Button* b = ref.Get()) b->interactable = !disable;
+}
+
+void CatXRiding::ClickCameraButton(int camId) {
+    lastTryCamID = camId;
+    if (CameraRequestPending()) return;
+    if (camId == kLookBehindCamera) {
+        const LoginManager* login = LoginManager::instance;
+        const std::string version = login && login->loggedInUserInfo
+                                        ? login->loggedInUserInfo->control_min_version
+                                        : std::string();
+        if (!version.empty() && version != "0") {
+            Log::Info("control_min_version " + version);
+            if (SupportsLookCommand(version))
+                if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
+                    sensors->TCP->SendChat("/look");
+        }
+    }
+    Ref<CatXRiding> self(this);
+    cameraStatusToken_ =
+        MobileGateway::OnReceveicedClientStatusEvent.Add([self](const auto&) {
+            if (CatXRiding* me = self.Get()) me->OnCameraStatus();
+        });
+    lastCamID = camId;
+    DisableCameraBtns(true);
+    Invoke("CameraRequestTimeout", kCameraRequestWait, [this] { ResetCameraChangeCall(false); });
+}
+
+void CatXRiding::OnCameraStatus() {
+    if (!CameraRequestPending()) return;
+    if (lastCamID == kLookBehindCamera) {
+        // The look behind is a glance: the buttons come back on the stored camera, which it
+        // leaves as it was.
+        for (int i = 0; i < static_cast<int>(cameraButtons.size()); ++i)
+            SelectCameraButton(i, i == kLookBehindCamera);
+        Invoke("LookBehindEnd", lookBehindCameraTimer, [this] {
+            DisableCameraBtns(false);
+            const int stored = StoredCamera();
+            for (int i = 0; i < static_cast<int>(cameraButtons.size()); ++i)
+                SelectCameraButton(i, i == stored);
+        });
+    } else {
+        DisableCameraBtns(false);
+        SetCameraButton(lastCamID);
+    }
+    if (MobileGateway* gateway = Gateway()) gateway->SendCameraChange(lastCamID);
+    ResetCameraChangeCall(true);
+}
+
+void CatXRiding::ResetCameraChangeCall(bool success) {
+    if (!success) {
+        SelectCameraButton(lastTryCamID, false);
+        SelectCameraButton(StoredCamera(), true);
+        DisableCameraBtns(false);
+    }
+    CancelInvoke("CameraRequestTimeout");
+    if (cameraStatusToken_) MobileGateway::OnReceveicedClientStatusEvent.Remove(*cameraStatusToken_);
+    cameraStatusToken_.reset();
+}
+
+void CatXRiding::OnDisable() {
+    if (cameraStatusToken_) ResetCameraChangeCall(false);
+}
+
+void CatXRiding::Wave() {
+    if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
+        sensors->TCP->SendChat("/wave");
+}
 
 void CatXRiding::RefreshGuiSettings() {
     Settings* s = StoredSettings(*this);

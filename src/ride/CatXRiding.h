@@ -21,6 +21,8 @@
 
 namespace nolvi {
 
+class Button;
+
 // The riding page (category "10").
 class CatXRiding : public Component, public Wired {
 public:
@@ -75,8 +77,29 @@ public:
     void SetPowerSmoothSlider(float v);
     void OnPowerSmoothValueChange();
     void setERGMode(bool enabled);
-    // Requests a camera from the Screen App.
+    // --- Cameras ----------------------------------------------------------------------------------
+    // The Screen App's cameras 0 to 8, and the page's temporary look behind.
+    static constexpr int kLookBehindCamera = 9;
+    // How long a camera request waits for the Screen App's next status, and how long a look
+    // behind lasts.
+    static constexpr float kCameraRequestWait = 3;
+    float lookBehindCameraTimer = 3;
+    // The camera of the pending or last request, and the camera tapped last.
+    int lastCamID = 2;
+    int lastTryCamID = 2;
+    // The camera buttons, index = camera number; a missing one is skipped.
+    std::vector<Ref<Button>> cameraButtons;
+    // Requests a camera: sent with the Screen App's next status report, so the page shows what
+    // the Screen App really switched to. One request at a time.
     void ClickCameraButton(int camId);
+    bool CameraRequestPending() const { return cameraStatusToken_.has_value(); }
+    // Selects button camID and stores it as the rider's camera.
+    void SetCameraButton(int camID);
+    void DisableCameraBtns(bool disable);
+    // Ends the pending camera request; a failed one puts the stored camera's button back.
+    void ResetCameraChangeCall(bool success);
+    // The user's Screen App understands the "/look" chat command (versions after 2021.02.11).
+    static bool SupportsLookCommand(const std::string& controlMinVersion);
     // The rider waves in the Screen App's world.
     void Wave();
     // Stores the GUI toggles' defaults; sends nothing.
@@ -125,6 +148,7 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
@@ -136,6 +160,10 @@ private:
     // Counts each entry and exit, so a reply to an earlier entry is known as stale.
     std::uint64_t rideGeneration_ = 0;
     std::optional<std::uint64_t> spectatedToken_;
+    void OnCameraStatus();
+    void SelectCameraButton(int camID, bool selected);
+    int StoredCamera() const;
+    std::optional<std::uint64_t> cameraStatusToken_;
     APIManager::CancelSourcePtr raceCall_;
 };
 

@@ -6,6 +6,7 @@
 #include "app/MAPage.h"
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
+#include "backend/LoginManager.h"
 #include "link/GatewayFixture.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
@@ -148,6 +149,7 @@ TEST_F(RidingModeTest, DetectionFollowsTheScreenAppsReports) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         riding().DisableRidingMode();
+        riding().ResetCameraChangeCall(false);  // a camera asked for by the case before
         riding().ridingModeEnabled = c.ridingMode;
         riding().loadRequest = c.loadRequest;
         riding().leaveRideRequested = c.leaving;
@@ -171,8 +173,9 @@ TEST_F(RidingModeTest, DetectionFollowsTheScreenAppsReports) {
                       (std::vector<std::string>{"toggle_gui_element:2+", "toggle_gui_element:0+",
                                                 "toggle_gui_element:4+", "toggle_gui_element:1+",
                                                 "toggle_gui_element:3+", "toggle_gui_element:5+",
-                                                "set_nametags:1", "camera_change:1"}));
+                                                "set_nametags:1"}));
             EXPECT_EQ(settings().GetInt("camera", 0), 1) << "a missing camera is stored as 1";
+            EXPECT_TRUE(riding().CameraRequestPending()) << "camera 1 goes with the next report";
         } else if (!c.enters) {
             EXPECT_TRUE(RideCommands(before).empty());
         }
@@ -207,11 +210,13 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     EXPECT_EQ(RideCommands(before),
               (std::vector<std::string>{
                   "scan_sensors:power", "scan_sensors:cadence", "scan_sensors:trainer",
-                  "scan_sensors:hr", "camera_change:4", "toggle_gui_element:2+",
+                  "scan_sensors:hr", "toggle_gui_element:2+",
                   "toggle_gui_element:0+", "toggle_gui_element:4+", "toggle_gui_element:1+",
                   "toggle_gui_element:3+", "toggle_gui_element:5+", "set_nametags:1",
                   "set_quality:1", "exe_console:dev trainercurve 3"}));
     EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1);
+    // The stored camera is asked for with the Screen App's next status report.
+    EXPECT_TRUE(riding().CameraRequestPending());
     EXPECT_FALSE(RoadSocketOpened()) << "the join waits for the road list";
     EXPECT_FALSE(riding().IsCurrentlyRiding());
 
@@ -244,6 +249,57 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "");
     EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
     EXPECT_EQ(riding().latestRideId, std::optional<std::string>("r1"));
+}
+
+// A camera tap goes out with the Screen App's next report; taps while one waits are not sent,
+// and a request without a report in 3 s sends nothing.
+TEST_F(RidingModeTest, CameraRequestsWaitForTheNextReportOneAtATime) {
+    settings().SetInt("camera", 4);
+    std::size_t from = SentCount();
+    const auto cameras = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : RideCommands(from))
+            if (c.starts_with("camera_change")) out.push_back(c);
+        return out;
+    };
+    riding().ClickCameraButton(3);
+    riding().ClickCameraButton(5);
+    h.StepFrames(2);
+    EXPECT_TRUE(cameras().empty());
+    Report("menu", false, "");
+    h.StepFrames(2);
+    EXPECT_EQ(cameras(), std::vector<std::string>{"camera_change:3"});
+    EXPECT_EQ(settings().GetInt("camera", -1), 3);
+    EXPECT_FALSE(riding().CameraRequestPending());
+
+    from = SentCount();
+    riding().ClickCameraButton(6);
+    h.Advance(3.1);
+    EXPECT_FALSE(riding().CameraRequestPending());
+    Report("menu", false, "");
+    h.StepFrames(2);
+    EXPECT_TRUE(cameras().empty()) << "a timed-out request sends nothing";
+    EXPECT_EQ(settings().GetInt("camera", -1), 3);
+
+    // The look behind: "/look" for Screen Apps after 2021.02.11; the stored camera stays.
+    const struct {
+        const char* version;
+        bool look;
+    } versions[] = {{"2021.03.01", true}, {"2021.02.11", false}, {"0", false}, {"", false},
+                    {"2022.1", true}};
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.version);
+        LoginManager::instance->loggedInUserInfo->control_min_version = v.version;
+        h.ClearLogs();
+        from = SentCount();
+        riding().ClickCameraButton(CatXRiding::kLookBehindCamera);
+        EXPECT_EQ(h.Logged("TCP:SendChat -- /look"), v.look);
+        Report("menu", false, "");
+        h.StepFrames(2);
+        EXPECT_EQ(cameras(), std::vector<std::string>{"camera_change:9"});
+        EXPECT_EQ(settings().GetInt("camera", -1), 3);
+        h.Advance(3.1);
+    }
 }
 
 TEST_F(RidingModeTest, AnUnknownRoadOrABadPortShowsTheJoinFailurePopup) {
