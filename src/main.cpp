@@ -29,6 +29,7 @@
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "link/ScreenManager.h"
+#include "platform/Ascii.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Url.h"
@@ -86,7 +87,8 @@ struct Options {
     bool headless = false;
     bool walk = false;
     bool probeDisplay = false;
-    std::string link;  // a link to activate once the app runs, as the phone would
+    std::string link;              // a link to activate once the app runs, as the phone would
+    std::string trainer = "ftms";  // the demo's virtual trainer
 };
 
 // The settings key under which the server list address is kept for the app.
@@ -176,9 +178,15 @@ std::string StatusLine() {
         std::snprintf(text, sizeof text, " slope=%.1f%%", rides->myLatestRiderData->m * 100);
         slope = text;
     }
+    // The trainer the power comes from, by its kind.
+    std::string trainer = "-";
+    if (const auto* row = sensors ? sensors->trainerSource.Get() : nullptr)
+        trainer = row->typeLabel.empty() ? "?" : row->typeLabel;
+    for (char& c : trainer)
+        if (c == ' ') c = '_';
     return "page=" + CurrentPage() + " login=" + (login && login->isLoggedIn ? "yes" : "no") +
-           " screen=" + screen + " ride=" + ride + " power=" + power + " cadence=" + cadence +
-           " hr=" + hr + " riders=" + std::to_string(riders) + slope;
+           " screen=" + screen + " ride=" + ride + " trainer=" + trainer + " power=" + power +
+           " cadence=" + cadence + " hr=" + hr + " riders=" + std::to_string(riders) + slope;
 }
 
 // Status lines go out as the walk's do: printable, without secrets.
@@ -288,10 +296,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     const QCommandLineOption quitAfter("quit-after", "End after this many seconds.", "SECONDS");
     const QCommandLineOption data("data", "Use this data folder.", "DIR");
     const QCommandLineOption link("link", "Open this link in the app, as the phone would.", "URL");
+    const QCommandLineOption trainer(
+        "trainer",
+        "The demo's virtual trainer: ftms, wahoo, kickr-bike, saris, elite, tacx, xplova, "
+        "kinetic or inride.",
+        "KIND");
     const QCommandLineOption probeDisplay(
         "probe-display", "End with 0 when a display answers, else with 1 (for scripts).");
-    parser.addOptions(
-        {help, servers, demo, headless, snapshot, walk, quitAfter, data, probeDisplay, link});
+    parser.addOptions({help, servers, demo, headless, snapshot, walk, quitAfter, data, probeDisplay,
+                       link, trainer});
     // Qt names the program "<executable_name>" before the application object exists.
     QString helpText = parser.helpText();
     helpText = QStringLiteral("Usage: nolvi [options]") +
@@ -331,6 +344,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     }
     // The walk goes against the simulator unless it is given servers of its own.
     if (o.walk && o.servers.empty()) o.demo = true;
+    if (parser.isSet(trainer)) {
+        o.trainer = parser.value(trainer).toStdString();
+        if (!o.demo)
+            return usageError(
+                QStringLiteral("--trainer picks the demo's trainer: it needs --demo"));
+        if (!nolvi::sim::VirtualRadio::DemoTrainer(o.trainer))
+            return usageError(QStringLiteral("--trainer: no virtual trainer of the kind '%1'")
+                                  .arg(parser.value(trainer)));
+    }
     return o;
 }
 
@@ -376,6 +398,7 @@ int main(int argc, char** argv) {
 
     // The simulator first: it outlives the app that talks to it.
     std::unique_ptr<nolvi::sim::Simulator> sim;
+    std::string demoTrainerAddress;  // empty: the fitness machine trainer
     if (options.demo) {
         sim = std::make_unique<nolvi::sim::Simulator>();
         QString error;
@@ -385,6 +408,14 @@ int main(int argc, char** argv) {
         }
         if (options.servers.empty()) options.servers = sim->serversUrl().toStdString();
         Log::Info("Demo: simulator on 127.0.0.1, web API " + sim->baseUrl().toStdString());
+        if (options.trainer != "ftms") {
+            // In place of the fitness machine trainer, at its address: the demo has one trainer.
+            auto config = nolvi::sim::VirtualRadio::DemoTrainer(options.trainer);
+            config->address = nolvi::sim::VirtualRadio::DemoTrainer("ftms")->address;
+            demoTrainerAddress = nolvi::AsciiUpper(config->address);
+            Log::Info("Demo: the virtual trainer is " + config->name);
+            sim->radio()->AddPeripheral(std::move(*config));
+        }
     }
 
     nolvi::QtPlatform::Options platformOptions;
@@ -453,13 +484,15 @@ int main(int argc, char** argv) {
                     QTimer::singleShot(0, [walkCode] { QCoreApplication::exit(walkCode); });
                 },
                 demoAccount);
+        if (walk) walk->trainerAddress = demoTrainerAddress;
         // Headless, the demo logs in by itself; in a window the account is offered to the user.
         std::unique_ptr<nolvi::walk::AutoLogin> autoLogin;
         std::unique_ptr<nolvi::walk::SensorCheck> demoSensors;
         std::unique_ptr<nolvi::walk::RoadRide> demoRide;
         if (demoAccount && options.headless && !options.walk)
             autoLogin = std::make_unique<nolvi::walk::AutoLogin>(
-                *demoAccount, [&demoSensors, &demoRide](const std::string& error) {
+                *demoAccount,
+                [&demoSensors, &demoRide, &demoTrainerAddress](const std::string& error) {
                     if (!error.empty()) {
                         Log::Warning("Demo: the demo login failed: " + error);
                         return;
@@ -484,6 +517,7 @@ int main(int argc, char** argv) {
                             demoRide->Start();
                         },
                         [](const std::string& step) { Log::Info("Demo: " + step); });
+                    demoSensors->trainerAddress = demoTrainerAddress;
                     demoSensors->Start();
                 });
         nolvi::QtFrameLoop loop([&](double dt) {

@@ -32,8 +32,7 @@ NodePtr BuildRoadCardTemplate(Node& parent) {
     banner->AddComponent<WebImage>();
     ui::Label(*ui::Anchored(*card, "Name", {0, 0.5f}, {540, -18}, {620, 56}), "", kBodyText)
         .alignment = TextAlign::Left;
-    ui::Label(*ui::Anchored(*card, "Country", {0, 0.5f}, {580, 28}, {540, 40}), "",
-              kSecondaryText)
+    ui::Label(*ui::Anchored(*card, "Country", {0, 0.5f}, {580, 28}, {540, 40}), "", kSecondaryText)
         .alignment = TextAlign::Left;
     auto& flag = ui::Anchored(*card, "Flag", {0, 0.5f}, {265, 28}, {50, 36})->AddComponent<Image>();
     flag.preserveAspect = true;
@@ -71,8 +70,9 @@ void BuildRoadList(Node& main, RideManager& rides) {
     end->GetComponent<Button>()->onClick.Add([ref = Ref<RideManager>(&rides)] {
         if (auto* r = ref.Get()) r->LeaveRide();
     });
-    auto& status = ui::Label(*ui::Anchored(main, "RoadStatusLabel", {0.5f, 0}, {0, 1860}, {900, 60}),
-                             "", kSecondaryText);
+    auto& status =
+        ui::Label(*ui::Anchored(main, "RoadStatusLabel", {0.5f, 0}, {0, 1860}, {900, 60}), "",
+                  kSecondaryText);
     rides.rideButton = ride->GetComponent<Button>();
     rides.endRideButton = end->GetComponent<Button>();
     rides.statusLabel = &status;

@@ -506,7 +506,8 @@ bool CatXRiding::SupportsLookCommand(const std::string& controlMinVersion) {
             const std::size_t dot = text.find('.', at);
             const std::string piece = text.substr(at, dot == std::string::npos ? dot : dot - at);
             long value = 0;
-            const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+            const auto [ptr, ec] =
+                std::from_chars(piece.data(), piece.data() + piece.size(), value);
             part = (ec == std::errc() && ptr == piece.data() + piece.size()) ? value : 0;
             if (dot == std::string::npos) break;
             at = dot + 1;
@@ -557,10 +558,9 @@ void CatXRiding::ClickCameraButton(int camId) {
         }
     }
     Ref<CatXRiding> self(this);
-    cameraStatusToken_ =
-        MobileGateway::OnReceveicedClientStatusEvent.Add([self](const auto&) {
-            if (CatXRiding* me = self.Get()) me->OnCameraStatus();
-        });
+    cameraStatusToken_ = MobileGateway::OnReceveicedClientStatusEvent.Add([self](const auto&) {
+        if (CatXRiding* me = self.Get()) me->OnCameraStatus();
+    });
     lastCamID = camId;
     DisableCameraBtns(true);
     Invoke("CameraRequestTimeout", kCameraRequestWait, [this] { ResetCameraChangeCall(false); });
@@ -594,7 +594,8 @@ void CatXRiding::ResetCameraChangeCall(bool success) {
         DisableCameraBtns(false);
     }
     CancelInvoke("CameraRequestTimeout");
-    if (cameraStatusToken_) MobileGateway::OnReceveicedClientStatusEvent.Remove(*cameraStatusToken_);
+    if (cameraStatusToken_)
+        MobileGateway::OnReceveicedClientStatusEvent.Remove(*cameraStatusToken_);
     cameraStatusToken_.reset();
 }
 

@@ -77,8 +77,9 @@ public:
     void SetPowerSmoothSlider(float v);
     void OnPowerSmoothValueChange();
     void setERGMode(bool enabled);
-    // --- Cameras ----------------------------------------------------------------------------------
-    // The Screen App's cameras 0 to 8, and the page's temporary look behind.
+    // --- Cameras
+    // ---------------------------------------------------------------------------------- The Screen
+    // App's cameras 0 to 8, and the page's temporary look behind.
     static constexpr int kLookBehindCamera = 9;
     // How long a camera request waits for the Screen App's next status, and how long a look
     // behind lasts.

@@ -153,8 +153,9 @@ void KurtSmartControlTrainer::SetTrainerSlope(float slopepercentage) {
 }
 
 void KurtSmartControlTrainer::SetTargetPower(int power) {
+    if (!writeReady_) return;
     if (SensorManager::instance && SensorManager::instance->busy) return;
-    Send(ErgCommand(power, 0));
+    Send(ErgCommand(power, salt ? salt() : 0));
 }
 
 }  // namespace nolvi

@@ -1095,8 +1095,8 @@ Routine SensorManager::DisconnectSequence(Ref<SensorMenuItem> ref) {
             if (!row) co_return;
         }
         BluetoothLEHardwareInterface::UnSubscribeCharacteristic(
-            row->ble_Address, row->sensor->ServiceUUID(), row->sensor->SubscribeCharacteristic(),
-            nullptr);
+            row->ble_Address, SensorMenuItem::NotifyService(*row->sensor),
+            row->sensor->SubscribeCharacteristic(), nullptr);
         co_await Wait(0.5);
         co_await Wait(0.5);
         row = ref.Get();

@@ -13,11 +13,16 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
 #include "sensors/BluetoothLEHardwareInterface.h"
+#include "sensors/EliteTrainer.h"
 #include "sensors/FtmsTrainer.h"
 #include "sensors/GenericHR.h"
 #include "sensors/GenericPower.h"
 #include "sensors/GenericSpeedCad.h"
+#include "sensors/KurtInRidePower.h"
+#include "sensors/KurtSmartControlTrainer.h"
 #include "sensors/SensorManager.h"
+#include "sensors/TaxcTrainer.h"
+#include "sensors/WahooTrainer.h"
 
 namespace nolvi {
 
@@ -39,19 +44,24 @@ std::shared_ptr<ISensor> Make() {
     return std::make_shared<T>();
 }
 
-// The trainers, Wahoo/Saris and inRide drivers arrive with their own protocols; until then
-// their rows have no factory.
+// A KICKR Bike also reads its buttons and gears.
+std::shared_ptr<ISensor> MakeKickrBike() {
+    auto bike = std::make_shared<WahooTrainer>();
+    bike->isKickrBike = true;
+    return bike;
+}
+
 const std::vector<DriverRow>& DriverTable() {
     static const std::vector<DriverRow> table = {
-        {SensorManager::Tacx_UUID, "", "TacxTrainer", nullptr},
-        {SensorManager::Elite_UUID, "", "EliteTrainer", nullptr},
-        {SensorManager::kurtsmartControl_UUID, "", "Kinetic", nullptr},
+        {SensorManager::Tacx_UUID, "", "TacxTrainer", &Make<TaxcTrainer>},
+        {SensorManager::Elite_UUID, "", "EliteTrainer", &Make<EliteTrainer>},
+        {SensorManager::kurtsmartControl_UUID, "", "Kinetic", &Make<KurtSmartControlTrainer>},
         {SensorManager::FTMS_UUID(), "", "FTMS", &Make<FtmsTrainer>},
-        {SensorManager::kurtInRide_UUID, "", "Kinetic inRide", nullptr},
-        {SensorManager::genericPower_UUID(), "kickr bike", "Wahoo", nullptr},
-        {SensorManager::genericPower_UUID(), "kickr", "Wahoo", nullptr},
-        {SensorManager::genericPower_UUID(), "magnus", "Saris", nullptr},
-        {SensorManager::genericPower_UUID(), "hammer", "Saris", nullptr},
+        {SensorManager::kurtInRide_UUID, "", "Kinetic inRide", &Make<KurtInRidePower>},
+        {SensorManager::genericPower_UUID(), "kickr bike", "Wahoo", &MakeKickrBike},
+        {SensorManager::genericPower_UUID(), "kickr", "Wahoo", &Make<WahooTrainer>},
+        {SensorManager::genericPower_UUID(), "magnus", "Saris", &Make<WahooTrainer>},
+        {SensorManager::genericPower_UUID(), "hammer", "Saris", &Make<WahooTrainer>},
         {SensorManager::genericPower_UUID(), "", "Power meter", &Make<GenericPower>},
         {SensorManager::genericHR_UUID(), "", "HR", &Make<GenericHR>},
         {SensorManager::genericCadence_UUID(), "", "Cadence", &Make<GenericSpeedCad>},
@@ -179,7 +189,7 @@ void SensorMenuItem::SetInfo(const std::string& address, const std::string& name
             sensor->address(ble_Address);
             Log::Info("creating " + AsciiLower(typeLabel) + " sensor");
         } else {
-            Log::Warning("no driver yet for " + service);
+            Log::Warning("no driver for " + service);
         }
     } else if (screenSensor) {
         ShowNode("MobileLogo", false);
@@ -350,13 +360,18 @@ void SensorMenuItem::Subscribe() {
     }
 }
 
+std::string SensorMenuItem::NotifyService(const ISensor& driver) {
+    const std::string svc = driver.ServiceUUID();
+    // The Elite and CycleOps trainers notify their power under the cycling power service.
+    if (UuidMatch(svc, SensorManager::Elite_UUID) || UuidMatch(svc, SensorManager::CycleOps_UUID))
+        return SensorManager::genericPower_UUID();
+    return svc;
+}
+
 void SensorMenuItem::Subscribe(const std::string& adress) {
     if (state == State::disconnected || state == State::disconnecting || !sensor) return;
     Log::Info("Subscribing to read characteristic");
-    std::string svc = sensor->ServiceUUID();
-    // The Elite and CycleOps trainers notify their power under the cycling power service.
-    if (UuidMatch(svc, SensorManager::Elite_UUID) || UuidMatch(svc, SensorManager::CycleOps_UUID))
-        svc = SensorManager::genericPower_UUID();
+    const std::string svc = NotifyService(*sensor);
     Ref<SensorMenuItem> self(this);
     BluetoothLEHardwareInterface::SubscribeCharacteristicWithDeviceAddress(
         adress, svc, sensor->SubscribeCharacteristic(),

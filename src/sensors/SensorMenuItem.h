@@ -65,6 +65,9 @@ public:
     void Subscribe();
     void Subscribe(const std::string& adress);
     void SubScribeToIndicate();
+    // The service whose characteristic the driver's notifications come from: subscribing and
+    // unsubscribing must name the same one.
+    static std::string NotifyService(const ISensor& driver);
     static bool UuidMatch(const std::string& a, const std::string& b);
     // The remembered key of a test or Screen App row of that type.
     static const char* PrefKeyOf(SensorType type);

@@ -99,7 +99,7 @@ void TaxcTrainer::Read(SensorBytes bytes) {
         CutShort(name(), bytes);
         return;
     }
-    
+    if (bytes[kPageByte] != kTrainerDataPage) return;
     if (bytes.size() <= kPowerHighAndStatusByte) {
         CutShort(name(), bytes);
         return;
@@ -118,7 +118,7 @@ void TaxcTrainer::Reset() {
 
 void TaxcTrainer::Send(const Page& page) {
     if (!writeReady_) return;
-    
+    if (SensorManager::instance && SensorManager::instance->busy) return;
     const Frame frame = BuildFrame(page);
     const std::vector<std::uint8_t> bytes(frame.begin(), frame.end());
     BluetoothLEHardwareInterface::WriteCharacteristic(

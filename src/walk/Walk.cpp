@@ -198,8 +198,17 @@ void SensorCheck::Frame() {
     }
     SensorMenuItem* strap = RowOfType("HR");
     // The smart trainer when there is one: it gives power and cadence and takes the slope.
-    SensorMenuItem* meter = RowOfType("FTMS");
-    if (!meter) meter = RowOfType("Power meter");
+    SensorMenuItem* meter = nullptr;
+    if (auto* sm = SensorManager::instance; sm && !trainerAddress.empty()) {
+        for (SensorMenuItem* row : sm->Rows())
+            if (row->sensor && row->Visible() &&
+                SensorMenuItem::UuidMatch(row->ble_Address, trainerAddress) &&
+                (!meter || row->sensor->sensorType() == SensorType::trainer))
+                meter = row;
+    } else if (trainerAddress.empty()) {
+        meter = RowOfType("FTMS");
+        if (!meter) meter = RowOfType("Power meter");
+    }
     auto* pm = PageManager::instance;
     switch (stage_) {
         case Stage::WaitRows:
@@ -673,6 +682,7 @@ void Walk::Sensors() {
             Ride();
         },
         [](const std::string& text) { Step(text); });
+    sensors_->trainerAddress = trainerAddress;
     sensors_->Start();
 }
 

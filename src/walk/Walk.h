@@ -60,6 +60,9 @@ class SensorCheck {
 public:
     using Done = std::function<void(const std::string& error)>;
     SensorCheck(Done done, std::function<void(const std::string&)> step);
+    // The trainer to connect, by address; empty: the fitness machine trainer, else the power
+    // meter.
+    std::string trainerAddress;
 
     void Start();
     void Frame();
@@ -154,6 +157,8 @@ public:
     using Finish = std::function<void(int exitCode)>;
     // Without an account the login flow is left out.
     Walk(std::string serversUrl, Finish finish, std::optional<Account> account = std::nullopt);
+    // The trainer the sensor step connects, by address; empty: the fitness machine trainer.
+    std::string trainerAddress;
 
     void Start();
     void Frame();

@@ -142,12 +142,26 @@ TEST(QtProgramTest, HeadlessDemoPrintsStatusLinesWritesTheFirstSnapshotAndQuits)
     ASSERT_GE(lines.size(), 1);
     EXPECT_LE(lines.size(), 3);
     const QRegularExpression status(
-        "^page=\\S+ login=\\S+ screen=\\S+ ride=\\S+ power=\\S+ cadence=\\S+ hr=\\S+ "
+        "^page=\\S+ login=\\S+ screen=\\S+ ride=\\S+ trainer=\\S+ power=\\S+ cadence=\\S+ "
+        "hr=\\S+ "
         "riders=\\d+$");
     for (const QString& line : lines)
         EXPECT_TRUE(status.match(line).hasMatch()) << line.toStdString();
     EXPECT_TRUE(std::filesystem::exists(shots.Path() / "0001-start.png"));
     EXPECT_TRUE(r.err.contains("Servers: http://127.0.0.1:")) << r.err.toStdString();
+}
+
+// The demo's trainer of another kind: its driver connects and its power and cadence show.
+TEST(QtProgramTest, TheDemosTrainerOfAKindShowsItsPowerAndCadence) {
+    TempFolder data;
+    const Outcome r =
+        RunProgram(QStringList{"--demo", "--headless", "--trainer", "elite", "--quit-after", "14"} +
+                       DataArgs(data),
+                   40000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QRegularExpression riding("trainer=EliteTrainer power=[1-9]\\d* cadence=[1-9]\\d* ");
+    EXPECT_TRUE(riding.match(r.out).hasMatch()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("Demo: the virtual trainer is QD")) << r.err.toStdString();
 }
 
 // The phone opens an event link: its code waits for the demo login and reaches the events pages.
@@ -220,6 +234,8 @@ TEST(QtProgramTest, UsageErrorsEndWithTwo) {
         {"--headless", "--servers", ""},
         {"--headless", "--link", "not a link"},
         {"--headless", "--link"},
+        {"--headless", "--trainer", "elite"},
+        {"--demo", "--headless", "--trainer", "rowing-machine"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());

@@ -207,13 +207,13 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     ASSERT_TRUE(h.RunUntil([&] { return h.Logged("joining: "); }, 2.5));
     h.StepFrames(2);  // queued commands go out on the next frame
     EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
-    EXPECT_EQ(RideCommands(before),
-              (std::vector<std::string>{
-                  "scan_sensors:power", "scan_sensors:cadence", "scan_sensors:trainer",
-                  "scan_sensors:hr", "toggle_gui_element:2+",
-                  "toggle_gui_element:0+", "toggle_gui_element:4+", "toggle_gui_element:1+",
-                  "toggle_gui_element:3+", "toggle_gui_element:5+", "set_nametags:1",
-                  "set_quality:1", "exe_console:dev trainercurve 3"}));
+    EXPECT_EQ(
+        RideCommands(before),
+        (std::vector<std::string>{
+            "scan_sensors:power", "scan_sensors:cadence", "scan_sensors:trainer", "scan_sensors:hr",
+            "toggle_gui_element:2+", "toggle_gui_element:0+", "toggle_gui_element:4+",
+            "toggle_gui_element:1+", "toggle_gui_element:3+", "toggle_gui_element:5+",
+            "set_nametags:1", "set_quality:1", "exe_console:dev trainercurve 3"}));
     EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1);
     // The stored camera is asked for with the Screen App's next status report.
     EXPECT_TRUE(riding().CameraRequestPending());
@@ -285,8 +285,8 @@ TEST_F(RidingModeTest, CameraRequestsWaitForTheNextReportOneAtATime) {
     const struct {
         const char* version;
         bool look;
-    } versions[] = {{"2021.03.01", true}, {"2021.02.11", false}, {"0", false}, {"", false},
-                    {"2022.1", true}};
+    } versions[] = {
+        {"2021.03.01", true}, {"2021.02.11", false}, {"0", false}, {"", false}, {"2022.1", true}};
     for (const auto& v : versions) {
         SCOPED_TRACE(v.version);
         LoginManager::instance->loggedInUserInfo->control_min_version = v.version;

@@ -91,15 +91,17 @@ TEST_F(OlderRoadListTest, PanelLoginListsStartedRoadsAndRidesTheTappedOne) {
     EXPECT_FALSE(rides().currentRideRoadInfo);
 
     // Connecting again resets the list: cards, focus and both buttons go until the reply.
-    http().Route("GET", "roads/started",
-                 [](const HttpRequest&) { return TestHttp::Reply{200, Envelope(500, "null")}; });
+    http().Route("GET", "roads/started", [](const HttpRequest&) {
+        return TestHttp::Reply{200, Envelope(500, "null")};
+    });
     h.Press(std::string(kMain) + "/ConnectButton");
     h.Advance(0.01);
     EXPECT_FALSE(rides().focusedRoadInfo);
     EXPECT_FALSE(h.IsShown(std::string(kMain) + "/RideButton"));
     h.Advance(12);
     EXPECT_TRUE(Cards().empty());
-    EXPECT_EQ(h.TextOf(std::string(kMain) + "/RoadStatusLabel"), "failed to get road list from api");
+    EXPECT_EQ(h.TextOf(std::string(kMain) + "/RoadStatusLabel"),
+              "failed to get road list from api");
     EXPECT_TRUE(h.Logged("failed to get road info "));
 }
 

@@ -7,6 +7,7 @@
 #include "sensors/GenericHR.h"
 #include "sensors/GenericPower.h"
 #include "sensors/GenericSpeedCad.h"
+#include "sensors/WahooTrainer.h"
 
 namespace nolvi::testing {
 namespace {
@@ -24,17 +25,20 @@ TEST(DriverChoiceTest, ServiceAndNamePickDriverAndTypeLabel) {
     };
     const std::vector<Case> cases = {
         {Full("1818"), "Assioma Duo", "Power meter", "Generic Power"},
-        {Full("1818"), "KICKR CORE 1234", "Wahoo", nullptr},
-        {Full("1818"), "KICKR BIKE 77", "Wahoo", nullptr},
-        {Full("1818"), "Saris H3 hammer", "Saris", nullptr},
-        {Full("1818"), "MAGNUS 9", "Saris", nullptr},
+        {Full("1818"), "KICKR CORE 1234", "Wahoo", "Wahoo trainer"},
+        {Full("1818"), "KICKR BIKE 1234", "Wahoo", "Wahoo trainer"},
+        {Full("1818"), "Saris H3 hammer", "Saris", "Wahoo trainer"},
+        {Full("1818"), "MAGNUS 9", "Saris", "Wahoo trainer"},
+        {Full("1818"), "SARIS 0777", "Power meter", "Generic Power"},
         {LowerText(Full("180D")), "HRM", "HR", "Generic Heart Rate"},
         {Full("1816"), "Cad", "Cadence", "Generic Cadence"},
         {Full("1826"), "Any FTMS", "FTMS", "FTMS"},
-        {SensorManager::Tacx_UUID, "NOZA S", "Xplova Trainer", nullptr},
-        {SensorManager::Tacx_UUID, "Flux", "TacxTrainer", nullptr},
-        {SensorManager::Elite_UUID, "Direto", "EliteTrainer", nullptr},
-        {SensorManager::kurtInRide_UUID, "inRide", "Kinetic inRide", nullptr},
+        {SensorManager::Tacx_UUID, "NOZA S", "Xplova Trainer", "Tacx trainer"},
+        {SensorManager::Tacx_UUID, "Flux", "TacxTrainer", "Tacx trainer"},
+        {SensorManager::Elite_UUID, "Direto", "EliteTrainer", "Elite Trainer"},
+        {SensorManager::kurtsmartControl_UUID, "SMART CONTROL 1", "Kinetic", "SMART CONTROL"},
+        {SensorManager::kurtInRide_UUID, "inRide", "Kinetic inRide", "Kinitec inRide"},
+        {"0000ABCD-0000-1000-8000-00805F9B34FB", "Odd", "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.service + " " + c.name);
@@ -42,7 +46,12 @@ TEST(DriverChoiceTest, ServiceAndNamePickDriverAndTypeLabel) {
         EXPECT_EQ(choice.typeLabel, c.typeLabel);
         if (c.driver) {
             ASSERT_TRUE(choice.make);
-            EXPECT_EQ(choice.make()->name(), c.driver);
+            const auto driver = choice.make();
+            EXPECT_EQ(driver->name(), c.driver);
+            // Only the bike reads buttons and gears.
+            if (const auto* wahoo = dynamic_cast<const WahooTrainer*>(driver.get())) {
+                EXPECT_EQ(wahoo->isKickrBike, c.name.find("BIKE") != std::string::npos);
+            }
         } else {
             EXPECT_FALSE(choice.make);
         }
@@ -61,7 +70,7 @@ TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
     Hit(kMeter, "QD", "hr");
 
     const auto rows = sm().Rows();
-    ASSERT_EQ(rows.size(), 3u);  // strap, and the combo device's two services
+    ASSERT_EQ(rows.size(), 4u);  // strap, the combo device's two services, the trainer
     SensorMenuItem* strap = Row(kStrap, Full("180D"));
     SensorMenuItem* meter = Row(kMeter, Full("1818"));
     SensorMenuItem* comboHr = Row(kMeter, Full("180D"));
@@ -74,12 +83,12 @@ TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
     EXPECT_EQ(meter->state, State::disconnected);
     EXPECT_EQ(h.TextOf(meter->GetNode().Path() + "/Status"), "NOT CONNECTED");
     EXPECT_EQ(h.TextOf(meter->GetNode().Path() + "/Type"), "Power meter");
-    EXPECT_TRUE(h.Logged("no driver yet for " + std::string(SensorManager::Tacx_UUID)));
+    EXPECT_EQ(Row(kTrainer, SensorManager::Tacx_UUID)->typeLabel, "TacxTrainer");
     EXPECT_TRUE(h.Logged("null service , cancel item creation"));
 
     // A new scan sees the same devices again: no second row.
     Scan();
-    EXPECT_EQ(sm().Rows().size(), 3u);
+    EXPECT_EQ(sm().Rows().size(), 4u);
 }
 
 TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects) {
