@@ -148,12 +148,13 @@ TEST_P(KickrBikeRadioTest, ButtonsReachTheRidingPageAndGearsTheScreenApp) {
     ASSERT_TRUE(air.RunUntil([&] { return bike->kickrBikeServiceStarted; }, 5));
     air.Advance(1);
 
-    ASSERT_TRUE(air.radio().shiftGear(address, 1, 10));
-    air.Advance(0.5);
+    // The bike reports its gears at once: shown once, then again only on a shift.
     ASSERT_EQ(Consoles().size(), 1u);
     EXPECT_NE(Consoles()[0].find("dev showgear 2 11"), std::string::npos);
+    ASSERT_TRUE(air.radio().shiftGear(address, 0, 4));
     air.Advance(2);
-    EXPECT_EQ(Consoles().size(), 1u) << "the same gear is shown once";
+    ASSERT_EQ(Consoles().size(), 2u);
+    EXPECT_NE(Consoles()[1].find("dev showgear 1 5"), std::string::npos);
 
     ASSERT_TRUE(air.radio().pressButton(address, 5));
     air.Advance(0.5);
@@ -165,8 +166,8 @@ TEST_P(KickrBikeRadioTest, ButtonsReachTheRidingPageAndGearsTheScreenApp) {
     EXPECT_FALSE(bike->kickrBikeServiceStarted);
     row->TouchConnect();
     ASSERT_TRUE(air.RunUntil([&] { return row->state == SensorMenuItem::State::connected; }, 10));
-    ASSERT_TRUE(air.RunUntil([&] { return Consoles().size() == 2; }, 5));
-    EXPECT_NE(Consoles()[1].find("dev showgear 2 11"), std::string::npos);
+    ASSERT_TRUE(air.RunUntil([&] { return Consoles().size() == 3; }, 5));
+    EXPECT_NE(Consoles()[2].find("dev showgear 1 5"), std::string::npos);
     riding.ridingModeEnabled = false;
 }
 
