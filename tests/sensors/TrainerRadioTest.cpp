@@ -3,6 +3,7 @@
 // read back, and the road's grade followed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ TEST_P(TrainerRadioTest, FollowsTheErgTargetThenTheGrade) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(sm().trainerSource.Get(), row);
     EXPECT_EQ(sm().cadenceSource.Get(), row);
+    // Trainers of the cycling power service are remembered as the power meter.
+    const bool powerService =
+        SensorMenuItem::UuidMatch(row->service, SensorManager::genericPower_UUID());
+    EXPECT_EQ(h.platform().settings().GetString(powerService ? "prefpm" : "preftrainer", ""),
+              address);
     // One trainer row per device: a power row of the same device is merged away.
     for (SensorMenuItem* r : sm().Rows())
         if (r != row && r->ble_Address == address) {
@@ -112,6 +118,25 @@ TEST_P(TrainerRadioTest, FollowsTheErgTargetThenTheGrade) {
     EXPECT_NEAR(Power(row), state->watts, 5) << "the trainer's power follows the grade";
     EXPECT_GT(Power(row), 250);
     PageManager::instance->CatXRiding.Get()->ridingModeEnabled = false;
+}
+
+// The Elite notifies under the cycling power service, so that is where it unsubscribes.
+TEST_P(TrainerRadioTest, ADisconnectUnsubscribesWhereTheRowSubscribed) {
+    SensorMenuItem* row = ScanAndConnect();
+    ASSERT_NE(row, nullptr);
+    const std::string notifyService = SensorMenuItem::NotifyService(*row->sensor);
+    const std::string subscribe =
+        address + " " + notifyService + " " + row->sensor->SubscribeCharacteristic();
+    row->Disconnect(false);
+    ASSERT_TRUE(air.RunUntil([&] { return row->state == SensorMenuItem::State::disconnected; }, 5));
+    const auto calls = air.Calls("androidUnsubscribeCharacteristic");
+    EXPECT_NE(
+        std::find(calls.begin(), calls.end(), "androidUnsubscribeCharacteristic " + subscribe),
+        calls.end());
+    const auto subscribes = air.Calls("androidSubscribeCharacteristic");
+    EXPECT_NE(std::find(subscribes.begin(), subscribes.end(),
+                        "androidSubscribeCharacteristic " + subscribe),
+              subscribes.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Trainers, TrainerRadioTest,
