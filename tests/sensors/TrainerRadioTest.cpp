@@ -84,6 +84,16 @@ TEST_P(TrainerRadioTest, FollowsTheErgTargetThenTheGrade) {
         SensorMenuItem::UuidMatch(row->service, SensorManager::genericPower_UUID());
     EXPECT_EQ(h.platform().settings().GetString(powerService ? "prefpm" : "preftrainer", ""),
               address);
+    // The background relay is told the protocol by the trainer's control characteristic.
+    const std::string kind = GetParam();
+    const char* control = kind == "elite" ? SensorManager::kEliteControlCharacteristic
+                          : kind == "wahoo" || kind == "saris" || kind == "kickr-bike"
+                              ? SensorManager::kWahooControlCharacteristic
+                              : nullptr;
+    if (control) {
+        ASSERT_TRUE(row->sensor->WriteCharacteristic());
+        EXPECT_TRUE(SensorMenuItem::UuidMatch(*row->sensor->WriteCharacteristic(), control));
+    }
     // One trainer row per device: a power row of the same device is merged away.
     for (SensorMenuItem* r : sm().Rows())
         if (r != row && r->ble_Address == address) {
