@@ -184,9 +184,13 @@ std::string StatusLine() {
         trainer = row->typeLabel.empty() ? "?" : row->typeLabel;
     for (char& c : trainer)
         if (c == ' ') c = '_';
+    std::string cards;
+    if (const auto* rides = nolvi::RideManager::instance; rides && !rides->roadMenuItemList.empty())
+        cards = " cards=" + std::to_string(rides->roadMenuItemList.size());
     return "page=" + CurrentPage() + " login=" + (login && login->isLoggedIn ? "yes" : "no") +
            " screen=" + screen + " ride=" + ride + " trainer=" + trainer + " power=" + power +
-           " cadence=" + cadence + " hr=" + hr + " riders=" + std::to_string(riders) + slope;
+           " cadence=" + cadence + " hr=" + hr + " riders=" + std::to_string(riders) + slope +
+           cards;
 }
 
 // Status lines go out as the walk's do: printable, without secrets.
@@ -508,9 +512,13 @@ int main(int argc, char** argv) {
                             // Then a ride on the first running road.
                             demoRide = std::make_unique<nolvi::walk::RoadRide>(
                                 [](const std::string& rideError) {
-                                    if (rideError.empty())
+                                    if (rideError.empty()) {
                                         Log::Info("Demo: riding, joined on the road server");
-                                    else
+                                        // The developer test panel's road cards, in the
+                                        // status line.
+                                        if (auto* rides = nolvi::RideManager::instance)
+                                            rides->GetRoads();
+                                    } else
                                         Log::Warning("Demo: " + rideError);
                                 },
                                 [](const std::string& step) { Log::Info("Demo: " + step); });

@@ -28,6 +28,7 @@
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "roads_events/Cat5Manager.h"
+#include "roads_events/RoadMenuItem.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
@@ -555,6 +556,7 @@ void Walk::Frame() {
     if (roads_) roads_->Frame();
     if (sensors_) sensors_->Frame();
     if (ride_) ride_->Frame();
+    if (waitingForCards_ && !ended_) CheckCards();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -696,11 +698,47 @@ void Walk::Ride() {
                 End(1);
                 return;
             }
-            Step("done");
-            End(0);
+            TestPanelRoads();
         },
         [](const std::string& text) { Step(text); });
     ride_->Start();
+}
+
+// The last flow: the developer test panel lists the running roads as cards.
+void Walk::TestPanelRoads() {
+    Step("test panel: the running roads as road cards");
+    RideManager* rides = RideManager::instance;
+    if (!rides) {
+        Step("test panel failed: no rider bookkeeping");
+        End(1);
+        return;
+    }
+    rides->GetRoads();
+    waitingForCards_ = true;
+    cardsDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+}
+
+void Walk::CheckCards() {
+    RideManager* rides = RideManager::instance;
+    std::string labels;
+    if (rides)
+        for (const auto& card : rides->roadMenuItemList)
+            if (const RoadMenuItem* item = card.Get(); item && item->roadInfo)
+                labels += (labels.empty() ? "" : ", ") + item->roadInfo->label;
+    if (labels.empty()) {
+        if (std::chrono::steady_clock::now() < cardsDeadline_) return;
+        waitingForCards_ = false;
+        Step("test panel failed: no road cards after 10 s");
+        End(1);
+        return;
+    }
+    waitingForCards_ = false;
+    const std::string status =
+        rides->statusLabel.Get() ? rides->statusLabel.Get()->text : std::string();
+    Step("test panel: " + std::to_string(rides->roadMenuItemList.size()) + " road cards (" +
+         labels + "); status \"" + status + "\"");
+    Step("done");
+    End(0);
 }
 
 void Walk::Step(const std::string& text) {

@@ -176,6 +176,11 @@ private:
     std::string serversUrl_;
     Finish finish_;
     bool waitingForList_ = false;
+    // The developer test panel's road cards, awaited after the ride.
+    bool waitingForCards_ = false;
+    std::chrono::steady_clock::time_point cardsDeadline_;
+    void TestPanelRoads();
+    void CheckCards();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
     std::optional<Account> account_;
