@@ -6,6 +6,9 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -159,8 +162,17 @@ void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
         NodePtr title =
             ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 50});
         ui::Label(*title, heading, theme::kHeadingText).alignment = TextAlign::Left;
-        // Room for two rows under each title before the next one.
-        return ui::Column(*panel, name, {0.5f, 0}, {0, y + 185}, {1000, 310}, 10);
+        // Two rows show under each title before the next one; more scroll inside the view.
+        NodePtr view =
+            ui::Anchored(*panel, std::string(name) + "View", {0.5f, 0}, {0, y + 185}, {1000, 310});
+        view->AddComponent<RectMask>();
+        auto& scroll = view->AddComponent<ScrollRect>();
+        scroll.horizontal = false;
+        NodePtr rows = ui::Column(*view, name, {0.5f, 0}, {0, 0}, {1000, 310}, 10);
+        rows->pivot = {0.5f, 0};
+        rows->GetComponent<VerticalLayoutGroup>()->fitToChildren = true;
+        scroll.content = rows->Weak();
+        return rows;
     };
     manager.powerListContent = list("Power and trainers", "PowerList", 65)->Weak();
     manager.cadenceListContent = list("Cadence", "CadenceList", 437)->Weak();

@@ -91,6 +91,36 @@ TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
     EXPECT_EQ(sm().Rows().size(), 4u);
 }
 
+// More rows than the list's view holds: those below are out of reach until the list is scrolled,
+// and then a tap connects them.
+TEST_F(RegistryTest, ALongListScrollsInItsViewAndItsLowerRowsCanBeTapped) {
+    const std::vector<std::string> meters = {"AA:00:00:00:01:01", "AA:00:00:00:01:02",
+                                             "AA:00:00:00:01:03", "AA:00:00:00:01:04"};
+    for (const auto& address : meters) radio.Add(FakeRadio::PowerMeter(address));
+    h.Advance(3);  // the start-up's own page first
+    // This fixture serves no web API: the start-up's server popup would cover the page.
+    h.Find("MobileAPP/CustomPopup")->SetActive(false);
+    PageManager::instance->JumpToPage("10", "0");
+    h.Advance(2);
+    ASSERT_TRUE(h.IsShown("MobileAPP/Pages/10-0/Sensors"));
+    Scan();
+    sm().ShowPowerMetersinList();
+    h.StepFrames(2);
+    SensorMenuItem* last = Row(meters.back(), Full("1818"));
+    ASSERT_NE(last, nullptr);
+    Vec2 at;
+    EXPECT_FALSE(h.CheckTap(&last->GetNode(), "last meter", at).empty())
+        << "a row below the view must not take taps meant for the list under it";
+
+    // A swipe up on the first row moves the whole list.
+    h.Drag(Row(meters.front(), Full("1818"))->GetNode().Path(), {0, -400});
+    h.StepFrames(5);
+    ASSERT_EQ(h.CheckTap(&last->GetNode(), "last meter", at), "");
+    h.Press(&last->GetNode());
+    h.Advance(3);
+    EXPECT_EQ(last->state, State::connected);
+}
+
 TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects) {
     h.platform().settings().SetString("prefhr", kStrap);
     radio.Add(FakeRadio::Strap(kStrap));

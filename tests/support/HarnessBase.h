@@ -40,6 +40,8 @@ public:
     // that would take the tap is not interactable. Nothing is tapped then.
     void Press(const std::string& path);
     void Press(Node* node);
+    // Empty when the node can be tapped (where: at), else why not.
+    std::string CheckTap(Node* node, const std::string& what, Vec2& at) const;
     // The same without failing: false when the tap could not be made.
     bool TryPress(const std::string& path);
     bool TryPress(Node* node);
@@ -62,8 +64,6 @@ protected:
     void SetEngine(Engine* engine) { engine_ = engine; }
 
 private:
-    // Empty when the node can be tapped, else why not.
-    std::string CheckTap(Node* node, const std::string& what, Vec2& at) const;
     Engine& RunningEngine() const;
 
     LogCapture log_;  // first in, last out: captures the whole life of platform and engine
