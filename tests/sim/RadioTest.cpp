@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QtTestApp.h"
+#include "RadioMessages.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualRadio.h"
 
@@ -17,7 +18,7 @@ namespace nolvi::sim {
 namespace {
 
 using Kind = PeripheralConfig::Kind;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing;
 
 constexpr char kAllServices[] =
     "347B0001-7635-408B-8918-8FF3949CE592|6E40FEC1-B5A3-F393-E0A9-E50E24DCCA9E|"
@@ -27,30 +28,6 @@ constexpr char kAllServices[] =
 constexpr char kHrAddr[] = "AA:BB:CC:00:00:01";
 constexpr char kPowerAddr[] = "AA:BB:CC:00:00:02";
 constexpr char kCadAddr[] = "AA:BB:CC:00:00:03";
-
-std::vector<std::string> split(const std::string& m) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = m.find('~', start);
-        parts.push_back(m.substr(start, at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
-Bytes unbase64(const std::string& text) {
-    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    EXPECT_TRUE(r) << text;
-    return Bytes(r.decoded.begin(), r.decoded.end());
-}
-
-unsigned le(const Bytes& b, std::size_t at, int size) {
-    unsigned v = 0;
-    for (int i = size - 1; i >= 0; --i) v = (v << 8) | b.at(at + i);
-    return v;
-}
 
 // The app's side of the plug-in: every message, in order.
 class Radio : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QtTestApp.h"
+#include "RadioMessages.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualRadio.h"
 #include "sim/trainers/EliteCodec.h"
@@ -25,45 +26,17 @@
 namespace nolvi::sim {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing;
 using Kind = PeripheralConfig::Kind;
 
 constexpr char kCps[] = "00001818-0000-1000-8000-00805f9b34fb";
 constexpr char kCpm[] = "00002a63-0000-1000-8000-00805f9b34fb";
-
-std::vector<std::string> split(const std::string& m) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = m.find('~', start);
-        parts.push_back(m.substr(start, at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
-Bytes unbase64(const std::string& text) {
-    const auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text));
-    return Bytes(r.decoded.begin(), r.decoded.end());
-}
-
-std::string base64(const Bytes& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()))
-        .toBase64()
-        .toStdString();
-}
 
 // The app's reading of each protocol, written here from the wire descriptions alone.
 struct Reading {
     int watts = -1;
     int cadence = -1;
 };
-
-unsigned le(const Bytes& b, std::size_t at, int size) {
-    unsigned v = 0;
-    for (int i = size - 1; i >= 0; --i) v = (v << 8) | b.at(at + i);
-    return v;
-}
 
 // Cycling power measurement: power at 2-3, crank data (flag 0x20) carries no cadence by itself.
 Reading readCyclingPower(const Bytes& b) {
