@@ -58,6 +58,7 @@ Routine UserLogin::Send(std::string path, std::string method, FormFields form, H
     request.url = *base + path;
     request.form = std::move(form);
     request.headers = std::move(headers);
+    request.timeoutSeconds = kTimeoutSeconds;
     Log::Info("UserLogin: " + request.url);
     if (!url::IsWebAddress(request.url)) {
         SetErrorMessage("The server address is not valid", true);

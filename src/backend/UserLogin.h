@@ -19,7 +19,7 @@ struct Partner_urls;
 
 // The two web calls that open a session: the login with e-mail and password and the check of a
 // stored token. They go straight to the HTTP client, not through the web API client: no client
-// headers, no time-out, no resend, no popups. Results arrive through the two events.
+// headers, no resend, no popups. Results arrive through the two events.
 class UserLogin : public Component {
 public:
     using OnLogin = std::function<void(const std::string&)>;
@@ -90,6 +90,9 @@ public:
     static constexpr const char* kRefused = "The server refused the login";
     static constexpr const char* kNoServer = "No server is known yet";
     static constexpr const char* kLoggedIn = "Logged in !";
+    // A lost reply would otherwise leave the wait overlay or the splash up for good; the
+    // transport's time-out then fails the request like any transport error.
+    static constexpr double kTimeoutSeconds = 10.0;
 
     Event<const std::string&> loginSuccess;
     Event<const std::string&> loginError;

@@ -73,6 +73,11 @@ protected:
         h().Advance(0.05);
     }
     int Page() { return account().LoginLandingHScrollSnap->CurrentPage(); }
+    // Landing pages built and on display; 0 while the carousel is hidden.
+    int CarouselPages() {
+        Pager& pager = *account().LoginLandingHScrollSnap.Get();
+        return pager.GetNode().ActiveInHierarchy() ? pager.PageCount() : 0;
+    }
 };
 
 TEST_F(LoginPageTest, WithoutAStoredLoginTheFormAndCarouselShow) {
@@ -154,6 +159,8 @@ TEST_F(LoginPageTest, TheStoredPairFollowsTheApiName) {
         EXPECT_EQ(http().RequestsTo("auth/is_auth")[0].Header("token"), c.sentToken);
         EXPECT_EQ(StatusLine(), c.loggedIn ? "Logged in!" : "Invalid email or password.");
         EXPECT_EQ(FormShown(), !c.loggedIn);
+        EXPECT_EQ(CarouselPages(), c.loggedIn ? 0 : 3);
+        EXPECT_EQ(http().CountTo("roads/started"), c.loggedIn ? 1 : 0);
         if (!c.loggedIn) {
             EXPECT_TRUE(h().platform().secureStore().Get(c.tokenKey)) << "kept after a failure";
         }
@@ -221,6 +228,7 @@ TEST_F(LoginPageTest, FormLoginThenLogoutPerFlavour) {
         EXPECT_EQ(h().platform().settings().GetString(c.loginKey, ""), "rider@example.com");
         EXPECT_TRUE(PageManager::IsImperial());
         EXPECT_TRUE(LoginManager::instance->isLoggedIn);
+        EXPECT_EQ(http().CountTo("roads/started"), 1) << "the started roads, not shown";
         EXPECT_EQ(CurrentPage(), "3-5");
         h().Advance(1.0);
         EXPECT_EQ(CurrentPage(), "2-0") << "home 1 s later";
@@ -253,6 +261,38 @@ TEST_F(LoginPageTest, FormLoginThenLogoutPerFlavour) {
         EXPECT_EQ(account().loginInputField->GetText(), "");
         EXPECT_EQ(account().passwordInputField->GetText(), "");
     }
+}
+
+// A login or token check whose reply never comes fails after 10 s with the transport's text,
+// as any transport error does.
+TEST_F(LoginPageTest, ALostReplyFailsAfterTenSeconds) {
+    Start(TestHttp::Reply{200, Status(1)}, [](TestPlatform& p) {
+        p.secureStore().Set("token", "good");
+        p.secureStore().Set("uuid", "4711");
+        p.http().Route("GET", "auth/is_auth", TestHttp::Reply::Never());
+        p.http().Route("POST", "auth/login", TestHttp::Reply::Never());
+    });
+    ASSERT_EQ(http().CountTo("auth/is_auth"), 1);
+    h().Advance(8.5);  // 9.5 s after the check went out
+    EXPECT_TRUE(h().IsShown("MobileAPP/Pages/3-5/SplashScreenLogo"));
+    EXPECT_FALSE(FormShown());
+    h().Advance(1.0);
+    EXPECT_TRUE(h().Logged(std::string("error: ") + TestHttp::kTimeoutError));
+    EXPECT_FALSE(h().IsShown("MobileAPP/Pages/3-5/SplashScreenLogo"));
+    EXPECT_TRUE(FormShown());
+    EXPECT_EQ(CarouselPages(), 3);
+    EXPECT_EQ(StatusLine(), "Invalid email or password.");
+
+    h().ClearLogs();
+    LogInThroughForm("rider@example.com", "pw");
+    h().Advance(9.9);
+    EXPECT_TRUE(pages().waitScreen.lock()->ActiveSelf());
+    EXPECT_EQ(StatusLine(), "Logging in..");
+    h().Advance(0.2);
+    EXPECT_FALSE(pages().waitScreen.lock()->ActiveSelf());
+    EXPECT_EQ(StatusLine(), "Invalid email or password.");
+    EXPECT_EQ(h().CountLogged(std::string("error: ") + TestHttp::kTimeoutError), 1);
+    EXPECT_FALSE(LoginManager::instance->loggedInUserInfo);
 }
 
 TEST_F(LoginPageTest, FailedLoginShowsTheFormAgainInRed) {

@@ -145,7 +145,7 @@ TEST_F(LoginTest, SuccessOpensTheSessionInOrder) {
     EXPECT_EQ(sent->Form("password"), kPassword);
     for (const char* header : {"client-type", "client-version", "uuid", "token", "timezone"})
         EXPECT_FALSE(sent->HasHeader(header)) << header;
-    EXPECT_EQ(sent->request.timeoutSeconds, 0);
+    EXPECT_EQ(sent->request.timeoutSeconds, 10) << "a lost reply fails the login";
 
     EXPECT_EQ(raised.successes, std::vector<std::string>{"Logged in !"});
     EXPECT_TRUE(raised.errors.empty());
