@@ -453,7 +453,10 @@ void PageManager::ShowCustomPopup(const std::string& title, const std::string& m
         alert->SetActive(true);
         alert->SetAsLastSibling();
     }
-    if (auto* panel = sidePanel.Get()) panel->Block();
+    if (auto* panel = sidePanel.Get()) {
+        panel->Block();
+        panel->StayInFront();
+    }
 }
 
 void PageManager::OnPopupButton(const CustomPopupButton& button, std::uint64_t serial) {
@@ -562,10 +565,12 @@ void PageManager::Wait(bool visible) {
         if (visible) screen->SetAsLastSibling();
     }
     if (auto* panel = sidePanel.Get()) {
-        if (visible)
+        if (visible) {
             panel->Block();
-        else
+            panel->StayInFront();
+        } else {
             panel->UnBlock();
+        }
     }
 }
 

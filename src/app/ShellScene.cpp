@@ -245,7 +245,9 @@ void BuildSidePanel(Node& mobileApp, PageManager& pm) {
     Image* gradient = ui::Panel(*side, "Gradient", Color::Clear())->GetComponent<Image>();
     gradient->raycastTarget = false;  // only a shade; the touch panel takes the touches
     panel.gradient = gradient;
-    panel.touchPanel = ui::Panel(*side, "TouchPanel", Color::Clear())->Weak();
+    NodePtr touch = ui::Panel(*side, "TouchPanel", Color::Clear());
+    touch->AddComponent<Button>();  // a tap on the shaded page closes the panel
+    panel.touchPanel = touch->Weak();
 
     // The panel, open at its scene position; the side panel moves it off screen at start.
     const float openX = kSidePanelWidth / 2;
@@ -255,6 +257,10 @@ void BuildSidePanel(Node& mobileApp, PageManager& pm) {
     panel.panelRec = body->Weak();
 
     NodePtr header = ui::Anchored(*body, "Header", {0.5f, 0}, {0, 150}, {kSideInner, 160});
+    header->AddComponent<Image>().color = Color::Clear();
+    header->AddComponent<Button>().onClick.Add([ref = Ref<SidePanel>(&panel)] {
+        if (SidePanel* sp = ref.Get()) sp->OpenAccount();
+    });
     NodePtr flag = ui::Anchored(*header, "Flag", {0, 0.5f}, {60, 0}, {120, 120});
     auto& flagImage = flag->AddComponent<Image>();
     flagImage.preserveAspect = true;

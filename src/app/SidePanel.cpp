@@ -8,10 +8,12 @@
 #include "app/PageManager.h"
 #include "app/PageTable.h"
 #include "backend/APIManager.h"
+#include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "backend/records/AccountRecords.h"
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
@@ -170,14 +172,22 @@ float SidePanel::ClosedX() const {
 void SidePanel::Awake() {
     if (auto back = backButton.lock()) {
         if (auto* button = back->GetComponent<Button>())
-            button->onClick.Add([] {
-                if (PageManager::instance) PageManager::instance->GoBack();
+            button->onClick.Add([self = Ref<SidePanel>(this)] {
+                // Above a popup or the wait overlay only the menu button acts.
+                const SidePanel* me = self.Get();
+                if (me && !me->block && PageManager::instance) PageManager::instance->GoBack();
             });
     }
     if (auto menu = menuButton.lock()) {
         if (auto* button = menu->GetComponent<Button>())
             button->onClick.Add([self = Ref<SidePanel>(this)] {
                 if (SidePanel* me = self.Get()) me->Open();
+            });
+    }
+    if (auto touch = touchPanel.lock()) {
+        if (auto* button = touch->GetComponent<Button>())
+            button->onClick.Add([self = Ref<SidePanel>(this)] {
+                if (SidePanel* me = self.Get(); me && me->isOpen) me->Close();
             });
     }
     if (auto panel = panelRec.lock()) {
@@ -344,6 +354,21 @@ void SidePanel::SetUserInfo() {
         f->GetNode().SetActive(sprite.has_value());
     }
     if (Text* label = userLabel.Get()) label->text = UpperUtf8(user->short_name);
+}
+
+void SidePanel::OpenAccount() {
+    PageManager* pm = PageManager::instance;
+    Cat3Manager* account = pm ? pm->cat3Manager.Get() : nullptr;
+    if (!account) {
+        Log::Warning("SidePanel: no account pages to open");
+        return;
+    }
+    Close();
+    account->OpenCatHomePage();
+}
+
+void SidePanel::StayInFront() {
+    GetNode().SetAsLastSibling();
 }
 
 int SidePanel::MenuIndexOf(const std::string& cat, bool workoutEnabled) {

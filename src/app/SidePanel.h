@@ -79,6 +79,11 @@ public:
     void SetScreenButton(const std::string& status);
     // The logged-in rider's flag and short name.
     void SetUserInfo();
+    // The header's tap: the account category (the profile page and its logout while logged in).
+    void OpenAccount();
+    // Keeps the top bar over a popup or the wait overlay that has just come up, so that the
+    // menu button can still be tapped there.
+    void StayInFront();
     void Block() { block = true; }
     void UnBlock() { block = false; }
     void AllowDrag() { stopDrag = false; }

@@ -10,6 +10,7 @@
 #include "app/ShellTest.h"
 #include "app/SidePanel.h"
 #include "backend/APIManager.h"
+#include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "backend/records/AccountRecords.h"
 #include "link/ScreenManager.h"
@@ -77,6 +78,17 @@ protected:
         input().PointerUp(at);
         h.StepFrames(1);
         return strayed;
+    }
+
+    // A tap on the shaded page beside the open panel; false when something else takes it.
+    bool TapShade() {
+        const Vec2 at{1000, 1000};
+        Node* hit = input().HitTest(at);
+        if (!hit || hit->Path() != "MobileAPP/SidePanel/TouchPanel") return false;
+        input().PointerDown(at);
+        input().PointerUp(at);
+        h.StepFrames(1);
+        return true;
     }
 
     void OpenPanel() {
@@ -176,19 +188,78 @@ TEST_F(SidePanelTest, PopupsAndTheOverlayStopDragsButNotOpening) {
          }},
         {"wait overlay", [this](bool up) { pm().Wait(up); }},
     };
+    Jump("6-4");  // a page with the back button
+    Settle();
     for (const auto& [name, show] : blockers) {
         SCOPED_TRACE(name);
         show(true);
         EXPECT_EQ(Gesture({{500, 0}}), 0);
         Settle();
         EXPECT_FALSE(panel().isOpen);
-        panel().Open();  // what the menu button runs
+        // The menu button lies over the blocker and opens the panel over it; the back button
+        // there does nothing.
+        EXPECT_TRUE(h.TryPress(kBack));
+        Settle();
+        EXPECT_EQ(CurrentKey(), "6-4");
+        EXPECT_TRUE(h.TryPress(kMenu));
         Settle();
         EXPECT_TRUE(panel().isOpen);
-        panel().Close();
+        // A tap on the shaded page closes it; the blocker is still there.
+        EXPECT_TRUE(TapShade());
+        Settle();
+        EXPECT_FALSE(panel().isOpen);
+        EXPECT_EQ(CurrentKey(), "6-4");
         show(false);
         Settle();
     }
+}
+
+TEST_F(SidePanelTest, ClosingThePanelGivesThePageItsBackButtonAgain) {
+    for (const auto& [key, back] : {std::pair{"6-4", true}, {"2-0", false}}) {
+        SCOPED_TRACE(key);
+        Jump(key);
+        Settle();
+        EXPECT_EQ(h.IsShown(kBack), back);
+        h.Press(kMenu);
+        Settle();
+        EXPECT_FALSE(h.IsShown(kBack));
+        EXPECT_TRUE(TapShade());
+        Settle();
+        EXPECT_FALSE(panel().isOpen);
+        EXPECT_EQ(h.IsShown(kBack), back);
+        EXPECT_TRUE(h.IsShown(kMenu));
+    }
+    Jump("6-4");
+    Settle();
+    OpenPanel();
+    Gesture({{-420, 0}});  // closed by a drag as well
+    Settle();
+    ASSERT_TRUE(h.IsShown(kBack));
+    h.Press(kBack);
+    Settle();
+    EXPECT_EQ(CurrentKey(), "2-0");
+}
+
+TEST_F(SidePanelTest, TheHeaderOpensTheAccountWithItsLogout) {
+    // The fixture leaves the account pages out of the start; here they are wanted.
+    pm().cat3Manager = h.Find("MobileAPP")->GetComponentInChildren<Cat3Manager>(true);
+    ASSERT_TRUE(pm().cat3Manager);
+    panel().SetUserInfo();
+    OpenPanel();
+    h.Press(std::string(kPanel) + "/Header");
+    Settle();
+    EXPECT_FALSE(panel().isOpen);
+    EXPECT_EQ(CurrentKey(), "3-0");
+    h.Press("MobileAPP/Pages/3-0/LogOutButton");
+    EXPECT_EQ(pm().alertTitleLabel->text, "SIGN OUT CONFIRMATION");
+
+    // Logged out, the same entry is the login page.
+    h.Press("MobileAPP/CustomPopup/Buttons/No");
+    LoginManager::instance->loggedInUserInfo.reset();
+    OpenPanel();
+    h.Press(std::string(kPanel) + "/Header/Flag");
+    Settle();
+    EXPECT_EQ(CurrentKey(), "3-5");
 }
 
 TEST_F(SidePanelTest, DuringAPageSwitchNeitherDragNorMenuButtonOpens) {
