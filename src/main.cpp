@@ -243,29 +243,26 @@ private:
     std::map<std::string, std::string> run_;
 };
 
+constexpr const char* kWriteCheckPrefix = ".nolvi-write-check-";
+
 // Why a folder the app must write into cannot be used, or nothing when it can. A missing
-// folder is judged by the nearest folder above it that exists (the app creates the rest).
+// folder is created (owner-only, as the app would) and then checked like any other: the check
+// writes into the folder itself only, never into a folder above it.
 std::optional<std::string> UnusableFolder(const std::filesystem::path& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path probeIn = fs::absolute(dir, ec);
+    const fs::path probeIn = fs::absolute(dir, ec);
     if (ec) return ec.message();
     if (fs::exists(probeIn, ec)) {
         if (!fs::is_directory(probeIn, ec)) return "it is not a folder";
-    } else {
-        while (!fs::exists(probeIn, ec) && probeIn.has_relative_path())
-            probeIn = probeIn.parent_path();
-        if (!fs::is_directory(probeIn, ec))
-            return probeIn.string() + " is not a folder, so it cannot be created";
+    } else if (const auto made = nolvi::QtDataFolder::CreateOwnerOnly(probeIn)) {
+        return "it cannot be created: " + made.message();
     }
-    std::string probe = (probeIn / ".nolvi-write-check-XXXXXX").string();
+    // The probes of checks that a kill cut off.
+    nolvi::QtDataFolder::RemoveInterruptedCopies(probeIn, kWriteCheckPrefix);
+    std::string probe = (probeIn / (std::string(kWriteCheckPrefix) + "XXXXXX")).string();
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        const std::string reason = std::strerror(errno);
-        return probeIn == fs::absolute(dir, ec)
-                   ? "it cannot be written: " + reason
-                   : "it cannot be created in " + probeIn.string() + ": " + reason;
-    }
+    if (fd < 0) return std::string("it cannot be written: ") + std::strerror(errno);
     const bool written = ::write(fd, "x", 1) == 1;
     ::close(fd);
     ::unlink(probe.c_str());
@@ -329,8 +326,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     Options o;
     o.servers = parser.value(servers).toStdString();
-    if (parser.isSet(servers) && o.servers.empty())
-        return usageError(QStringLiteral("--servers needs the address of a server list"));
+    if (parser.isSet(servers) && !nolvi::url::IsWebAddress(o.servers))
+        return usageError(
+            QStringLiteral("--servers needs the address of a server list (an http or https URL)"));
     o.demo = parser.isSet(demo);
     o.headless = parser.isSet(headless);
     o.snapshotDir = parser.value(snapshot).toStdString();

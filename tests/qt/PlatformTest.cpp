@@ -100,6 +100,7 @@ TEST(QtPlatformTest, DataAtRestIsOwnerOnlyAndNoCopyOfTheSecretsIsLeft) {
     {
         QtPlatform platform(Options(data));
         EXPECT_EQ(Mode(data), perms::owner_all);
+        EXPECT_EQ(Mode(dir.Path() / "new"), perms::owner_all) << "a folder made above it";
         platform.GetSettings().SetString("email", "rider@example.org");
         platform.GetSettings().Save();
         platform.GetSecureStore().Set("token", "t-1");
@@ -113,8 +114,15 @@ TEST(QtPlatformTest, DataAtRestIsOwnerOnlyAndNoCopyOfTheSecretsIsLeft) {
                                  std::filesystem::perm_options::add);
     const auto orphan = data / (std::string(QtPlatform::kSecretsFile) + ".k3Jq9Z");
     { std::ofstream(orphan) << R"({"token":"dC0x"})"; }
+    // The same for the settings, whose copy holds the login e-mail.
+    const auto settingsCopy = data / (std::string(QtPlatform::kSettingsFile) + ".Xw81bQ");
+    { std::ofstream(settingsCopy) << "[General]\nemail=rider@example.org\n"; }
+    const auto unrelated = data / (std::string(QtPlatform::kSettingsFile) + ".old");
+    { std::ofstream(unrelated) << "kept"; }
     QtPlatform again(Options(data));
     EXPECT_FALSE(std::filesystem::exists(orphan));
+    EXPECT_FALSE(std::filesystem::exists(settingsCopy));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
     EXPECT_EQ(again.GetSecureStore().Get("token"), "t-1");
     again.GetSettings().SetString("email", "other@example.org");
     again.GetSettings().Save();

@@ -232,6 +232,8 @@ TEST(QtProgramTest, UsageErrorsEndWithTwo) {
         {"--headless", "--quit-after", "soon"},
         {"--headless", "--quit-after"},
         {"--headless", "--servers", ""},
+        {"--headless", "--servers", "not a url"},
+        {"--headless", "--servers", "servers.json"},
         {"--headless", "--link", "not a link"},
         {"--headless", "--link"},
         {"--headless", "--trainer", "elite"},
@@ -287,6 +289,33 @@ TEST(QtProgramTest, UnusableFoldersRefuseToStartWithTheReason) {
     }
     std::error_code ec;  // lets the temporary folder go
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all, ec);
+}
+
+// The start-up check of a data folder that does not exist yet makes it, owner-only with the
+// folders above it, and leaves no probe anywhere; probes that a killed check left are removed.
+TEST(QtProgramTest, TheFolderCheckCreatesAMissingFolderAndLeavesNoProbe) {
+    using std::filesystem::perms;
+    TempFolder tmp;
+    const auto data = tmp.Path() / "fresh" / "data";
+    auto probes = [](const std::filesystem::path& folder) {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            n += e.path().filename().string().rfind(".nolvi-write-check-", 0) == 0;
+        return n;
+    };
+    const QStringList run = {"--headless", "--quit-after", "1", "--data",
+                             QString::fromStdString(data.string())};
+    const Outcome first = RunProgram(run, 15000);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    for (const auto& folder : {data, data.parent_path()})
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & perms::all, perms::owner_all)
+            << folder;
+    EXPECT_EQ(probes(tmp.Path()) + probes(data.parent_path()), 0);
+
+    { std::ofstream(data / ".nolvi-write-check-a1B2c3") << "x"; }
+    const Outcome second = RunProgram(run, 15000);
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(probes(data), 0);
 }
 
 TEST(QtProgramTest, ADisplayThatDoesNotAnswerFallsBackToHeadless) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/DataFolder.h"
 
@@ -21,6 +22,13 @@ public:
 
     // The system's location for this application (needs the application's name set).
     static std::filesystem::path DefaultRoot();
+    // Creates folder and every missing folder above it, each readable by the user only (the
+    // folders above may name the user's rides); folders that exist keep their modes.
+    static std::error_code CreateOwnerOnly(const std::filesystem::path& folder);
+    // Removes the files in folder named prefix + six letters or digits: the temporary copies
+    // that a write cut off by a kill leaves behind. Returns how many went.
+    static int RemoveInterruptedCopies(const std::filesystem::path& folder,
+                                       const std::string& prefix);
 
 private:
     std::filesystem::path root_;

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/qt/QtDataFolder.h"
 
 namespace nolvi {
 
@@ -57,6 +58,11 @@ void KeepOwnerOnly(const std::filesystem::path& file) {
 
 QtSettings::QtSettings(const std::filesystem::path& iniFile) {
     RemoveAbandonedLock(iniFile);
+    // A write cut off by a kill leaves its temporary copy of the whole store (the login e-mail
+    // with it) beside the file.
+    const auto folder = iniFile.has_parent_path() ? iniFile.parent_path() : ".";
+    if (QtDataFolder::RemoveInterruptedCopies(folder, iniFile.filename().string() + ".") > 0)
+        Log::Warning("Settings: removed the copy of a write that was cut off");
     KeepOwnerOnly(iniFile);
     store_ =
         std::make_unique<QSettings>(QString::fromStdString(iniFile.string()), QSettings::IniFormat);
