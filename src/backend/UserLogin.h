@@ -66,6 +66,9 @@ public:
         int min_subscribers = 0;
         std::string control_min_version;
         std::string weight;  // not read
+        // Odd values of the members the app only carries ("height":"") must not refuse a login.
+        NOLVI_RECORD_LENIENT(uuid, shortId, token, email, organizer, user_weight, gear_weight, type,
+                             units, super_user, ftp, race_params_access_level, min_subscribers);
         NOLVI_RECORD(Data, uuid, shortId, token, email, fname, lname, short_name, organizer,
                      birthday, newsLetter, client_debug, user_weight, gear_weight, frontal_area,
                      gender, type, units, height, strava_connect, strava_disconnect, country,

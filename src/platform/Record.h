@@ -33,6 +33,10 @@
 // other way fails the whole read (TryParseRecord returns false; a reply that does not fit goes
 // to the caller's error path):
 // - a missing or null key keeps the member as it is; unknown keys are ignored;
+// - in a record declared with NOLVI_RECORD_LENIENT (see RecordDecl.h), a plain member that is
+//   not listed there and does not fit keeps its value, with one warning naming its path;
+// - a member of a type that says so (kNolviAbsentWhenMisfit, as a date-time does), held as an
+//   optional, reads as absent when its value does not fit, with one warning naming its path;
 // - text members take JSON numbers as decimal text (5 -> "5", 2.5 -> "2.5", shortest form);
 // - numeric members take decimal text ("12", " 2.5 ", "1e3"); a whole-number member takes
 //   integral values only (2.0 fits, 2.9 does not); a value out of the member's range (1e300 for
@@ -51,7 +55,8 @@
 // namespace: `bool NolviReadJson(const nolvi::Json&, T&)` (false: does not fit) and
 // `void NolviWriteJson(nolvi::Json&, const T&)`.
 //
-// Callers log and drop what TryParseRecord refuses; nothing here logs.
+// Callers log and drop what TryParseRecord refuses; only the members read leniently above are
+// logged here.
 
 #include <charconv>
 #include <cmath>
@@ -71,6 +76,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Log.h"
 #include "platform/RecordDecl.h"
 
 namespace nolvi {
@@ -123,6 +129,37 @@ public:
 private:
     std::vector<std::string> path_;  // innermost first
     std::string what_;
+};
+
+// The keys and list places of the read under way, outermost first, so that a member read
+// leniently can be named by its whole path.
+class ReadPath {
+public:
+    explicit ReadPath(const char* key) { Parts().push_back({key, 0}); }
+    explicit ReadPath(std::size_t index) { Parts().push_back({nullptr, index}); }
+    ~ReadPath() { Parts().pop_back(); }
+    ReadPath(const ReadPath&) = delete;
+    ReadPath& operator=(const ReadPath&) = delete;
+    static std::string Text() {
+        std::string out;
+        for (const auto& [key, index] : Parts()) {
+            if (key)
+                out.append(out.empty() ? "" : ".").append(key);
+            else
+                out += "[" + std::to_string(index) + "]";
+        }
+        return out;
+    }
+
+private:
+    struct Part {
+        const char* key;
+        std::size_t index;
+    };
+    static std::vector<Part>& Parts() {
+        thread_local std::vector<Part> parts;
+        return parts;
+    }
 };
 
 // A record's own reader, made by NOLVI_RECORD, that says where it failed.
@@ -383,6 +420,7 @@ bool ReadValue(const Json& j, T& v, Misfit* why) {
             // Null stands for nothing, as for a key; a list thus never holds a null record.
             if (item.is_null() && !IsOptional<E>::value) continue;
             E e{};
+            const ReadPath here(i);
             if (!ReadValue(item, e, why)) {
                 if (why) why->Index(i);
                 return false;
@@ -418,11 +456,38 @@ bool ReadValue(const Json& j, T& v, Misfit* why) {
     }
 }
 
-// A missing or null key keeps the member as it is; any other value must fit.
 template <class T>
-bool ReadKey(const Json& obj, const char* key, T& v, Misfit* why) {
+inline constexpr bool kPlain =
+    std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string>;
+template <class T>
+concept AbsentWhenMisfit = IsOptional<T>::value && requires {
+    T::value_type::kNolviAbsentWhenMisfit;
+};
+
+// A missing or null key keeps the member as it is; any other value must fit, except for the
+// members read leniently (see the top of this file).
+template <class T>
+bool ReadKey(const Json& obj, const char* key, T& v, Misfit* why, bool carried) {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return true;
+    const ReadPath here(key);
+    if constexpr (kPlain<T> || AbsentWhenMisfit<T>) {
+        if (carried || AbsentWhenMisfit<T>) {
+            T before = v;
+            Misfit misfit;
+            if (ReadValue(*it, v, &misfit)) return true;
+            if constexpr (AbsentWhenMisfit<T>) {
+                v.reset();
+                Log::Warning("Record: " + ReadPath::Text() + ": " + misfit.Text() +
+                             "; read as absent");
+            } else {
+                v = std::move(before);
+                Log::Warning("Record: " + ReadPath::Text() + ": " + misfit.Text() +
+                             "; kept its default");
+            }
+            return true;
+        }
+    }
     if (ReadValue(*it, v, why)) return true;
     if (why) why->Key(key);
     return false;

@@ -24,7 +24,18 @@ namespace record_detail {
 class Misfit;
 inline bool ReadObject(const Json& j, Misfit* why);
 template <class T>
-bool ReadKey(const Json& obj, const char* key, T& v, Misfit* why);
+bool ReadKey(const Json& obj, const char* key, T& v, Misfit* why, bool carried = false);
+// Whether the member named key of record R is only carried (see NOLVI_RECORD_LENIENT).
+template <class R>
+constexpr bool Carried(std::string_view key) {
+    if constexpr (requires { R::kNolviStrictMembers; }) {
+        for (const char* strict : R::kNolviStrictMembers)
+            if (strict && key == strict) return false;
+        return true;
+    } else {
+        return false;
+    }
+}
 inline void BeginObject(Json& j, std::size_t members);
 inline Json& AppendKey(Json& obj, const char* key);
 template <class T>
@@ -148,8 +159,20 @@ bool TryParseRecord(std::string_view text, T& out, std::string* why = nullptr);
     NOLVI_RECORD_CAT(NOLVI_RECORD_FE_, NOLVI_RECORD_COUNT(__VA_ARGS__)) \
     (M __VA_OPT__(, ) __VA_ARGS__)
 
-#define NOLVI_RECORD_READ_(m) \
-    if (!::nolvi::record_detail::ReadKey(nolvi_j, #m, nolvi_v.m, nolvi_why)) return false;
+#define NOLVI_RECORD_READ_(m)                                                             \
+    if (!::nolvi::record_detail::ReadKey(nolvi_j, #m, nolvi_v.m, nolvi_why,               \
+                                         ::nolvi::record_detail::Carried<NolviSelf>(#m))) \
+        return false;
+#define NOLVI_RECORD_NAME_(m) #m,
+
+// NOLVI_RECORD_LENIENT(member...): in a record whose plain members (numbers, texts, flags) the
+// app mostly only carries, put before NOLVI_RECORD. A plain member whose value does not fit
+// keeps its default, and one warning names its path, instead of failing the whole read; the
+// members listed here (what the app acts on: ids, tokens, numbers it computes with) still fail
+// it. Lists and records inside are read as strictly as anywhere.
+#define NOLVI_RECORD_LENIENT(...)                          \
+    static constexpr const char* kNolviStrictMembers[] = { \
+        NOLVI_RECORD_FOR_EACH(NOLVI_RECORD_NAME_ __VA_OPT__(, ) __VA_ARGS__) nullptr}
 #define NOLVI_RECORD_WRITE_(m) \
     ::nolvi::record_detail::WriteValue(::nolvi::record_detail::AppendKey(nolvi_j, #m), nolvi_v.m);
 
@@ -167,6 +190,7 @@ bool TryParseRecord(std::string_view text, T& out, std::string* why = nullptr);
     friend bool NolviReadJson(const NolviJ& nolvi_j, [[maybe_unused]] Type& nolvi_v,           \
                               ::nolvi::record_detail::Misfit* nolvi_why) {                     \
         Type::NolviRecordCheck();                                                              \
+        using NolviSelf [[maybe_unused]] = Type;                                               \
         if (!::nolvi::record_detail::ReadObject(nolvi_j, nolvi_why)) return false;             \
         NOLVI_RECORD_FOR_EACH(NOLVI_RECORD_READ_ __VA_OPT__(, ) __VA_ARGS__)                   \
         return true;                                                                           \

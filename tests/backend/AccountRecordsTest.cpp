@@ -7,6 +7,8 @@
 
 #include "RecordCases.h"
 #include "backend/APIDef.h"
+#include "backend/UserLogin.h"
+#include "support/LogCapture.h"
 
 namespace nolvi {
 namespace {
@@ -120,6 +122,61 @@ const ReadCase kReadCases[] = {
      }},
 };
 
+// Members the app only carries: an odd value keeps the default, with one warning that names
+// its path (never the value); a date that is no date reads as absent.
+TEST(AccountRecords, CarriedMembersThatDoNotFitKeepTheirDefaults) {
+    testing::LogCapture log;
+    auto u = Read<UserLogin::Data>(
+        R"({"uuid":"u1","height":"","frontal_area":"0,4","gender":{"m":1},"fname":["A"],)"
+        R"("birthday":"0000-00-00 00:00:00","client_debug":"yes","user_weight":70,)"
+        R"("country":{"id":5,"name":true},)"
+        R"("avatar":{"id":3,"name":7,"created_at":"0000-00-00 00:00:00",)"
+        R"("updated_at":"2024-03-09 19:05:00+0200"},)"
+        R"("products":[{"id":1,"details":{},"created_at":1710003900},)"
+        R"({"id":2,"created_at":"2023-02-29 10:00:00"}]})");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->uuid, "u1");
+    EXPECT_EQ(u->height, 0);
+    EXPECT_FLOAT_EQ(u->frontal_area, 0);
+    EXPECT_EQ(u->gender, 0);
+    EXPECT_EQ(u->fname, "");
+    EXPECT_EQ(u->birthday, "0000-00-00 00:00:00");  // a text member: as it came
+    EXPECT_FALSE(u->client_debug);
+    EXPECT_FLOAT_EQ(u->user_weight, 70);
+    ASSERT_TRUE(u->country && u->avatar);
+    EXPECT_EQ(u->country->id, 5);
+    EXPECT_EQ(u->country->name, "");
+    EXPECT_EQ(u->avatar->name, "7");
+    EXPECT_FALSE(u->avatar->created_at);
+    ASSERT_TRUE(u->avatar->updated_at);
+    EXPECT_EQ(u->avatar->updated_at->unix, 1710003900);
+    ASSERT_EQ(u->products.size(), 2u);
+    EXPECT_FALSE(u->products[0]->created_at);
+    EXPECT_FALSE(u->products[1]->created_at);
+    const std::vector<std::string> paths = {"height",
+                                            "frontal_area",
+                                            "gender",
+                                            "fname",
+                                            "client_debug",
+                                            "country.name",
+                                            "avatar.created_at",
+                                            "products[0].details",
+                                            "products[0].created_at",
+                                            "products[1].created_at"};
+    for (const auto& path : paths) EXPECT_EQ(log.Count("Record: " + path + ": "), 1) << path;
+    EXPECT_EQ(log.Count("Record: "), static_cast<int>(paths.size()));
+    EXPECT_EQ(log.Count("0,4"), 0) << "the value itself is never logged";
+
+    // A date read on its own: no date is no value; "+hhmm" is an offset.
+    auto r = Read<APIDef::RegisterData>(
+        R"({"birthday":"","created_at":"2024-03-09 12:35:00-0430","updated_at":5})");
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->birthday);
+    EXPECT_FALSE(r->updated_at);
+    ASSERT_TRUE(r->created_at);
+    EXPECT_EQ(r->created_at->unix, 1710003900);
+}
+
 TEST(AccountRecords, ReadsLeniently) {
     for (const auto& c : kReadCases) {
         SCOPED_TRACE(c.name);
@@ -146,12 +203,19 @@ TEST(AccountRecords, MisfitsFailTheRead) {
         {reads(std::type_identity<APIDef::ServiceConnected>{}, R"({"connected":"yes"})"),
          "connected"},
         {reads(std::type_identity<APIDef::RegisterDataError>{}, R"({"email":"taken"})"), "email"},
-        {reads(std::type_identity<APIDef::Product>{}, R"({"created_at":"2023-02-29 10:00:00"})"),
-         "created_at"},
-        {reads(std::type_identity<APIDef::AvatarClass>{}, R"({"updated_at":1710003900})"),
-         "updated_at"},
-        {reads(std::type_identity<APIDef::RegisterData>{}, R"({"birthday":""})"), "birthday"},
         {reads(std::type_identity<APIDef::ServerStatus>{}, R"({"status":"up"})"), "status"},
+        // In the records read leniently, what the app acts on and every list shape stay strict.
+        {reads(std::type_identity<APIDef::Product>{}, R"({"weight":"0,4"})"), "weight"},
+        {reads(std::type_identity<APIDef::AvatarClass>{}, R"({"asset_id":""})"), "asset_id"},
+        {reads(std::type_identity<APIDef::CountriesData>{}, R"({"hidden":"no"})"), "hidden"},
+        {reads(std::type_identity<UserLogin::Data>{}, R"({"shortId":""})"), "shortId"},
+        {reads(std::type_identity<UserLogin::Data>{}, R"({"user_weight":"68,5"})"), "user_weight"},
+        {reads(std::type_identity<UserLogin::Data>{}, R"({"products":{"id":1}})"), "products"},
+        {reads(std::type_identity<UserLogin::Data>{}, R"({"avatar":"none"})"), "avatar"},
+        {reads(std::type_identity<UserLogin::Data>{}, R"({"products":[{"id":"x"}]})"),
+         "products[0].id"},
+        // Outside them a plain member still fails the read.
+        {reads(std::type_identity<APIDef::RegisterData>{}, R"({"height":""})"), "height"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -230,6 +294,8 @@ TEST(DateTime, ParsesTheFormatAndItsVariants) {
         {"2024-03-09T17:05:00.250Z", 1710003900},
         {"2024-03-09T19:05:00+02:00", 1710003900},
         {"2024-03-09 12:35:00-04:30", 1710003900},
+        {"2024-03-09 12:35:00-0430", 1710003900},
+        {"2024-03-09T17:05:00+0000", 1710003900},
         {"2024-02-29", 1709164800},  // leap day
         {"1969-12-31 23:59:59", -1},
         {"0001-01-01 00:00:00", -62135596800},
@@ -248,7 +314,8 @@ TEST(DateTime, ParsesTheFormatAndItsVariants) {
     for (const char* bad :
          {"", "2024-3-09", "2023-02-29", "2024-13-01", "2024-03-09 24:00:00", "2024-03-09 17:60:00",
           "2024-03-09 17:05", "2024-03-09 17:05:00 ", "2024-03-09 17:05:00.",
-          "2024-03-09 17:05:00+2", "2024-03-09x", "09/03/2024", "now"}) {
+          "2024-03-09 17:05:00+2", "2024-03-09 17:05:00+020",
+          "2024-03-09 17:05:00+02:", "0000-00-00 00:00:00", "2024-03-09x", "09/03/2024", "now"}) {
         EXPECT_FALSE(DateTime::Parse(bad)) << bad;
     }
 }

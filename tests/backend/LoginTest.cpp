@@ -186,6 +186,43 @@ TEST_F(LoginTest, SuccessOpensTheSessionInOrder) {
     ExpectNoSecretAnywhere(kPassword);
 }
 
+// An odd value of a member the app only carries opens the session all the same, with a
+// warning that names it; a misfit in what the app acts on, or in a list's shape, still refuses
+// the reply.
+TEST_F(LoginTest, OddCarriedMembersDoNotRefuseALogin) {
+    Boot();
+    const std::string odd = R"(,"height":"","frontal_area":"0,4","birthday":"0000-00-00 00:00:00",)"
+                            R"("avatar":{"id":3,"created_at":"0000-00-00 00:00:00",)"
+                            R"("updated_at":"2024-03-09 17:05:00+0000"},)"
+                            R"("products":[{"id":9,"created_at":"0000-00-00 00:00:00"}])";
+    Reply("auth/login", {200, Envelope(200, User(kToken, odd))});
+    LogIn();
+    EXPECT_EQ(raised.successes, std::vector<std::string>{"Logged in !"});
+    ASSERT_TRUE(manager().loggedInUserInfo);
+    const auto& user = *manager().loggedInUserInfo;
+    EXPECT_EQ(user.height, 0);
+    EXPECT_FLOAT_EQ(user.frontalArea, 0);
+    EXPECT_EQ(user.birthday, "0000-00-00 00:00:00");
+    ASSERT_TRUE(user.avatar);
+    EXPECT_FALSE(user.avatar->created_at);
+    EXPECT_EQ(user.avatar->updated_at->unix, 1710003900);
+    for (const char* path : {"data.height", "data.frontal_area", "data.avatar.created_at",
+                             "data.products[0].created_at"})
+        EXPECT_EQ(h().CountLogged(std::string("Record: ") + path + ": "), 1) << path;
+
+    for (const char* strict : {R"(,"shortId":"twelve")", R"(,"ftp":"fast")",
+                               R"(,"products":{"id":9})", R"(,"country":"fr")"}) {
+        SCOPED_TRACE(strict);
+        raised = {};
+        manager().loggedInUserInfo.reset();
+        // The key comes twice; the reader takes the last, as the server's would.
+        Reply("auth/login", {200, Envelope(200, User(kToken, strict))});
+        LogIn();
+        EXPECT_EQ(raised.errors, std::vector<std::string>{UserLogin::kUnreadableReply});
+        EXPECT_FALSE(manager().loggedInUserInfo);
+    }
+}
+
 TEST_F(LoginTest, MissingWeightKeepsTheRecordDefault) {
     Boot();
     Reply("auth/login",

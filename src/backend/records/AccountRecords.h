@@ -2,7 +2,8 @@
 
 // Records of users, the account, outside services and rides. Date-time members are
 // std::optional<DateTime>: text "YYYY-MM-DD HH:MM:SS" in UTC (see records/DateTime.h); text that
-// is no date-time fails the read like any other misfit.
+// is no date-time reads as absent. The records of a login reply's user read their plain members
+// leniently (NOLVI_RECORD_LENIENT): the app only carries most of them.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@ struct APIDef::CountriesData {
     std::string code1;  // two-letter code: key of the flag picture
     std::string name;
     int hidden = 0;  // non-zero: left out of the country pickers
+    NOLVI_RECORD_LENIENT(id, hidden);
     NOLVI_RECORD(CountriesData, id, code1, name, hidden);
 };
 
@@ -36,6 +38,7 @@ struct APIDef::Product {
     std::string renders_url;
     std::string snapshots_url;
     std::optional<DateTime> created_at;  // orders products
+    NOLVI_RECORD_LENIENT(id, type, asset_id, weight);
     NOLVI_RECORD(Product, id, name, type, details, asset_id, weight, renders_url, snapshots_url,
                  created_at);
 };
@@ -48,6 +51,7 @@ struct APIDef::AvatarClass {
     int gender = 0;  // as in RegisterData; selects the product pictures
     std::optional<DateTime> created_at;
     std::optional<DateTime> updated_at;
+    NOLVI_RECORD_LENIENT(id, asset_id, gender);
     NOLVI_RECORD(AvatarClass, id, asset_id, name, gender, created_at, updated_at);
 };
 
@@ -218,6 +222,7 @@ struct APIDef::CommunityActivity {
 struct Partner_urls {
     std::string mobile_home_banner;  // absent or empty: no banner
     std::string mobile_home_link;    // opened in the system browser
+    NOLVI_RECORD_LENIENT();
     NOLVI_RECORD(Partner_urls, mobile_home_banner, mobile_home_link);
 };
 

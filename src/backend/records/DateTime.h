@@ -4,10 +4,11 @@
 //
 // Written as "YYYY-MM-DD HH:MM:SS" (UTC, 24 hours, always with seconds), e.g. "2024-03-09
 // 17:05:00". Read leniently: a 'T' in place of the blank, fractional seconds (dropped), a trailing
-// "Z" or an offset "+hh:mm"/"-hh:mm" (applied), or a date alone ("1990-05-17", midnight). Any other
-// text, an impossible date ("2023-02-30") or a non-text value does not fit, and so fails the read
-// like any other misfit (see platform/Record.h). Records hold it as std::optional<DateTime>: a
-// missing or null key leaves it absent, and an absent one is written as null.
+// "Z" or an offset "+hh:mm", "+hhmm", "-hh:mm" or "-hhmm" (applied), or a date alone
+// ("1990-05-17", midnight). Any other text, an impossible date ("2023-02-30", "0000-00-00") or a
+// non-text value is no date. Records hold it as std::optional<DateTime>: a missing or null key
+// leaves it absent, an absent one is written as null, and one that is no date reads as absent
+// with a warning (see platform/Record.h): servers send such placeholders for dates never set.
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,7 @@ namespace nolvi {
 
 struct DateTime {
     std::int64_t unix = 0;  // whole seconds since 1970-01-01 00:00:00 UTC
+    static constexpr bool kNolviAbsentWhenMisfit = true;
 
     friend bool operator==(const DateTime&, const DateTime&) = default;
 
@@ -96,9 +98,10 @@ inline std::optional<DateTime> DateTime::Parse(std::string_view s) {
             int sign = s[pos] == '-' ? -1 : 1;
             ++pos;
             int oh = 0, om = 0;
-            if (!Digits(s, pos, 2, oh) || !Take(s, pos, ':') || !Digits(s, pos, 2, om) || oh > 23 ||
-                om > 59)
-                return std::nullopt;
+            // The colon is optional: "+0200" is the same offset as "+02:00".
+            if (!Digits(s, pos, 2, oh)) return std::nullopt;
+            Take(s, pos, ':');
+            if (!Digits(s, pos, 2, om) || oh > 23 || om > 59) return std::nullopt;
             offset = sign * (oh * 3600 + om * 60);
         }
         if (pos != s.size()) return std::nullopt;
