@@ -328,6 +328,17 @@ TEST_F(SidePanelTest, ScreenStatusIsRefreshedOncePerGesture) {
     // The next gesture asks once more.
     Gesture({{100, 0}});
     EXPECT_TRUE(IconOn("NoScreen"));
+
+    // A tap on the open panel is no gesture: it asks nothing.
+    OpenPanel();
+    panel().SetScreenButton("ok");
+    input().PointerDown({400, 1200});
+    h.StepFrames(1);
+    input().PointerUp({400, 1200});
+    h.StepFrames(1);
+    Settle();
+    EXPECT_TRUE(panel().isOpen);
+    EXPECT_TRUE(IconOn("ScreenOK"));
 }
 
 TEST_F(SidePanelTest, ScreenStatusUnderTheOverlayIsOnlyRemembered) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +15,8 @@
 #include "app/PageTable.h"
 #include "app/SidePanel.h"
 #include "app/Wiring.h"
+#include "backend/Cat3Manager.h"
+#include "backend/LoginManager.h"
 #include "ride/CatXRiding.h"
 #include "support/Harness.h"
 
@@ -144,6 +147,58 @@ TEST(Wiring, ReportsAPlantedUnsetReferenceAndAPlantedMissingPath) {
           {"MobileAPP/SidePanel/TopBar/MenuButton", "MobileAPP/SidePanel/TopBar/BackButton"}}});
     EXPECT_EQ(missing,
               std::vector<std::string>{"tests/x.cpp: MobileAPP/SidePanel/TopBar/MenuButton"});
+}
+
+// The account objects declare each reference they rely on: one lost from the scene is
+// reported by name.
+TEST(Wiring, EachLostReferenceOfTheAccountObjectsIsNamed) {
+    using Reset = std::function<void(Node&)>;
+    auto session = [](std::function<void(LoginManager&)> f) -> Reset {
+        return [f](Node& app) { f(*app.GetComponentInChildren<LoginManager>(true)); };
+    };
+    auto account = [](std::function<void(Cat3Manager&)> f) -> Reset {
+        return [f](Node& app) { f(*app.GetComponentInChildren<Cat3Manager>(true)); };
+    };
+    const std::vector<std::pair<std::string, Reset>> refs = {
+        {"userLogin", session([](LoginManager& m) { m.userLogin.Reset(); })},
+        {"startPanel", session([](LoginManager& m) { m.startPanel.reset(); })},
+        {"mainView", session([](LoginManager& m) { m.mainView.reset(); })},
+        {"loginInputField", session([](LoginManager& m) { m.loginInputField.Reset(); })},
+        {"passwordInputField", session([](LoginManager& m) { m.passwordInputField.Reset(); })},
+        {"statusLabel", session([](LoginManager& m) { m.statusLabel.Reset(); })},
+        {"autoConnectToggle", session([](LoginManager& m) { m.autoConnectToggle.Reset(); })},
+        {"TutorialScreens[0]", session([](LoginManager& m) { m.TutorialScreens.clear(); })},
+        {"TutorialScreens[]", session([](LoginManager& m) { m.TutorialScreens.front().reset(); })},
+        {"pages[1]", account([](Cat3Manager& m) { m.pages.resize(1); })},
+        {"pageManager", account([](Cat3Manager& m) { m.pageManager.Reset(); })},
+        {"loginPrompt", account([](Cat3Manager& m) { m.loginPrompt.reset(); })},
+        {"SplashScreenLogo", account([](Cat3Manager& m) { m.SplashScreenLogo.reset(); })},
+        {"loginInputField", account([](Cat3Manager& m) { m.loginInputField.Reset(); })},
+        {"passwordInputField", account([](Cat3Manager& m) { m.passwordInputField.Reset(); })},
+        {"loginShowpassToggle", account([](Cat3Manager& m) { m.loginShowpassToggle.Reset(); })},
+        {"page5_loginStatus", account([](Cat3Manager& m) { m.page5_loginStatus.Reset(); })},
+        {"resetPasswordInputField",
+         account([](Cat3Manager& m) { m.resetPasswordInputField.Reset(); })},
+        {"page7_resetPasswordStatus",
+         account([](Cat3Manager& m) { m.page7_resetPasswordStatus.Reset(); })},
+        {"pageResetSuccess", account([](Cat3Manager& m) { m.pageResetSuccess.Reset(); })},
+        {"rider_id", account([](Cat3Manager& m) { m.rider_id.Reset(); })},
+        {"LoginLandingHScrollSnap",
+         account([](Cat3Manager& m) { m.LoginLandingHScrollSnap.Reset(); })},
+        {"LoginLandingPageTemplate",
+         account([](Cat3Manager& m) { m.LoginLandingPageTemplate.Reset(); })},
+        {"LoginLandingPageDots", account([](Cat3Manager& m) { m.LoginLandingPageDots.Reset(); })},
+        {"LoginLandingPageData[0]",
+         account([](Cat3Manager& m) { m.LoginLandingPageData.clear(); })},
+    };
+    for (const auto& [name, reset] : refs) {
+        SCOPED_TRACE(name);
+        AppHarness h(nullptr, reset);
+        const auto unset = CheckWiring(h.app().Root());
+        ASSERT_EQ(unset.size(), 1u) << Lines(unset);
+        EXPECT_NE(unset[0].find("reference " + name + " is not set"), std::string::npos)
+            << unset[0];
+    }
 }
 
 // Each table entry is a registered page at its key's path with the entry's values, and the

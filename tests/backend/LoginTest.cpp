@@ -135,7 +135,12 @@ TEST_F(LoginTest, SuccessOpensTheSessionInOrder) {
         EXPECT_EQ(secrets().Get("token"), kToken);
         EXPECT_EQ(secrets().Get("uuid"), kUuid);
     });
-    Reply("auth/login", {200, Envelope(200, User())});
+    const std::string rest =
+        R"(,"lname":"Rider","birthday":"1990-01-02","newsLetter":1,"frontal_area":0.4,)"
+        R"("gender":2,"type":1,"height":172,"strava_connect":"https://s.test/c",)"
+        R"("strava_disconnect":"https://s.test/d","is_coach":1,"team":1,"min_subscribers":3,)"
+        R"("control_min_version":"1.2.0","super_user":2)";
+    Reply("auth/login", {200, Envelope(200, User(kToken, rest))});
     LogIn();
 
     const auto* sent = http().LastTo("auth/login");
@@ -176,9 +181,29 @@ TEST_F(LoginTest, SuccessOpensTheSessionInOrder) {
     EXPECT_EQ(user.avatar->name, "Climber");
     ASSERT_EQ(user.products.size(), 1u);
     EXPECT_EQ(user.products[0]->name, "Bike");
+    EXPECT_EQ(user.token, kToken);
+    EXPECT_EQ(user.email, "rider@example.com");
+    EXPECT_EQ(user.fname, "Ann");
+    EXPECT_EQ(user.lname, "Rider");
+    EXPECT_EQ(user.organizer, 1);
+    EXPECT_EQ(user.birthday, "1990-01-02");
+    EXPECT_EQ(user.newsLetter, 1);
+    EXPECT_FLOAT_EQ(user.frontalArea, 0.4f);
+    EXPECT_EQ(user.gender, 2);
+    EXPECT_EQ(user.type, 1);
+    EXPECT_EQ(user.height, 172);
+    EXPECT_EQ(user.strava_connect, "https://s.test/c");
+    EXPECT_EQ(user.strava_disconnect, "https://s.test/d");
+    EXPECT_EQ(user.super_user, 2);
+    EXPECT_EQ(user.ftp, 250);
+    EXPECT_EQ(user.partner_urls->mobile_home_link, "x");
+    EXPECT_EQ(user.is_coach, 1);
+    EXPECT_EQ(user.team, 1);
+    EXPECT_EQ(user.min_subscribers, 3);
+    EXPECT_EQ(user.control_min_version, "1.2.0");
     // Defaults where the reply has no key.
     EXPECT_EQ(user.race_params_access_level, -1);
-    EXPECT_EQ(user.lname, "");
+    EXPECT_FALSE(user.hasStravaConnected);
 
     EXPECT_EQ(secrets().values().size(), 2u);
     EXPECT_FALSE(h().platform().settings().HasKey("token"));
@@ -440,10 +465,16 @@ TEST_F(LoginTest, TestPanelLogsInWithItsFieldsAndReportsOnItsLabel) {
     manager().OnDisConnectButtonClick();
     EXPECT_EQ(manager().statusLabel->text, "disconnected");
 
-    // The panel lies over the pages: a real tap reaches its connect button.
+    // The panel lies over the pages: a real tap reaches its connect button. A connect starts
+    // from no ride and keeps the e-mail typed.
+    RideManager::instance->riderList.emplace(1);
+    manager().loginInputField->SetText("panel@example.com");
     h().Press("MobileAPP/TestPanel/MainView/ConnectButton");
+    EXPECT_FALSE(RideManager::instance->riderList);
     h().Advance(0.1);
     EXPECT_EQ(http().CountTo("auth/login"), 3);
+    EXPECT_EQ(http().LastTo("auth/login")->Form("email"), "panel@example.com");
+    EXPECT_EQ(h().platform().settings().GetString("login"), "panel@example.com");
     EXPECT_TRUE(manager().loggedInUserInfo);
 }
 
@@ -462,6 +493,10 @@ TEST_F(LoginTest, TutorialScreensShowOneAtATime) {
     manager().ShowTutorialScreen(0);
     EXPECT_TRUE(container->ActiveSelf());
     EXPECT_TRUE(screens[0].lock()->ActiveSelf());
+    // A layout without screens: nothing to show, and no container to look for.
+    screens.clear();
+    manager().ShowTutorialScreen(0);
+    EXPECT_TRUE(container->ActiveSelf());
 }
 
 }  // namespace
