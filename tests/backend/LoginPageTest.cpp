@@ -406,6 +406,14 @@ TEST_F(LandingTest, OneRecordStaysStill) {
     EXPECT_EQ(Pages(2), (std::vector<int>{0, 0}));
 }
 
+TEST_F(LandingTest, RotationTurnedOffStopsItAndOnStartsItAgain) {
+    Records(2);
+    account().ToggleLoginLandingPageAnimation(false);
+    EXPECT_EQ(Pages(2), (std::vector<int>{0, 0}));
+    account().ToggleLoginLandingPageAnimation(true);
+    EXPECT_EQ(Pages(2), (std::vector<int>{1, 0}));
+}
+
 TEST_F(LandingTest, AHeldFingerPausesTheRotationUntilFourSecondsAfterRelease) {
     Records(2);
     h().Advance(3);
