@@ -493,9 +493,9 @@ TEST_F(LoginTest, TutorialScreensShowOneAtATime) {
     manager().ShowTutorialScreen(0);
     EXPECT_TRUE(container->ActiveSelf());
     EXPECT_TRUE(screens[0].lock()->ActiveSelf());
-    // A layout without screens: nothing to show, and no container to look for.
+    // A layout without screens: nothing to show or hide, and no container to look for.
     screens.clear();
-    manager().ShowTutorialScreen(0);
+    manager().ShowTutorialScreen(-1);
     EXPECT_TRUE(container->ActiveSelf());
 }
 
