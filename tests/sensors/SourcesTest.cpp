@@ -154,6 +154,36 @@ TEST_F(SourcesTest, TrainerStandsInForAMissingPowerMeter) {
     EXPECT_EQ(Status(), "180W 75rpm ");
 }
 
+// The power meter goes while a trainer is connected: the trainer takes over the cadence unless a
+// cadence sensor still supplies it, and the road server gets one zero power.
+TEST_F(SourcesTest, TheTrainerTakesOverTheCadenceWhenThePowerMeterGoes) {
+    for (const bool cadenceSensorStays : {false, true}) {
+        SCOPED_TRACE(cadenceSensorStays ? "with a cadence sensor" : "without a cadence sensor");
+        sm().ResetBLE();
+        SensorMenuItem *trainerRow, *meterRow, *cadRow;
+        PhoneRow(kTrainer, "ftms", &trainerRow, SensorType::trainer);
+        PhoneRow(kMeter, "power", &meterRow);
+        PhoneRow(kCad, "cadence", &cadRow, SensorType::cadence);
+        sm().SetTrainerSource(trainerRow);
+        sm().SetCadenceSource(trainerRow);
+        sm().SetPowerSource(meterRow);
+        sm().SetCadenceSource(meterRow);
+        sm().SetCadenceSource(cadRow);
+        if (!cadenceSensorStays) {
+            cadRow->Disconnect(true);
+            h.Advance(2);
+            ASSERT_EQ(sm().cadenceSource.Get(), nullptr);
+        }
+        h.ClearLogs();
+        meterRow->Disconnect(true);
+        h.Advance(2);
+        EXPECT_EQ(sm().powerSource.Get(), nullptr);
+        EXPECT_EQ(sm().trainerSource.Get(), trainerRow);
+        EXPECT_EQ(sm().cadenceSource.Get(), cadenceSensorStays ? cadRow : trainerRow);
+        EXPECT_EQ(h.CountLogged("zero power"), 1);
+    }
+}
+
 TEST_F(SourcesTest, SlopeComesFromTheUsersRiderOnlyInRidingMode) {
     MyRiderSlopeSource() = [] { return std::optional<double>(0.045); };
     h.StepFrames(1);
