@@ -208,7 +208,12 @@ std::vector<SensorMenuItem*> SensorManager::Rows() const {
 }
 
 void SensorManager::SetBusy(bool value) {
-    busy = value;
+    // Only one connect runs at a time: a disconnect (or a cancel) that ends while another row
+    // still connects leaves the registry busy until that connect ends too.
+    bool connecting = false;
+    for (const SensorMenuItem* row : Rows())
+        if (row->state == SensorMenuItem::State::connecting) connecting = true;
+    busy = value || connecting;
 }
 
 void SensorManager::UpdateStatus(const std::string& msg) {

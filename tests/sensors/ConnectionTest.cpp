@@ -283,6 +283,40 @@ TEST_F(ConnectionTest, APowerRowMarksTheDevicesOtherRowsConnectedUntilItGoes) {
     EXPECT_EQ(hr->state, State::disconnected);
 }
 
+// A disconnect can end while another row connects (it waits only for connects that run when it
+// starts): the registry stays busy until that connect ends, so no scan goes out meanwhile.
+TEST_F(ConnectionTest, ADisconnectEndingMidConnectLeavesTheRegistryBusy) {
+    radio.Add(FakeRadio::PowerMeter(kMeter));
+    radio.Add(FakeRadio::Strap(kStrap)).withheld = {Full("2A37")};
+    Scan();
+    Meter()->TouchConnect();
+    h.Advance(3);
+    ASSERT_EQ(Meter()->state, State::connected);
+    Meter()->TouchConnect();
+    h.Advance(0.1);
+    ASSERT_EQ(Meter()->state, State::disconnecting);
+    Strap()->TouchConnect();
+    h.Advance(3);
+    ASSERT_EQ(Meter()->state, State::disconnected);
+    ASSERT_EQ(Strap()->state, State::connecting);
+    EXPECT_TRUE(sm().busy);
+    const int scans =
+        h.platform().ble().CountCalls("androidBluetoothScanForPeripheralsWithServices");
+    sm().ScanAndConnect();
+    h.Advance(2);
+    EXPECT_EQ(h.platform().ble().CountCalls("androidBluetoothScanForPeripheralsWithServices"),
+              scans);
+
+    // The strap's confirm ends its connect: the waiting scan goes out.
+    h.platform().ble().Post("DidUpdateNotificationStateForCharacteristic~" + std::string(kStrap) +
+                            "~" + LowerText(Full("2A37")));
+    h.Advance(1);
+    EXPECT_EQ(Strap()->state, State::connected);
+    EXPECT_FALSE(sm().busy);
+    EXPECT_EQ(h.platform().ble().CountCalls("androidBluetoothScanForPeripheralsWithServices"),
+              scans + 1);
+}
+
 TEST_F(ConnectionTest, DisconnectUnsubscribesSendsZeroPowerAndFreesTheDevice) {
     radio.Add(FakeRadio::PowerMeter(kMeter));
     Scan();
