@@ -255,6 +255,8 @@ void SensorManager::ErrorActionDel(const std::string& error) {
     BluetoothLEHardwareInterface::DeInitialize([] {});
     ResetBLE();
     AddSuperUserSensors();
+    // After the reset's own "SCAN COMPLETED": the lists stay empty, and the rider is told why.
+    ScanMsg(kNoAdapterText, true);
 }
 
 void SensorManager::ResetBLE() {
@@ -985,8 +987,11 @@ Routine SensorManager::ConnectSequence(Ref<SensorMenuItem> ref) {
                 SetPowerSource(row);
                 SetCadenceSource(row);
                 SetTrainerSource(row);
-                // The stored trainer intensity goes to the Screen App with the riding page's
-                // trainer feedback.
+                // The Screen App drives this trainer: it gets the rider's stored intensity.
+                Settings* s = settings();
+                if (g && s && LoggedIn())
+                    g->SetFeedbackIntensity(
+                        static_cast<int>(std::lround(s->GetFloat(kTrainerIntensity, 100))));
             }
             Remember(SensorMenuItem::PrefKeyOf(row->sensor->sensorType()), row->sensor->address());
             row->SetState(State::connected);

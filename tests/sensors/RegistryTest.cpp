@@ -227,6 +227,81 @@ TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp)
     EXPECT_EQ(ScreenAppFrames(), (std::vector<std::string>{"set_remote_sensor:noscreenpower"}));
 }
 
+// Choosing the Screen App's trainer makes it every role the trainer holds and sends the Screen
+// App the stored trainer intensity, as a whole percent.
+TEST_F(RegistryTest, TheScreenAppsTrainerTakesItsRolesAndGetsTheStoredIntensity) {
+    LogIn();
+    h.platform().settings().SetFloat("trainerintensity", 59.6f);
+    sm().ReceveicedAntSensor({"Neo 2T", "trainer", 21, true});
+    SensorMenuItem* trainer = RowNamed("NEO 2T");
+    ASSERT_TRUE(trainer);
+    ClearFrames();
+    trainer->TouchConnect();
+    h.Advance(0.5);
+    EXPECT_EQ(trainer->state, State::connected);
+    EXPECT_EQ(sm().trainerSource.Get(), trainer);
+    EXPECT_EQ(sm().powerSource.Get(), trainer);
+    EXPECT_EQ(sm().cadenceSource.Get(), trainer);
+    EXPECT_EQ(Pref("preftrainer"), "21");
+    EXPECT_FALSE(sm().busy);
+    EXPECT_EQ(ScreenAppFrames(), (std::vector<std::string>{"use_screen_trainer_sensor:NEO 2T",
+                                                           "set_feedback_intensity:60"}));
+}
+
+// The merge after each new row: one trainer row per device, and no power row beside it; a row
+// it hid stays hidden when the power meters are shown again.
+TEST_F(RegistryTest, ADeviceShowsOneTrainerRowAndNoPowerRowBesideIt) {
+    struct Advert {
+        const char* name;
+        const char* tag;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Advert> hits;   // in the order the scan reports them
+        std::vector<bool> visible;  // per hit's row
+    };
+    const std::vector<Case> cases = {
+        {"two trainers, fitness machine first",
+         {{"KICKR CORE", "ftms"}, {"KICKR CORE", "power"}},
+         {true, false}},
+        {"two trainers, power service first",
+         {{"KICKR CORE", "power"}, {"KICKR CORE", "ftms"}},
+         {true, false}},
+        {"trainer, then its power meter", {{"Flux", "tacx"}, {"Flux", "power"}}, {true, false}},
+        {"power meter, then its trainer", {{"Flux", "power"}, {"Flux", "tacx"}}, {false, true}},
+        {"a power meter with heart rate", {{"Assioma", "power"}, {"Assioma", "hr"}}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm().ResetBLE();
+        for (const Advert& hit : c.hits) Hit(kTrainer, hit.name, hit.tag);
+        const auto rows = sm().Rows();
+        ASSERT_EQ(rows.size(), c.hits.size());
+        sm().ShowPowerMetersinList();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->Visible(), c.visible[i]) << rows[i]->typeLabel;
+            EXPECT_EQ(rows[i]->hidden, !c.visible[i]) << rows[i]->typeLabel;
+        }
+    }
+}
+
+// Without a Bluetooth adapter (or with one switched off) the sensor lists say so.
+TEST_F(RegistryTest, WithoutAnAdapterTheSensorListsSaySo) {
+    Scan();
+    h.platform().ble().Post("Error~Bluetooth LE Not Enabled");
+    h.Advance(1);
+    const std::string label = "MobileAPP/Pages/10-0/Sensors/ScanLabel";
+    EXPECT_TRUE(h.Find(label)->ActiveSelf());
+    EXPECT_EQ(h.TextOf(label), "No Bluetooth adapter available");
+    EXPECT_TRUE(sm().Rows().empty());
+
+    // Another error is no missing adapter.
+    Scan();
+    h.platform().ble().Post("Error~scan failed");
+    h.Advance(1);
+    EXPECT_NE(h.TextOf(label), "No Bluetooth adapter available");
+}
+
 TEST_F(RegistryTest, TestRowsOnlyForSuperUsersIntoAnEmptyList) {
     sm().AddSuperUserSensors();
     EXPECT_TRUE(sm().Rows().empty());  // nobody logged in
