@@ -139,6 +139,9 @@ TEST_F(SourcesTest, StatusTextFollowsTheSourcesAndKeepsTheLastGoodCadence) {
     sm().scanning = true;
     h.StepFrames(1);
     EXPECT_EQ(Status(), "scanning...\n215W 142bpm 91rpm ");
+    sm().StopScan();
+    h.StepFrames(1);
+    EXPECT_EQ(Status(), "215W 142bpm 91rpm ");
     EXPECT_EQ(sm().cadence, 91);
     EXPECT_EQ(sm().power, 215);
     EXPECT_EQ(sm().hr, 142);
@@ -513,6 +516,18 @@ TEST_F(HandOverTest, LosingFocusHandsTheSensorsToTheRelayInOrder) {
     // Out of focus nothing reads the sensors.
     h.Advance(2);
     EXPECT_TRUE(trainer->commands.empty());
+}
+
+TEST_F(HandOverTest, APhoneStrapIsHandedOverWithItsCharacteristic) {
+    SensorMenuItem* hrRow;
+    auto strap = PhoneRow(kStrap, "hr", &hrRow, SensorType::hr);
+    strap->subscribe = Full("2A37");
+    sm().hrSource = hrRow;
+    Focus(false);
+    const auto starts = Starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0][9], kStrap);
+    EXPECT_EQ(starts[0][10], Full("2A37"));
 }
 
 TEST_F(HandOverTest, ScreenAppSensorIdsNeverTravelAsAddresses) {
