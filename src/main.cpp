@@ -108,7 +108,9 @@ bool PageSwitching() {
     return pm && pm->switchingBetweenScreens;
 }
 
-// The BLE radio of the run: the computer's adapter unless this is the demo, else a virtual one.
+// The BLE radio of the run: the simulator's virtual one for the demo only, else the computer's
+// adapter. Without a usable adapter the radio refuses every call with the adapter error, and
+// the sensor lists say that no adapter is available: a rider never sees made-up sensors.
 void PlugRadio(nolvi::QtBleNative& ble, nolvi::sim::Simulator* sim) {
     if (sim) {
         ble.SetBackend(sim->radio());
@@ -117,18 +119,11 @@ void PlugRadio(nolvi::QtBleNative& ble, nolvi::sim::Simulator* sim) {
     }
     using State = nolvi::QtBluetoothRadio::Adapter::State;
     const auto adapter = nolvi::QtBluetoothRadio::FindAdapter();
-    if (adapter.state == State::Ready) {
-        ble.SetBackend(std::make_shared<nolvi::QtBluetoothRadio>());
-        Log::Info("BLE: Qt Bluetooth on adapter " + adapter.name);
-        return;
-    }
-    // Outlives the radio, which the platform keeps until the end of main.
-    static nolvi::sim::TrafficLog traffic;
-    ble.SetBackend(std::make_shared<nolvi::sim::VirtualRadio>(traffic));
-    Log::Info(adapter.state == State::Absent
-                  ? std::string("BLE: no Bluetooth adapter here, using the virtual radio")
-                  : "BLE: the Bluetooth adapter " + adapter.name +
-                        " is powered off, using the virtual radio");
+    ble.SetBackend(std::make_shared<nolvi::QtBluetoothRadio>());
+    Log::Info(adapter.state == State::Ready ? "BLE: Qt Bluetooth on adapter " + adapter.name
+              : adapter.state == State::Absent
+                  ? std::string("BLE: no Bluetooth adapter here")
+                  : "BLE: Qt Bluetooth on adapter " + adapter.name + ", which is powered off");
 }
 
 // The demo account typed into the login page for the user, who only has to press "LOG IN".

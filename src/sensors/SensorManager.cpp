@@ -208,7 +208,12 @@ std::vector<SensorMenuItem*> SensorManager::Rows() const {
 }
 
 void SensorManager::SetBusy(bool value) {
-    busy = value;
+    // Only one connect runs at a time: a disconnect (or a cancel) that ends while another row
+    // still connects leaves the registry busy until that connect ends too.
+    bool connecting = false;
+    for (const SensorMenuItem* row : Rows())
+        if (row->state == SensorMenuItem::State::connecting) connecting = true;
+    busy = value || connecting;
 }
 
 void SensorManager::UpdateStatus(const std::string& msg) {
@@ -250,6 +255,8 @@ void SensorManager::ErrorActionDel(const std::string& error) {
     BluetoothLEHardwareInterface::DeInitialize([] {});
     ResetBLE();
     AddSuperUserSensors();
+    // After the reset's own "SCAN COMPLETED": the lists stay empty, and the rider is told why.
+    ScanMsg(kNoAdapterText, true);
 }
 
 void SensorManager::ResetBLE() {
@@ -980,8 +987,11 @@ Routine SensorManager::ConnectSequence(Ref<SensorMenuItem> ref) {
                 SetPowerSource(row);
                 SetCadenceSource(row);
                 SetTrainerSource(row);
-                // The stored trainer intensity goes to the Screen App with the riding page's
-                // trainer feedback.
+                // The Screen App drives this trainer: it gets the rider's stored intensity.
+                Settings* s = settings();
+                if (g && s && LoggedIn())
+                    g->SetFeedbackIntensity(
+                        static_cast<int>(std::lround(s->GetFloat(kTrainerIntensity, 100))));
             }
             Remember(SensorMenuItem::PrefKeyOf(row->sensor->sensorType()), row->sensor->address());
             row->SetState(State::connected);

@@ -121,6 +121,10 @@ public:
     bool testErg = false;
 
     static constexpr const char* kPowerCurve = "powercurve";
+    // The riding page's trainer intensity (percent).
+    static constexpr const char* kTrainerIntensity = "trainerintensity";
+    // What the sensor lists say when the adapter is missing or switched off.
+    static constexpr const char* kNoAdapterText = "No Bluetooth adapter available";
     static constexpr const char* kWheelSize = "wheelsize";
     // Write characteristics that tell the relay which trainer protocol it drives.
     static constexpr const char* kWahooControlCharacteristic =

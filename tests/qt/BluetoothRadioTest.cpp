@@ -113,7 +113,8 @@ TEST(BluetoothRadioTest, BadCallsAndTheRelayAreLoggedAndDropped) {
               1);
 }
 
-// The program says which radio it took and why.
+// The program says which radio it took: the virtual one is the demo's only, and a plain run
+// without an adapter stays without sensors.
 TEST(BluetoothRadioTest, TheProgramSaysWhichRadioItTook) {
     const struct {
         QStringList args;
@@ -121,7 +122,7 @@ TEST(BluetoothRadioTest, TheProgramSaysWhichRadioItTook) {
     } runs[] = {
         {{"--headless", "--quit-after", "0.5"},
          HasAdapter() ? QString("BLE: Qt Bluetooth on adapter ")
-                      : QString("BLE: no Bluetooth adapter here, using the virtual radio")},
+                      : QString("BLE: no Bluetooth adapter here")},
         {{"--demo", "--headless", "--quit-after", "0.5"}, "BLE: demo, using the virtual radio"},
     };
     for (const auto& run : runs) {
@@ -135,8 +136,11 @@ TEST(BluetoothRadioTest, TheProgramSaysWhichRadioItTook) {
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
         // One line for the choice.
-        EXPECT_EQ(err.count("using the virtual radio") + err.count("BLE: Qt Bluetooth on adapter"),
+        EXPECT_EQ(err.count("using the virtual radio") + err.count("BLE: Qt Bluetooth on adapter") +
+                      err.count("BLE: no Bluetooth adapter here"),
                   1)
+            << err.toStdString();
+        EXPECT_EQ(err.contains("using the virtual radio"), run.args.contains("--demo"))
             << err.toStdString();
         EXPECT_TRUE(err.contains(run.says)) << err.toStdString();
     }

@@ -283,6 +283,75 @@ TEST_F(ConnectionTest, APowerRowMarksTheDevicesOtherRowsConnectedUntilItGoes) {
     EXPECT_EQ(hr->state, State::disconnected);
 }
 
+// A subscription that is never confirmed: the 30 s cancel drops the roles it took, and a
+// report the device sends after that subscribes nothing.
+TEST_F(ConnectionTest, ACancelledConnectDropsItsRolesAndIgnoresLateReports) {
+    struct Case {
+        const char* address;
+        const char* service;
+        const char* charac;
+    };
+    radio.Add(FakeRadio::PowerMeter(kMeter)).withheld = {Full("2A63")};
+    radio.Add(FakeRadio::Strap(kStrap)).withheld = {Full("2A37")};
+    Scan();
+    for (const Case& c : {Case{kMeter, "1818", "2A63"}, Case{kStrap, "180D", "2A37"}}) {
+        SCOPED_TRACE(c.address);
+        SensorMenuItem* row = Row(c.address, Full(c.service));
+        row->TouchConnect();
+        h.Advance(3);
+        ASSERT_EQ(row->state, State::connecting);
+        ASSERT_TRUE(sm().powerSource.Get() == row || sm().hrSource.Get() == row);
+        h.Advance(29);
+        EXPECT_EQ(row->state, State::disconnected);
+        EXPECT_EQ(sm().powerSource.Get(), nullptr);
+        EXPECT_EQ(sm().cadenceSource.Get(), nullptr);
+        EXPECT_EQ(sm().hrSource.Get(), nullptr);
+        EXPECT_FALSE(sm().busy);
+
+        const std::size_t subscribed = Subscriptions().size();
+        h.platform().ble().Post(std::string("DiscoveredCharacteristic~") + c.address + "~" +
+                                Full(c.service) + "~" + Full(c.charac));
+        h.Advance(1);
+        EXPECT_EQ(Subscriptions().size(), subscribed);
+        EXPECT_EQ(row->state, State::disconnected);
+    }
+}
+
+// A disconnect can end while another row connects (it waits only for connects that run when it
+// starts): the registry stays busy until that connect ends, so no scan goes out meanwhile.
+TEST_F(ConnectionTest, ADisconnectEndingMidConnectLeavesTheRegistryBusy) {
+    radio.Add(FakeRadio::PowerMeter(kMeter));
+    radio.Add(FakeRadio::Strap(kStrap)).withheld = {Full("2A37")};
+    Scan();
+    Meter()->TouchConnect();
+    h.Advance(3);
+    ASSERT_EQ(Meter()->state, State::connected);
+    Meter()->TouchConnect();
+    h.Advance(0.1);
+    ASSERT_EQ(Meter()->state, State::disconnecting);
+    Strap()->TouchConnect();
+    h.Advance(3);
+    ASSERT_EQ(Meter()->state, State::disconnected);
+    ASSERT_EQ(Strap()->state, State::connecting);
+    EXPECT_TRUE(sm().busy);
+    const int scans =
+        h.platform().ble().CountCalls("androidBluetoothScanForPeripheralsWithServices");
+    sm().ScanAndConnect();
+    h.Advance(2);
+    EXPECT_EQ(h.platform().ble().CountCalls("androidBluetoothScanForPeripheralsWithServices"),
+              scans);
+    EXPECT_FALSE(sm().scanning);
+
+    // The strap's confirm ends its connect: the waiting scan goes out.
+    h.platform().ble().Post("DidUpdateNotificationStateForCharacteristic~" + std::string(kStrap) +
+                            "~" + LowerText(Full("2A37")));
+    h.Advance(1);
+    EXPECT_EQ(Strap()->state, State::connected);
+    EXPECT_FALSE(sm().busy);
+    EXPECT_EQ(h.platform().ble().CountCalls("androidBluetoothScanForPeripheralsWithServices"),
+              scans + 1);
+}
+
 TEST_F(ConnectionTest, DisconnectUnsubscribesSendsZeroPowerAndFreesTheDevice) {
     radio.Add(FakeRadio::PowerMeter(kMeter));
     Scan();
@@ -292,11 +361,15 @@ TEST_F(ConnectionTest, DisconnectUnsubscribesSendsZeroPowerAndFreesTheDevice) {
     h.ClearLogs();
     Meter()->Disconnect(true);
     EXPECT_EQ(Meter()->state, State::disconnecting);
+    EXPECT_EQ(h.TextOf(Meter()->GetNode().Path() + "/Status"), "DISCONNECTING");
+    EXPECT_TRUE(Shows(Meter(), "ScanWheel"));
     h.Advance(0.5);
     EXPECT_EQ(h.platform().ble().CountCalls("androidUnsubscribeCharacteristic"), 1);
     EXPECT_EQ(Meter()->state, State::disconnecting);
     h.Advance(1);
     EXPECT_EQ(Meter()->state, State::disconnected);
+    EXPECT_EQ(h.TextOf(Meter()->GetNode().Path() + "/Status"), "DISCONNECTED");
+    EXPECT_FALSE(Shows(Meter(), "ScanWheel"));
     EXPECT_EQ(sm().powerSource.Get(), nullptr);
     EXPECT_EQ(sm().cadenceSource.Get(), nullptr);
     EXPECT_EQ(h.CountLogged("zero power"), 1);

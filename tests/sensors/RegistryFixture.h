@@ -164,13 +164,15 @@ protected:
         MobileGateway::instance->CancelInvoke("KeepAlive");
     }
 
-    // The set_remote_sensor / use_screen_* messages queued for the Screen App, in order.
+    // The set_remote_sensor / use_screen_* / set_feedback_intensity messages queued for the Screen
+    // App, in order.
     std::vector<std::string> ScreenAppFrames() const {
         std::vector<std::string> out;
         for (const auto& frame : MobileGateway::instance->PendingPackets()) {
             const auto json = nlohmann::json::parse(frame.substr(0, frame.size() - 3));
             const std::string request = json.value("request", "");
-            if (request == "set_remote_sensor" || request.rfind("use_screen_", 0) == 0)
+            if (request == "set_remote_sensor" || request.rfind("use_screen_", 0) == 0 ||
+                request == "set_feedback_intensity")
                 out.push_back(request + ":" + json["payload"].value("message", ""));
         }
         return out;

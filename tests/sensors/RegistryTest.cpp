@@ -79,6 +79,10 @@ TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
     EXPECT_EQ(meter->GetNode().Parent()->Name(), "PowerList");
     EXPECT_EQ(comboHr->GetNode().Parent()->Name(), "HrList");
     EXPECT_EQ(meter->ble_Name, "ELITE QD");
+    // A phone row shows the phone's Bluetooth logos only.
+    for (const char* logo : {"MobileLogo", "BleLogo"}) EXPECT_TRUE(Shows(meter, logo)) << logo;
+    for (const char* logo : {"ScreenLogo", "AntLogo", "DirconLogo", "FakeLogo"})
+        EXPECT_FALSE(Shows(meter, logo)) << logo;
     EXPECT_EQ(meter->typeLabel, "Power meter");
     EXPECT_EQ(meter->state, State::disconnected);
     EXPECT_EQ(h.TextOf(meter->GetNode().Path() + "/Status"), "NOT CONNECTED");
@@ -121,6 +125,32 @@ TEST_F(RegistryTest, ALongListScrollsInItsViewAndItsLowerRowsCanBeTapped) {
     EXPECT_EQ(last->state, State::connected);
 }
 
+// Every list's scan button scans all the services; only the panel's opening scan stops by
+// itself (after an hour).
+TEST_F(RegistryTest, EveryScanOperationScansAllServices) {
+    using Op = void (SensorManager::*)();
+    const std::vector<std::pair<const char*, Op>> ops = {
+        {"power and trainers", &SensorManager::ScanforPowerAndTrainers},
+        {"power meters", &SensorManager::ScanForPowerMeters},
+        {"trainers", &SensorManager::ScanForTrainers},
+        {"heart rate", &SensorManager::ScanForHR},
+        {"cadence", &SensorManager::ScanForCadence},
+        {"the panel", &SensorManager::ScanAndConnect},
+    };
+    for (const auto& [what, op] : ops) {
+        SCOPED_TRACE(what);
+        h.platform().ble().ClearCalls();
+        (sm().*op)();
+        h.Advance(1);
+        const auto scans =
+            h.platform().ble().CallsTo("androidBluetoothScanForPeripheralsWithServices");
+        ASSERT_EQ(scans.size(), 1u);
+        EXPECT_EQ(std::count(scans[0].args[0].begin(), scans[0].args[0].end(), '|'), 7);
+        EXPECT_TRUE(sm().scanning);
+        EXPECT_EQ(sm().IsInvoking("StopScan"), op == &SensorManager::ScanAndConnect);
+    }
+}
+
 TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects) {
     h.platform().settings().SetString("prefhr", kStrap);
     radio.Add(FakeRadio::Strap(kStrap));
@@ -142,8 +172,11 @@ TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects
     h.Advance(3);
     EXPECT_EQ(strap->state, State::connected);
 
-    // A tap on the connected row forgets it.
+    // A tap on the connected row forgets it; the registry is free at once.
     strap->TouchConnect();
+    h.StepFrames(1);
+    EXPECT_EQ(strap->state, State::disconnecting);
+    EXPECT_FALSE(sm().busy);
     h.Advance(3);
     EXPECT_EQ(strap->state, State::disconnected);
     EXPECT_EQ(Pref("prefhr"), "<none>");
@@ -151,6 +184,52 @@ TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects
     Scan();
     h.Advance(3);
     EXPECT_EQ(strap->state, State::disconnected);
+}
+
+// A second sensor of a role takes it over: the first one is disconnected and forgotten.
+TEST_F(RegistryTest, ANewSensorOfARoleReplacesAndForgetsTheOldOne) {
+    struct Case {
+        const char* tag;
+        const char* service;
+        const char* key;
+        Ref<SensorMenuItem> SensorManager::*source;
+        std::string first, second;
+    };
+    const std::vector<Case> cases = {
+        {"power", "1818", "prefpm", &SensorManager::powerSource, "AA:00:00:00:02:01",
+         "AA:00:00:00:02:02"},
+        {"cadence", "1816", "prefcad", &SensorManager::cadenceSource, "AA:00:00:00:02:03",
+         "AA:00:00:00:02:04"},
+        {"hr", "180D", "prefhr", &SensorManager::hrSource, "AA:00:00:00:02:05",
+         "AA:00:00:00:02:06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        for (const std::string& address : {c.first, c.second})
+            radio.Add(c.tag == std::string("hr") ? FakeRadio::Strap(address)
+                      : c.tag == std::string("power")
+                          ? FakeRadio::PowerMeter(address)
+                          : FakeRadio::Device{
+                                address, "Cad", {"cadence"}, {{Full("1816"), Full("2A5B")}}});
+        Scan();
+        SensorMenuItem* first = Row(c.first, Full(c.service));
+        SensorMenuItem* second = Row(c.second, Full(c.service));
+        ASSERT_TRUE(first && second);
+        first->TouchConnect();
+        h.Advance(3);
+        ASSERT_EQ((sm().*c.source).Get(), first);
+        second->TouchConnect();
+        h.Advance(4);
+        EXPECT_EQ((sm().*c.source).Get(), second);
+        EXPECT_EQ(second->state, State::connected);
+        EXPECT_EQ(first->state, State::disconnected);
+        EXPECT_EQ(Pref(c.key), c.second);
+    }
+    // An adapter reset drops every source at once (the rows go at the end of the frame).
+    sm().ResetBLE();
+    EXPECT_EQ(sm().hrSource.Get(), nullptr);
+    EXPECT_EQ(sm().powerSource.Get(), nullptr);
+    EXPECT_EQ(sm().cadenceSource.Get(), nullptr);
 }
 
 TEST_F(RegistryTest, RoleSettersTellTheScreenAppWhatThePhoneSupplies) {
@@ -192,6 +271,8 @@ TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp)
          std::vector<CommandRequest::PayloadAntSensor>{{"Bike Speed 1", "power", 7, true},
                                                        {"bike speed 1", "power", 7, true},
                                                        {"Garmin HRM", "hr", 12, true},
+                                                       {"Assioma", "power", 8, true},
+                                                       {"KICKR Direct Connect", "trainer", 9, true},
                                                        {"Thing", "remote", 3, true}}) {
         MobileGateway::ServerResponses::AntSensor received;
         received.payload = sensor;
@@ -199,13 +280,20 @@ TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp)
     }
     h.Advance(0.5);
 
-    ASSERT_EQ(sm().Rows().size(), 2u);
+    ASSERT_EQ(sm().Rows().size(), 4u);
     SensorMenuItem* power = RowNamed("BIKE SPEED 1");
     SensorMenuItem* hr = RowNamed("GARMIN HRM");
-    ASSERT_TRUE(power && hr);
+    SensorMenuItem* meter = RowNamed("ASSIOMA");
+    SensorMenuItem* direct = RowNamed("KICKR DIRECT CONNECT");
+    ASSERT_TRUE(power && hr && meter && direct);
     EXPECT_EQ(power->typeLabel, "Virtual Power");
+    EXPECT_EQ(meter->typeLabel, "power");
+    EXPECT_EQ(direct->typeLabel, "trainer");
     EXPECT_TRUE(Shows(power, "AntLogo"));
+    EXPECT_FALSE(Shows(power, "DirconLogo"));
     EXPECT_FALSE(Shows(power, "BleLogo"));
+    EXPECT_TRUE(Shows(direct, "DirconLogo"));
+    EXPECT_FALSE(Shows(direct, "AntLogo"));
     // The remembered heart-rate id connected at once.
     EXPECT_EQ(hr->state, State::connected);
     EXPECT_EQ(sm().hrSource.Get(), hr);
@@ -227,6 +315,81 @@ TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp)
     EXPECT_EQ(ScreenAppFrames(), (std::vector<std::string>{"set_remote_sensor:noscreenpower"}));
 }
 
+// Choosing the Screen App's trainer makes it every role the trainer holds and sends the Screen
+// App the stored trainer intensity, as a whole percent.
+TEST_F(RegistryTest, TheScreenAppsTrainerTakesItsRolesAndGetsTheStoredIntensity) {
+    LogIn();
+    h.platform().settings().SetFloat("trainerintensity", 59.6f);
+    sm().ReceveicedAntSensor({"Neo 2T", "trainer", 21, true});
+    SensorMenuItem* trainer = RowNamed("NEO 2T");
+    ASSERT_TRUE(trainer);
+    ClearFrames();
+    trainer->TouchConnect();
+    h.Advance(0.5);
+    EXPECT_EQ(trainer->state, State::connected);
+    EXPECT_EQ(sm().trainerSource.Get(), trainer);
+    EXPECT_EQ(sm().powerSource.Get(), trainer);
+    EXPECT_EQ(sm().cadenceSource.Get(), trainer);
+    EXPECT_EQ(Pref("preftrainer"), "21");
+    EXPECT_FALSE(sm().busy);
+    EXPECT_EQ(ScreenAppFrames(), (std::vector<std::string>{"use_screen_trainer_sensor:NEO 2T",
+                                                           "set_feedback_intensity:60"}));
+}
+
+// The merge after each new row: one trainer row per device, and no power row beside it; a row
+// it hid stays hidden when the power meters are shown again.
+TEST_F(RegistryTest, ADeviceShowsOneTrainerRowAndNoPowerRowBesideIt) {
+    struct Advert {
+        const char* name;
+        const char* tag;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Advert> hits;   // in the order the scan reports them
+        std::vector<bool> visible;  // per hit's row
+    };
+    const std::vector<Case> cases = {
+        {"two trainers, fitness machine first",
+         {{"KICKR CORE", "ftms"}, {"KICKR CORE", "power"}},
+         {true, false}},
+        {"two trainers, power service first",
+         {{"KICKR CORE", "power"}, {"KICKR CORE", "ftms"}},
+         {true, false}},
+        {"trainer, then its power meter", {{"Flux", "tacx"}, {"Flux", "power"}}, {true, false}},
+        {"power meter, then its trainer", {{"Flux", "power"}, {"Flux", "tacx"}}, {false, true}},
+        {"a power meter with heart rate", {{"Assioma", "power"}, {"Assioma", "hr"}}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm().ResetBLE();
+        for (const Advert& hit : c.hits) Hit(kTrainer, hit.name, hit.tag);
+        const auto rows = sm().Rows();
+        ASSERT_EQ(rows.size(), c.hits.size());
+        sm().ShowPowerMetersinList();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->Visible(), c.visible[i]) << rows[i]->typeLabel;
+            EXPECT_EQ(rows[i]->hidden, !c.visible[i]) << rows[i]->typeLabel;
+        }
+    }
+}
+
+// Without a Bluetooth adapter (or with one switched off) the sensor lists say so.
+TEST_F(RegistryTest, WithoutAnAdapterTheSensorListsSaySo) {
+    Scan();
+    h.platform().ble().Post("Error~Bluetooth LE Not Enabled");
+    h.Advance(1);
+    const std::string label = "MobileAPP/Pages/10-0/Sensors/ScanLabel";
+    EXPECT_TRUE(h.Find(label)->ActiveSelf());
+    EXPECT_EQ(h.TextOf(label), "No Bluetooth adapter available");
+    EXPECT_TRUE(sm().Rows().empty());
+
+    // Another error is no missing adapter.
+    Scan();
+    h.platform().ble().Post("Error~scan failed");
+    h.Advance(1);
+    EXPECT_NE(h.TextOf(label), "No Bluetooth adapter available");
+}
+
 TEST_F(RegistryTest, TestRowsOnlyForSuperUsersIntoAnEmptyList) {
     sm().AddSuperUserSensors();
     EXPECT_TRUE(sm().Rows().empty());  // nobody logged in
@@ -244,6 +407,9 @@ TEST_F(RegistryTest, TestRowsOnlyForSuperUsersIntoAnEmptyList) {
     ASSERT_TRUE(big && vp);
     EXPECT_EQ(big->typeLabel, "TEST SENSOR");
     EXPECT_TRUE(big->isFake);
+    EXPECT_TRUE(Shows(big, "FakeLogo"));
+    for (const char* logo : {"BleLogo", "AntLogo", "ScreenLogo"})
+        EXPECT_FALSE(Shows(big, logo)) << logo;
     EXPECT_TRUE(vp->simulatedPower);
     EXPECT_EQ(dynamic_cast<IPower&>(*big->sensor).power(), 1000);
     EXPECT_EQ(dynamic_cast<IPower&>(*vp->sensor).power(), 150);

@@ -139,6 +139,9 @@ TEST_F(SourcesTest, StatusTextFollowsTheSourcesAndKeepsTheLastGoodCadence) {
     sm().scanning = true;
     h.StepFrames(1);
     EXPECT_EQ(Status(), "scanning...\n215W 142bpm 91rpm ");
+    sm().StopScan();
+    h.StepFrames(1);
+    EXPECT_EQ(Status(), "215W 142bpm 91rpm ");
     EXPECT_EQ(sm().cadence, 91);
     EXPECT_EQ(sm().power, 215);
     EXPECT_EQ(sm().hr, 142);
@@ -152,6 +155,36 @@ TEST_F(SourcesTest, TrainerStandsInForAMissingPowerMeter) {
     sm().trainerSource = trainerRow;
     h.StepFrames(1);
     EXPECT_EQ(Status(), "180W 75rpm ");
+}
+
+// The power meter goes while a trainer is connected: the trainer takes over the cadence unless a
+// cadence sensor still supplies it, and the road server gets one zero power.
+TEST_F(SourcesTest, TheTrainerTakesOverTheCadenceWhenThePowerMeterGoes) {
+    for (const bool cadenceSensorStays : {false, true}) {
+        SCOPED_TRACE(cadenceSensorStays ? "with a cadence sensor" : "without a cadence sensor");
+        sm().ResetBLE();
+        SensorMenuItem *trainerRow, *meterRow, *cadRow;
+        PhoneRow(kTrainer, "ftms", &trainerRow, SensorType::trainer);
+        PhoneRow(kMeter, "power", &meterRow);
+        PhoneRow(kCad, "cadence", &cadRow, SensorType::cadence);
+        sm().SetTrainerSource(trainerRow);
+        sm().SetCadenceSource(trainerRow);
+        sm().SetPowerSource(meterRow);
+        sm().SetCadenceSource(meterRow);
+        sm().SetCadenceSource(cadRow);
+        if (!cadenceSensorStays) {
+            cadRow->Disconnect(true);
+            h.Advance(2);
+            ASSERT_EQ(sm().cadenceSource.Get(), nullptr);
+        }
+        h.ClearLogs();
+        meterRow->Disconnect(true);
+        h.Advance(2);
+        EXPECT_EQ(sm().powerSource.Get(), nullptr);
+        EXPECT_EQ(sm().trainerSource.Get(), trainerRow);
+        EXPECT_EQ(sm().cadenceSource.Get(), cadenceSensorStays ? cadRow : trainerRow);
+        EXPECT_EQ(h.CountLogged("zero power"), 1);
+    }
 }
 
 TEST_F(SourcesTest, SlopeComesFromTheUsersRiderOnlyInRidingMode) {
@@ -483,6 +516,18 @@ TEST_F(HandOverTest, LosingFocusHandsTheSensorsToTheRelayInOrder) {
     // Out of focus nothing reads the sensors.
     h.Advance(2);
     EXPECT_TRUE(trainer->commands.empty());
+}
+
+TEST_F(HandOverTest, APhoneStrapIsHandedOverWithItsCharacteristic) {
+    SensorMenuItem* hrRow;
+    auto strap = PhoneRow(kStrap, "hr", &hrRow, SensorType::hr);
+    strap->subscribe = Full("2A37");
+    sm().hrSource = hrRow;
+    Focus(false);
+    const auto starts = Starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0][9], kStrap);
+    EXPECT_EQ(starts[0][10], Full("2A37"));
 }
 
 TEST_F(HandOverTest, ScreenAppSensorIdsNeverTravelAsAddresses) {

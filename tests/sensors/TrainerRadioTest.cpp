@@ -149,6 +149,35 @@ TEST_P(TrainerRadioTest, ADisconnectUnsubscribesWhereTheRowSubscribed) {
               subscribes.end());
 }
 
+// A trainer that goes leaves the road server a zero power. A time-out keeps its remembered key,
+// so the next scan hit connects it again; the user's tap forgets it (for a trainer of the
+// cycling power service the power meter's key too), so the next scan leaves it alone.
+TEST_P(TrainerRadioTest, ARememberedTrainerComesBackUntilTheUserForgetsIt) {
+    using State = SensorMenuItem::State;
+    SensorMenuItem* row = ScanAndConnect();
+    ASSERT_NE(row, nullptr);
+    h.ClearLogs();
+    row->Disconnect(true);
+    ASSERT_TRUE(air.RunUntil([&] { return row->state == State::disconnected; }, 5));
+    EXPECT_EQ(sm().trainerSource.Get(), nullptr);
+    EXPECT_EQ(h.CountLogged("zero power"), 1);
+    sm().ScanAndConnect();
+    ASSERT_TRUE(air.RunUntil([&] { return row->state == State::connected; }, 10))
+        << "a remembered trainer connects again on its scan hit";
+
+    row->TouchConnect();
+    ASSERT_TRUE(air.RunUntil([&] { return row->state == State::disconnected; }, 5));
+    EXPECT_EQ(h.platform().settings().GetString("prefpm", "<none>"), "<none>");
+    EXPECT_EQ(h.platform().settings().GetString("preftrainer", "<none>"), "<none>");
+    sm().ScanAndConnect();
+    air.Advance(10);
+    for (SensorMenuItem* r : sm().Rows()) {
+        EXPECT_NE(r->state, State::connected) << r->typeLabel;
+        EXPECT_NE(r->state, State::connecting) << r->typeLabel;
+    }
+    EXPECT_EQ(sm().trainerSource.Get(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Trainers, TrainerRadioTest,
                          ::testing::Values("wahoo", "saris", "kickr-bike", "elite", "tacx",
                                            "xplova", "kinetic"));
