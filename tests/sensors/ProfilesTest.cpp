@@ -75,13 +75,9 @@ TEST(ProfileParseTest, CyclingPowerOffsetsFollowTheFlags) {
          true,
          Revolutions{10, 16},
          true},
-        {"negative power kept signed",
-         {0x00, 0x00, 0xFF, 0xFF},
-         -1,
-         false,
-         false,
-         std::nullopt,
-         true},
+        {"back-pedalling reads 0", {0x00, 0x00, 0xFD, 0xFF}, 0, false, false, std::nullopt, true},
+        {"the signed top", {0x00, 0x00, 0xFF, 0x7F}, 32767, false, false, std::nullopt, true},
+        {"the signed bottom", {0x00, 0x00, 0x00, 0x80}, 0, false, false, std::nullopt, true},
         {"high flag byte ignored", {0x00, 0x20, 0x10, 0x00}, 16, false, false, std::nullopt, true},
         {"crank cut off keeps power",
          {0x20, 0x00, 0x96, 0x00, 0x64, 0x00, 0x00},
@@ -376,8 +372,11 @@ TEST_F(GenericDrivers, PowerReadsTheFeatureFirst) {
     FeatureRead(fake, Bytes{0x00, 0x00, 0x30, 0x00});  // one side of a distributed system
     EXPECT_TRUE(pm.gotPowerFeature);
     EXPECT_EQ(fake.logs, std::vector<std::string>{"power feature read"});
+    pm.Read(Bytes{0x20, 0x00, 0x96, 0x00, 0x64, 0x00, 0x00, 0x04});
+    EXPECT_EQ(pm.power(), 300);
+    // Back-pedalling is no power, doubled or not.
     pm.Read(measurement);
-    EXPECT_EQ(pm.power(), -2);
+    EXPECT_EQ(pm.power(), 0);
 
     // A reconnect parses at once and keeps the crank history.
     pm.Reset();

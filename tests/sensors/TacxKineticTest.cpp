@@ -149,6 +149,21 @@ TEST_F(TacxTrainerTest, TrainerDataGivesPowerAndCadenceAndAnswersTheConfiguratio
     EXPECT_FALSE(driver.cadenceIsInvalid());
 }
 
+TEST_F(TacxTrainerTest, ThePowerFieldsNoValueKeepsTheLastPower) {
+    driver.Read(TrainerData(0x01));
+    ASSERT_EQ(driver.power(), 300);
+    // 0xFFF is the field's "no value", not 4095 W; the cadence beside it still counts.
+    Bytes none = TrainerData(0x0F, 0x50);
+    none[9] = 0xFF;
+    driver.Read(none);
+    EXPECT_EQ(driver.power(), 300);
+    EXPECT_EQ(driver.cadence(), 80);
+    // One below it is a power.
+    none[9] = 0xFE;
+    driver.Read(none);
+    EXPECT_EQ(driver.power(), 4094);
+}
+
 TEST_F(TacxTrainerTest, NoRiderNoConfiguration) {
     driver.Read(TrainerData(0x41));
     EXPECT_EQ(driver.power(), 300);

@@ -380,9 +380,9 @@ TEST_F(VendorTrainers, WahooCadenceIsNoneWithoutCrankDataAndSaidOnce) {
     w.Reset();
     w.Read(kNoCrank);
     EXPECT_EQ(rec.removals, 2);
-    // Power FF FF is -1 W.
+    // Power FF FF (-1 W, back-pedalling) is no power.
     w.Read(Bytes{0x00, 0x00, 0xFF, 0xFF});
-    EXPECT_EQ(w.power(), -1);
+    EXPECT_EQ(w.power(), 0);
     // Silent for more than 10 s: zeros.
     h.Advance(10.5);
     EXPECT_EQ(w.power(), 0);
