@@ -444,13 +444,18 @@ TEST(GenericPowerCadenceTest, CadenceRemovalGoesToTheGatewayOncePerChange) {
     ASSERT_TRUE(done);
     done("", Bytes{0, 0, 0, 0});
 
+    // Wheel data alone is not a missing cadence, not even the first time.
+    const Bytes wheelOnly{0x10, 0x00, 0x10, 0x00, 1, 0, 0, 0, 0, 4};
+    pm.Read(wheelOnly);
+    EXPECT_FALSE(pm.cadenceIsInvalid());
+    EXPECT_EQ(removals(), 0);
+
     const Bytes noCadence{0x00, 0x00, 0x10, 0x00};
     pm.Read(noCadence);
     EXPECT_TRUE(pm.cadenceIsInvalid());
     pm.Read(noCadence);
     EXPECT_EQ(removals(), 1);
-    // Wheel data alone is not a missing cadence.
-    pm.Read(Bytes{0x10, 0x00, 0x10, 0x00, 1, 0, 0, 0, 0, 4});
+    pm.Read(wheelOnly);
     EXPECT_EQ(removals(), 1);
 
     // Valid again after a reconnect, then lost again: said again.
