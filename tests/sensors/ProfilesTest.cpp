@@ -331,9 +331,14 @@ TEST_F(GenericDrivers, HeartRateIsKeptWhileSilentPowerAndCadenceAreNot) {
     EXPECT_EQ(pm.cadence(), 0);
     EXPECT_EQ(csc.cadence(), 0);
 
-    // Even a value that cannot be parsed shows the sensor is alive; what it lacks is said.
+    // Every value shows its sensor is alive, even one that cannot be parsed; what it lacks is
+    // said.
     testing::LogCapture log;
+    hr.Read(Bytes{0x00, 0x48});
+    csc.Read(Bytes{0x00});
     pm.Read(Bytes{0x20});
+    EXPECT_FALSE(hr.timedOut());
+    EXPECT_FALSE(csc.timedOut());
     EXPECT_FALSE(pm.timedOut());
     EXPECT_EQ(pm.power(), 150);
     EXPECT_TRUE(log.Contains("Generic Power: value 20 is cut short")) << log.lines().size();

@@ -213,6 +213,14 @@ TEST_F(VendorTrainers, WahooContract) {
     EXPECT_EQ(e.SubscribeCharacteristic(), Full("2A63"));
     EXPECT_EQ(e.WriteCharacteristic(), "347B0010-7635-408B-8918-8FF3949CE592");
     EXPECT_FALSE(e.SubscribeToWrite());
+
+    for (ISensor* s : std::initializer_list<ISensor*>{&w, &e}) {
+        s->readReady(true);
+        s->writeReady(true);
+        s->Reset();
+        EXPECT_FALSE(s->readReady()) << s->name();
+        EXPECT_FALSE(s->writeReady()) << s->name();
+    }
 }
 
 TEST_F(VendorTrainers, WahooSendsThreeGradesThenTheSimulationModeAcrossResets) {
