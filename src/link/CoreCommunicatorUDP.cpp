@@ -95,8 +95,7 @@ void UDP::Enqueue(std::vector<std::uint8_t> datagram) {
     dataToSend_.push_back(std::move(datagram));
 }
 
-void UDP::SendSensorValue(std::uint8_t deviceType, std::uint16_t value, std::uint16_t shortId,
-                          bool isFake) {
+void UDP::SendSensorValue(std::uint8_t deviceType, int value, std::uint16_t shortId, bool isFake) {
     if (!initialized()) return;
     if (deviceType == UdpSensorDataEncoder::kCadence && value == 255) return;  // no cadence
     Enqueue(UdpSensorDataEncoder::EncodeSensorData(deviceType, value, shortId, isFake,

@@ -43,8 +43,7 @@ public:
     void Close();
 
     // Queue one datagram each; nothing while not initialised.
-    void SendSensorValue(std::uint8_t deviceType, std::uint16_t value, std::uint16_t shortId,
-                         bool isFake);
+    void SendSensorValue(std::uint8_t deviceType, int value, std::uint16_t shortId, bool isFake);
     void SendUdpPing();
     void KeepAlive();
 

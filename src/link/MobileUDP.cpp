@@ -87,7 +87,7 @@ void MobileUDP::SendSensorsData() {
             if (const std::uint16_t id = app->latestStatus->payload.short_id; id != 0) shortID = id;
 
     const auto send = [this](std::uint8_t type, int value, bool fake) {
-        SendSensorValue(type, static_cast<std::uint16_t>(value), shortID, fake);
+        SendSensorValue(type, value, shortID, fake);
     };
     const auto removeCadence = [] {
         if (MobileGateway* gateway = MobileGateway::instance) gateway->RemoveMobileCadence();

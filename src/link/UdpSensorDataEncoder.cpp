@@ -1,5 +1,7 @@
 #include "link/UdpSensorDataEncoder.h"
 
+#include <algorithm>
+
 #include "app/NolviUtils.h"
 
 namespace nolvi {
@@ -27,16 +29,15 @@ std::array<std::uint8_t, UdpSensorDataEncoder::HEADER_LEN> UdpSensorDataEncoder:
 }
 
 std::array<std::uint8_t, UdpSensorDataEncoder::PAYLOAD_LEN> UdpSensorDataEncoder::MakePayload(
-    std::uint8_t sensorType, std::uint16_t value, std::uint16_t shortId) {
+    std::uint8_t sensorType, int value, std::uint16_t shortId) {
     std::array<std::uint8_t, PAYLOAD_LEN> out{};
     PutLe<2>(out.data(), shortId);
     out[2] = sensorType;
-    PutLe<2>(out.data() + 3, value);
+    PutLe<2>(out.data() + 3, FieldValue(value));
     return out;
 }
 
-std::vector<std::uint8_t> UdpSensorDataEncoder::EncodeSensorData(std::uint8_t sensorType,
-                                                                 std::uint16_t value,
+std::vector<std::uint8_t> UdpSensorDataEncoder::EncodeSensorData(std::uint8_t sensorType, int value,
                                                                  std::uint16_t shortId, bool isFake,
                                                                  std::int64_t unixSeconds) {
     const auto header = MakeHeader(isFake, unixSeconds);
@@ -46,11 +47,14 @@ std::vector<std::uint8_t> UdpSensorDataEncoder::EncodeSensorData(std::uint8_t se
     return out;
 }
 
-std::vector<std::uint8_t> UdpSensorDataEncoder::EncodeSensorData(std::uint8_t sensorType,
-                                                                 std::uint16_t value,
+std::vector<std::uint8_t> UdpSensorDataEncoder::EncodeSensorData(std::uint8_t sensorType, int value,
                                                                  std::uint16_t shortId,
                                                                  bool isFake) {
     return EncodeSensorData(sensorType, value, shortId, isFake, NolviUtils::GetTimestamp());
+}
+
+std::uint16_t UdpSensorDataEncoder::FieldValue(int value) {
+    return static_cast<std::uint16_t>(std::clamp(value, 0, 0xFFFF));
 }
 
 std::vector<std::uint8_t> UdpSensorDataEncoder::GetKeepAlivePacket() {

@@ -25,18 +25,21 @@ public:
     static constexpr std::uint8_t kCadence = 122;
     static constexpr std::uint8_t kHeartRate = 120;
 
-    static std::vector<std::uint8_t> EncodeSensorData(std::uint8_t sensorType, std::uint16_t value,
+    static std::vector<std::uint8_t> EncodeSensorData(std::uint8_t sensorType, int value,
                                                       std::uint16_t shortId, bool isFake);
     // The same at a given Unix second.
-    static std::vector<std::uint8_t> EncodeSensorData(std::uint8_t sensorType, std::uint16_t value,
+    static std::vector<std::uint8_t> EncodeSensorData(std::uint8_t sensorType, int value,
                                                       std::uint16_t shortId, bool isFake,
                                                       std::int64_t unixSeconds);
     static std::array<std::uint8_t, HEADER_LEN> MakeHeader(bool isFake);
     static std::array<std::uint8_t, HEADER_LEN> MakeHeader(bool isFake, std::int64_t unixSeconds);
-    static std::array<std::uint8_t, PAYLOAD_LEN> MakePayload(std::uint8_t sensorType,
-                                                             std::uint16_t value,
+    static std::array<std::uint8_t, PAYLOAD_LEN> MakePayload(std::uint8_t sensorType, int value,
                                                              std::uint16_t shortId);
     static std::vector<std::uint8_t> GetKeepAlivePacket();
+
+    // A value as its unsigned 16-bit field holds it: below 0 is 0 (back-pedalling, a zero
+    // offset) and above the top is the top, never wrapped (-3 W would read 65533 W).
+    static std::uint16_t FieldValue(int value);
 
     // Milliseconds of the whole Unix second: the seconds are widened before the product, so it
     // cannot overflow.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sensors/Profiles.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi::ftms {
@@ -78,7 +79,7 @@ IndoorBikeRecord ParseIndoorBikeData(SensorBytes bytes) {
     if (out.hasPower) {
         const auto watts = Read16(bytes, at);
         if (!watts) return out;
-        out.power = static_cast<std::int16_t>(static_cast<std::uint16_t>(*watts));
+        out.power = profiles::NonNegativePower(static_cast<std::uint16_t>(*watts));
         at += 2;
     }
     // Behind the power only the elapsed time is kept; the rest is stepped over.

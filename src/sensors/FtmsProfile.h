@@ -59,7 +59,7 @@ struct IndoorBikeRecord {
     std::optional<int> speed;          // 0.01 km/h
     std::optional<int> cadence;        // rpm, rounded half to even from 0.5 rpm units
     std::optional<int> totalDistance;  // metres
-    std::optional<int> power;          // signed watts
+    std::optional<int> power;          // watts; below 0 reads 0
     std::optional<int> elapsedTime;    // seconds
     bool complete = false;             // every field the flags announce was there
 };

@@ -1,5 +1,7 @@
 #include "sensors/Profiles.h"
 
+#include <algorithm>
+
 #include "sensors/SensorManager.h"
 
 namespace nolvi::profiles {
@@ -14,6 +16,12 @@ std::optional<Revolutions> ReadRevolutions(SensorBytes bytes, int countBits, int
 }
 
 }  // namespace
+
+int NonNegativePower(std::uint16_t raw) {
+    // Back-pedalling or a zero offset sends a signed value below 0; no rider makes negative
+    // watts, and the road server's field has no sign.
+    return std::max(0, static_cast<int>(static_cast<std::int16_t>(raw)));
+}
 
 std::string PlatformUUID(const std::string& shortUUID) {
     return SensorManager::FullUUID(shortUUID);
@@ -37,7 +45,7 @@ CyclingPowerRecord ParseCyclingPower(SensorBytes bytes) {
     out.hasCrank = (*flags & kCpCrankData) != 0;
     const auto raw = SensorManager::ReadField(bytes, 16, 2);
     if (!raw) return out;
-    out.power = static_cast<std::int16_t>(static_cast<std::uint16_t>(*raw));
+    out.power = NonNegativePower(static_cast<std::uint16_t>(*raw));
     int offset = 4;
     if (*flags & kCpPedalBalance) offset += 1;
     if (*flags & kCpAccumulatedTorque) offset += 2;

@@ -61,7 +61,7 @@ struct HeartRateRecord {
 
 struct CyclingPowerRecord {
     std::optional<std::uint8_t> flags;
-    std::optional<int> power;  // signed watts, as sent (not doubled)
+    std::optional<int> power;  // watts, not doubled; a value below 0 reads 0
     bool hasWheel = false;
     bool hasCrank = false;
     std::optional<Revolutions> crank;  // none when absent or cut off
@@ -81,6 +81,9 @@ struct PowerFeatureRecord {
     std::optional<std::uint32_t> features;  // none: shorter than 32 bits
     bool distributedPower = false;
 };
+
+// A signed 16-bit power field as watts: below 0 is 0.
+int NonNegativePower(std::uint16_t raw);
 
 HeartRateRecord ParseHeartRate(SensorBytes bytes);
 CyclingPowerRecord ParseCyclingPower(SensorBytes bytes);

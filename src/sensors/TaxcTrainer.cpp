@@ -105,7 +105,8 @@ void TaxcTrainer::Read(SensorBytes bytes) {
         return;
     }
     const std::uint8_t status = bytes[kPowerHighAndStatusByte];
-    _power = bytes[kPowerLowByte] + 256 * (status & 0x0F);
+    if (const int watts = bytes[kPowerLowByte] + 256 * (status & 0x0F); watts != kNoPower)
+        _power = watts;
     _cadence = bytes[kCadenceByte];
     _invalid = bytes[kCadenceByte] == 255;
     if (status & kUserConfigRequested) SendUserConfig();

@@ -26,6 +26,8 @@ public:
     static constexpr std::uint8_t kUserConfigPage = 55;
     // Byte 10 of the trainer data page: the trainer asks for the user configuration.
     static constexpr std::uint8_t kUserConfigRequested = 0x40;
+    // The 12-bit power field's "no value": the last power stands.
+    static constexpr int kNoPower = 0xFFF;
     // The largest target whose quarter-watt field still fits 16 bits.
     static constexpr int kMaxTargetPower = 0xFFFF / 4;
 

@@ -97,6 +97,20 @@ TEST(UdpSensorPacket, PowerValueHasTheExactBytes) {
     EXPECT_EQ(fake, expected) << "a simulated value differs only in the type byte";
 }
 
+TEST(UdpSensorPacket, AValueOutsideItsFieldIsHeldNotWrapped) {
+    const struct {
+        int value;
+        unsigned sent;
+    } cases[] = {{-3, 0},        {-1, 0},        {-65536, 0},   {0, 0},
+                 {65535, 65535}, {65536, 65535}, {70000, 65535}};
+    for (const auto& c : cases) {
+        const auto packet = UdpSensorDataEncoder::EncodeSensorData(UdpSensorDataEncoder::kPower,
+                                                                   c.value, 417, false, 0);
+        EXPECT_EQ(Get(packet, 12, 2), c.sent) << c.value;
+        EXPECT_EQ(Get(packet, 9, 2), 417u) << c.value;
+    }
+}
+
 TEST(UdpSensorPacket, TimestampPastThe32BitSecondsDoesNotOverflow) {
     const auto packet = UdpSensorDataEncoder::EncodeSensorData(
         UdpSensorDataEncoder::kHeartRate, 0xFFFF, 0xFFFF, false, 4'000'000'000LL);

@@ -75,13 +75,9 @@ TEST(ProfileParseTest, CyclingPowerOffsetsFollowTheFlags) {
          true,
          Revolutions{10, 16},
          true},
-        {"negative power kept signed",
-         {0x00, 0x00, 0xFF, 0xFF},
-         -1,
-         false,
-         false,
-         std::nullopt,
-         true},
+        {"back-pedalling reads 0", {0x00, 0x00, 0xFD, 0xFF}, 0, false, false, std::nullopt, true},
+        {"the signed top", {0x00, 0x00, 0xFF, 0x7F}, 32767, false, false, std::nullopt, true},
+        {"the signed bottom", {0x00, 0x00, 0x00, 0x80}, 0, false, false, std::nullopt, true},
         {"high flag byte ignored", {0x00, 0x20, 0x10, 0x00}, 16, false, false, std::nullopt, true},
         {"crank cut off keeps power",
          {0x20, 0x00, 0x96, 0x00, 0x64, 0x00, 0x00},
@@ -335,9 +331,14 @@ TEST_F(GenericDrivers, HeartRateIsKeptWhileSilentPowerAndCadenceAreNot) {
     EXPECT_EQ(pm.cadence(), 0);
     EXPECT_EQ(csc.cadence(), 0);
 
-    // Even a value that cannot be parsed shows the sensor is alive; what it lacks is said.
+    // Every value shows its sensor is alive, even one that cannot be parsed; what it lacks is
+    // said.
     testing::LogCapture log;
+    hr.Read(Bytes{0x00, 0x48});
+    csc.Read(Bytes{0x00});
     pm.Read(Bytes{0x20});
+    EXPECT_FALSE(hr.timedOut());
+    EXPECT_FALSE(csc.timedOut());
     EXPECT_FALSE(pm.timedOut());
     EXPECT_EQ(pm.power(), 150);
     EXPECT_TRUE(log.Contains("Generic Power: value 20 is cut short")) << log.lines().size();
@@ -376,8 +377,11 @@ TEST_F(GenericDrivers, PowerReadsTheFeatureFirst) {
     FeatureRead(fake, Bytes{0x00, 0x00, 0x30, 0x00});  // one side of a distributed system
     EXPECT_TRUE(pm.gotPowerFeature);
     EXPECT_EQ(fake.logs, std::vector<std::string>{"power feature read"});
+    pm.Read(Bytes{0x20, 0x00, 0x96, 0x00, 0x64, 0x00, 0x00, 0x04});
+    EXPECT_EQ(pm.power(), 300);
+    // Back-pedalling is no power, doubled or not.
     pm.Read(measurement);
-    EXPECT_EQ(pm.power(), -2);
+    EXPECT_EQ(pm.power(), 0);
 
     // A reconnect parses at once and keeps the crank history.
     pm.Reset();
@@ -445,13 +449,18 @@ TEST(GenericPowerCadenceTest, CadenceRemovalGoesToTheGatewayOncePerChange) {
     ASSERT_TRUE(done);
     done("", Bytes{0, 0, 0, 0});
 
+    // Wheel data alone is not a missing cadence, not even the first time.
+    const Bytes wheelOnly{0x10, 0x00, 0x10, 0x00, 1, 0, 0, 0, 0, 4};
+    pm.Read(wheelOnly);
+    EXPECT_FALSE(pm.cadenceIsInvalid());
+    EXPECT_EQ(removals(), 0);
+
     const Bytes noCadence{0x00, 0x00, 0x10, 0x00};
     pm.Read(noCadence);
     EXPECT_TRUE(pm.cadenceIsInvalid());
     pm.Read(noCadence);
     EXPECT_EQ(removals(), 1);
-    // Wheel data alone is not a missing cadence.
-    pm.Read(Bytes{0x10, 0x00, 0x10, 0x00, 1, 0, 0, 0, 0, 4});
+    pm.Read(wheelOnly);
     EXPECT_EQ(removals(), 1);
 
     // Valid again after a reconnect, then lost again: said again.

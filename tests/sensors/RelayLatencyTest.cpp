@@ -2,7 +2,9 @@
 // reads the latest value four times a second, so at most one tick, whatever the phase.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RegistryFixture.h"
@@ -29,33 +31,65 @@ bool Sent(TestSockets& sockets, int watts) {
     return false;
 }
 
-class RelayLatencyTest : public RegistryFixture {};
+// A connected power meter whose values the app relays to a road it has joined.
+class RelayLatencyTest : public RegistryFixture {
+protected:
+    void SetUp() override {
+        radio.Add(FakeRadio::PowerMeter(kMeter));
+        Scan();
+        Row(kMeter, Full("1818"))->TouchConnect();
+        h.Advance(2);
+        ASSERT_EQ(Row(kMeter, Full("1818"))->state, State::connected);
+        // The first measurement makes the driver read the meter's features.
+        Measure(Power(150));
+        h.Advance(0.5);
+        auto road = std::make_shared<APIDef::RoadInfo>();
+        road->ip = "127.0.0.1";
+        road->udpPort = "5003";
+        road->tcpPort = "5004";
+        road->uuid = "road-1";
+        sm().ConnectToRoad(road);
+        h.Advance(1);
+        ASSERT_TRUE(h.platform().sockets().LastUdp());
+    }
+    void Measure(const std::vector<std::uint8_t>& value) {
+        Notify(kMeter, LowerText(Full("2A63")), value);
+    }
+    // The power values of the sensor packets sent so far, on any socket.
+    std::vector<int> PowerSent() {
+        std::vector<int> out;
+        for (const auto& server : h.platform().sockets().UdpSockets())
+            for (const auto& d : server->sent())
+                if (d.size() == 14 && d[11] == 11) out.push_back(d[12] | (d[13] << 8));
+        return out;
+    }
+};
+
+TEST_F(RelayLatencyTest, BackPedallingReachesTheRoadServerAndTheStatusAsZero) {
+    Measure(Power(120));
+    h.Advance(0.5);
+    ASSERT_FALSE(PowerSent().empty());
+    ASSERT_EQ(PowerSent().back(), 120);
+    // -3 W, as a meter with a zero offset sends it while the rider pedals backwards.
+    Measure({0x00, 0x00, 0xFD, 0xFF});
+    h.Advance(0.5);
+    EXPECT_EQ(PowerSent().back(), 0);
+    const auto sent = PowerSent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 65533), 0);
+    EXPECT_EQ(sm().power, 0);
+    std::string status = sm().statusText;
+    if (status.rfind("scanning...\n", 0) == 0) status.erase(0, 12);
+    EXPECT_EQ(status.rfind("0W ", 0), 0u) << sm().statusText;
+}
 
 TEST_F(RelayLatencyTest, ANotificationLeavesWithinOneRelayTick) {
-    radio.Add(FakeRadio::PowerMeter(kMeter));
-    Scan();
-    Row(kMeter, Full("1818"))->TouchConnect();
-    h.Advance(2);
-    ASSERT_EQ(Row(kMeter, Full("1818"))->state, State::connected);
-    // The first measurement makes the driver read the meter's features.
-    Notify(kMeter, LowerText(Full("2A63")), Power(150));
-    h.Advance(0.5);
-    auto road = std::make_shared<APIDef::RoadInfo>();
-    road->ip = "127.0.0.1";
-    road->udpPort = "5003";
-    road->tcpPort = "5004";
-    road->uuid = "road-1";
-    sm().ConnectToRoad(road);
-    h.Advance(1);
     TestSockets& sockets = h.platform().sockets();
-    ASSERT_TRUE(sockets.LastUdp());
-
     // Notifications at every phase of the relay's tick: 0 to 0.25 s in frame steps.
     double worst = 0;
     for (int phase = 0; phase < 30; ++phase) {
         const int watts = 300 + phase;
         h.Advance(phase * HarnessBase::kFrame);
-        Notify(kMeter, LowerText(Full("2A63")), Power(watts));
+        Measure(Power(watts));
         double waited = 0;
         while (!Sent(sockets, watts) && waited < 1) {
             h.Advance(HarnessBase::kFrame);

@@ -149,6 +149,21 @@ TEST_F(TacxTrainerTest, TrainerDataGivesPowerAndCadenceAndAnswersTheConfiguratio
     EXPECT_FALSE(driver.cadenceIsInvalid());
 }
 
+TEST_F(TacxTrainerTest, ThePowerFieldsNoValueKeepsTheLastPower) {
+    driver.Read(TrainerData(0x01));
+    ASSERT_EQ(driver.power(), 300);
+    // 0xFFF is the field's "no value", not 4095 W; the cadence beside it still counts.
+    Bytes none = TrainerData(0x0F, 0x50);
+    none[9] = 0xFF;
+    driver.Read(none);
+    EXPECT_EQ(driver.power(), 300);
+    EXPECT_EQ(driver.cadence(), 80);
+    // One below it is a power.
+    none[9] = 0xFE;
+    driver.Read(none);
+    EXPECT_EQ(driver.power(), 4094);
+}
+
 TEST_F(TacxTrainerTest, NoRiderNoConfiguration) {
     driver.Read(TrainerData(0x41));
     EXPECT_EQ(driver.power(), 300);
@@ -172,10 +187,11 @@ TEST_F(TacxTrainerTest, OtherPagesAndShortFramesOnlyRestartTheTimeOut) {
     cut.resize(10);
     driver.Read(cut);
     driver.Read(Bytes{0xA4, 0x09});
+    driver.Read(Bytes{0xA4, 0x09, 0x4E, 0x05});  // ends right before the page number
     EXPECT_EQ(driver.power(), 300);
     EXPECT_EQ(driver.cadence(), 90);
     EXPECT_TRUE(Writes().empty());
-    EXPECT_EQ(h.CountLogged("cut short"), 2);
+    EXPECT_EQ(h.CountLogged("cut short"), 3);
 
     h.Advance(10.5);
     EXPECT_EQ(driver.power(), 0);
@@ -193,8 +209,10 @@ TEST_F(TacxTrainerTest, CommandsGoOutOnlyWhileWriteReadyAndTheRegistryIsNotBusy)
     driver.SetTargetPower(200);
     driver.Read(TrainerData(0x41));
     sm().SetBusy(false);
+    driver.readReady(true);
     driver.Reset();
     EXPECT_FALSE(driver.writeReady());
+    EXPECT_FALSE(driver.readReady());
     driver.SetTrainerSlope(1.0f);
     driver.Read(TrainerData(0x41));
     EXPECT_TRUE(Writes().empty());
@@ -297,11 +315,12 @@ TEST_F(KineticTrainerTest, EachCommandCarriesAFreshSaltAndTheRidersWeight) {
     EXPECT_EQ(weightSent(), 6500);
 }
 
-TEST(KineticCommandTest, TheDefaultSaltVaries) {
+TEST(KineticCommandTest, TheDefaultSaltTakesEveryByte) {
     Kinetic fresh;
     std::set<int> salts;
-    for (int i = 0; i < 64; ++i) salts.insert(fresh.salt());
-    EXPECT_GT(salts.size(), 8u);
+    // 20000 draws miss one of 256 values with a chance below 1e-30.
+    for (int i = 0; i < 20000; ++i) salts.insert(fresh.salt());
+    EXPECT_EQ(salts.size(), 256u);
 }
 
 TEST_F(KineticTrainerTest, CommandsWaitForWriteReadyAndAQuietRegistry) {
@@ -435,6 +454,34 @@ TEST_F(InRideTest, PowerAndCadenceFromThePacket) {
     for (const auto& p :
          {Packet(0x00, 6671, 0, 8000, 10, 100, 0), Packet(0x00, 8000, 10, 6671, 0, 100, 0)})
         EXPECT_FALSE(InRide::Evaluate(InRide::Fields(p)).coasting);
+}
+
+TEST(InRideEvaluateTest, CoastingStartsAboveEachUnitsLimit) {
+    // e just above and just below 200 (standard unit) and 20 (pro unit at 5.0 s).
+    const struct {
+        const char* what;
+        std::uint32_t t1;
+        std::uint8_t n1;
+        std::uint32_t t2;
+        std::uint8_t n2;
+        std::uint32_t spindown;
+        bool pro, coasting;
+    } cases[] = {
+        {"standard, e 200.2", 6001, 2, 2715, 1, 57344, false, true},
+        {"standard, e 199.6", 6000, 2, 2715, 1, 57344, false, false},
+        {"pro, e 20.9", 6000, 1, 5809, 1, 163840, true, true},
+        {"pro, e 19.8", 6000, 1, 5814, 1, 163840, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto r =
+            InRide::Evaluate(InRide::Fields(Packet(0x00, c.t1, c.n1, c.t2, c.n2, 100, c.spindown)));
+        EXPECT_EQ(r.pro, c.pro) << c.what;
+        EXPECT_EQ(r.coasting, c.coasting) << c.what;
+        if (c.coasting)
+            EXPECT_EQ(r.power, 0) << c.what;
+        else
+            EXPECT_GT(r.power, 0) << c.what;
+    }
 }
 
 TEST_F(InRideTest, ACadenceAbove254IsInvalidUntilAValidOne) {

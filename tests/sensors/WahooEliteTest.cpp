@@ -213,6 +213,14 @@ TEST_F(VendorTrainers, WahooContract) {
     EXPECT_EQ(e.SubscribeCharacteristic(), Full("2A63"));
     EXPECT_EQ(e.WriteCharacteristic(), "347B0010-7635-408B-8918-8FF3949CE592");
     EXPECT_FALSE(e.SubscribeToWrite());
+
+    for (ISensor* s : std::initializer_list<ISensor*>{&w, &e}) {
+        s->readReady(true);
+        s->writeReady(true);
+        s->Reset();
+        EXPECT_FALSE(s->readReady()) << s->name();
+        EXPECT_FALSE(s->writeReady()) << s->name();
+    }
 }
 
 TEST_F(VendorTrainers, WahooSendsThreeGradesThenTheSimulationModeAcrossResets) {
@@ -380,9 +388,9 @@ TEST_F(VendorTrainers, WahooCadenceIsNoneWithoutCrankDataAndSaidOnce) {
     w.Reset();
     w.Read(kNoCrank);
     EXPECT_EQ(rec.removals, 2);
-    // Power FF FF is -1 W.
+    // Power FF FF (-1 W, back-pedalling) is no power.
     w.Read(Bytes{0x00, 0x00, 0xFF, 0xFF});
-    EXPECT_EQ(w.power(), -1);
+    EXPECT_EQ(w.power(), 0);
     // Silent for more than 10 s: zeros.
     h.Advance(10.5);
     EXPECT_EQ(w.power(), 0);
