@@ -302,6 +302,7 @@ TEST_F(RoadsPageTest, ResumeRideSendsTheStoredPoint) {
 
 TEST_F(RoadsPageTest, ResumeWithoutARoadDoesNothing) {
     ConnectScreenApp();
+    PageManager::instance->CatXRiding->loadRequest = false;  // registration's awaited status
     const auto connects = Sent("control_connect").size();
     page().resumeRoadUUID = "";
     page().ResumeRide();
