@@ -229,10 +229,7 @@ std::string NolviUtils::ToUpper(std::string_view utf8) {
             ++i;
             continue;
         }
-        if (c == 0xDF)
-            out += "SS";  // sharp s has no single upper-case letter in common use
-        else
-            AppendUtf8(out, UpperOf(c));
+        AppendUtf8(out, UpperOf(c));  // sharp s stays: it has no upper case in common use
         i += len;
     }
     return out;

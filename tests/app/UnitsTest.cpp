@@ -150,7 +150,7 @@ TEST_F(UnitsTest, LabelsUpperCaseEveryLetter) {
         {"Zürich", "ZÜRICH"},
         {"côte d'azur 2", "CÔTE D'AZUR 2"},
         {"Łódź żółć", "ŁÓDŹ ŻÓŁĆ"},
-        {"straße", "STRASSE"},
+        {"straße", "STRAßE"},
         {"ÿ ı ĳ ŉ ĸ", "Ÿ I Ĳ ŉ ĸ"},
         {"αθήνα σοφός", "ΑΘΉΝΑ ΣΟΦΌΣ"},
         {"москва ёж", "МОСКВА ЁЖ"},

@@ -537,6 +537,8 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     EXPECT_EQ(Label("Cadence"), "-");
     EXPECT_EQ(Label("Slope"), "0%");
     EXPECT_EQ(settings().GetFloat("trainerintensity", 0), 100) << "stored when missing";
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "INSTANT") << "nothing stored";
+    EXPECT_EQ(SensorManager::powerSmooth, 0);
 
     // A Screen App heart-rate sensor shows the report's text outside riding mode ...
     MyRiderValuesSource() = [] { return std::optional<RiderValues>(RiderValues{141, 0, 87}); };
@@ -635,6 +637,49 @@ TEST_F(RidingModeTest, AScreenAppRideStartedWithoutThePhoneIsEnteredAndKept) {
     }
     // The early offsets lose the race to the registry's count, the late ones do not.
     EXPECT_EQ(recovered, 4);
+}
+
+// Leaving a ride asks the road server to end it, once both links are up; with its riding-mode
+// check it sends nothing outside riding mode.
+TEST_F(RidingModeTest, LeavingARideSendsTheEndToTheRoadServer) {
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}));
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    h.StepFrames(2);
+    const auto stops = [&] {
+        int n = 0;
+        for (const auto& s : h.platform().sockets().WebSockets())
+            if (s != gatewaySocket)
+                for (const auto& f : s->sent())
+                    n += f.data.find("\"stop_client\"") != std::string::npos;
+        return n;
+    };
+    riding().ridingModeEnabled = false;
+    riding().LeaveRide(true);
+    h.Advance(0.5);
+    EXPECT_EQ(stops(), 0);
+    EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
+    riding().ridingModeEnabled = true;
+    riding().LeaveRide(true);
+    h.Advance(0.5);
+    EXPECT_EQ(stops(), 1);
+    EXPECT_TRUE(riding().leaveRideRequested);
+    // No answer: retried from 10 s every 3 s, five times, then the ride is left.
+    const auto run = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            KeepRoadAlive();
+            h.Advance(1.0);
+        }
+    };
+    run(10);
+    EXPECT_EQ(stops(), 2);
+    run(12);
+    EXPECT_EQ(stops(), 6);
+    EXPECT_TRUE(riding().ridingModeEnabled);
+    run(3);
+    EXPECT_FALSE(riding().ridingModeEnabled);
+    EXPECT_FALSE(riding().leaveRideRequested);
+    EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
 }
 
 // The remembered Screen App registering again (a restart, a new PIN): its next riding status

@@ -16,6 +16,7 @@ TEST_F(RoadsPageTest, ShowsTheAskedRoadOnceTheListArrives) {
     EXPECT_EQ(page().nameLabel->text, "SECOND ROAD");
     EXPECT_NE(page().selectedRoadInfo_lenghtLabel->text.find("12.3"), std::string::npos);
     EXPECT_EQ(page().selectedRoadInfo_gradeLabel->text, "3% AVG");
+    EXPECT_EQ(page().selectedRoadInfo_elevationLabel->text, "678 m");
     EXPECT_EQ(page().selectedRoadInfo_ridersLabel->text, "3 RIDERS");
     EXPECT_EQ(page().infoLabel->text, "Rolling hills by the sea.");
     // The first landmark is chosen, and the Screen App shows the road and flies to it.
@@ -127,6 +128,10 @@ TEST_F(RoadsPageTest, RidersListShowsTenRowsAndTwentySlots) {
         if (auto n = slot.lock(); n && n->ActiveSelf()) ++shown;
     EXPECT_EQ(shown, 20);
     EXPECT_EQ(page().ridersName[19]->text, "Rider 19");
+    EXPECT_EQ(page().ridersFlag[19]->sprite, "FlagIcons/flag_de");
+    page().ShowDetails();
+    EXPECT_TRUE(page().detailArea.lock()->ActiveSelf());
+    EXPECT_FALSE(page().ridersArea.lock()->ActiveSelf());
 }
 
 TEST_F(RoadsPageTest, LandmarkReplyAfterSwitchingListsIsIgnored) {
@@ -184,6 +189,7 @@ TEST_F(RoadsPageTest, StartWithoutScreenAppOffersHelp) {
     EXPECT_EQ(h.TextOf(std::string(kPopup) + "/Title"), "No Screen app");
     EXPECT_EQ(PopupMessage(), "Please make sure the screen app is running.");
     EXPECT_TRUE(StartEnabled());  // the rider may try again
+    EXPECT_EQ(Cat5Manager::CheckStartRide(), Cat5Manager::StartCheck::noScreenApp);
     PressPopup("More info ...");
     EXPECT_EQ(h.platform().browser().opened().size(), 1u);
     EXPECT_TRUE(Sent("start_ride").empty());
@@ -232,6 +238,7 @@ TEST_F(RoadsPageTest, StartCheckRefusesWithoutAReadyScreenApp) {
     }
     // A fresh status on the menu starts.
     Report("menu");
+    EXPECT_EQ(Cat5Manager::CheckStartRide(), Cat5Manager::StartCheck::ok);
     h.Advance(14.0);
     PressStart();
     EXPECT_EQ(Sent("start_ride").size(), 1u);
@@ -277,7 +284,9 @@ TEST_F(RoadsPageTest, RestartedServerIsStartedUnderItsNewUuid) {
     roads = json::array();
     PressStart();
     EXPECT_EQ(PopupMessage(), "This road server is no longer available.");
+    EXPECT_TRUE(StartEnabled()) << "the rider may try again";
     PressPopup("Ok");
+    EXPECT_FALSE(h.IsShown(kPopup));
     EXPECT_EQ(CurrentPage(), "2-0");
 }
 
@@ -317,8 +326,8 @@ TEST_F(RoadsPageTest, ResumeWithoutARoadDoesNothing) {
 // Counts and sections from the server that are no decimal number count as 0, with a log line.
 TEST_F(RoadsPageTest, NonDecimalCountsAndSectionsAreTakenAsZero) {
     ConnectScreenApp();
-    ridersFail = true;  // keeps the road's own users text
-    roads[0]["users"] = "many";
+    ridersFail = true;                  // keeps the road's own users text
+    roads[0]["users"] = "99999999999";  // out of range
     landmarks["normal"][0]["section"] = "12a";
     Open("srv-a");
     EXPECT_TRUE(h.Logged("road rider count is not a decimal number; taken as 0"));
@@ -353,6 +362,27 @@ TEST_F(RoadsPageTest, SwipesRaiseAndLowerThePanel) {
     h.Drag(path, {-400, -100});
     h.Advance(0.5);
     EXPECT_FALSE(page().panelIsUp);
+    // Another page shown: the gesture is not the roads page's.
+    PageManager::instance->JumpToPage("2", "0");
+    h.Advance(1.0);
+    page().MapSwipe({0, -400});
+    h.Advance(0.5);
+    EXPECT_FALSE(page().panelIsUp);
+}
+
+// The landmarks tab lowers the panel it raised; from another list it raises it again.
+TEST_F(RoadsPageTest, TheLandmarksTabTogglesThePanel) {
+    Open("srv-a");
+    ASSERT_FALSE(page().panelIsUp);
+    page().DisplayLocationPanel(false);
+    EXPECT_TRUE(page().panelIsUp);
+    page().DisplayLocationPanel(false);
+    EXPECT_FALSE(page().panelIsUp);
+    page().DisplayRiderPanel();
+    ASSERT_TRUE(page().panelIsUp);
+    page().DisplayLocationPanel(false);
+    EXPECT_TRUE(page().panelIsUp) << "switched to the landmarks, still up";
+    EXPECT_EQ(page().currentElevPage, 0);
 }
 
 // Races and group rides (every type above 0) share the race node file.
