@@ -299,6 +299,10 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "");
     EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
     EXPECT_EQ(riding().latestRideId, std::optional<std::string>("r1"));
+    // The ride's own elements are put back for the next entry, not only hidden with the area.
+    EXPECT_FALSE(riding().rideControls.lock()->ActiveSelf());
+    EXPECT_FALSE(riding().turnAroundButton.lock()->ActiveSelf());
+    EXPECT_TRUE(riding().blockerLabel.lock()->ActiveSelf());
 }
 
 // A camera tap goes out with the Screen App's next report; taps while one waits are not sent,
