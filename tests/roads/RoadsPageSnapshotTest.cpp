@@ -11,10 +11,10 @@
 #include "backend/LoginManager.h"
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/InputField.h"
-#include "platform/ui/Theme.h"
 #include "ride/RideManager.h"
-#include "roads/RoadsPageFixture.h"
 #include "roads_events/RoadMenuItem.h"
+#include "platform/ui/Theme.h"
+#include "roads/RoadsPageFixture.h"
 
 namespace nolvi::testing {
 namespace {
