@@ -42,6 +42,11 @@ public:
     // mm, ss; other characters are copied. Fractions are kept to the millisecond. An instant
     // outside the years 1 to 9999 (or not a number) gives an empty text.
     static std::string FormatLocal(double utcTimeStamp, std::string_view pattern);
+
+    // A label's text in upper case, for the letters of the Latin, Greek and Cyrillic scripts
+    // (names of roads and riders are UTF-8 and not only ASCII). Other characters, and bytes that
+    // are no UTF-8, are copied unchanged.
+    static std::string ToUpper(std::string_view utf8);
 };
 
 }  // namespace nolvi

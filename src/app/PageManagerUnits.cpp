@@ -1,9 +1,11 @@
 #include "app/PageManagerUnits.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "app/App.h"
 
@@ -37,6 +39,27 @@ std::string ShortestGeneral(float value) {
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general);
     return std::string(buf, res.ptr);
 }
+
+// The officially assigned ISO 3166-1 alpha-2 country codes, sorted. Only these have a flag:
+// any other pair of letters is no country and would draw two boxed letters.
+constexpr std::array<std::string_view, 249> kCountryCodes = {
+    "ad", "ae", "af", "ag", "ai", "al", "am", "ao", "aq", "ar", "as", "at", "au", "aw", "ax", "az",
+    "ba", "bb", "bd", "be", "bf", "bg", "bh", "bi", "bj", "bl", "bm", "bn", "bo", "bq", "br", "bs",
+    "bt", "bv", "bw", "by", "bz", "ca", "cc", "cd", "cf", "cg", "ch", "ci", "ck", "cl", "cm", "cn",
+    "co", "cr", "cu", "cv", "cw", "cx", "cy", "cz", "de", "dj", "dk", "dm", "do", "dz", "ec", "ee",
+    "eg", "eh", "er", "es", "et", "fi", "fj", "fk", "fm", "fo", "fr", "ga", "gb", "gd", "ge", "gf",
+    "gg", "gh", "gi", "gl", "gm", "gn", "gp", "gq", "gr", "gs", "gt", "gu", "gw", "gy", "hk", "hm",
+    "hn", "hr", "ht", "hu", "id", "ie", "il", "im", "in", "io", "iq", "ir", "is", "it", "je", "jm",
+    "jo", "jp", "ke", "kg", "kh", "ki", "km", "kn", "kp", "kr", "kw", "ky", "kz", "la", "lb", "lc",
+    "li", "lk", "lr", "ls", "lt", "lu", "lv", "ly", "ma", "mc", "md", "me", "mf", "mg", "mh", "mk",
+    "ml", "mm", "mn", "mo", "mp", "mq", "mr", "ms", "mt", "mu", "mv", "mw", "mx", "my", "mz", "na",
+    "nc", "ne", "nf", "ng", "ni", "nl", "no", "np", "nr", "nu", "nz", "om", "pa", "pe", "pf", "pg",
+    "ph", "pk", "pl", "pm", "pn", "pr", "ps", "pt", "pw", "py", "qa", "re", "ro", "rs", "ru", "rw",
+    "sa", "sb", "sc", "sd", "se", "sg", "sh", "si", "sj", "sk", "sl", "sm", "sn", "so", "sr", "ss",
+    "st", "sv", "sx", "sy", "sz", "tc", "td", "tf", "tg", "th", "tj", "tk", "tl", "tm", "tn", "to",
+    "tr", "tt", "tv", "tw", "tz", "ua", "ug", "um", "us", "uy", "uz", "va", "vc", "ve", "vg", "vi",
+    "vn", "vu", "wf", "ws", "ye", "yt", "za", "zm", "zw",
+};
 
 }  // namespace
 
@@ -157,7 +180,7 @@ std::string PageManagerUnits::GetImperialHeightStringFromCM(float val) {
 }
 
 std::optional<std::string> PageManagerUnits::GetFlagSprite(const std::string& countryCode) {
-    if (countryCode.size() < 2 || countryCode.size() > 3) return std::nullopt;
+    if (countryCode.size() != 2) return std::nullopt;
     std::string lower;
     for (char c : countryCode) {
         if (c >= 'A' && c <= 'Z') {
@@ -168,6 +191,7 @@ std::optional<std::string> PageManagerUnits::GetFlagSprite(const std::string& co
             return std::nullopt;
         }
     }
+    if (!std::binary_search(kCountryCodes.begin(), kCountryCodes.end(), lower)) return std::nullopt;
     return FLAGS_PATH + lower;
 }
 

@@ -33,8 +33,9 @@ public:
     // 5' 11", whatever the flag.
     static std::string GetImperialHeightStringFromCM(float val);
 
-    // The flag picture of a country code: FLAGS_PATH and the code in lower case. Codes come
-    // from the server, so only two or three ASCII letters make a resource name.
+    // The flag picture of a country code: FLAGS_PATH and the code in lower case. Only an
+    // assigned ISO 3166-1 alpha-2 code (either case) has one; a code from the server that is
+    // no country gets none.
     static std::optional<std::string> GetFlagSprite(const std::string& countryCode);
 
     // Fixed-point text of a single-precision value; shared by the operations above.

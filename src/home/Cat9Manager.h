@@ -10,6 +10,8 @@ class Cat9Manager : public Component {
 public:
     // The category's pages, one entry each (its scene file holds the table).
     static const PageTable& Table();
+    // The intensity the workout graph was last sent with; the Screen App asks for it again.
+    float currentGraphFTP = 1;
 };
 
 }  // namespace nolvi

@@ -6,6 +6,7 @@
 #include "app/PageManager.h"
 #include "backend/APIManager.h"
 #include "backend/LoginManager.h"
+#include "home/Cat9Manager.h"
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
 #include "platform/HttpExchange.h"
@@ -25,6 +26,7 @@ constexpr std::int64_t kKeepAliveMs = 10000;
 constexpr double kKeepAlivePeriod = 5.0;  // s
 constexpr double kWaitPoll = 1.0;         // s between the start/end wait's checks
 constexpr double kMenuSettle = 2.0;       // s after the Screen App is seen on its menu
+constexpr float kGraphFtpDelay = 0.5;     // s from a re-sent "workout_details" to its graph FTP
 
 constexpr std::array<const char*, 9> kCameraNames = {"FirstPerson", "ThirdPerson", "Orbit",
                                                      "TVMotorbike", "DroneFollow", "VR",
@@ -349,7 +351,14 @@ void MobileGateway::HandleRequestPacket(const std::string& requestType,
             if (!latestNavPacket) return;
             SendPacket(*latestNavPacket);
             // After "workout_details" the Screen App also wants the graph FTP the workouts
-            // page shows; that page keeps none yet, so nothing follows.
+            // page shows.
+            if (latestNavCommand == "workout_details")
+                WaitAndDoCo(kGraphFtpDelay, [] {
+                    PageManager* pm = Pages();
+                    Cat9Manager* workouts = pm ? pm->Cat9Manager.Get() : nullptr;
+                    if (MobileGateway* gateway = MobileGateway::instance)
+                        gateway->GraphFTPChange(workouts ? workouts->currentGraphFTP : 1.f);
+                });
             return;
         }
         case C::back_to_menu: {
@@ -359,6 +368,8 @@ void MobileGateway::HandleRequestPacket(const std::string& requestType,
                 riding->DisableRidingMode();
                 return;
             }
+            // No ride to wait for any more.
+            if (riding) riding->loadRequest = false;
             if (PageManager* pm = Pages()) pm->JumpToPage("2", "0");
             return;
         }
@@ -412,8 +423,8 @@ Routine MobileGateway::WaitForLoading(std::string roadUUID, int section, bool re
             if (!isLoading) co_return;
             StartRide(roadUUID, section, reversed, rideWith, spectate, workoutId);
         } else if (workoutId.empty()) {
-            // The roads page has no start action of its own yet to ride the next road.
-            Log::Info("MobileGateway: the Screen App is on its menu after the end of the ride");
+            // The ride was ended to start the road chosen on the roads page.
+            if (Cat5Manager* roads = Roads()) roads->OnStartRideButtonClick();
         }
         co_return;
     }

@@ -114,9 +114,7 @@ void ScreenManager::ReceivedClientStatus(
 
     const MobileGateway* gateway = MobileGateway::instance;
     const CatXRiding* riding = Riding();
-    // The riding page has no load request of its own yet: a start in flight shows as the
-    // gateway's wait.
-    const bool loadRequest = false;
+    const bool loadRequest = riding && riding->loadRequest;
     const bool mismatch = p.riding && !loadRequest && !(gateway && gateway->isLoading) &&
                           !(riding && riding->ridingModeEnabled);
     if (!mismatch) {
@@ -125,7 +123,9 @@ void ScreenManager::ReceivedClientStatus(
     }
     if (wait.Running()) return;
     if (++errorNr < 2) return;
-    Log::Info("-------Leave the current ride or reconnect:  - " + p.ride_id);
+    Log::Info("-------Leave the current ride or reconnect: " +
+              (riding && riding->latestRideId ? *riding->latestRideId : std::string()) + " - " +
+              p.ride_id);
     wait = StartCoroutine(Recovery(), "Recovery");
 }
 
@@ -136,9 +136,11 @@ Routine ScreenManager::Recovery() {
     if (!me) co_return;
     CatXRiding* riding = Riding();
     if (riding && riding->ridingModeEnabled) {
-        // The phone caught up with the ride meanwhile: it leaves it, so the Screen App and
-        // the phone start over together.
-        riding->DisableRidingMode();
+        // The phone caught up with the ride meanwhile: it leaves it through the road server,
+        // so the two start over together. The ride was not the rider's to end, so when the
+        // Screen App keeps riding it the phone follows it again.
+        riding->latestRideId.reset();
+        riding->LeaveRide(false);
         co_await MobileGateway::WaitAndDo(kRecoveryWait, [] {});
         if (!(me = self.Get())) co_return;
     }
@@ -180,8 +182,10 @@ void ScreenManager::Register(const MobileGateway::ServerResponses::ClientStatus&
         PageManager* pm = PageManager::instance;
         MAPage* shown =
             pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
-        if (pairing && shown && shown == pairing->homePage.Get()) pairing->OpenCat1();
-        // Otherwise the riding page would take a load request here; it has none yet.
+        if (pairing && shown && shown == pairing->homePage.Get())
+            pairing->OpenCat1();
+        else if (CatXRiding* riding = Riding())
+            riding->loadRequest = true;  // the display settings go out at its next riding status
     }
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/MAPage.h"
+#include "app/NolviUtils.h"
 #include "app/PageManager.h"
 #include "app/PageManagerUnits.h"
 #include "app/PageStackManager.h"
@@ -36,6 +37,14 @@ namespace {
 constexpr const char* kDetection = "UpdateRidingMode";
 constexpr const char* kPowerSampling = "AddPower";
 constexpr const char* kRoadRetry = "RetryRoadLookup";
+constexpr const char* kStopSequence = "StopSequence";
+constexpr const char* kRetryEndRide = "RetryEndRide";
+// The end of a ride: the links are checked this often, the first retry waits this long, the
+// later ones this long, and this many retries are made before giving up.
+constexpr double kLinkCheck = 0.25;
+constexpr double kFirstEndRetry = 10;
+constexpr double kEndRetry = 3;
+constexpr int kEndRetries = 5;
 // A failed road lookup is tried again after this long, not at once.
 constexpr double kRoadRetryDelay = 2.0;
 // Behind the road's picture until it loads.
@@ -81,10 +90,8 @@ const Role* SensorOf(const SensorMenuItem* row) {
     return row ? dynamic_cast<const Role*>(row->sensor.get()) : nullptr;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
+std::string Upper(const std::string& text) {
+    return NolviUtils::ToUpper(text);
 }
 
 }  // namespace
@@ -434,6 +441,9 @@ void CatXRiding::DisableRidingMode() {
     if (spectatedToken_) CoreCommunicator::TCP::OnLocalUserSpectated.Remove(*spectatedToken_);
     spectatedToken_.reset();
     if (SensorManager* sensors = SensorManager::instance) sensors->Reset();
+    // The next ride must not start on this ride's riders: its slope, or a rider that now
+    // carries the user's new short id.
+    if (RideManager* rides = RideManager::instance) rides->ForgetRiders();
     StartDetection();
 }
 
@@ -669,9 +679,10 @@ void CatXRiding::Update() {
 
     RideManager* rides = RideManager::instance;
     if (rides && rides->myLatestRiderData) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f%% ", rides->myLatestRiderData->m * 100.0);
-        SetText(slopeLabel, text);
+        // A slight descent reads "0% ", not "-0% ".
+        SetText(slopeLabel, PageManagerUnits::FormatFixed(
+                                static_cast<float>(rides->myLatestRiderData->m * 100.0), 0) +
+                                "% ");
     } else {
         SetText(slopeLabel, "0%");
     }
@@ -696,6 +707,52 @@ void CatXRiding::SetScanMsg(const std::string& msg, bool spinner) {
 
 void CatXRiding::PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo) {
     summary = std::move(summaryRideInfo);
+}
+
+void CatXRiding::LeaveRide(bool checkRidingMode) {
+    if (PageManager* pm = PageManager::instance) pm->Wait(true);
+    StopCoroutine(kStopSequence);
+    StartCoroutine(StopSequence(checkRidingMode), kStopSequence);
+}
+
+Routine CatXRiding::StopSequence(bool checkRidingMode) {
+    // The end goes to the road server, and the gateway must be there for what follows.
+    const auto linksUp = [] {
+        MobileGateway* gateway = Gateway();
+        SensorManager* sensors = SensorManager::instance;
+        return gateway && gateway->IsConnected() && sensors && sensors->TCP &&
+               sensors->TCP->IsConnected();
+    };
+    while (!linksUp()) {
+        // A ride left meanwhile (its road not found, a logout) has nothing left to end.
+        if (!ridingModeEnabled) {
+            Log::Info("CatXRiding: the ride was left before its end could be sent");
+            if (PageManager* pm = PageManager::instance) pm->Wait(false);
+            co_return;
+        }
+        co_await Wait(kLinkCheck);
+    }
+    retryEndRide = 0;
+    if (checkRidingMode && !ridingModeEnabled) {
+        if (PageManager* pm = PageManager::instance) pm->Wait(false);
+        co_return;
+    }
+    SensorManager::instance->TCP->StopClient(false, false);
+    leaveRideRequested = true;
+    Invoke(kRetryEndRide, kFirstEndRetry, [this] { RetryEndRide(); });
+}
+
+void CatXRiding::RetryEndRide() {
+    if (!leaveRideRequested) return;  // answered: the ride was left for the summary
+    if (retryEndRide < kEndRetries) {
+        Log::Info("retrying end ride");
+        if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
+            sensors->TCP->StopClient(false, false);
+        Invoke(kRetryEndRide, kEndRetry, [this] { RetryEndRide(); });
+    } else {
+        LeaveRideTimeOut();
+    }
+    ++retryEndRide;
 }
 
 // The summary page itself comes later; leaving the ride is what the stop answer needs now.

@@ -134,6 +134,12 @@ public:
     std::shared_ptr<APIDef::SummaryRideInfo> summary;
     std::vector<CoreCommunicator::SegmentsTimesPacket::Payload> segmentResultsPayload;
     void PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo);
+    // Ends the ride through the road server (stop_client, retried), which answers with the
+    // summary. With checkRidingMode, nothing is sent unless the page is in riding mode.
+    void LeaveRide(bool checkRidingMode);
+    // One more stop_client while the road server has not answered; after five, gives up.
+    void RetryEndRide();
+    int retryEndRide = 0;
     void LeaveRideTimeOut();
     void StopApps();
     void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
@@ -158,6 +164,7 @@ private:
     void OnRoadLookupFailed(const std::string& uuid);
     void RequestRaceFlags(const std::shared_ptr<APIDef::RoadInfo>& road);
     void StartDetection();
+    Routine StopSequence(bool checkRidingMode);
     // Counts each entry and exit, so a reply to an earlier entry is known as stale.
     std::uint64_t rideGeneration_ = 0;
     std::optional<std::uint64_t> spectatedToken_;

@@ -45,14 +45,18 @@ void RideManager::OnDestroy() {
 
 // The own rider goes too: the next ride, or the next user, must not start with it.
 void RideManager::Reset() {
-    riderList.reset();
-    myLatestRiderData.reset();
-    index_.clear();
-    duplicates_ = false;
+    ForgetRiders();
     focusedRoadInfo.reset();
     ClearRoadCards();
     if (Button* b = rideButton.Get()) b->GetNode().SetActive(false);
     if (Button* b = endRideButton.Get()) b->GetNode().SetActive(false);
+}
+
+void RideManager::ForgetRiders() {
+    riderList.reset();
+    myLatestRiderData.reset();
+    index_.clear();
+    duplicates_ = false;
 }
 
 void RideManager::ClearRoadCards() {

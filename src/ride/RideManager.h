@@ -47,6 +47,8 @@ public:
     // Forgets the riders, the own rider, the focused road and the road cards; hides the ride
     // and end-ride buttons.
     void Reset();
+    // Forgets the riders and the own rider: the ride they belong to is over.
+    void ForgetRiders();
 
     // Logged in: fills the road cards from "roads/started".
     void GetRoads();

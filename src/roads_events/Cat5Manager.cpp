@@ -6,6 +6,7 @@
 
 #include "app/MAPage.h"
 #include "app/MenuButton.h"
+#include "app/NolviUtils.h"
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
 #include "app/SidePanel.h"
@@ -92,12 +93,12 @@ int Cat5Manager::ParseNumber(std::string_view text, std::string_view what) {
     return value;
 }
 
-std::string Cat5Manager::FlyoverText(std::string_view text) {
+std::string Cat5Manager::FlyoverText(std::string_view text, bool upperCase) {
     std::string out;
     out.reserve(text.size());
     for (char c : text)
         if (c != '_') out += c;
-    return AsciiUpper(out);
+    return upperCase ? NolviUtils::ToUpper(out) : out;
 }
 
 Cat5Manager::RoadPtr Cat5Manager::RoadAt(int index) const {
@@ -133,7 +134,12 @@ void Cat5Manager::GetRoads(bool andDisplay) {
     }
     APIManager* api = APIManager::instance;
     if (!api) return;
-    if (roadsCall_) roadsCall_->Cancel();
+    if (roadsCall_) {
+        // A quiet reload must not lose the display a page is waiting for.
+        andDisplay = andDisplay || roadsCallDisplays_;
+        roadsCall_->Cancel();
+    }
+    roadsCallDisplays_ = andDisplay;
     Ref<Cat5Manager> self(this);
     using Roads = std::vector<RoadPtr>;
     roadsCall_ = api->Call<Roads>(
@@ -142,6 +148,7 @@ void Cat5Manager::GetRoads(bool andDisplay) {
             Cat5Manager* me = self.Get();
             if (!me) return;
             me->roadsCall_.reset();
+            me->roadsCallDisplays_ = false;
             me->startedRoads = std::move(roads);
             me->roadsLoaded = true;
             if (andDisplay) {
@@ -151,7 +158,10 @@ void Cat5Manager::GetRoads(bool andDisplay) {
             }
         },
         [self](const std::string& error, const std::string&) {
-            if (Cat5Manager* me = self.Get()) me->roadsCall_.reset();
+            if (Cat5Manager* me = self.Get()) {
+                me->roadsCall_.reset();
+                me->roadsCallDisplays_ = false;
+            }
             Log::Warning("failed to get road info " + error);
         });
 }
@@ -236,13 +246,13 @@ void Cat5Manager::ChangePage(int page) {
              PageManager::GetKMDistanceStringFromMeters(static_cast<float>(road->length), true, 1));
     SetLabel(selectedRoadInfo_elevationLabel, PageManager::GetMeterDistanceStringFromMeters(
                                                   static_cast<float>(road->elevation), true, 0));
-    char grade[32];
-    std::snprintf(grade, sizeof grade, "%.0f", static_cast<double>(road->avg_slope) * 100.0);
-    SetLabel(selectedRoadInfo_gradeLabel, std::string(grade) + "% AVG");
+    // A slight descent reads "0% AVG", not "-0% AVG".
+    SetLabel(selectedRoadInfo_gradeLabel,
+             PageManager::FormatFixed(static_cast<float>(road->avg_slope * 100.0), 0) + "% AVG");
     SetLabel(infoLabel, road->description);
     if (ScrollRect* scroll = infoScrollView.Get()) scroll->SetVerticalNormalizedPosition(1);
     SetLabel(selectedRoadInfo_ridersLabel, road->users + " RIDERS");
-    SetLabel(nameLabel, AsciiUpper(road->label));
+    SetLabel(nameLabel, NolviUtils::ToUpper(road->label));
     if (Image* f = flag.Get()) {
         auto sprite = road->country ? PageManager::GetFlagSprite(road->country->code1)
                                     : std::optional<std::string>();
@@ -506,19 +516,19 @@ void Cat5Manager::SetStartButton(LocationMenuItem* menuItem) {
             const auto& s = menuItem->segment;
             const int lead = s ? s->start_distance : 0;
             startSection = std::max(0, startSection - lead);
-            SetLabel(startbuttonLabel1, "RIDE " + AsciiUpper(s ? s->name : ""));
+            SetLabel(startbuttonLabel1, "RIDE " + NolviUtils::ToUpper(s ? s->name : ""));
             if (s)
                 param = "segment_" + std::to_string(s->start) + "_" + std::to_string(s->end) + "_" +
-                        reversed + "_" + FlyoverText(s->name) + "_" + FlyoverText(s->road_id) +
-                        "_" + std::to_string(s->id) + "_" + number;
+                        reversed + "_" + FlyoverText(s->name) + "_" +
+                        FlyoverText(s->road_id, false) + "_" + std::to_string(s->id) + "_" + number;
             break;
         }
         case StartLocationType::user: {
             const auto& u = menuItem->user;
-            SetLabel(startbuttonLabel1, "RIDE WITH " + AsciiUpper(u ? u->name : ""));
+            SetLabel(startbuttonLabel1, "RIDE WITH " + NolviUtils::ToUpper(u ? u->name : ""));
             if (u)
                 param = "user_" + std::to_string(startSection) + "_" + reversed + "_" +
-                        FlyoverText(u->name) + "_" + FlyoverText(u->country) + "_" +
+                        FlyoverText(u->name) + "_" + FlyoverText(u->country, false) + "_" +
                         PlainDouble(u->avg_wpk) + "_" + number;
             break;
         }

@@ -149,8 +149,9 @@ public:
 
     // A decimal count or section from a peer; anything else is logged and taken as 0.
     static int ParseNumber(std::string_view text, std::string_view what);
-    // A text of the server put into a "_"-joined parameter: its "_" removed, upper case.
-    static std::string FlyoverText(std::string_view text);
+    // A text of the server put into a "_"-joined parameter: its "_" removed; names also in
+    // upper case, codes and ids as they are.
+    static std::string FlyoverText(std::string_view text, bool upperCase = true);
 
 protected:
     void Start() override;
@@ -173,6 +174,8 @@ private:
 
     // The fetch in flight; a newer one replaces it, so an older list never lands last.
     APIManager::CancelSourcePtr roadsCall_;
+    // The fetch in flight shows a road when it lands; a replacing fetch keeps that duty.
+    bool roadsCallDisplays_ = false;
     // The road asked for before the list was first loaded.
     std::optional<std::string> pendingDisplay_;
     std::optional<Vec2> panelDownPos_;

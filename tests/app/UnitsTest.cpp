@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/NolviUtils.h"
 #include "app/PageManagerUnits.h"
 #include "support/Harness.h"
 
@@ -110,20 +111,62 @@ TEST_F(UnitsTest, HeightForms) {
     }
 }
 
-TEST_F(UnitsTest, FlagSpritesTakeOnlyTwoOrThreeLetters) {
+TEST_F(UnitsTest, FlagSpritesOnlyForAssignedCountryCodes) {
     struct Case {
         const char* code;
         std::optional<std::string> sprite;
     };
     const Case cases[] = {
-        {"fr", "FlagIcons/flag_fr"},   {"FR", "FlagIcons/flag_fr"}, {"Gb", "FlagIcons/flag_gb"},
-        {"usa", "FlagIcons/flag_usa"}, {"", std::nullopt},          {"f", std::nullopt},
-        {"abcd", std::nullopt},        {"../x", std::nullopt},      {"f/", std::nullopt},
-        {"f1", std::nullopt},          {"d\xC3\xA9", std::nullopt},  // "dé": not ASCII
+        {"fr", "FlagIcons/flag_fr"},
+        {"FR", "FlagIcons/flag_fr"},
+        {"Gb", "FlagIcons/flag_gb"},
+        {"ZW", "FlagIcons/flag_zw"},
+        {"ad", "FlagIcons/flag_ad"},
+        {"ax", "FlagIcons/flag_ax"},
+        // Letters that name no country: unassigned, reserved, user-assigned or three long.
+        {"zz", std::nullopt},
+        {"aaa", std::nullopt},
+        {"usa", std::nullopt},
+        {"uk", std::nullopt},
+        {"aa", std::nullopt},
+        {"xk", std::nullopt},
+        {"zx", std::nullopt},
+        {"", std::nullopt},
+        {"f", std::nullopt},
+        {"abcd", std::nullopt},
+        {"../x", std::nullopt},
+        {"f/", std::nullopt},
+        {"f1", std::nullopt},
+        {"d\xC3\xA9", std::nullopt},  // "dé": not ASCII
         {"fr\n", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(U::GetFlagSprite(c.code), c.sprite) << c.code;
     EXPECT_EQ(U::FLAGS_PATH, "FlagIcons/flag_");
+}
+
+// Labels are upper-cased in every script riders' and roads' names come in.
+TEST_F(UnitsTest, LabelsUpperCaseEveryLetter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Zürich", "ZÜRICH"},
+        {"côte d'azur 2", "CÔTE D'AZUR 2"},
+        {"Łódź żółć", "ŁÓDŹ ŻÓŁĆ"},
+        {"straße", "STRAßE"},
+        {"ÿ ı ĳ ŉ ĸ", "Ÿ I Ĳ ŉ ĸ"},
+        {"αθήνα σοφός", "ΑΘΉΝΑ ΣΟΦΌΣ"},
+        {"москва ёж", "МОСКВА ЁЖ"},
+        {"hà nội", "HÀ NỘI"},
+        {"already UPPER", "ALREADY UPPER"},
+        {"東京 🚴", "東京 🚴"},
+        // Bytes that are no UTF-8 pass unchanged, the letters around them are upper-cased.
+        {"a\xC3"
+         "b\xFF"
+         "c\xC0\xAF",
+         "A\xC3"
+         "B\xFF"
+         "C\xC0\xAF"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(NolviUtils::ToUpper(in), out) << in;
 }
 
 }  // namespace

@@ -286,6 +286,13 @@ TEST_F(ScreenRegistryTest, RideMismatchCountsWaitsAndRecovers) {
     // A ride the phone has already left: its detection does not follow it again.
     riding.latestRideId = "ride-1";
     ASSERT_FALSE(riding.ridingModeEnabled);
+    // Registering the remembered Screen App awaits its riding status; a load request is no
+    // mismatch.
+    EXPECT_TRUE(riding.loadRequest);
+    Report("sA", "Windows", 8000, true);
+    Report("sA", "Windows", 8000, true);
+    EXPECT_EQ(screens().errorNr, 0);
+    riding.loadRequest = false;  // no ride is awaited any more
 
     // A status without the mismatch resets the count.
     Report("sA", "Windows", 8000, true);
@@ -310,18 +317,21 @@ TEST_F(ScreenRegistryTest, RideMismatchCountsWaitsAndRecovers) {
     Report("sA", "Windows", 8000, true);
     EXPECT_EQ(screens().errorNr, 1);
 
-    // The phone entered riding mode during the wait: it leaves that ride, and 3 s later the
-    // recovery ends.
+    // The phone entered riding mode during the wait: it leaves that ride through the road
+    // server (the wait overlay shows while the end goes out), may follow the ride again, and
+    // 3 s later the recovery ends.
     Report("sA", "Windows", 8000, true);
     ASSERT_TRUE(screens().wait.Running());
     riding.ridingModeEnabled = true;
     h.Advance(3.0);
-    EXPECT_FALSE(riding.ridingModeEnabled);
+    EXPECT_TRUE(h.IsShown("MobileAPP/WaitScreen"));
+    EXPECT_FALSE(riding.latestRideId.has_value());
     EXPECT_TRUE(screens().wait.Running());
     EXPECT_EQ(screens().errorNr, 2);
     h.Advance(3.0);
     EXPECT_FALSE(screens().wait.Running());
     EXPECT_EQ(screens().errorNr, 0);
+    riding.DisableRidingMode();
 }
 
 TEST_F(ScreenRegistryTest, NoMismatchWhileTheGatewayWaitsForARide) {

@@ -142,6 +142,16 @@ TEST_F(RideManagerTest, ADuplicatedOwnRiderInAFirstPacketTakesTheLastEntry) {
     EXPECT_EQ(rides().myLatestRiderData->s, 2);
 }
 
+// Only an id of plain decimal digits names a short id, also where duplicates are searched.
+TEST_F(RideManagerTest, AnIdThatIsNoPlainNumberIsNoShortId) {
+    ASSERT_NO_FATAL_FAILURE(ConnectScreenApp());
+    RiderData odd = Rider(0, 9);
+    odd.id = std::to_string(kShortId) + "x";
+    Merge({Rider(kShortId, 1), Rider(7, 70), Rider(7, 71), odd});
+    ASSERT_TRUE(rides().myLatestRiderData.has_value());
+    EXPECT_EQ(rides().myLatestRiderData->s, 1);
+}
+
 TEST_F(RideManagerTest, DisconnectForgetsARiderOnceFromBothLists) {
     ASSERT_NO_FATAL_FAILURE(ConnectScreenApp());
     Merge({Rider(1, 10), Rider(2, 20), Rider(3, 30)});

@@ -6,6 +6,7 @@
 #include "app/MAPage.h"
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
+#include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "link/GatewayFixture.h"
 #include "ride/CatXRiding.h"
@@ -83,6 +84,54 @@ protected:
         return out;
     }
     std::size_t SentCount() { return gatewaySocket->sent().size(); }
+    // A request of the Screen App, relayed by the gateway.
+    void Request(const std::string& name) {
+        gatewaySocket->ServerSend(nlohmann::json{{"type", "request"},
+                                                 {"timestamp", 1700000000},
+                                                 {"request", name},
+                                                 {"payload", nlohmann::json::object()}}
+                                      .dump(),
+                                  true);
+        h.Advance(0.05);
+    }
+    // The road server answers every stop_client it has not answered yet with a summary.
+    int AnswerStops() {
+        int asked = 0;
+        std::shared_ptr<TestWebSocket> last;
+        for (const auto& s : h.platform().sockets().WebSockets()) {
+            if (s == gatewaySocket || s->url().find("7100") == std::string::npos) continue;
+            last = s;
+            for (const auto& f : s->sent())
+                if (f.data.find("\"stop_client\"") != std::string::npos) ++asked;
+        }
+        const int fresh = asked - stopsAnswered_;
+        for (; stopsAnswered_ < asked; ++stopsAnswered_)
+            last->ServerSend(R"({"type":"response","timestamp":1,"request":"stop_client",)"
+                             R"("status":200,"payload":{"summary":{"distance":5000}}})",
+                             true);
+        return fresh;
+    }
+    int stopsAnswered_ = 0;
+    // The joined road server shows it is alive: a ping answer and a rider-data datagram
+    // (of a rider that is not the user).
+    void KeepRoadAlive() {
+        std::shared_ptr<TestWebSocket> road;
+        for (const auto& s : h.platform().sockets().WebSockets())
+            if (s != gatewaySocket && s->url().find("7100") != std::string::npos) road = s;
+        if (!road || road->state() != TestWebSocket::State::Open) return;
+        road->ServerSend(
+            R"({"type":"response","timestamp":1,"request":"ping","status":200,"payload":{}})",
+            true);
+        std::vector<std::uint8_t> datagram(11 + 58, 0);
+        const std::uint64_t stamp = ++udpStamp_;
+        for (int i = 0; i < 8; ++i) datagram[i] = static_cast<std::uint8_t>(stamp >> (8 * i));
+        datagram[8] = 1;  // rider data
+        datagram[9] = 1;  // one rider
+        datagram[11] = 700 & 0xFF;
+        datagram[12] = 700 >> 8;
+        if (auto udp = h.platform().sockets().LastUdp()) udp->Deliver(datagram);
+    }
+    std::uint64_t udpStamp_ = 1000;
 
     // Sockets made after the gateway's: the road server's.
     bool RoadSocketOpened() {
@@ -184,6 +233,7 @@ TEST_F(RidingModeTest, DetectionFollowsTheScreenAppsReports) {
 }
 
 TEST_F(RidingModeTest, AnEndOnItsWayOutIsNotResumed) {
+    riding().loadRequest = false;  // no start pending
     riding().ridingModeEnabled = true;
     riding().latestRideId = "r1";
     gateway().isLoading = true;  // the end waits for the Screen App's menu
@@ -249,6 +299,10 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "");
     EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
     EXPECT_EQ(riding().latestRideId, std::optional<std::string>("r1"));
+    // The ride's own elements are put back for the next entry, not only hidden with the area.
+    EXPECT_FALSE(riding().rideControls.lock()->ActiveSelf());
+    EXPECT_FALSE(riding().turnAroundButton.lock()->ActiveSelf());
+    EXPECT_TRUE(riding().blockerLabel.lock()->ActiveSelf());
 }
 
 // A camera tap goes out with the Screen App's next report; taps while one waits are not sent,
@@ -487,6 +541,8 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     EXPECT_EQ(Label("Cadence"), "-");
     EXPECT_EQ(Label("Slope"), "0%");
     EXPECT_EQ(settings().GetFloat("trainerintensity", 0), 100) << "stored when missing";
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "INSTANT") << "nothing stored";
+    EXPECT_EQ(SensorManager::powerSmooth, 0);
 
     // A Screen App heart-rate sensor shows the report's text outside riding mode ...
     MyRiderValuesSource() = [] { return std::optional<RiderValues>(RiderValues{141, 0, 87}); };
@@ -511,7 +567,240 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     RideManager::instance->SetRiderList(riders);
     h.StepFrames(1);
     EXPECT_EQ(Label("Slope"), "3% ");
+    // A slight descent rounds to no slope, without a sign.
+    for (const auto& [m, text] : {std::pair{-0.004, "0% "}, std::pair{-0.034, "-3% "}}) {
+        riders[0].m = m;
+        RideManager::instance->SetRiderList(riders);
+        h.StepFrames(1);
+        EXPECT_EQ(Label("Slope"), text);
+    }
     riding().ridingModeEnabled = false;
+}
+
+// Logging out ends the ride on the phone: nothing of it may outlive the session.
+TEST_F(RidingModeTest, LoggingOutLeavesRidingMode) {
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}));
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    ASSERT_FALSE(gateway().isLoading);
+    auto* account = h.app().Root().GetComponentInChildren<Cat3Manager>(true);
+    ASSERT_NE(account, nullptr);
+    account->OnAlertLogoutOkClick();
+    h.StepFrames(2);
+    EXPECT_FALSE(riding().ridingModeEnabled);
+    EXPECT_FALSE(riding().IsCurrentlyRiding());
+    EXPECT_EQ(sensors().connectedRoadInfo, nullptr);
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
+}
+
+// A Screen App ride started without the phone, at every point of the phone's 2 s detection
+// cycle: the registry may count the mismatch before the phone notices the ride and then end
+// the phone's first entry through the road server; either way the phone ends up following
+// the ride, and stays in it.
+TEST_F(RidingModeTest, AScreenAppRideStartedWithoutThePhoneIsEnteredAndKept) {
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "zürich")}));
+    const double offsets[] = {0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75};
+    int ride = 0, recovered = 0;
+    // The Screen App reports every second; the road server answers a stop at once.
+    const auto reportFor = [&](double seconds, const std::string& rideId) {
+        for (double t = 0; t < seconds; t += 1.0) {
+            KeepRoadAlive();
+            Report(kRoadUuid, true, rideId);
+            for (int i = 0; i < 10; ++i) {
+                AnswerStops();
+                h.Advance(0.098);
+            }
+        }
+    };
+    for (double offset : offsets) {
+        SCOPED_TRACE(offset);
+        // Idle on the Screen App's menu: no ride is awaited, no recovery runs.
+        Report("menu", false, "");
+        Request("back_to_menu");
+        ASSERT_FALSE(riding().loadRequest);
+        riding().DisableRidingMode();  // detection runs 2 s from now
+        h.Advance(offset);
+        h.ClearLogs();
+        const std::string rideId = "solo-" + std::to_string(++ride);
+        reportFor(16, rideId);
+        recovered += h.Logged("-------Leave the current ride or reconnect: ") ? 1 : 0;
+
+        EXPECT_TRUE(riding().ridingModeEnabled);
+        EXPECT_TRUE(riding().IsCurrentlyRiding());
+        EXPECT_EQ(riding().latestRideId, std::optional<std::string>(rideId));
+        EXPECT_FALSE(screens().wait.Running());
+        EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
+        EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "COL ZÜRICH");
+        // Kept: no further entry, leave or recovery.
+        h.ClearLogs();
+        reportFor(8, rideId);
+        EXPECT_TRUE(riding().IsCurrentlyRiding());
+        EXPECT_FALSE(h.Logged("joining: "));
+        EXPECT_FALSE(h.Logged("-------Leave the current ride or reconnect: "));
+        EXPECT_FALSE(h.Logged("TCP:StopClient"));
+    }
+    // The early offsets lose the race to the registry's count, the late ones do not.
+    EXPECT_EQ(recovered, 4);
+}
+
+// Leaving a ride asks the road server to end it, once both links are up; with its riding-mode
+// check it sends nothing outside riding mode.
+TEST_F(RidingModeTest, LeavingARideSendsTheEndToTheRoadServer) {
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}));
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    h.StepFrames(2);
+    const auto stops = [&] {
+        int n = 0;
+        for (const auto& s : h.platform().sockets().WebSockets())
+            if (s != gatewaySocket)
+                for (const auto& f : s->sent())
+                    n += f.data.find("\"stop_client\"") != std::string::npos;
+        return n;
+    };
+    riding().ridingModeEnabled = false;
+    riding().LeaveRide(true);
+    h.Advance(0.5);
+    EXPECT_EQ(stops(), 0);
+    EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
+    riding().ridingModeEnabled = true;
+    riding().LeaveRide(true);
+    h.Advance(0.5);
+    EXPECT_EQ(stops(), 1);
+    EXPECT_TRUE(riding().leaveRideRequested);
+    // No answer: retried from 10 s every 3 s, five times, then the ride is left.
+    const auto run = [&](int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            KeepRoadAlive();
+            h.Advance(1.0);
+        }
+    };
+    run(10);
+    EXPECT_EQ(stops(), 2);
+    run(12);
+    EXPECT_EQ(stops(), 6);
+    EXPECT_TRUE(riding().ridingModeEnabled);
+    run(3);
+    EXPECT_FALSE(riding().ridingModeEnabled);
+    EXPECT_FALSE(riding().leaveRideRequested);
+    EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
+}
+
+// The remembered Screen App registering again (a restart, a new PIN): its next riding status
+// is awaited, so a ride it is in is no mismatch and the phone's settings go out with it.
+TEST_F(RidingModeTest, TheRememberedScreenAppRegisteringAgainAwaitsItsRidingStatus) {
+    ASSERT_EQ(settings().GetString("screenapp"), "sA");
+    riding().loadRequest = false;
+    screens().registeredScreenApps.clear();
+    Report("menu", false, "");
+    EXPECT_TRUE(riding().loadRequest);
+    gatewaySocket->ServerSend(Ack("control_connect").dump(), true);
+    h.Advance(0.05);
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}));
+    h.ClearLogs();
+    Report(kRoadUuid, true, "r1");
+    h.Advance(0.98);
+    Report(kRoadUuid, true, "r1");
+    EXPECT_EQ(screens().errorNr, 0);
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    EXPECT_FALSE(h.Logged("-------Leave the current ride or reconnect: "));
+}
+
+TEST_F(RidingModeTest, ScreenAppMenuAndNavigationRequests) {
+    // Back on its menu outside a ride: no ride is awaited any more, the phone shows home.
+    riding().loadRequest = true;
+    Request("back_to_menu");
+    EXPECT_FALSE(riding().loadRequest);
+    EXPECT_EQ(PageManager::instance->PageStackManagement->CurrentPage()->Key(), "2-0");
+
+    // Asked for the page again after a workout's details: the graph's FTP follows 0.5 s later.
+    const auto graphFtps = [&] {
+        std::vector<double> out;
+        for (const auto& f : gatewaySocket->sent()) {
+            auto json = nlohmann::json::parse(f.data.substr(0, f.data.size() - 3), nullptr, false);
+            if (!json.is_discarded() && json.value("request", "") == "change_graph_FTP")
+                out.push_back(json["payload"].value("val", -1.0));
+        }
+        return out;
+    };
+    gateway().SendNav("workout_details", "srv_7?source=0");
+    h.Advance(0.05);
+    Request("nav_info");
+    h.Advance(0.35);
+    EXPECT_TRUE(graphFtps().empty());
+    h.Advance(0.2);
+    EXPECT_EQ(graphFtps(), std::vector<double>{1.0});
+    // Another page has no such follow-up.
+    gateway().SendNav("roads", kRoadUuid);
+    h.Advance(0.05);
+    Request("nav_info");
+    h.Advance(1.0);
+    EXPECT_EQ(graphFtps().size(), 1u);
+}
+
+// The next ride starts from nothing: not on the last ride's slope, and not with a stranger
+// of the old list who now has the user's short id.
+TEST_F(RidingModeTest, LeavingARideForgetsItsRiders) {
+    riding().ridingModeEnabled = true;
+    std::vector<CoreCommunicator::RiderData> riders(2);
+    riders[0].id = std::to_string(kShortId);
+    riders[0].m = 0.05;
+    riders[1].id = "77";
+    riders[1].m = 0.09;
+    RideManager::instance->SetRiderList(riders);
+    h.StepFrames(1);
+    ASSERT_EQ(Label("Slope"), "5% ");
+    riding().DisableRidingMode();
+    h.StepFrames(1);
+    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(RideManager::instance->myLatestRiderData, std::nullopt);
+
+    // The next ride gives the user short id 77; its first packet lacks the user.
+    nlohmann::json status = Status("sA", kRoadUuid, true);
+    status["payload"]["short_id"] = 77;
+    gatewaySocket->ServerSend(status.dump(), true);
+    h.Advance(0.02);
+    std::vector<CoreCommunicator::RiderData> next(1);
+    next[0].id = "12";
+    next[0].m = 0.02;
+    RideManager::instance->SetRiderList(next);
+    h.StepFrames(1);
+    EXPECT_EQ(RideManager::instance->myLatestRiderData, std::nullopt);
+    EXPECT_EQ(Label("Slope"), "0%");
+}
+
+// Power comes from the trainer when no power meter is chosen, for every smoothing.
+TEST_F(RidingModeTest, ATrainerOnlyRiderAveragesTheTrainersPower) {
+    MyRiderValuesSource() = [] { return std::optional<RiderValues>(RiderValues{0, 200, 0}); };
+    SensorMenuItem& trainer = AddRow(std::make_shared<ScreenTrainer>(), false);
+    sensors().powerSource = nullptr;
+    sensors().trainerSource = &trainer;
+    h.Advance(3.5);  // twelve samples of the trainer
+    for (float smoothing : {0.f, 1.f, 2.f}) {
+        SCOPED_TRACE(smoothing);
+        riding().SetPowerSmoothSlider(smoothing);
+        h.StepFrames(1);
+        EXPECT_EQ(Label("Power"), "200");
+    }
+    riding().SetPowerSmoothSlider(0);
+    sensors().trainerSource = nullptr;
+}
+
+// A cadence sensor that reports "no cadence" shows none, not its marker value.
+TEST_F(RidingModeTest, AnInvalidCadenceShowsADash) {
+    struct NoCadence : ScreenSpeedCad {
+        int cadence() const override { return kNoCadence; }
+        bool cadenceIsInvalid() const override { return true; }
+    };
+    for (bool onScreenApp : {false, true}) {
+        SCOPED_TRACE(onScreenApp);
+        SensorMenuItem& row = AddRow(std::make_shared<NoCadence>(), onScreenApp);
+        sensors().cadenceSource = &row;
+        Report("menu", false, "", {{"disp_cadence", "255"}});
+        h.StepFrames(1);
+        EXPECT_EQ(Label("Cadence"), "-");
+    }
+    sensors().cadenceSource = nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/InputField.h"
 #include "ride/RideManager.h"
 #include "roads_events/RoadMenuItem.h"
+#include "sensors/SensorManager.h"
 
 namespace nolvi::testing {
 namespace {
@@ -86,7 +87,9 @@ TEST_F(OlderRoadListTest, PanelLoginListsStartedRoadsAndRidesTheTappedOne) {
     ends = Sent("end_ride");
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_EQ(ends[1]["payload"]["roadUUID"], "");
+    EXPECT_EQ(ends[1]["payload"]["section"], 0);
     EXPECT_EQ(ends[1]["payload"]["reversed"], true);
+    EXPECT_FALSE(h.IsShown(std::string(kMain) + "/EndRideButton"));
     EXPECT_EQ(page().resumeRoadUUID, "");
     EXPECT_FALSE(rides().currentRideRoadInfo);
 
@@ -115,6 +118,7 @@ TEST_F(OlderRoadListTest, ARoadWithoutPortsIsReportedNotJoined) {
     EXPECT_EQ(Sent("start_ride").size(), 1u);
     EXPECT_EQ(h.TextOf(std::string(kMain) + "/RoadStatusLabel"), "cannot join road First road");
     EXPECT_TRUE(h.Logged("RideManager: cannot join road srv-a: UDP port is no number"));
+    EXPECT_EQ(SensorManager::instance->connectedRoadInfo, nullptr);
 }
 
 TEST_F(OlderRoadListTest, NoRoadsAskedWithoutALogin) {

@@ -16,6 +16,7 @@ TEST_F(RoadsPageTest, ShowsTheAskedRoadOnceTheListArrives) {
     EXPECT_EQ(page().nameLabel->text, "SECOND ROAD");
     EXPECT_NE(page().selectedRoadInfo_lenghtLabel->text.find("12.3"), std::string::npos);
     EXPECT_EQ(page().selectedRoadInfo_gradeLabel->text, "3% AVG");
+    EXPECT_EQ(page().selectedRoadInfo_elevationLabel->text, "678 m");
     EXPECT_EQ(page().selectedRoadInfo_ridersLabel->text, "3 RIDERS");
     EXPECT_EQ(page().infoLabel->text, "Rolling hills by the sea.");
     // The first landmark is chosen, and the Screen App shows the road and flies to it.
@@ -97,7 +98,7 @@ TEST_F(RoadsPageTest, FlyoverDropsUnderscoresFromOutsideTexts) {
     ConnectScreenApp();
     landmarks["normal"][0]["name"] = "Col_du_4_Vents";
     segments["normal"][0]["name"] = "Big_Sprint";
-    segments["normal"][0]["road_id"] = "4_4";
+    segments["normal"][0]["road_id"] = "r_4x";
     riders["list"][0]["name"] = "ann_1";
     riders["list"][0]["country"] = "d_e";
     Open("srv-a");
@@ -105,11 +106,12 @@ TEST_F(RoadsPageTest, FlyoverDropsUnderscoresFromOutsideTexts) {
     page().DisplayRiderPanel();
     h.Advance(0.5);
     Tap(Rows()[0]);
-    EXPECT_EQ(Flyovers().back(), "user_100_False_ANN1_DE_3.25_1");
+    // Only names are upper-cased: the country code and the road id travel as they are.
+    EXPECT_EQ(Flyovers().back(), "user_100_False_ANN1_de_3.25_1");
     page().DisplaySegmentPanel();
     h.Advance(0.5);
     Tap(Rows()[0]);
-    EXPECT_EQ(Flyovers().back(), "segment_120_300_False_BIGSPRINT_44_9_1");
+    EXPECT_EQ(Flyovers().back(), "segment_120_300_False_BIGSPRINT_r4x_9_1");
 }
 
 TEST_F(RoadsPageTest, RidersListShowsTenRowsAndTwentySlots) {
@@ -126,6 +128,10 @@ TEST_F(RoadsPageTest, RidersListShowsTenRowsAndTwentySlots) {
         if (auto n = slot.lock(); n && n->ActiveSelf()) ++shown;
     EXPECT_EQ(shown, 20);
     EXPECT_EQ(page().ridersName[19]->text, "Rider 19");
+    EXPECT_EQ(page().ridersFlag[19]->sprite, "FlagIcons/flag_de");
+    page().ShowDetails();
+    EXPECT_TRUE(page().detailArea.lock()->ActiveSelf());
+    EXPECT_FALSE(page().ridersArea.lock()->ActiveSelf());
 }
 
 TEST_F(RoadsPageTest, LandmarkReplyAfterSwitchingListsIsIgnored) {
@@ -183,6 +189,7 @@ TEST_F(RoadsPageTest, StartWithoutScreenAppOffersHelp) {
     EXPECT_EQ(h.TextOf(std::string(kPopup) + "/Title"), "No Screen app");
     EXPECT_EQ(PopupMessage(), "Please make sure the screen app is running.");
     EXPECT_TRUE(StartEnabled());  // the rider may try again
+    EXPECT_EQ(Cat5Manager::CheckStartRide(), Cat5Manager::StartCheck::noScreenApp);
     PressPopup("More info ...");
     EXPECT_EQ(h.platform().browser().opened().size(), 1u);
     EXPECT_TRUE(Sent("start_ride").empty());
@@ -231,6 +238,7 @@ TEST_F(RoadsPageTest, StartCheckRefusesWithoutAReadyScreenApp) {
     }
     // A fresh status on the menu starts.
     Report("menu");
+    EXPECT_EQ(Cat5Manager::CheckStartRide(), Cat5Manager::StartCheck::ok);
     h.Advance(14.0);
     PressStart();
     EXPECT_EQ(Sent("start_ride").size(), 1u);
@@ -276,7 +284,9 @@ TEST_F(RoadsPageTest, RestartedServerIsStartedUnderItsNewUuid) {
     roads = json::array();
     PressStart();
     EXPECT_EQ(PopupMessage(), "This road server is no longer available.");
+    EXPECT_TRUE(StartEnabled()) << "the rider may try again";
     PressPopup("Ok");
+    EXPECT_FALSE(h.IsShown(kPopup));
     EXPECT_EQ(CurrentPage(), "2-0");
 }
 
@@ -302,6 +312,7 @@ TEST_F(RoadsPageTest, ResumeRideSendsTheStoredPoint) {
 
 TEST_F(RoadsPageTest, ResumeWithoutARoadDoesNothing) {
     ConnectScreenApp();
+    PageManager::instance->CatXRiding->loadRequest = false;  // registration's awaited status
     const auto connects = Sent("control_connect").size();
     page().resumeRoadUUID = "";
     page().ResumeRide();
@@ -315,8 +326,8 @@ TEST_F(RoadsPageTest, ResumeWithoutARoadDoesNothing) {
 // Counts and sections from the server that are no decimal number count as 0, with a log line.
 TEST_F(RoadsPageTest, NonDecimalCountsAndSectionsAreTakenAsZero) {
     ConnectScreenApp();
-    ridersFail = true;  // keeps the road's own users text
-    roads[0]["users"] = "many";
+    ridersFail = true;                  // keeps the road's own users text
+    roads[0]["users"] = "99999999999";  // out of range
     landmarks["normal"][0]["section"] = "12a";
     Open("srv-a");
     EXPECT_TRUE(h.Logged("road rider count is not a decimal number; taken as 0"));
@@ -351,6 +362,123 @@ TEST_F(RoadsPageTest, SwipesRaiseAndLowerThePanel) {
     h.Drag(path, {-400, -100});
     h.Advance(0.5);
     EXPECT_FALSE(page().panelIsUp);
+    // Another page shown: the gesture is not the roads page's.
+    PageManager::instance->JumpToPage("2", "0");
+    h.Advance(1.0);
+    page().MapSwipe({0, -400});
+    h.Advance(0.5);
+    EXPECT_FALSE(page().panelIsUp);
+}
+
+// The landmarks tab lowers the panel it raised; from another list it raises it again.
+TEST_F(RoadsPageTest, TheLandmarksTabTogglesThePanel) {
+    Open("srv-a");
+    ASSERT_FALSE(page().panelIsUp);
+    page().DisplayLocationPanel(false);
+    EXPECT_TRUE(page().panelIsUp);
+    page().DisplayLocationPanel(false);
+    EXPECT_FALSE(page().panelIsUp);
+    page().DisplayRiderPanel();
+    ASSERT_TRUE(page().panelIsUp);
+    page().DisplayLocationPanel(false);
+    EXPECT_TRUE(page().panelIsUp) << "switched to the landmarks, still up";
+    EXPECT_EQ(page().currentElevPage, 0);
+}
+
+// Races and group rides (every type above 0) share the race node file.
+TEST_F(RoadsPageTest, NodeFileKindByRoadType) {
+    const struct {
+        int type;
+        const char* kind;
+    } cases[] = {{-1, "ride"}, {0, "ride"}, {1, "race"}, {2, "race"}, {3, "race"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        APIDef::RoadInfo road;
+        road.name = "alps";
+        road.type = c.type;
+        EXPECT_TRUE(page().getNodesUrl(road).ends_with(std::string("&type=") + c.kind +
+                                                       "&direction=normal"));
+    }
+}
+
+// A start hides the wait overlay the start button showed, whether it starts or is refused.
+TEST_F(RoadsPageTest, TheWaitOverlayGoesOnceTheStartIsDecided) {
+    constexpr const char* kWait = "MobileAPP/WaitScreen";
+    ConnectScreenApp("srv-x");  // busy on a road
+    Open("srv-a");
+    h.platform().http().Route("GET", "roads/started", Reply(roads).After(1.0));
+    page().startButton->Press();
+    h.Advance(0.5);
+    EXPECT_TRUE(h.IsShown(kWait)) << "while the road list is fetched again";
+    h.Advance(1.0);
+    EXPECT_FALSE(h.IsShown(kWait));
+    EXPECT_EQ(PopupMessage(), "Please end your current ride before starting the next one.");
+    PressPopup("Ok");
+    Report("menu");
+    Tap(Rows()[0]);
+    page().startButton->Press();
+    h.Advance(1.5);
+    EXPECT_EQ(Sent("start_ride").size(), 1u);
+    EXPECT_FALSE(h.IsShown(kWait));
+}
+
+// A quiet reload (the login's) while a page waits for the list to show a road keeps that
+// display.
+TEST_F(RoadsPageTest, AQuietReloadKeepsThePendingDisplay) {
+    ConnectScreenApp();
+    h.platform().http().Route("GET", "roads/started", Reply(roads).After(1.0));
+    PageManager::instance->JumpToPage("5", "0");
+    page().OpenCatAndShowRoad("srv-b");
+    h.Advance(0.3);
+    page().GetRoads(false);
+    h.Advance(2.0);
+    EXPECT_EQ(page().nameLabel->text, "SECOND ROAD");
+    ASSERT_FALSE(Navs("roads").empty());
+    EXPECT_EQ(Navs("roads").back()["param"], "srv-b");
+}
+
+// Labels are upper-cased letter by letter in any script; a slight descent has no sign; a
+// code that is no country has no flag.
+TEST_F(RoadsPageTest, LabelsGradesAndFlagsOfTheShownRoad) {
+    ConnectScreenApp();
+    roads[0]["label"] = "Zürich – Côte d'Or";
+    roads[0]["avg_slope"] = -0.004;
+    roads[1]["avg_slope"] = -0.034;
+    roads[1]["country"]["code1"] = "zz";
+    segments["normal"][0]["name"] = "Łódź sprint";
+    riders["list"][0]["name"] = "Ærø Ñandú";
+    Open("srv-a");
+    EXPECT_EQ(page().nameLabel->text, "ZÜRICH – CÔTE D'OR");
+    EXPECT_EQ(page().selectedRoadInfo_gradeLabel->text, "0% AVG");
+    EXPECT_TRUE(page().flag->GetNode().ActiveSelf());
+    page().DisplaySegmentPanel();
+    h.Advance(0.5);
+    Tap(Rows()[0]);
+    EXPECT_EQ(Line1(), "RIDE ŁÓDŹ SPRINT");
+    EXPECT_EQ(Flyovers().back(), "segment_120_300_False_ŁÓDŹ SPRINT_44_9_1");
+    page().DisplayRiderPanel();
+    h.Advance(0.5);
+    Tap(Rows()[0]);
+    EXPECT_EQ(Line1(), "RIDE WITH ÆRØ ÑANDÚ");
+    page().ChangePage(1);
+    h.Advance(0.5);
+    EXPECT_EQ(page().selectedRoadInfo_gradeLabel->text, "-3% AVG");
+    EXPECT_FALSE(page().flag->GetNode().ActiveSelf());
+}
+
+// An end sent to start the next road: once the Screen App is on its menu, the road chosen on
+// the roads page starts.
+TEST_F(RoadsPageTest, AnEndForTheNextRoadStartsTheChosenRoad) {
+    ConnectScreenApp();
+    Open("srv-b");
+    gateway().EndRide("srv-old", 0, true, "");
+    h.Advance(1.5);
+    EXPECT_TRUE(Sent("start_ride").empty());
+    h.Advance(2.5);
+    auto starts = Sent("start_ride");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["payload"]["roadUUID"], "srv-b");
+    EXPECT_EQ(CurrentPage(), "10-0");
 }
 
 }  // namespace
