@@ -101,6 +101,7 @@ TEST_F(WebImageTest, DisplayShowsASpinnerUntilThePictureArrivesAndStoresIt) {
     second.LoadImage(url);
     h.StepFrames(2);
     EXPECT_TRUE(Shows(second, png));
+    EXPECT_FALSE(HasSpinner(second)) << "a picture from the cache keeps no spinner";
     EXPECT_EQ(Fetches("img/banner.png"), 1);
 }
 
