@@ -116,15 +116,9 @@ void WebImage::SaveFileAndRegisterCache(const std::string& bytes, const std::str
     entry.filename = name;
     reg.list.push_back(std::move(entry));
 
-    std::error_code ec;
-    std::filesystem::create_directories(*root / kFolder, ec);
-    {
-        std::ofstream out(*root / kFolder / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            Log::Warning("WebImage: cannot write the cache file " + name);
-            return;
-        }
+    if (!MakeCacheFolder(*root / kFolder) || !WriteCacheFile(*root / kFolder / name, bytes)) {
+        Log::Warning("WebImage: cannot write the cache file " + name);
+        return;
     }
     if (!WriteCacheRegister(registerFile, reg)) Log::Warning("WebImage: cannot write the register");
 }

@@ -95,6 +95,11 @@ TEST_F(WebImageTest, DisplayShowsASpinnerUntilThePictureArrivesAndStoresIt) {
     EXPECT_EQ(ReadFile(Root() / "webImageReg"),
               R"({"list":[{"url":")" + url + R"(","filename":")" + name + R"(","version":null}]})");
     EXPECT_EQ(ReadFile(Root() / "webimages" / name), png);
+    // Owner-only, as the data folder is.
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(Root() / "webimages"), fs::perms::owner_all);
+    for (const auto& file : {Root() / "webimages" / name, Root() / "webImageReg"})
+        EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write) << file;
 
     // A second view of the URL is served from the cache.
     WebImage& second = NewView("Second");
