@@ -93,9 +93,9 @@ CacheRegister ReadCacheRegister(const std::filesystem::path& file) {
 bool MakeCacheFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(folder.c_str(), 0700) == 0) return true;
+    if (errno != EEXIST || !std::filesystem::is_directory(folder, ec)) return false;
     // A folder made by an older version keeps the modes of its time until this.
-    if (!std::filesystem::is_directory(folder, ec)) return false;
     return ::chmod(folder.c_str(), 0700) == 0;
 }
 
@@ -138,10 +138,8 @@ bool WriteCacheFile(const std::filesystem::path& file, std::string_view bytes) {
 }
 
 bool WriteCacheRegister(const std::filesystem::path& file, const CacheRegister& reg) {
-    if (file.has_parent_path() && !std::filesystem::exists(file.parent_path())) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-    }
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const Json j = reg;
     return WriteCacheFile(file, j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

@@ -406,8 +406,6 @@ void WriteRegister(const std::filesystem::path& root, CacheRegister& reg) {
 bool LoadCached(NodeWorker& worker, const Target& t) {
     const std::filesystem::path& root = *t.root;
     const std::string name = FileNameOf(t.url);
-    std::error_code ec;
-    if (!std::filesystem::exists(root / "webNodeReg", ec)) return false;
     CacheRegister reg = ReadCacheRegister(root / "webNodeReg");
     const auto hit = std::find_if(reg.list.begin(), reg.list.end(), [&](const CacheEntry& e) {
         // The URL is compared too: two URLs may share a hash.

@@ -133,6 +133,54 @@ TEST_F(WebImageTest, TheSameUrlQueuesOnceEvenAfterClear) {
     h.StepFrames(3);
     EXPECT_EQ(Fetches("a.png"), 2);
     EXPECT_TRUE(Shows(view, Png(1, 1)));
+
+    // A view without a raw image loads and clears without harm.
+    NodePtr bare = h.app().CreateNode("Bare");
+    nodes_.push_back(bare);
+    WebImage& lone = bare->AddComponent<WebImage>();
+    lone.LoadImage(std::string(kHost) + "b.png");
+    h.StepFrames(3);
+    lone.Clear();
+    EXPECT_FALSE(lone.wasLoaded);
+}
+
+TEST_F(WebImageTest, WithoutADataFolderOrASpinnerPicturesStillShow) {
+    Serve("solo.png", TestHttp::Reply(200, Png(6, 6)));
+    const auto folder = h.engine().GetPlatform().dataFolder;
+    const auto spinners = WebImage::spinnerTemplate;
+    h.engine().GetPlatform().dataFolder.reset();
+    WebImage::spinnerTemplate = [] { return static_cast<const Spinner*>(nullptr); };
+    WebImage& view = NewView();
+    view.LoadImage("https://cdn.test/solo.png");
+    h.StepFrames(1);
+    EXPECT_FALSE(HasSpinner(view));
+    h.StepFrames(3);
+    EXPECT_TRUE(Shows(view, Png(6, 6)));
+    EXPECT_EQ(WebImage::LoadFromCache("https://cdn.test/solo.png"), nullptr);
+    h.engine().GetPlatform().dataFolder = folder;
+    WebImage::spinnerTemplate = spinners;
+    EXPECT_FALSE(fs::exists(Root() / "webImageReg"));
+}
+
+TEST_F(WebImageTest, ACopyOfATemplateUsesItsOwnViewAndSpinner) {
+    NodePtr row = h.engine().CreateNode("Row");
+    nodes_.push_back(row);
+    NodePtr picture = row->AddChild("Picture");
+    RawImage& raw = picture->AddComponent<RawImage>();
+    NodePtr spinning = picture->AddChild("Spinning");
+    Spinner& spinner = spinning->AddComponent<Spinner>();
+    WebImage& view = picture->AddComponent<WebImage>();
+    view.raw = &raw;
+    view.spinner = &spinner;
+    view.noCache = true;
+
+    NodePtr copy = h.engine().Instantiate(*row, nullptr);
+    nodes_.push_back(copy);
+    WebImage* copied = copy->Find("Picture")->GetComponent<WebImage>();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->raw.Get(), copy->Find("Picture")->GetComponent<RawImage>());
+    EXPECT_EQ(copied->spinner.Get(), copy->Find("Picture/Spinning")->GetComponent<Spinner>());
+    EXPECT_TRUE(copied->noCache);
 }
 
 TEST_F(WebImageTest, OnlyWebAddressesWithAFileNameAreLoaded) {

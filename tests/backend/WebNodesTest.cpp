@@ -323,11 +323,23 @@ TEST_F(WebNodesTest, RequestsWhileLoadingQueueEachUrlOnceAndRunInOrder) {
     EXPECT_EQ(WebNodes::QueuedJobs(), 2u);
     h.Advance(0.5);
     EXPECT_EQ(fetches[a], 0) << "waits for B";
+    // B's end starts A at once; a request then still waits its turn.
+    bodies.insert_or_assign(a, TestHttp::Reply(200, File(2)).After(1.0));
+    h.Advance(0.6);
+    // A first asks the worker for its cache entry.
+    for (int i = 0; i < 20 && fetches[a] == 0; ++i) {
+        h.StepFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(fetches[a], 1);
+    EXPECT_TRUE(WebNodes::Working());
+    loader.LoadNodes(b, "1");
+    EXPECT_EQ(WebNodes::QueuedJobs(), 2u);
     Settle();
     EXPECT_EQ(fetches[a], 1);
     EXPECT_EQ(fetches[c], 1);
     const auto& sent = h.platform().http().Requests();
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 3u) << "the second B is read from the cache";
     EXPECT_EQ(sent[0].request.url, b);
     EXPECT_EQ(sent[1].request.url, a);
     EXPECT_EQ(sent[2].request.url, c);
