@@ -32,6 +32,7 @@ TEST(WebCacheTest, TheTextHashWorksOnUtf16CodeUnits) {
                                                        ((5381u * 33u) ^ 0xDEB4u) * 1566083941u)},
         // A stray byte counts as U+FFFD.
         {"\xFF", static_cast<std::int32_t>(((5381u * 33u) ^ 0xFFFDu) + 5381u * 1566083941u)},
+        {"\x80", static_cast<std::int32_t>(((5381u * 33u) ^ 0xFFFDu) + 5381u * 1566083941u)},
     };
     for (const auto& c : cases) EXPECT_EQ(CacheTextHash(c.text), c.hash) << c.text;
 }

@@ -88,6 +88,8 @@ TEST_F(WebImageTest, DisplayShowsASpinnerUntilThePictureArrivesAndStoresIt) {
     EXPECT_FALSE(HasSpinner(view));
     ASSERT_EQ(h.platform().http().RequestsTo("img/banner.png").size(), 1u);
     EXPECT_TRUE(h.platform().http().LastTo("img/banner.png")->request.headers.empty());
+    EXPECT_EQ(h.platform().http().LastTo("img/banner.png")->request.maxReplyBytes,
+              WebImage::kMaxPictureBytes);
 
     // The register is one line of JSON; the file is named by the URL's hash.
     const std::string url = std::string(kHost) + "img/banner.png";
@@ -401,6 +403,19 @@ TEST_F(WebImageTest, TheStaticFetchUsesTheCacheAndStoresNothing) {
         }
     }
     EXPECT_EQ(Register().list.size(), 1u);
+
+    // Other schemes are neither fetched nor read from the cache, whoever asks.
+    const std::string local = "file:///etc/passwd.png";
+    WebImage::SaveFileAndRegisterCache(Png(4, 4), local);
+    EXPECT_EQ(WebImage::LoadFromCache(local), nullptr);
+    h.platform().http().ClearRequests();
+    TexturePtr fetched = std::make_shared<Texture>();  // until the answer replaces it
+    owner.StartCoroutine(
+        WebImage::GetTextureFromURL("ftp://cdn.test/x.png", [&](TexturePtr t) { fetched = t; }));
+    owner.AddToPreloadQueue(local);
+    h.StepFrames(3);
+    EXPECT_EQ(fetched, nullptr);
+    EXPECT_TRUE(h.platform().http().Requests().empty());
 }
 
 TEST_F(WebImageTest, ARestartEmptiesTheCacheAndPicturesAreDownloadedAgain) {
