@@ -1,5 +1,10 @@
 #include "backend/WebCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -85,22 +90,58 @@ CacheRegister ReadCacheRegister(const std::filesystem::path& file) {
     return reg;
 }
 
+bool MakeCacheFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) == 0) return true;
+    if (errno != EEXIST || !std::filesystem::is_directory(folder, ec)) return false;
+    // A folder made by an older version keeps the modes of its time until this.
+    return ::chmod(folder.c_str(), 0700) == 0;
+}
+
+std::optional<std::filesystem::path> WriteCacheTemp(const std::filesystem::path& file,
+                                                    std::string_view bytes) {
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    // A leftover of an earlier run may carry other modes.
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ::ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        return std::nullopt;
+    }
+    return temp;
+}
+
+bool CommitCacheTemp(const std::filesystem::path& temp, const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (!ec) return true;
+    std::filesystem::remove(temp, ec);
+    return false;
+}
+
+bool WriteCacheFile(const std::filesystem::path& file, std::string_view bytes) {
+    const auto temp = WriteCacheTemp(file, bytes);
+    return temp && CommitCacheTemp(*temp, file);
+}
+
 bool WriteCacheRegister(const std::filesystem::path& file, const CacheRegister& reg) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const Json j = reg;
-    const std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) return false;
-    }
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
+    return WriteCacheFile(file, j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace nolvi

@@ -35,6 +35,19 @@ struct CacheRegister {
 // Text that is not UTF-8 counts each bad byte as U+FFFD.
 std::int32_t CacheTextHash(std::string_view utf8);
 
+// The caches live in the data folder and keep its owner-only modes: folders 0700, files 0600.
+// Creates folder (and its missing parents) and gives it 0700; false when it is not a folder.
+bool MakeCacheFolder(const std::filesystem::path& folder);
+// Writes bytes to a temporary file beside file (0600) and gives its path; none on an error. A
+// write cut short (a kill) leaves only the temporary file, never a partial file under the name.
+std::optional<std::filesystem::path> WriteCacheTemp(const std::filesystem::path& file,
+                                                    std::string_view bytes);
+// Puts a temporary file of WriteCacheTemp in place of file; false (and the temporary file
+// removed) when it cannot.
+bool CommitCacheTemp(const std::filesystem::path& temp, const std::filesystem::path& file);
+// Both: file holds bytes whole, or is left as it was.
+bool WriteCacheFile(const std::filesystem::path& file, std::string_view bytes);
+
 // A register file as stored; a missing, empty or unreadable file is an empty register.
 CacheRegister ReadCacheRegister(const std::filesystem::path& file);
 // Writes the register compactly on one line, nulls included, replacing the file whole (a write

@@ -21,30 +21,6 @@ namespace nolvi {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(s[i]);
-    }
-    return out;
-}
-
 // Only web addresses are fetched: another scheme could make the client read local files.
 std::optional<url::Url> ParseWebUrl(const std::string& text) {
     auto parsed = url::Parse(text);
@@ -75,11 +51,9 @@ std::string ReadWhole(const std::filesystem::path& file) {
 
 // --- Names ---------------------------------------------------------------------------------------
 
-std::string WebImage::FileNameOf(const std::string& url) {
+bool WebImage::HasFileName(const std::string& url) {
     const auto parsed = ParseWebUrl(url);
-    if (!parsed) return {};
-    const auto last = parsed->path.rfind('/');
-    return PercentDecode(last == std::string::npos ? parsed->path : parsed->path.substr(last + 1));
+    return parsed && !parsed->path.empty() && parsed->path.back() != '/';
 }
 
 std::string WebImage::CacheFileName(const std::string& url) {
@@ -116,15 +90,9 @@ void WebImage::SaveFileAndRegisterCache(const std::string& bytes, const std::str
     entry.filename = name;
     reg.list.push_back(std::move(entry));
 
-    std::error_code ec;
-    std::filesystem::create_directories(*root / kFolder, ec);
-    {
-        std::ofstream out(*root / kFolder / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            Log::Warning("WebImage: cannot write the cache file " + name);
-            return;
-        }
+    if (!MakeCacheFolder(*root / kFolder) || !WriteCacheFile(*root / kFolder / name, bytes)) {
+        Log::Warning("WebImage: cannot write the cache file " + name);
+        return;
     }
     if (!WriteCacheRegister(registerFile, reg)) Log::Warning("WebImage: cannot write the register");
 }
@@ -229,7 +197,7 @@ void WebImage::LoadImage(const std::string& url) {
     if (url.empty() || url == prevUrl) return;
     if (!ParseWebUrl(url)) return;
     prevUrl = url;
-    if (FileNameOf(url).empty()) return;
+    if (!HasFileName(url)) return;
     RemoveSpinner();
     onDisplayRequested.Invoke(*this, url);
 }

@@ -90,9 +90,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    // The file name of a URL's path (last segment, percent-escapes decoded, no query); empty
-    // when the URL's path ends with "/" or has none.
-    static std::string FileNameOf(const std::string& url);
+    // The URL's path names a file: it has a last segment (a path ending with "/" or no path
+    // names none). The cache names its files by the URL's hash, never by this name.
+    static bool HasFileName(const std::string& url);
     // A plain GET of an http or https URL, under the time-out and size limit.
     static HttpExchange Download(const std::string& url);
     RawImage* View();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -17,7 +18,8 @@ namespace nolvi {
 std::optional<std::vector<RoadNode>> ParseNodeFile(std::string text, std::string* error = nullptr);
 
 // Loads road-node files into the roads page's node dictionary. All components share one job
-// queue, one busy flag and the disk cache; each parses its files on a thread of its own.
+// queue, one busy flag and the disk cache. The disk cache is read, written and parsed on one
+// worker thread, which keeps its parser; the main thread only waits for its answers.
 class WebNodes : public Component {
 public:
     // A download that has not ended after this long gives up, so a stalled one cannot hold the
@@ -25,6 +27,8 @@ public:
     static constexpr double kDownloadTimeoutSeconds = 120;
     // Long roads are several megabytes; far beyond that is not a node file.
     static constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
+    // The disk cache keeps the files of this many roads, the most recently used.
+    static constexpr std::size_t kCachedRoads = 20;
 
     // Asks for the node list of url; when it loads and parses, it appears in the node
     // dictionary under url. "" is ignored; while a load runs, a URL is queued once.
@@ -33,7 +37,7 @@ public:
     // A load runs in some component.
     static bool Working() { return working; }
     static std::size_t QueuedJobs() { return jobQueue ? jobQueue->size() : 0; }
-    // Parse threads that have not ended yet (for tests and shutdown).
+    // Cache reads and parses that the worker has not ended yet (for tests and shutdown).
     static int ParsesRunning();
 
 protected:
@@ -45,14 +49,8 @@ private:
         std::string url;
         std::string version;
     };
-    struct Parse;
 
     Routine Load(std::string url, std::string version);
-    // The cached text for url at version; none on a miss.
-    static std::optional<std::string> LoadFromCache(const std::string& url,
-                                                    const std::string& version);
-    void StartParseNodes(const std::string& url, const std::string& version, std::string text,
-                         bool fromDownload);
     // Starts the oldest queued job whose component can still run it.
     static void StartNext();
 
@@ -60,8 +58,10 @@ private:
     static inline bool working = false;
 
     // The URLs this component has parsed, oldest first, with repeats; changed only under the
-    // lock of the dictionary the parse fills. Shared with the parse threads.
+    // lock of the dictionary the parse fills. Shared with the worker.
     std::shared_ptr<std::vector<std::string>> urls_ = std::make_shared<std::vector<std::string>>();
+    // Cleared when this component goes: the worker skips its jobs that have not started.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace nolvi

@@ -88,6 +88,8 @@ TEST_F(WebImageTest, DisplayShowsASpinnerUntilThePictureArrivesAndStoresIt) {
     EXPECT_FALSE(HasSpinner(view));
     ASSERT_EQ(h.platform().http().RequestsTo("img/banner.png").size(), 1u);
     EXPECT_TRUE(h.platform().http().LastTo("img/banner.png")->request.headers.empty());
+    EXPECT_EQ(h.platform().http().LastTo("img/banner.png")->request.maxReplyBytes,
+              WebImage::kMaxPictureBytes);
 
     // The register is one line of JSON; the file is named by the URL's hash.
     const std::string url = std::string(kHost) + "img/banner.png";
@@ -95,12 +97,18 @@ TEST_F(WebImageTest, DisplayShowsASpinnerUntilThePictureArrivesAndStoresIt) {
     EXPECT_EQ(ReadFile(Root() / "webImageReg"),
               R"({"list":[{"url":")" + url + R"(","filename":")" + name + R"(","version":null}]})");
     EXPECT_EQ(ReadFile(Root() / "webimages" / name), png);
+    // Owner-only, as the data folder is.
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(Root() / "webimages"), fs::perms::owner_all);
+    for (const auto& file : {Root() / "webimages" / name, Root() / "webImageReg"})
+        EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write) << file;
 
     // A second view of the URL is served from the cache.
     WebImage& second = NewView("Second");
     second.LoadImage(url);
     h.StepFrames(2);
     EXPECT_TRUE(Shows(second, png));
+    EXPECT_FALSE(HasSpinner(second)) << "a picture from the cache keeps no spinner";
     EXPECT_EQ(Fetches("img/banner.png"), 1);
 }
 
@@ -127,6 +135,54 @@ TEST_F(WebImageTest, TheSameUrlQueuesOnceEvenAfterClear) {
     h.StepFrames(3);
     EXPECT_EQ(Fetches("a.png"), 2);
     EXPECT_TRUE(Shows(view, Png(1, 1)));
+
+    // A view without a raw image loads and clears without harm.
+    NodePtr bare = h.app().CreateNode("Bare");
+    nodes_.push_back(bare);
+    WebImage& lone = bare->AddComponent<WebImage>();
+    lone.LoadImage(std::string(kHost) + "b.png");
+    h.StepFrames(3);
+    lone.Clear();
+    EXPECT_FALSE(lone.wasLoaded);
+}
+
+TEST_F(WebImageTest, WithoutADataFolderOrASpinnerPicturesStillShow) {
+    Serve("solo.png", TestHttp::Reply(200, Png(6, 6)));
+    const auto folder = h.engine().GetPlatform().dataFolder;
+    const auto spinners = WebImage::spinnerTemplate;
+    h.engine().GetPlatform().dataFolder.reset();
+    WebImage::spinnerTemplate = [] { return static_cast<const Spinner*>(nullptr); };
+    WebImage& view = NewView();
+    view.LoadImage("https://cdn.test/solo.png");
+    h.StepFrames(1);
+    EXPECT_FALSE(HasSpinner(view));
+    h.StepFrames(3);
+    EXPECT_TRUE(Shows(view, Png(6, 6)));
+    EXPECT_EQ(WebImage::LoadFromCache("https://cdn.test/solo.png"), nullptr);
+    h.engine().GetPlatform().dataFolder = folder;
+    WebImage::spinnerTemplate = spinners;
+    EXPECT_FALSE(fs::exists(Root() / "webImageReg"));
+}
+
+TEST_F(WebImageTest, ACopyOfATemplateUsesItsOwnViewAndSpinner) {
+    NodePtr row = h.engine().CreateNode("Row");
+    nodes_.push_back(row);
+    NodePtr picture = row->AddChild("Picture");
+    RawImage& raw = picture->AddComponent<RawImage>();
+    NodePtr spinning = picture->AddChild("Spinning");
+    Spinner& spinner = spinning->AddComponent<Spinner>();
+    WebImage& view = picture->AddComponent<WebImage>();
+    view.raw = &raw;
+    view.spinner = &spinner;
+    view.noCache = true;
+
+    NodePtr copy = h.engine().Instantiate(*row, nullptr);
+    nodes_.push_back(copy);
+    WebImage* copied = copy->Find("Picture")->GetComponent<WebImage>();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->raw.Get(), copy->Find("Picture")->GetComponent<RawImage>());
+    EXPECT_EQ(copied->spinner.Get(), copy->Find("Picture/Spinning")->GetComponent<Spinner>());
+    EXPECT_TRUE(copied->noCache);
 }
 
 TEST_F(WebImageTest, OnlyWebAddressesWithAFileNameAreLoaded) {
@@ -347,6 +403,19 @@ TEST_F(WebImageTest, TheStaticFetchUsesTheCacheAndStoresNothing) {
         }
     }
     EXPECT_EQ(Register().list.size(), 1u);
+
+    // Other schemes are neither fetched nor read from the cache, whoever asks.
+    const std::string local = "file:///etc/passwd.png";
+    WebImage::SaveFileAndRegisterCache(Png(4, 4), local);
+    EXPECT_EQ(WebImage::LoadFromCache(local), nullptr);
+    h.platform().http().ClearRequests();
+    TexturePtr fetched = std::make_shared<Texture>();  // until the answer replaces it
+    owner.StartCoroutine(
+        WebImage::GetTextureFromURL("ftp://cdn.test/x.png", [&](TexturePtr t) { fetched = t; }));
+    owner.AddToPreloadQueue(local);
+    h.StepFrames(3);
+    EXPECT_EQ(fetched, nullptr);
+    EXPECT_TRUE(h.platform().http().Requests().empty());
 }
 
 TEST_F(WebImageTest, ARestartEmptiesTheCacheAndPicturesAreDownloadedAgain) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +46,11 @@ std::string File(int rows, double base = 0, int columns = 28) {
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned ModeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;
 }
 
 // --- The reader ----------------------------------------------------------------------------------
@@ -117,6 +128,35 @@ TEST(NodeFileTest, AnythingButRowsOfAtLeast28NumbersYieldsNoList) {
     const auto empty = ParseNodeFile(" [ ] ");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
+}
+
+TEST(NodeFileTest, ALongFileReadsTheSameWhateverItsLayout) {
+    // Long enough to be read in several pieces, so rows are cut where the pieces meet.
+    const std::string compact = File(3000, 0.5);
+    std::string spaced = " \r\n[ ";
+    for (int i = 0; i < 3000; ++i) {
+        std::string row = Row(0.5 + 100.0 * i);
+        for (std::size_t at = row.find(','); at != std::string::npos; at = row.find(',', at + 3))
+            row.replace(at, 1, " ,\t");
+        spaced += (i ? " ,\n  " : "") + row;
+    }
+    spaced += "\n] \n";
+    const auto a = ParseNodeFile(compact), b = ParseNodeFile(spaced);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(a->size(), 3000u);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(a->back().index, 299900);
+
+    // A fault far into the file still spoils all of it.
+    for (const std::string& bad :
+         {compact.substr(0, compact.size() - 1) + "," + Row(1, 27) + "]",
+          compact.substr(0, compact.size() - 2) + ",null]]", compact.substr(0, compact.size() - 1),
+          compact + ",", compact.substr(0, 200000) + "}" + compact.substr(200001)}) {
+        std::string why;
+        EXPECT_FALSE(ParseNodeFile(bad, &why)) << bad.substr(bad.size() - 40);
+        EXPECT_FALSE(why.empty());
+    }
 }
 
 // --- Loading -------------------------------------------------------------------------------------
@@ -283,11 +323,23 @@ TEST_F(WebNodesTest, RequestsWhileLoadingQueueEachUrlOnceAndRunInOrder) {
     EXPECT_EQ(WebNodes::QueuedJobs(), 2u);
     h.Advance(0.5);
     EXPECT_EQ(fetches[a], 0) << "waits for B";
+    // B's end starts A at once; a request then still waits its turn.
+    bodies.insert_or_assign(a, TestHttp::Reply(200, File(2)).After(1.0));
+    h.Advance(0.6);
+    // A first asks the worker for its cache entry.
+    for (int i = 0; i < 20 && fetches[a] == 0; ++i) {
+        h.StepFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(fetches[a], 1);
+    EXPECT_TRUE(WebNodes::Working());
+    loader.LoadNodes(b, "1");
+    EXPECT_EQ(WebNodes::QueuedJobs(), 2u);
     Settle();
     EXPECT_EQ(fetches[a], 1);
     EXPECT_EQ(fetches[c], 1);
     const auto& sent = h.platform().http().Requests();
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 3u) << "the second B is read from the cache";
     EXPECT_EQ(sent[0].request.url, b);
     EXPECT_EQ(sent[1].request.url, a);
     EXPECT_EQ(sent[2].request.url, c);
@@ -413,6 +465,116 @@ TEST_F(WebNodesTest, ManyFilesParseAtOnceWhileTheMainThreadReadsTheDictionary) {
         EXPECT_EQ(list->back().opposite, 1000000.0 * i + 100.0 * 2999 + 27);
     }
     EXPECT_EQ(Register().list.size(), 6u);
+}
+
+TEST_F(WebNodesTest, ACachedFileIsReadOffTheMainThread) {
+    // The cached file is a pipe that a slow disk fills only after a while: frames go on
+    // meanwhile, and the list arrives once the bytes do.
+    const std::string url = Url("Slow");
+    const std::string body = File(50);
+    fs::create_directories(Root() / "webNodes");
+    const fs::path file = Root() / "webNodes" / FileName(url);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    CacheRegister reg;
+    reg.list.push_back({url, FileName(url), "1"});
+    ASSERT_TRUE(WriteCacheRegister(Root() / "webNodeReg", reg));
+    std::thread disk([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < until) {
+            fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // fails until a reader opens it
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);
+        for (std::size_t done = 0; done < body.size();) {
+            const ::ssize_t n = ::write(fd, body.data() + done, body.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+
+    WebNodes& loader = NewLoader();
+    const auto start = std::chrono::steady_clock::now();
+    loader.LoadNodes(url, "1");
+    h.StepFrames(5);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(200)) << "the main thread waited for the disk";
+    EXPECT_FALSE(Dic().Contains(url));
+    Settle();
+    disk.join();
+    ASSERT_TRUE(Dic().Contains(url));
+    EXPECT_EQ(Dic().Get(url)->size(), 50u);
+    EXPECT_EQ(fetches[url], 0);
+}
+
+TEST_F(WebNodesTest, ACachedFileCutShortIsDroppedAndDownloadedAgain) {
+    // What a kill in the middle of writing a file would leave under its name.
+    const std::string url = Url("Cut");
+    const std::string body = File(40);
+    Serve(url, body);
+    WebNodes& loader = NewLoader();
+    LoadAndSettle(loader, url);
+    const fs::path file = Root() / "webNodes" / FileName(url);
+    fs::resize_file(file, body.size() / 2);
+
+    LoadAndSettle(loader, url);
+    EXPECT_TRUE(h.Logged("dropped the cached node file"));
+    EXPECT_EQ(fetches[url], 2);
+    EXPECT_TRUE(ReadFile(file) == body) << "the file is whole again";
+    ASSERT_EQ(Register().list.size(), 1u);
+    LoadAndSettle(loader, url);
+    EXPECT_EQ(fetches[url], 2) << "whole again, the file serves from the cache";
+}
+
+TEST_F(WebNodesTest, TheCacheKeepsTheRoadsUsedLastWithOwnerOnlyModes) {
+    constexpr int kKept = 20;  // roads
+    auto road = [](int i) { return "R" + std::to_string(i); };
+    WebNodes& loader = NewLoader();
+    for (int i = 0; i <= kKept + 2; ++i) {
+        Serve(Url(road(i)), File(1, i));
+        Serve(Url(road(i), "reversed"), File(1, i));
+    }
+    // A leftover of a write cut short by a kill.
+    fs::create_directories(Root() / "webNodes");
+    std::ofstream(Root() / "webNodes" / (FileName(Url(road(0))) + ".tmp")) << "[[1,2";
+
+    // Twenty roads, the first with both directions; then the second is used again.
+    LoadAndSettle(loader, Url(road(0)));
+    for (int i = 0; i < kKept; ++i) LoadAndSettle(loader, Url(road(i), "reversed"));
+    LoadAndSettle(loader, Url(road(1), "reversed"));
+    EXPECT_EQ(fetches[Url(road(1), "reversed")], 1);
+    EXPECT_EQ(Register().list.size(), std::size_t(kKept + 1));
+
+    // Two roads more: the first goes with both its files, then the third (the second was used).
+    LoadAndSettle(loader, Url(road(20), "reversed"));
+    LoadAndSettle(loader, Url(road(21), "reversed"));
+    std::vector<std::string> names;
+    for (const CacheEntry& e : Register().list) names.push_back(*e.filename);
+    ASSERT_EQ(names.size(), std::size_t(kKept));
+    for (const auto& gone : {Url(road(0)), Url(road(0), "reversed"), Url(road(2), "reversed")})
+        EXPECT_EQ(std::count(names.begin(), names.end(), FileName(gone)), 0) << gone;
+    for (int i : {1, 3, 19, 20, 21})
+        EXPECT_EQ(std::count(names.begin(), names.end(), FileName(Url(road(i), "reversed"))), 1)
+            << road(i);
+    // The folder holds what the register names, no more.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(Root() / "webNodes")) {
+        files.push_back(entry.path().filename().string());
+        EXPECT_EQ(ModeOf(entry.path()), 0600u) << files.back();
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(files, names);
+    EXPECT_EQ(ModeOf(Root() / "webNodes"), 0700u);
+    EXPECT_EQ(ModeOf(Root() / "webNodeReg"), 0600u);
+
+    // An evicted road is downloaded again.
+    LoadAndSettle(loader, Url(road(0)));
+    EXPECT_EQ(fetches[Url(road(0))], 2);
+    EXPECT_EQ(fetches[Url(road(1), "reversed")], 1);
 }
 
 }  // namespace
