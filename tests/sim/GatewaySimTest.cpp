@@ -377,5 +377,25 @@ TEST_F(GatewaySimTest, BadFramesAreDroppedAndTheLinkGoesOn) {
     EXPECT_EQ(gateway.phones().size(), 1);
 }
 
+TEST_F(GatewaySimTest, RecordsKeepTheNewestCommandsAndLogEntries) {
+    auto phone = registeredPhone();
+    GatewaySim& gateway = sim.gatewaySim();
+    const int total = static_cast<int>(GatewaySim::kMaxCommands) + 10;
+    for (int i = 0; i < total; ++i) phone->send("ping", {{"n", i}});
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto last = gateway.lastCommand("ping");
+        return last && last->payload["n"].toInt() == total - 1;
+    }));
+    // The registration and the first ten pings went.
+    const auto commands = gateway.commands();
+    ASSERT_EQ(commands.size(), GatewaySim::kMaxCommands);
+    EXPECT_EQ(commands.front().name, "ping");
+    EXPECT_EQ(commands.front().payload["n"].toInt(), 10);
+    EXPECT_FALSE(gateway.lastCommand("gateway_register"));
+    EXPECT_EQ(sim.log().size(), TrafficLog::kMaxEntries);
+    EXPECT_TRUE(sim.log().frames("gateway").back().body.contains(QByteArray("\"n\":") +
+                                                                 QByteArray::number(total - 1)));
+}
+
 }  // namespace
 }  // namespace nolvi::sim

@@ -134,6 +134,47 @@ TEST(TrafficLogTest, ConsoleLineMasksSecretsInFrames) {
     EXPECT_TRUE(line.contains(R"("x":1}|||)"));
 }
 
+TEST(TrafficLogTest, KeepsTheNewestEntries) {
+    TrafficLog log;
+    const qsizetype total = TrafficLog::kMaxEntries + 3;
+    for (qsizetype i = 0; i < total; ++i) {
+        TrafficLog::Entry entry;
+        entry.channel = i % 2 == 0 ? "gateway" : "ble";
+        entry.kind = "text";
+        entry.body = QByteArray::number(i);
+        log.add(std::move(entry));
+    }
+    ASSERT_EQ(log.size(), TrafficLog::kMaxEntries);
+    const QList<TrafficLog::Entry> kept = log.entries();
+    EXPECT_EQ(kept.front().body, "3");
+    EXPECT_EQ(kept.back().body, QByteArray::number(total - 1));
+    EXPECT_EQ(log.frames("gateway").front().body, "4");
+    log.clear();
+    EXPECT_EQ(log.size(), 0);
+
+    // Large bodies make room by their bytes; one larger than all of them is still kept.
+    const qsizetype mb = 1 << 20;
+    for (int i = 0; i < 40; ++i) {
+        TrafficLog::Entry entry;
+        entry.channel = "gateway";
+        entry.kind = "binary";
+        entry.body = QByteArray(mb, static_cast<char>('a' + i % 26));
+        log.add(std::move(entry));
+    }
+    const qsizetype fit = TrafficLog::kMaxBodyBytes / mb;
+    ASSERT_EQ(log.size(), fit);
+    EXPECT_EQ(log.entries().front().body[0], 'a' + (40 - fit) % 26);
+    TrafficLog::Entry huge;
+    huge.body = QByteArray(TrafficLog::kMaxBodyBytes + 1, 'h');
+    log.add(std::move(huge));
+    ASSERT_EQ(log.size(), 1);
+    TrafficLog::Entry small;
+    small.body = "s";
+    log.add(std::move(small));
+    EXPECT_EQ(log.size(), 1);
+    EXPECT_EQ(log.entries().front().body, "s");
+}
+
 TrafficLog::Entry httpEntry(TrafficLog::Headers headers, TrafficLog::Pairs query,
                             TrafficLog::Pairs form, QByteArray body) {
     TrafficLog::Entry entry;
@@ -152,6 +193,12 @@ TrafficLog::Entry frame(QByteArray text) {
     entry.channel = "road-ws";
     entry.kind = "text";
     entry.body = std::move(text);
+    return entry;
+}
+
+TrafficLog::Entry binaryFrame(QByteArray bytes) {
+    TrafficLog::Entry entry = frame(std::move(bytes));
+    entry.kind = "binary";
     return entry;
 }
 
@@ -201,6 +248,16 @@ TEST(TrafficLogTest, ConsoleLineMasksSecretsByKeyWhereverTheyTravel) {
          {"kv-pw"},
          {"email=a@b.c", "x=1"}},
         {"control characters", frame("{\"name\":\"\x1b[31mred\"}"), {"\x1b"}, {"red"}},
+        // The app's frames are binary messages; a spectate carries the token early.
+        {"binary frame of text",
+         binaryFrame(R"({"type":"request","request":"spectate","payload":{"uuid":"u-1",)"
+                     R"("token":"tok-abcdef","clientUUID":"d-7"}}|||)"),
+         {"tok-ab", QString::fromLatin1(QByteArray("tok-ab").toHex(' '))},
+         {R"("request":"spectate")", R"("token":"***")", R"("clientUUID":"d-7"}}|||)"}},
+        {"binary frame of other bytes",
+         binaryFrame(QByteArray("\x00\x01", 2) + R"({"token":"tok-bin"})" + "\xff"),
+         {QString::fromLatin1(QByteArray("tok-bin").toHex(' '))},
+         {"00 01", QString::fromLatin1(QByteArray("\"***\"").toHex(' ')), " ff"}},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
