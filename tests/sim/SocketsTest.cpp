@@ -1,12 +1,19 @@
+#include "Flooder.h"
 #include "QtTestApp.h"
 
 #include "sim/Simulator.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace nolvi::sim {
 namespace {
@@ -95,6 +102,98 @@ TEST_F(SocketsTest, SendToOneClientReachesOnlyThatOneAndHandlerSeesFrames) {
     // A client leaving on its own is forgotten.
     first.socket.close();
     ASSERT_TRUE(pumpUntil([&] { return sim.gateway().clients() == QList<int>{ids[1]}; }));
+}
+
+// The warnings printed while it lives.
+class Warnings {
+public:
+    Warnings() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg) lines().append(text);
+            });
+    }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+    qsizetype count(const QString& part) const { return lines().filter(part).size(); }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(SocketsTest, ABurstFasterThanItsHandlerDropsTheOldestWithOneWarningAndOthersAreServed) {
+    // Frames of the flooding client take a while each; the other client's are answered.
+    WsEndpoint& endpoint = sim.gateway();
+    QList<int> handled;
+    int calm = -1;
+    endpoint.setBinaryHandler([&](int client, const QByteArray& frame) {
+        if (client == calm) {
+            endpoint.sendText(client, "pong:" + QString::fromUtf8(frame));
+            return;
+        }
+        handled.append(frame.toInt());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    WsClient other(endpoint.url());
+    ASSERT_TRUE(other.waitConnected());
+    ASSERT_TRUE(pumpUntil([&] { return endpoint.clients().size() == 1; }));
+    calm = endpoint.clients().front();
+    auto flooder = std::make_unique<test::Flooder>(endpoint.port());
+    ASSERT_TRUE(pumpUntil([&] { return flooder->upgraded() || flooder->failed(); }));
+    ASSERT_TRUE(flooder->upgraded());
+    ASSERT_TRUE(pumpUntil([&] { return endpoint.clients().size() == 2; }));
+    const int flooding = endpoint.clients().back();
+    const Warnings warnings;
+    const QString dropped =
+        QStringLiteral("gateway: client %1: frames arrive faster").arg(flooding);
+
+    const int total = 20000;
+    const auto burst = [&](int from) {
+        QByteArray bytes;
+        for (int n = from; n < from + total; ++n)
+            bytes += test::Flooder::frame(QByteArray::number(n));
+        flooder->send(bytes);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int last = (round + 1) * total - 1;
+        burst(round * total);
+        ASSERT_TRUE(pumpUntil([&] { return endpoint.backlog(flooding)->frames > 0; }));
+        QElapsedTimer asked;
+        asked.start();
+        other.socket.sendBinaryMessage("ping");
+        ASSERT_TRUE(pumpUntil([&] { return other.texts.contains("pong:ping"); }));
+        EXPECT_LT(asked.elapsed(), 500) << "the other client waited behind the burst";
+        other.texts.clear();
+        ASSERT_TRUE(pumpUntil([&] { return !handled.isEmpty() && handled.back() == last; }, 20000));
+        const auto backlog = endpoint.backlog(flooding);
+        ASSERT_TRUE(backlog);
+        EXPECT_GT(backlog->dropped, 0u);
+        EXPECT_LE(backlog->peakFrames, WsEndpoint::kMaxQueuedFrames);
+        EXPECT_EQ(backlog->frames, 0);
+        // The newest frames were kept, in order, and the oldest dropped.
+        EXPECT_LT(handled.size(), (round + 1) * total);
+        EXPECT_TRUE(std::is_sorted(handled.begin(), handled.end()));
+        // One warning for the burst.
+        EXPECT_EQ(warnings.count(dropped), round + 1) << warnings.lines().join('\n').toStdString();
+        test::pumpFor(WsEndpoint::kBurstGapMs + 100);
+    }
+
+    // A client that leaves with frames waiting has them handled before its disconnect.
+    burst(2 * total);
+    ASSERT_TRUE(pumpUntil([&] { return flooder->idle(); }));
+    flooder.reset();
+    ASSERT_TRUE(pumpUntil([&] { return endpoint.clients() == QList<int>{calm}; }, 20000));
+    EXPECT_EQ(handled.back(), 3 * total - 1);
+    const QList<TrafficLog::Entry> events = sim.log().entries("gateway");
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.back().kind, "disconnect");
+    EXPECT_EQ(events.back().client, flooding);
+    EXPECT_EQ(events[events.size() - 2].body, QByteArray::number(3 * total - 1));
 }
 
 TEST_F(SocketsTest, UdpDatagramsAreLoggedAndAnsweredToTheLastSender) {
