@@ -138,6 +138,8 @@ TEST_F(SocketsTest, ABurstFasterThanItsHandlerDropsTheOldestWithOneWarningAndOth
         handled.append(frame.toInt());
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     });
+    QList<int> gone;
+    endpoint.setDisconnectHandler([&](int client) { gone.append(client); });
     WsClient other(endpoint.url());
     ASSERT_TRUE(other.waitConnected());
     ASSERT_TRUE(pumpUntil([&] { return endpoint.clients().size() == 1; }));
@@ -173,8 +175,12 @@ TEST_F(SocketsTest, ABurstFasterThanItsHandlerDropsTheOldestWithOneWarningAndOth
         const auto backlog = endpoint.backlog(flooding);
         ASSERT_TRUE(backlog);
         EXPECT_GT(backlog->dropped, 0u);
-        EXPECT_LE(backlog->peakFrames, WsEndpoint::kMaxQueuedFrames);
+        // Dropped by their count: the queue was full.
+        EXPECT_EQ(backlog->peakFrames, WsEndpoint::kMaxQueuedFrames);
+        EXPECT_GE(backlog->peakBytes, backlog->peakFrames);
+        EXPECT_LT(backlog->peakBytes, WsEndpoint::kMaxQueuedBytes);
         EXPECT_EQ(backlog->frames, 0);
+        EXPECT_EQ(backlog->bytes, 0);
         // The newest frames were kept, in order, and the oldest dropped.
         EXPECT_LT(handled.size(), (round + 1) * total);
         EXPECT_TRUE(std::is_sorted(handled.begin(), handled.end()));
@@ -189,11 +195,46 @@ TEST_F(SocketsTest, ABurstFasterThanItsHandlerDropsTheOldestWithOneWarningAndOth
     flooder.reset();
     ASSERT_TRUE(pumpUntil([&] { return endpoint.clients() == QList<int>{calm}; }, 20000));
     EXPECT_EQ(handled.back(), 3 * total - 1);
+    EXPECT_EQ(gone, QList<int>{flooding});
+    EXPECT_FALSE(endpoint.backlog(flooding));
     const QList<TrafficLog::Entry> events = sim.log().entries("gateway");
     ASSERT_GE(events.size(), 2);
     EXPECT_EQ(events.back().kind, "disconnect");
     EXPECT_EQ(events.back().client, flooding);
     EXPECT_EQ(events[events.size() - 2].body, QByteArray::number(3 * total - 1));
+}
+
+TEST_F(SocketsTest, AMessageOrFrameBeyondTheLimitsClosesTheLink) {
+    WsEndpoint& endpoint = sim.gateway();
+    int handled = 0;
+    endpoint.setBinaryHandler([&](int, const QByteArray&) { ++handled; });
+    {
+        // In the client's usual frames of 512 KiB.
+        WsClient client(endpoint.url());
+        ASSERT_TRUE(client.waitConnected());
+        client.socket.sendBinaryMessage(QByteArray(WsEndpoint::kMaxMessageBytes + 1, 'm'));
+        EXPECT_TRUE(pumpUntil([&] {
+            return client.socket.state() == QAbstractSocket::UnconnectedState &&
+                   endpoint.clients().isEmpty();
+        }));
+        EXPECT_EQ(client.socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    }
+    {
+        // One frame, larger than any frame the socket assembles.
+        test::Flooder flooder(endpoint.port());
+        ASSERT_TRUE(pumpUntil([&] { return flooder.upgraded() || flooder.failed(); }));
+        ASSERT_TRUE(flooder.upgraded());
+        ASSERT_TRUE(pumpUntil([&] { return endpoint.clients().size() == 1; }));
+        flooder.send(test::Flooder::frame(QByteArray(WsEndpoint::kMaxWireFrameBytes + 1, 'f')));
+        EXPECT_TRUE(pumpUntil([&] { return endpoint.clients().isEmpty(); }));
+    }
+    EXPECT_EQ(handled, 0);
+    // A message within the limits goes through.
+    WsClient client(endpoint.url());
+    ASSERT_TRUE(client.waitConnected());
+    client.socket.sendBinaryMessage(QByteArray(WsEndpoint::kMaxMessageBytes, 'm'));
+    EXPECT_TRUE(pumpUntil([&] { return handled == 1; }));
+    EXPECT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
 }
 
 TEST_F(SocketsTest, UdpDatagramsAreLoggedAndAnsweredToTheLastSender) {
