@@ -398,6 +398,12 @@ TEST(TrafficLogTest, ConsoleLineMasksSecretsByKeyWhereverTheyTravel) {
          binaryFrame(QByteArray("\x00\x01", 2) + R"({"token":"tok-bin"})" + "\xff"),
          {QString::fromLatin1(QByteArray("tok-bin").toHex(' '))},
          {"00 01", QString::fromLatin1(QByteArray("\"***\"").toHex(' ')), " ff"}},
+        {"binary frame of text in lines",
+         binaryFrame("one\r\ntwo\tthree"),
+         {QString::fromLatin1(QByteArray("one").toHex(' '))},
+         {"one", "three"}},
+        {"binary bytes shown whole", binaryFrame(QByteArray(100, '\x01')), {"..."}, {"01 01"}},
+        {"binary bytes cut", binaryFrame(QByteArray(101, '\x01')), {}, {"01 ..."}},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
