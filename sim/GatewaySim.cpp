@@ -179,10 +179,10 @@ void GatewaySim::onFrame(int client, const QByteArray& bytes, bool binary) {
         qWarning("gateway-sim: client %d: %s before gateway_register, ignored", client,
                  qPrintable(command.name));
         command.accepted = false;
-        commands_.append(command);
+        appendRecent(commands_, command, kMaxCommands);
         return;
     }
-    commands_.append(command);
+    appendRecent(commands_, command, kMaxCommands);
     handle(client, command);
 }
 

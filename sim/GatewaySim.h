@@ -59,6 +59,8 @@ public:
     // How the Screen App answers control_connect.
     enum class ConnectReply { Accept, Refuse, Silent };
 
+    // The commands kept: the newest ones.
+    static constexpr qsizetype kMaxCommands = 4000;
     // Frames larger than this are dropped unread.
     static constexpr qsizetype kMaxFrameBytes = 1 << 20;
 
@@ -67,7 +69,7 @@ public:
     GatewaySim(const GatewaySim&) = delete;
     GatewaySim& operator=(const GatewaySim&) = delete;
 
-    // Records.
+    // Records (the newest kMaxCommands).
     QList<Command> commands() const { return commands_; }
     QList<Command> commands(const QString& name) const;
     std::optional<Command> lastCommand(const QString& name) const;

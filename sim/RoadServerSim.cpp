@@ -210,7 +210,7 @@ void RoadServerSim::onFrame(int client, const QByteArray& bytes, bool binary) {
     command.payload = object.value(QLatin1String("payload")).toObject();
     command.client = client;
     command.binary = binary;
-    commands_.append(command);
+    appendRecent(commands_, command, kMaxCommands);
     if (!handledCommands().contains(command.name)) {
         qWarning("road-sim: client %d: unknown command \"%s\", not answered", client,
                  qPrintable(command.name.left(40)));
@@ -538,7 +538,7 @@ void RoadServerSim::onDatagram(const QByteArray& datagram) {
         } else {
             qWarning("road-sim: text ping without a live session");
         }
-        packets_.append(packet);
+        appendRecent(packets_, packet, kMaxPackets);
         phoneSeen_ = true;
         return;
     }
@@ -547,7 +547,7 @@ void RoadServerSim::onDatagram(const QByteArray& datagram) {
         packet.kind = Packet::Kind::KeepAlive;
         packet.timestamp = readLe<qint64>(datagram, 0);
         packet.type = 5;
-        packets_.append(packet);
+        appendRecent(packets_, packet, kMaxPackets);
         phoneSeen_ = true;
         return;
     }
@@ -563,7 +563,7 @@ void RoadServerSim::onDatagram(const QByteArray& datagram) {
                                  packet.deviceType == kDeviceCadence ||
                                  packet.deviceType == kDeviceHeartRate;
         if (knownType && knownDevice) {
-            packets_.append(packet);
+            appendRecent(packets_, packet, kMaxPackets);
             phoneSeen_ = true;
             if (userShortId_ == 0 && packet.shortId != 0) {
                 userShortId_ = packet.shortId;

@@ -95,6 +95,9 @@ public:
     enum class SpectateReply { Accept, Refuse, Silent };
 
     static constexpr qsizetype kMaxFrameBytes = 1 << 20;
+    // The records kept: the newest commands and packets.
+    static constexpr qsizetype kMaxCommands = 4000;
+    static constexpr qsizetype kMaxPackets = 4000;
     static constexpr int kHeaderBytes = 11;
     static constexpr int kRecordBytes = 58;
     static constexpr int kRiderDataType = 3;  // byte 8 of a rider-data datagram
@@ -108,7 +111,7 @@ public:
     RoadServerSim(const RoadServerSim&) = delete;
     RoadServerSim& operator=(const RoadServerSim&) = delete;
 
-    // Records.
+    // Records (the newest kMaxCommands and kMaxPackets).
     QList<Command> commands() const { return commands_; }
     QList<Command> commands(const QString& name) const;
     std::optional<Command> lastCommand(const QString& name) const;

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
 
@@ -154,6 +155,21 @@ QString listed(const TrafficLog::Pairs& pairs) {
     return parts.join(QStringLiteral(", "));
 }
 
+// The bytes as text when they are UTF-8 without control characters other than line breaks and
+// tabs; none for anything else (sensor packets, binary payloads).
+std::optional<QString> plainText(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r') && c != QLatin1Char('\t'))
+            return std::nullopt;
+    }
+    return text;
+}
+
 QString printable(QString text) {
     for (QChar& c : text) {
         if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
@@ -211,10 +227,15 @@ QString TrafficLog::Entry::describe() const {
     if (kind == QLatin1String("text")) {
         line += QStringLiteral(": ") +
                 printable(shortened(maskText(QString::fromUtf8(body)), kMaxShownBody));
+    } else if (const std::optional<QString> text = plainText(body)) {
+        // The app sends its "JSON|||" frames as binary messages: they carry tokens as text does.
+        line += QStringLiteral(": ") + printable(shortened(maskText(*text), kMaxShownBody));
     } else if (!body.isEmpty()) {
-        QByteArray hex = body.left(kMaxShownBody / 2).toHex(' ');
-        line += QStringLiteral(": ") + QString::fromLatin1(hex);
-        if (body.size() > kMaxShownBody / 2) line += QStringLiteral(" ...");
+        // Byte for byte, so a secret member inside other bytes is masked too.
+        const QByteArray masked = maskText(QString::fromLatin1(body)).toLatin1();
+        line +=
+            QStringLiteral(": ") + QString::fromLatin1(masked.left(kMaxShownBody / 2).toHex(' '));
+        if (masked.size() > kMaxShownBody / 2) line += QStringLiteral(" ...");
     }
     return line;
 }
@@ -228,6 +249,12 @@ void TrafficLog::add(Entry entry) {
     if (!entry.time.isValid()) entry.time = QDateTime::currentDateTimeUtc();
     QMutexLocker lock(&mutex_);
     if (echo_) qInfo().noquote() << entry.describe();
+    while (!entries_.isEmpty() &&
+           (entries_.size() >= kMaxEntries || bodyBytes_ + entry.body.size() > kMaxBodyBytes)) {
+        bodyBytes_ -= entries_.front().body.size();
+        entries_.removeFirst();
+    }
+    bodyBytes_ += entry.body.size();
     entries_.append(std::move(entry));
 }
 
@@ -289,6 +316,7 @@ qsizetype TrafficLog::size() const {
 void TrafficLog::clear() {
     QMutexLocker lock(&mutex_);
     entries_.clear();
+    bodyBytes_ = 0;
 }
 
 }  // namespace nolvi::sim

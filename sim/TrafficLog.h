@@ -8,13 +8,26 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace nolvi::sim {
 
-// Everything the simulator's servers received, in arrival order. Filled on the Qt main thread;
-// readable from any thread, so tests and a future worker can query it while servers run.
+// Appends to a record of recent items that keeps the newest `max`: the oldest goes first.
+template <typename T>
+void appendRecent(QList<T>& list, T item, qsizetype max) {
+    if (list.size() >= max) list.removeFirst();
+    list.append(std::move(item));
+}
+
+// What the simulator's servers received recently, in arrival order: the newest kMaxEntries
+// within kMaxBodyBytes of bodies, so a long demo run or a flood keeps a steady footprint. Filled on
+// the Qt main thread; readable from any thread, so tests and a future worker can query it while
+// servers run.
 class TrafficLog {
 public:
+    static constexpr qsizetype kMaxEntries = 4000;
+    static constexpr qsizetype kMaxBodyBytes = 32 << 20;
+
     using Pairs = QList<QPair<QString, QString>>;
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
@@ -40,12 +53,15 @@ public:
         // One line for a console: query items, headers, form fields and the body, with the
         // values of secret names (token, password, secret, session, cookie, authorization ...)
         // masked as "***" by their key, long values and bodies cut, control characters blanked.
+        // A binary frame or datagram that is plain text shows as text; other bytes show in hex,
+        // masked the same way first.
         QString describe() const;
     };
 
     // The form used for paths in queries and routes: no leading "/".
     static QString pathKey(QStringView path);
 
+    // The oldest entries go to make room.
     void add(Entry entry);
     // Also print every new entry's describe() line through qInfo.
     void setEcho(bool echo);
@@ -62,6 +78,7 @@ public:
 private:
     mutable QMutex mutex_;
     QList<Entry> entries_;
+    qsizetype bodyBytes_ = 0;
     bool echo_ = false;
 };
 

@@ -3,27 +3,56 @@
 #include "sim/TrafficLog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QWebSocketProtocol>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 
 namespace nolvi::sim {
 
 // A plain ws:// server on loopback (the gateway and the road server each have one). It logs
-// every frame as received; frames of these peers are JSON texts ending with "|||", which is kept
-// (the app sends them as binary messages, a test tool may send text).
-// Clients get ids from 1 up, in order of connection.
+// every frame as it handles it; frames of these peers are JSON texts ending with "|||", which is
+// kept (the app sends them as binary messages, a test tool may send text). Clients get ids from 1
+// up, in order of connection. Received frames wait in a bounded queue per client and are handled in
+// batches of at most kBatchMs, a frame of each waiting client in turn, so a flooding client neither
+// grows the process nor keeps the others and the event loop waiting: once a queue is full its
+// oldest frame goes, with one warning per burst (drops less than kBurstGapMs apart). A client that
+// leaves has its last frames handled before its disconnect.
 class WsEndpoint {
 public:
+    static constexpr qsizetype kMaxQueuedFrames = 1000;
+    static constexpr qsizetype kMaxQueuedBytes = 8 << 20;
+    // The largest message and the largest frame a client's socket assembles: a larger one
+    // closes the link. Its read buffer holds one such frame with its header, and no more (the
+    // socket only takes a frame whole, so a smaller buffer would stall the link), which keeps
+    // the work of one read short.
+    static constexpr quint64 kMaxMessageBytes = 4 << 20;
+    static constexpr quint64 kMaxWireFrameBytes = (1 << 20) + 1024;
+    static constexpr qint64 kReadBufferBytes = kMaxWireFrameBytes + 16;
+    static constexpr int kBatchMs = 10;
+    // Drops with less than this between them belong to one burst.
+    static constexpr int kBurstGapMs = 1000;
+
+    // A client's queue of received frames now, and the most it held.
+    struct Backlog {
+        qsizetype frames = 0;
+        qsizetype bytes = 0;
+        qsizetype peakFrames = 0;
+        qsizetype peakBytes = 0;
+        quint64 dropped = 0;  // frames dropped unhandled
+    };
+
     using TextHandler = std::function<void(int client, const QString& frame)>;
     using BinaryHandler = std::function<void(int client, const QByteArray& frame)>;
     using DisconnectHandler = std::function<void(int client)>;
@@ -45,6 +74,8 @@ public:
     QString url() const;  // "ws://127.0.0.1:PORT"
 
     QList<int> clients() const;
+    // None for a client that is not connected.
+    std::optional<Backlog> backlog(int client) const;
     bool sendText(int client, const QString& frame);
     int sendTextToAll(const QString& frame);  // how many clients it went to
     bool sendBinary(int client, const QByteArray& frame);
@@ -61,14 +92,33 @@ public:
     }
 
 private:
+    struct Frame {
+        QByteArray bytes;
+        bool binary = true;
+    };
+    struct Client {
+        QWebSocket* socket = nullptr;  // owned: deleted on disconnect or with the server
+        std::deque<Frame> queue;
+        Backlog backlog;
+        QElapsedTimer lastDrop;     // invalid before the first drop
+        bool disconnected = false;  // its disconnect waits behind its frames
+    };
+
     void onNewConnection();
+    void receive(int client, Frame frame);
+    void onDisconnected(int client);
+    void forget(int client);
+    void drain();
+    // Handles the oldest frame of `client`; false when it had none.
+    bool handleNext(int client);
     void logEvent(int client, const QString& kind, const QByteArray& body = {});
 
     QString channel_;
     TrafficLog& log_;
     std::unique_ptr<QWebSocketServer> server_;
+    QTimer* drainTimer_ = nullptr;  // a child of the server
     quint16 port_ = 0;
-    std::map<int, QWebSocket*> clients_;  // owned: deleted on disconnect or with the server
+    std::map<int, Client> clients_;
     int nextClient_ = 1;
     TextHandler textHandler_;
     BinaryHandler binaryHandler_;

@@ -1,3 +1,4 @@
+#include "Flooder.h"
 #include "QtTestApp.h"
 
 #include "sim/Simulator.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace nolvi::sim {
@@ -375,6 +377,88 @@ TEST_F(GatewaySimTest, BadFramesAreDroppedAndTheLinkGoesOn) {
     EXPECT_EQ(gateway.controlledBy(), "device-9");
     EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(gateway.phones().size(), 1);
+}
+
+TEST_F(GatewaySimTest, RecordsKeepTheNewestCommandsAndLogEntries) {
+    auto phone = registeredPhone();
+    GatewaySim& gateway = sim.gatewaySim();
+    const int total = static_cast<int>(GatewaySim::kMaxCommands) + 10;
+    for (int i = 0; i < total; ++i) phone->send("ping", {{"n", i}});
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto last = gateway.lastCommand("ping");
+        return last && last->payload["n"].toInt() == total - 1;
+    }));
+    // The registration and the first ten pings went.
+    const auto commands = gateway.commands();
+    ASSERT_EQ(commands.size(), GatewaySim::kMaxCommands);
+    EXPECT_EQ(commands.front().name, "ping");
+    EXPECT_EQ(commands.front().payload["n"].toInt(), 10);
+    EXPECT_FALSE(gateway.lastCommand("gateway_register"));
+    EXPECT_EQ(sim.log().size(), TrafficLog::kMaxEntries);
+    EXPECT_TRUE(sim.log().frames("gateway").back().body.contains(QByteArray("\"n\":") +
+                                                                 QByteArray::number(total - 1)));
+}
+
+TEST_F(GatewaySimTest, AFloodingPhoneHoldsBoundedMemoryAndTheOtherPhoneIsStillAnswered) {
+    Session calm;
+    auto phone = registeredPhone(&calm);
+    GatewaySim& gateway = sim.gatewaySim();
+    const Session session = login();
+    test::Flooder flooder(sim.gatewayPort());
+    ASSERT_TRUE(pumpUntil([&] { return flooder.upgraded() || flooder.failed(); }));
+    ASSERT_TRUE(flooder.upgraded());
+    ASSERT_TRUE(pumpUntil([&] { return sim.gateway().clients().size() == 2; }));
+    const int flooding = sim.gateway().clients().back();
+
+    const auto request = [](const QString& name, const QJsonObject& payload) {
+        return test::Flooder::frame(
+            QJsonDocument(QJsonObject{{"type", "request"}, {"request", name}, {"payload", payload}})
+                .toJson(QJsonDocument::Compact) +
+            "|||");
+    };
+    flooder.send(request("gateway_register", {{"uuid", session.uuid}, {"token", session.token}}));
+    ASSERT_TRUE(pumpUntil([&] { return gateway.phones().size() == 2; }));
+    const int total = 200000;
+    QByteArray burst;
+    for (int i = 0; i < total; ++i) burst += request("ping", {{"n", i}});
+    flooder.send(burst);
+
+    // The calm phone asks for an acknowledgement again and again while the flood lasts.
+    QElapsedTimer probe;
+    qint64 slowest = 0;
+    int answered = 0;
+    const auto ask = [&] {
+        phone->send("send_logs");
+        probe.start();
+    };
+    ask();
+    const bool drained = pumpUntil(
+        [&] {
+            if (phone->acks().size() > answered) {
+                answered = static_cast<int>(phone->acks().size());
+                slowest = std::max(slowest, probe.elapsed());
+                ask();
+            }
+            const auto last = gateway.lastCommand("ping");
+            return flooder.idle() && last && last->client == flooding &&
+                   last->payload["n"].toInt() == total - 1;
+        },
+        60000);
+    ASSERT_TRUE(drained);
+    EXPECT_GE(answered, 1);
+    EXPECT_LT(slowest, 500) << "the calm phone waited behind the flood";
+
+    const auto backlog = sim.gateway().backlog(flooding);
+    ASSERT_TRUE(backlog);
+    EXPECT_LE(backlog->peakFrames, WsEndpoint::kMaxQueuedFrames);
+    EXPECT_LE(backlog->peakBytes, WsEndpoint::kMaxQueuedBytes);
+    EXPECT_LE(gateway.commands().size(), GatewaySim::kMaxCommands);
+    EXPECT_LE(sim.log().size(), TrafficLog::kMaxEntries);
+    // Both phones are still served.
+    EXPECT_EQ(gateway.phones().size(), 2);
+    const qsizetype acks = phone->acks().size();
+    phone->send("send_logs");
+    EXPECT_TRUE(pumpUntil([&] { return phone->acks().size() > acks; }, 1000));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace nolvi::sim {
@@ -490,6 +491,36 @@ TEST_F(RoadServerSimTest, TruncatedOverCountedAndSilentRiderData) {
     EXPECT_EQ(udp.received.size(), seen);
     road.setRiderDataSilent(false);
     EXPECT_TRUE(udp.waitDatagrams(seen + 1));
+}
+
+TEST_F(RoadServerSimTest, RecordsKeepTheNewestCommandsAndPackets) {
+    Link link(sim.roadWs().url());
+    ASSERT_TRUE(link.waitConnected());
+    const int commands = static_cast<int>(RoadServerSim::kMaxCommands) + 5;
+    for (int i = 0; i < commands; ++i) link.send("ping", {{"n", i}});
+    ASSERT_TRUE(link.waitFor("response", "ping", commands, 10000));
+    ASSERT_EQ(road.commands().size(), RoadServerSim::kMaxCommands);
+    EXPECT_EQ(road.commands().front().payload["n"].toInt(), 5);
+    EXPECT_EQ(road.commands().back().payload["n"].toInt(), commands - 1);
+
+    // Keep-alives numbered by their timestamps, a batch at a time so none is lost on the way.
+    Udp udp(sim.roadUdpPort());
+    const int packets = static_cast<int>(RoadServerSim::kMaxPackets) + 7;
+    QByteArray keepAlive(9, '\0');
+    keepAlive[8] = 5;
+    for (int sent = 0; sent < packets;) {
+        const int batch = std::min(packets - sent, 100);
+        for (int i = 0; i < batch; ++i) {
+            qToLittleEndian<qint64>(sent + i, keepAlive.data());
+            udp.send(keepAlive);
+        }
+        sent += batch;
+        ASSERT_TRUE(pumpUntil([&] {
+            return !road.packets().isEmpty() && road.packets().back().timestamp == sent - 1;
+        })) << sent;
+    }
+    ASSERT_EQ(road.packets().size(), RoadServerSim::kMaxPackets);
+    EXPECT_EQ(road.packets().front().timestamp, 7);
 }
 
 }  // namespace
