@@ -383,11 +383,16 @@ TEST_F(GatewaySimTest, RecordsKeepTheNewestCommandsAndLogEntries) {
     auto phone = registeredPhone();
     GatewaySim& gateway = sim.gatewaySim();
     const int total = static_cast<int>(GatewaySim::kMaxCommands) + 10;
-    for (int i = 0; i < total; ++i) phone->send("ping", {{"n", i}});
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto last = gateway.lastCommand("ping");
-        return last && last->payload["n"].toInt() == total - 1;
-    }));
+    // A batch at a time: the endpoint drops the oldest of a backlog beyond its bound.
+    for (int sent = 0; sent < total;) {
+        const int batch = std::min(total - sent, 500);
+        for (int i = 0; i < batch; ++i) phone->send("ping", {{"n", sent + i}});
+        sent += batch;
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto last = gateway.lastCommand("ping");
+            return last && last->payload["n"].toInt() == sent - 1;
+        })) << sent;
+    }
     // The registration and the first ten pings went.
     const auto commands = gateway.commands();
     ASSERT_EQ(commands.size(), GatewaySim::kMaxCommands);

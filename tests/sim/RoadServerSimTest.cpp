@@ -497,8 +497,13 @@ TEST_F(RoadServerSimTest, RecordsKeepTheNewestCommandsAndPackets) {
     Link link(sim.roadWs().url());
     ASSERT_TRUE(link.waitConnected());
     const int commands = static_cast<int>(RoadServerSim::kMaxCommands) + 5;
-    for (int i = 0; i < commands; ++i) link.send("ping", {{"n", i}});
-    ASSERT_TRUE(link.waitFor("response", "ping", commands, 10000));
+    // A batch at a time: the endpoint drops the oldest of a backlog beyond its bound.
+    for (int sent = 0; sent < commands;) {
+        const int batch = std::min(commands - sent, 500);
+        for (int i = 0; i < batch; ++i) link.send("ping", {{"n", sent + i}});
+        sent += batch;
+        ASSERT_TRUE(link.waitFor("response", "ping", sent, 10000)) << sent;
+    }
     ASSERT_EQ(road.commands().size(), RoadServerSim::kMaxCommands);
     EXPECT_EQ(road.commands().front().payload["n"].toInt(), 5);
     EXPECT_EQ(road.commands().back().payload["n"].toInt(), commands - 1);
