@@ -242,6 +242,40 @@ double ProcessCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+TEST_F(RawTcpTest, AStreamWithoutFrameEndsAndAFloodOfFramesStayBounded) {
+    Open();
+    // Three megabytes that never end a frame are not kept.
+    const std::string chunk(256 * 1024, 'x');
+    for (int i = 0; i < 12; ++i) {
+        server.Write(chunk);
+        EXPECT_LE(link->BufferedBytes(), CoreCommunicator::TCPBase::kMaxBufferedBytes);
+    }
+    EXPECT_EQ(h.CountLogged("bytes received without a frame end, dropped"), 1);
+    // What follows is framed again: the tail of the junk is one unreadable frame.
+    server.Write("|||" + Frame("after") + "|||");
+    ASSERT_TRUE(FramesUntil([&] { return !link->handled.empty(); }));
+    EXPECT_EQ(link->handled.back(), "after " + Frame("after"));
+
+    // A flood while the app does not step keeps the newest frames only, logged once.
+    link->hold = true;
+    link->handled.clear();
+    std::string flood;
+    const int n = int(CoreCommunicator::kMaxReceivedFrames) + 200;
+    for (int i = 0; i < n; ++i) flood += Frame("f", std::to_string(i)) + "|||";
+    server.Write(flood);
+    ASSERT_TRUE(FramesUntil([&] {
+        return link->totalPacketsReceived.load() > 0 && link->BufferedBytes() == 0 &&
+               h.Logged("RecordingLink: received frames arrive");
+    }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(link->ReceivedCount(), CoreCommunicator::kMaxReceivedFrames);
+    link->hold = false;
+    ASSERT_TRUE(FramesUntil([&] { return link->ReceivedCount() == 0; }));
+    ASSERT_EQ(link->handled.size(), CoreCommunicator::kMaxReceivedFrames);
+    EXPECT_EQ(link->handled.front(), "f " + Frame("f", "200"));
+    EXPECT_EQ(h.CountLogged("received frames arrive faster than they are handled"), 1);
+}
+
 TEST_F(RawTcpTest, ThePeerClosingEndsReadingAndWritesAreDroppedWithoutTheToken) {
     Open();
     server.ClosePeer();
