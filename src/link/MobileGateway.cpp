@@ -55,12 +55,7 @@ const char* TrueFalse(bool value) {
 
 // The address must make a usable "ws://ip:port/": a host without spaces or slashes and a port.
 bool UsableAddress(const MobileGateway::GatewayInfoResponse::GatewayInfo& info) {
-    if (info.ip.empty() || info.ws_port < 1 || info.ws_port > 65535) return false;
-    for (char c : info.ip)
-        if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\\' || c == '?' || c == '#' ||
-            c == '@')
-            return false;
-    return true;
+    return info.ws_port >= 1 && info.ws_port <= 65535 && CoreCommunicator::UsableHost(info.ip);
 }
 
 // The Screen App the phone controls is on its menu.

@@ -40,7 +40,7 @@ int ParsePort(const std::string& text) {
         if (ch < '0' || ch > '9') throw std::invalid_argument("UDP port is no number");
         port = port * 10 + (ch - '0');
     }
-    if (port > 0xFFFF) throw std::invalid_argument("UDP port out of range");
+    if (port < 1 || port > 0xFFFF) throw std::invalid_argument("UDP port out of range");
     return port;
 }
 
@@ -55,6 +55,8 @@ void MobileUDP::ConnectToRoad(std::shared_ptr<APIDef::RoadInfo> road) {
     // watchdog on it.
     connectedToUUID = "";
     const int port = ParsePort(road->udpPort);
+    if (!CoreCommunicator::UsableHost(road->ip))
+        throw std::invalid_argument("road ip is not a usable host: \"" + road->ip + "\"");
     connectedToUUID = road->uuid;
     // Timestamps belong to one ride of one server: a later ride may count from lower values.
     lastUserPacketTimestamp_normalDir = 0;

@@ -127,6 +127,16 @@ TEST_F(RoadSocketTest, ABadTcpPortThrowsBeforeAnythingIsQueuedOrOpened) {
         EXPECT_EQ(tcp().PendingPackets(), pending);
         EXPECT_EQ(h.platform().sockets().WebSockets().size(), sockets);
     }
+    // The road's host is checked as the gateway's is before it goes into the address.
+    for (const std::string ip : {"", "10.0.0.5/evil", "10.0.0.5 ", "a@10.0.0.5", "10.0.0.5?x",
+                                 "10.0.0.5#x", "10.0.0.5\\x"}) {
+        SCOPED_TRACE("ip \"" + ip + "\"");
+        auto road = Road();
+        road.ip = ip;
+        EXPECT_THROW(tcp().ConnectToRoad(road), std::invalid_argument);
+        EXPECT_EQ(tcp().PendingPackets(), pending);
+        EXPECT_EQ(h.platform().sockets().WebSockets().size(), sockets);
+    }
 }
 
 TEST_F(RoadSocketTest, ResponsesCountAsActivityAndRequestsDoNot) {
@@ -285,6 +295,19 @@ TEST_F(RoadSocketTest, OnlyChatMessagesReachTheChat) {
     EXPECT_EQ(chat.chatQueue[0].sender, "Ann");
     EXPECT_EQ(chat.chatQueue[0].country_code, "se");
     EXPECT_EQ(chat.chatQueue[0].senderId, "417");
+}
+
+TEST_F(RoadSocketTest, UnshownChatLinesAreCappedKeepingTheNewest) {
+    Join();
+    Chat& chat = OpenChat();
+    chat.chatQueue.clear();
+    h.ClearLogs();
+    for (int i = 0; i < 250; ++i)
+        chat.OnChatReceive("line " + std::to_string(i), "se", "Ann", "417");
+    ASSERT_EQ(chat.chatQueue.size(), 200u);
+    EXPECT_EQ(chat.chatQueue.front().message, "line 50");
+    EXPECT_EQ(chat.chatQueue.back().message, "line 249");
+    EXPECT_EQ(h.CountLogged("Chat: too many unread lines, dropping the oldest"), 1);
 }
 
 TEST_F(RoadSocketTest, AnEndedSegmentAsksForTheTimesAndTheirAnswerReachesTheRidingPage) {

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,6 +363,63 @@ TEST_F(RoadUdpTest, OlderRiderDataIsDroppedPerDirectionOnly) {
     }
 }
 
+TEST_F(RoadUdpTest, RiderDataFarAheadIsDroppedNotAdopted) {
+    Join();
+    Server()->Deliver(Riders(1'000'000, {{501}}));
+    h.StepFrames(1);
+    ASSERT_TRUE(HasRider("501"));
+    h.ClearLogs();
+    // One stray datagram an hour ahead must not make the ride's own data "too old".
+    Server()->Deliver(Riders(4'600'000, {{502}}));
+    h.StepFrames(1);
+    EXPECT_FALSE(HasRider("502"));
+    EXPECT_TRUE(
+        h.Logged("Rider data too far ahead, ignoring it. Last update at 1000000, "
+                 "received timestamp: 4600000"));
+    Server()->Deliver(Riders(1'001'000, {{503}}));
+    h.StepFrames(1);
+    EXPECT_TRUE(HasRider("503"));
+    Server()->Deliver(Riders(1'061'000, {{504}}));  // a minute ahead is still the ride's
+    h.StepFrames(1);
+    EXPECT_TRUE(HasRider("504"));
+    Server()->Deliver(Riders(1'121'001, {{505}}));
+    h.StepFrames(1);
+    EXPECT_FALSE(HasRider("505"));
+    EXPECT_FALSE(h.Logged("too old"));
+}
+
+TEST_F(RoadUdpTest, ASlopeThatIsNoNumberNeverReachesTheTrainer) {
+    Join();
+    h.StepFrames(2);
+    for (const float m :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(m);
+        h.platform().ble().ClearCalls();
+        ASSERT_TRUE(Server()->DeliverOnThread(Riders(5, {{kShortId, m}, {700}})));
+        EXPECT_EQ(h.platform().ble().CountCalls("NolviUpdate"), 0);
+        h.StepFrames(1);
+        EXPECT_FALSE(HasRider("700"));
+    }
+    // Nor was its timestamp taken: the next good datagram of the same second is accepted.
+    ASSERT_TRUE(Server()->DeliverOnThread(Riders(5, {{kShortId, 0.02f}})));
+    EXPECT_EQ(Updates(), (std::vector<std::vector<std::string>>{{"2.0", "-1"}}));
+    h.StepFrames(1);
+    EXPECT_TRUE(HasRider(std::to_string(kShortId)));
+}
+
+TEST_F(RoadUdpTest, AStatusWithoutAShortIdKeepsTheSensorPacketsId) {
+    Join();
+    h.Advance(0.3);  // a relay tick has taken the Screen App's short id
+    auto status = Status("sA");
+    status["payload"]["short_id"] = 0;
+    GatewaySocket()->ServerSend(status.dump(), true);
+    h.Advance(0.3);
+    ASSERT_EQ(screens().connectedScreenApp->latestStatus->payload.short_id, 0);
+    sm().SendZeroPower();
+    EXPECT_EQ(SensorPackets(udp().PendingDatagrams(), kShortId), std::vector<std::string>{"P0"});
+}
+
 TEST_F(RoadUdpTest, ALaterRideWithSmallerTimestampsIsNotIgnored) {
     Join();
     Server()->Deliver(Riders(50000, {{501}}));
@@ -425,6 +483,21 @@ TEST_F(RoadUdpTest, SilenceOfEitherLinkRebuildsEverythingOnce) {
         sm().Reset();
         h.Advance(0.1);
     }
+}
+
+TEST_F(RoadUdpTest, ABurstOnTheRoadWebsocketCausesNoRebuild) {
+    Join();
+    h.StepFrames(2);
+    RoadAnswers("spectate");
+    h.StepFrames(1);
+    // Requests do not count as activity: behind them, the answers to the pings would wait.
+    const std::string turning =
+        nlohmann::json{{"type", "request"}, {"timestamp", 1}, {"request", "user_turning"}}.dump();
+    for (int i = 0; i < 20000; ++i) WebSocketsTo("5001").back()->ServerSend(turning, true);
+    Ride(20, true, true);
+    EXPECT_EQ(UdpSocketsMade(), 1);
+    EXPECT_FALSE(h.Logged("Detected network failure"));
+    EXPECT_EQ(sm().TCP.Get()->ReceivedCount(), 0u);
 }
 
 TEST_F(RoadUdpTest, ADeadWebsocketIsRebuiltEverySixToEightSeconds) {
@@ -494,21 +567,32 @@ TEST_F(RoadUdpTest, AfterLeavingFocusDoesNotRestartTheWatchdog) {
     EXPECT_FALSE(udp().IsInvoking("UdpKeepAlive"));
 }
 
-TEST_F(RoadUdpTest, ABadPortFailsTheJoinAfterRememberingTheRoad) {
-    auto road = Road();
-    road->udpPort = "50x0";
-    MobileGateway::instance->isLoading = true;
-    EXPECT_THROW(sm().ConnectToRoad(road), std::invalid_argument);
-    EXPECT_FALSE(MobileGateway::instance->isLoading);
-    EXPECT_EQ(udp().roadToReconnectTo, road);
-    EXPECT_FALSE(udp().initialized());
-    EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
-    // Nor does a focus gain start it on the road that could not be joined.
-    h.platform().device().SetFocus(false);
-    h.StepFrames(1);
-    h.platform().device().SetFocus(true);
-    h.StepFrames(1);
-    EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
+TEST_F(RoadUdpTest, ABadPortOrHostFailsTheJoinAfterRememberingTheRoad) {
+    struct Case {
+        const char *ip, *udpPort;
+    };
+    for (const Case c : {Case{"10.0.0.5", "50x0"}, Case{"10.0.0.5", "0"}, Case{"10.0.0.5", "65536"},
+                         Case{"", "5000"}, Case{"10.0.0.5/x", "5000"}, Case{"10.0.0.5 x", "5000"},
+                         Case{"u@10.0.0.5", "5000"}}) {
+        SCOPED_TRACE(std::string(c.ip) + " " + c.udpPort);
+        auto road = Road();
+        road->ip = c.ip;
+        road->udpPort = c.udpPort;
+        MobileGateway::instance->isLoading = true;
+        const int made = UdpSocketsMade();
+        EXPECT_THROW(sm().ConnectToRoad(road), std::invalid_argument);
+        EXPECT_FALSE(MobileGateway::instance->isLoading);
+        EXPECT_EQ(udp().roadToReconnectTo, road);
+        EXPECT_FALSE(udp().initialized());
+        EXPECT_EQ(UdpSocketsMade(), made);
+        EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
+        // Nor does a focus gain start it on the road that could not be joined.
+        h.platform().device().SetFocus(false);
+        h.StepFrames(1);
+        h.platform().device().SetFocus(true);
+        h.StepFrames(1);
+        EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
+    }
 }
 
 TEST_F(RoadUdpTest, ZeroPowerGoesToTheRoadServer) {
