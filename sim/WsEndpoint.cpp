@@ -6,6 +6,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <vector>
+
 namespace nolvi::sim {
 
 std::optional<QJsonObject> WsEndpoint::readFrame(const char* peer, int client,
@@ -65,6 +67,15 @@ bool WsEndpoint::listen(quint16 port, QString* error) {
     }
     port_ = server_->serverPort();
     return true;
+}
+
+bool WsEndpoint::relisten(QString* error) {
+    server_->close();
+    std::vector<int> ids;
+    for (const auto& entry : clients_) ids.push_back(entry.first);
+    for (int id : ids)
+        if (const auto it = clients_.find(id); it != clients_.end()) it->second->abort();
+    return listen(0, error);
 }
 
 QString WsEndpoint::url() const {

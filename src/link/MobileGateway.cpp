@@ -182,6 +182,8 @@ Routine MobileGateway::LookUpAddress() {
         // Blocked: onInit stays set until the keep-alive check restarts the channel.
         Log::Warning("Got a non-200 status from server when getting gateway info: " +
                      std::to_string(reply.status) + ". Response text was: " + response.body);
+        // The session is over: asking again every few seconds would never bring it back.
+        if (reply.status == 401) APIManager::OnUnauthorized.Invoke();
         co_return;
     }
     if (!readable || !UsableAddress(reply.data)) {

@@ -38,6 +38,8 @@ constexpr const char* kPowerSampling = "AddPower";
 constexpr const char* kRoadRetry = "RetryRoadLookup";
 // A failed road lookup is tried again after this long, not at once.
 constexpr double kRoadRetryDelay = 2.0;
+// The status line while the road server does not answer.
+constexpr const char* kRoadLostText = "ROAD CONNECTION LOST, RECONNECTING...";
 // Behind the road's picture until it loads.
 constexpr Color kRideBackground = Color::Rgb(30, 42, 57);
 
@@ -718,6 +720,32 @@ void CatXRiding::StopApps() {
     if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
         sensors->TCP->EndRideTCP();
     DisableRidingMode();
+}
+
+void CatXRiding::ShowRoadLost(bool lost) {
+    if (!ridingModeEnabled) return;
+    const SensorManager* sensors = SensorManager::instance;
+    const auto road = sensors ? sensors->connectedRoadInfo : nullptr;
+    SetText(statusLabel, lost ? std::string(kRoadLostText) : road ? Upper(road->label) : "");
+}
+
+void CatXRiding::RoadGone() {
+    if (SensorManager* sensors = SensorManager::instance) sensors->Reset();
+    if (!ridingModeEnabled) return;
+    Show(ridingArea, false);
+    PageManager* pm = PageManager::instance;
+    if (!pm) {
+        StopApps();
+        return;
+    }
+    pm->ShowCustomPopup("", "Unable to join ride, please try again.\n(road info not found)",
+                        {PageManager::CustomPopupButton(
+                            "Ok",
+                            [self = Ref<CatXRiding>(this)] {
+                                if (CatXRiding* riding = self.Get()) riding->StopApps();
+                            },
+                            true)},
+                        "", false, 200);
 }
 
 void CatXRiding::UpdateEndRide(

@@ -136,6 +136,10 @@ public:
     void PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo);
     void LeaveRideTimeOut();
     void StopApps();
+    // The road server stopped answering (true) or answers again (false): the status line says so.
+    void ShowRoadLost(bool lost);
+    // The ride's road is no longer running: the ride is left with the road-not-found popup.
+    void RoadGone();
     void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
 
     void DeclareWiring(WiringCheck& check) const override {

@@ -47,6 +47,8 @@ public:
     // Forgets the riders, the own rider, the focused road and the road cards; hides the ride
     // and end-ride buttons.
     void Reset();
+    // Forgets the own rider's last record (its road stopped answering), keeping the others.
+    void ForgetOwnRider() { myLatestRiderData.reset(); }
 
     // Logged in: fills the road cards from "roads/started".
     void GetRoads();

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "GatewayFixture.h"
+#include "app/PageManager.h"
 #include "link/CoreCommunicatorTCP.h"
 #include "link/MobileUDP.h"
 #include "link/UdpSensorDataEncoder.h"
+#include "platform/ui/Text.h"
+#include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "sensors/CommonSensor.h"
 #include "sensors/IHr.h"
@@ -498,6 +501,87 @@ TEST_F(RoadUdpTest, ABurstOnTheRoadWebsocketCausesNoRebuild) {
     EXPECT_EQ(UdpSocketsMade(), 1);
     EXPECT_FALSE(h.Logged("Detected network failure"));
     EXPECT_EQ(sm().TCP.Get()->ReceivedCount(), 0u);
+}
+
+// A road server that stops answering for good, in a ride: the riding page says so, the trainer
+// loses the old slope, and after five rebuilds the road is looked up again.
+class RoadLostTest : public RoadUdpTest {
+protected:
+    void SetUp() override {
+        RoadUdpTest::SetUp();
+        PageManager::instance->JumpToPage("10", "0");
+        h.StepFrames(2);
+        riding().ridingModeEnabled = true;
+        Join();
+        h.StepFrames(2);
+        RoadAnswers("spectate");
+        Server()->Deliver(Riders(10, {{kShortId, 0.038f}}));
+        Ride(2, true, true);
+        ASSERT_TRUE(RideManager::instance->myLatestRiderData);
+        ASSERT_NEAR(sm().slope, 3.8, 1e-4);
+    }
+    CatXRiding& riding() { return *PageManager::instance->CatXRiding.Get(); }
+    std::string Status() { return riding().statusLabel.Get()->text; }
+    void RouteRoads(const std::string& data) {
+        h.platform().http().Route("GET", "roads/started",
+                                  TestHttp::Reply{200, Envelope(200, data)});
+    }
+    int Lookups() { return h.platform().http().CountTo("roads/started"); }
+};
+
+TEST_F(RoadLostTest, AfterFiveFailedRejoinsTheRoadIsJoinedWhereItRunsNow) {
+    RouteRoads(R"([{"uuid":"road-1","label":"Test Road","ip":"10.0.0.9","udpPort":"6000",)"
+               R"("tcpPort":"6001"}])");
+    const int lookupsBefore = Lookups();
+    Ride(8.5, false, false);
+    EXPECT_EQ(UdpSocketsMade(), 2);
+    EXPECT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");
+    EXPECT_FALSE(RideManager::instance->myLatestRiderData);
+    EXPECT_EQ(sm().slope, 0);  // the trainer is no longer held on the old climb
+    // Four more rebuilds to the old address, then the lookup instead of a sixth.
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() > lookupsBefore; }, 60));
+    EXPECT_EQ(UdpSocketsMade(), 6);
+    EXPECT_EQ(Server()->host(), "10.0.0.5");
+    h.Advance(0.5);
+    EXPECT_EQ(UdpSocketsMade(), 7);
+    EXPECT_EQ(Server()->host(), "10.0.0.9");
+    EXPECT_EQ(Server()->port(), 6000);
+    ASSERT_FALSE(WebSocketsTo("6001").empty());
+    // The road answers at its new address: the ride goes on.
+    auto road = WebSocketsTo("6001").back();
+    for (double t = 0; t < 6; t += 0.5) {
+        Server()->Deliver(Riders(20, {{kShortId, 0.02f}}));
+        road->ServerSend(nlohmann::json{{"type", "response"},
+                                        {"timestamp", 1},
+                                        {"request", t == 0 ? "spectate" : "ping"},
+                                        {"status", 200},
+                                        {"message", ""}}
+                             .dump(),
+                         false);
+        h.Advance(0.5);
+    }
+    EXPECT_EQ(UdpSocketsMade(), 7);
+    EXPECT_EQ(Status(), "TEST ROAD");
+    EXPECT_NEAR(sm().slope, 2.0, 1e-4);
+}
+
+TEST_F(RoadLostTest, ARoadThatIsGoneEndsTheRideWithThePopup) {
+    RouteRoads(R"([{"uuid":"road-7","label":"Other","ip":"10.0.0.9","udpPort":"6000",)"
+               R"("tcpPort":"6001"}])");
+    const int lookupsBefore = Lookups();
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() > lookupsBefore; }, 60));
+    h.Advance(0.5);
+    EXPECT_TRUE(h.Logged("UDP: road road-1 is no longer running, leaving the ride"));
+    EXPECT_FALSE(udp().initialized());
+    EXPECT_EQ(udp().connectedToUUID, "");
+    EXPECT_FALSE(sm().TCP.Get()->IsConnected());
+    const Text* message = PageManager::instance->alertMessageLabel.Get();
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->GetNode().ActiveInHierarchy());
+    EXPECT_EQ(message->text, "Unable to join ride, please try again.\n(road info not found)");
+    const int made = UdpSocketsMade();
+    h.Advance(20);
+    EXPECT_EQ(UdpSocketsMade(), made);  // nothing dials the old road any more
 }
 
 TEST_F(RoadUdpTest, ADeadWebsocketIsRebuiltEverySixToEightSeconds) {
