@@ -223,6 +223,19 @@ TEST_F(GatewayTest, A401ToTheLookupEndsTheSessionOnce) {
     EXPECT_EQ(Lookups(), 2);
 }
 
+TEST_F(GatewayTest, AStartAskedTwiceIsSentAgainOnceFromTheMenu) {
+    LogInAndOpen();
+    ConnectScreenApp("road-9");
+    gateway().StartRide("road-1", 0, false, "", false, "");
+    gateway().StartRide("road-1", 0, false, "", false, "");
+    h.Advance(0.5);
+    const std::size_t sent = Sent("start_ride").size();
+    ASSERT_EQ(sent, 2u);
+    ConnectScreenApp("menu");  // the Screen App is back on its menu: the start is sent again
+    h.Advance(3.6);
+    EXPECT_EQ(Sent("start_ride").size(), sent + 1);
+}
+
 TEST_F(GatewayTest, KeepAliveRestartsALinkThatSentNothingForTenSeconds) {
     LogInAndOpen();
     // Pings keep the link alive.

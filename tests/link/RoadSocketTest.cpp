@@ -297,6 +297,37 @@ TEST_F(RoadSocketTest, OnlyChatMessagesReachTheChat) {
     EXPECT_EQ(chat.chatQueue[0].senderId, "417");
 }
 
+TEST_F(RoadSocketTest, ACountdownAnswerRaisesItsSecondsOnlyWhenItFits) {
+    Join();
+    std::vector<int> raised;
+    const auto token =
+        CoreCommunicator::TCP::OnGetRaceCountdown.Add([&](std::int32_t s) { raised.push_back(s); });
+    Receive(Response("get_countdown", {{"countdown", "soon"}}));
+    Receive(Response("get_countdown", {{"countdown", 12}}));
+    CoreCommunicator::TCP::OnGetRaceCountdown.Remove(token);
+    EXPECT_TRUE(h.Logged("TCP:HandleGetCountdown"));
+    EXPECT_EQ(raised, std::vector<int>{12});
+}
+
+TEST_F(RoadSocketTest, TheSpareSendersCarryTheSession) {
+    Join();
+    tcp().RequestMapUsers("tok-a", "u-a");
+    tcp().RequestSpawnBot("tok-b", "u-b", "act-42");
+    tcp().SpawnLocalUser("tok-c", "u-c", "ride-with", 7, true);
+    h.StepFrames(1);
+    struct Want {
+        const char *request, *token, *uuid;
+    };
+    for (const Want w : {Want{"login_slope_users", "tok-a", "u-a"},
+                         Want{"spawn_bot", "tok-b", "u-b"}, Want{"spawn", "tok-c", "u-c"}}) {
+        SCOPED_TRACE(w.request);
+        const auto frames = RoadSent(w.request);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0]["payload"]["token"], w.token);
+        EXPECT_EQ(frames[0]["payload"]["uuid"], w.uuid);
+    }
+}
+
 TEST_F(RoadSocketTest, UnshownChatLinesAreCappedKeepingTheNewest) {
     Join();
     Chat& chat = OpenChat();

@@ -83,7 +83,9 @@ std::vector<std::string> SensorPackets(const std::vector<std::vector<std::uint8_
                           : d[11] == UdpSensorDataEncoder::kCadence   ? 'C'
                           : d[11] == UdpSensorDataEncoder::kHeartRate ? 'H'
                                                                       : '?';
-        out.push_back(kind + std::to_string(value));
+        // Only power may be marked simulated.
+        const bool wronglySimulated = kind != 'F' && kind != 'P' && d[8] == 4;
+        out.push_back(kind + std::to_string(value) + (wronglySimulated ? " simulated" : ""));
     }
     return out;
 }
@@ -479,6 +481,10 @@ TEST_F(RoadUdpTest, SilenceOfEitherLinkRebuildsEverythingOnce) {
         EXPECT_TRUE(h.Logged("disconnecting UDP"));
         EXPECT_EQ(UdpSocketsMade(), udps + 1);
         EXPECT_TRUE(Server()->IsOpen());
+        // The old road websocket is closed, not left open beside the new one.
+        const auto roadSockets = WebSocketsTo("5001");
+        ASSERT_GE(roadSockets.size(), 2u);
+        EXPECT_TRUE(roadSockets[roadSockets.size() - 2]->closedByClient());
         // The gateway is stopped and looked up again; the road websocket spectates anew.
         ASSERT_TRUE(
             h.RunUntil([&] { return int(WebSocketsTo("7070").size()) == gateways + 1; }, 3));
@@ -546,6 +552,7 @@ TEST_F(RoadLostTest, AfterFiveFailedRejoinsTheRoadIsJoinedWhereItRunsNow) {
     EXPECT_EQ(UdpSocketsMade(), 7);
     EXPECT_EQ(Server()->host(), "10.0.0.9");
     EXPECT_EQ(Server()->port(), 6000);
+    EXPECT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");  // until it answers there
     ASSERT_FALSE(WebSocketsTo("6001").empty());
     // The road answers at its new address: the ride goes on.
     auto road = WebSocketsTo("6001").back();
@@ -563,6 +570,25 @@ TEST_F(RoadLostTest, AfterFiveFailedRejoinsTheRoadIsJoinedWhereItRunsNow) {
     EXPECT_EQ(UdpSocketsMade(), 7);
     EXPECT_EQ(Status(), "TEST ROAD");
     EXPECT_NEAR(sm().slope, 2.0, 1e-4);
+}
+
+TEST_F(RoadLostTest, ASocketClosedWhileTheRoadIsLostKeepsItLost) {
+    Ride(8.5, false, false);
+    ASSERT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");
+    // The new socket is closed under the link before the road has answered on it.
+    Server()->Close();
+    h.Advance(2);
+    EXPECT_TRUE(h.Logged("udp not connected, reconnnecting..."));
+    EXPECT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");
+}
+
+TEST_F(RoadLostTest, AFailedLookupIsTriedAgainAfterFiveMoreRejoins) {
+    h.platform().http().Route("GET", "roads/started", TestHttp::Reply{200, Envelope(500, "null")});
+    const int lookupsBefore = Lookups();
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() == lookupsBefore + 1; }, 60));
+    const int made = UdpSocketsMade();
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() == lookupsBefore + 2; }, 60));
+    EXPECT_EQ(UdpSocketsMade(), made + 5);
 }
 
 TEST_F(RoadLostTest, ARoadThatIsGoneEndsTheRideWithThePopup) {
