@@ -28,4 +28,13 @@ bool Simulator::start(QString* error) {
     return true;
 }
 
+bool Simulator::restartServers(bool loseSessions, QString* error) {
+    if (loseSessions) web_.endSessions();
+    if (!(gateway_.relisten(error) && roadWs_.relisten(error) && roadUdp_.relisten(error)))
+        return false;
+    web_.setGatewayAddress(QStringLiteral("127.0.0.1"), gateway_.port(), gateway_.port());
+    web_.setRoadServerAddress(QStringLiteral("127.0.0.1"), roadWs_.port(), roadUdp_.port());
+    return true;
+}
+
 }  // namespace nolvi::sim

@@ -39,6 +39,9 @@ public:
 
     // Opens every endpoint; false with the reason in `error` when one cannot listen.
     bool start(QString* error = nullptr);
+    // The servers restart: the gateway and the road server drop their clients and come back on
+    // new ports (the web API names the new ones); with `loseSessions` every token fails.
+    bool restartServers(bool loseSessions, QString* error = nullptr);
 
     quint16 httpPort() const { return web_.port(); }
     quint16 gatewayPort() const { return gateway_.port(); }

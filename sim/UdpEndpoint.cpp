@@ -27,6 +27,13 @@ bool UdpEndpoint::listen(quint16 port, QString* error) {
     return true;
 }
 
+bool UdpEndpoint::relisten(QString* error) {
+    socket_->close();
+    sender_.clear();
+    senderPort_ = 0;
+    return listen(0, error);
+}
+
 bool UdpEndpoint::sendToLastSender(const QByteArray& datagram) {
     if (!hasSender()) return false;
     return socket_->writeDatagram(datagram, sender_, senderPort_) == datagram.size();

@@ -25,6 +25,8 @@ public:
     UdpEndpoint& operator=(const UdpEndpoint&) = delete;
 
     bool listen(quint16 port, QString* error);
+    // Closes the port and binds a new free one; the last sender is forgotten.
+    bool relisten(QString* error);
     quint16 port() const { return port_; }
 
     bool hasSender() const { return senderPort_ != 0; }

@@ -77,6 +77,15 @@ bool WsEndpoint::listen(quint16 port, QString* error) {
     return true;
 }
 
+bool WsEndpoint::relisten(QString* error) {
+    server_->close();
+    std::vector<int> ids;
+    for (const auto& entry : clients_) ids.push_back(entry.first);
+    for (int id : ids)
+        if (const auto it = clients_.find(id); it != clients_.end()) it->second.socket->abort();
+    return listen(0, error);
+}
+
 QString WsEndpoint::url() const {
     return QStringLiteral("ws://127.0.0.1:%1").arg(port_);
 }

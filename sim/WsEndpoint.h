@@ -70,6 +70,9 @@ public:
                                                 const QByteArray& bytes, qsizetype maxBytes);
 
     bool listen(quint16 port, QString* error);
+    // A server that went away and came back: every client is cut off without a close frame
+    // and the endpoint listens again on a new free port.
+    bool relisten(QString* error);
     quint16 port() const { return port_; }
     QString url() const;  // "ws://127.0.0.1:PORT"
 

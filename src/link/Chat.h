@@ -17,6 +17,8 @@ public:
         std::string sender;
         std::string senderId;
     };
+    // Lines kept until the chat view shows them, at most; the oldest make way.
+    static constexpr std::size_t kMaxChatLines = 200;
     std::deque<ChatLineData> chatQueue;
 
     // One received line; the riding page's own "/wave", "/look" and "/console" lines are
@@ -27,6 +29,9 @@ public:
 protected:
     void Awake() override;
     void OnDestroy() override;
+
+private:
+    bool dropping_ = false;  // the overflow was logged; cleared once there is room again
 };
 
 }  // namespace nolvi

@@ -92,6 +92,15 @@ std::string LocalDateTime() {
 
 }  // namespace
 
+bool UsableHost(std::string_view host) {
+    if (host.empty()) return false;
+    for (char c : host)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\\' || c == '?' || c == '#' ||
+            c == '@')
+            return false;
+    return true;
+}
+
 bool AppInFocus() {
     return SensorManager::instance ? SensorManager::instance->appIsInFocus.load() : true;
 }
@@ -175,6 +184,15 @@ bool KeepLatestWhileAway(const std::string& bytes, std::deque<std::string>& rece
     kept.push_back(bytes);
     received = std::move(kept);
     return true;
+}
+
+void BoundReceived(std::deque<std::string>& received, bool& dropping, const std::string& link) {
+    if (received.size() <= kMaxReceivedFrames) return;
+    if (!std::exchange(dropping, true))
+        Log::Warning(link +
+                     ": received frames arrive faster than they are handled, dropping the "
+                     "oldest");
+    while (received.size() > kMaxReceivedFrames) received.pop_front();
 }
 
 // --- ClientBase ---------------------------------------------------------------------------
@@ -281,6 +299,9 @@ void WEBSOCKETBase::Connect(const std::string& remoteIp, int remotePort) {
     // The old socket is left to itself, not closed: nothing it reports reaches the link now.
     if (webSocket) Detach(webSocket);
     closePending_ = false;
+    // What the old socket brought belongs to that connection: a backlog must not outlive it.
+    receivedPacketQueue_.clear();
+    dropping_ = false;
     Engine* engine = Engine::Current();
     Sockets* sockets = engine ? engine->GetPlatform().sockets.get() : nullptr;
     if (!sockets) {
@@ -424,13 +445,22 @@ void WEBSOCKETBase::MessageEventHandler(const std::string& bytes) {
     else
         // Nothing is logged: a background app stays quiet.
         KeepLatestWhileAway(bytes, receivedPacketQueue_, false);
+    BoundReceived(receivedPacketQueue_, dropping_, LinkName());
 }
 
 void WEBSOCKETBase::ProcessStoredData() {
-    if (receivedPacketQueue_.empty()) return;
-    std::string message = std::move(receivedPacketQueue_.front());
-    receivedPacketQueue_.pop_front();
-    HandleTcpPacket(message);
+    // Only what waits now: a frame that a handler's work brings in waits for the next frame.
+    std::size_t waiting = receivedPacketQueue_.size();
+    const double start = NowSteadySeconds();
+    for (bool first = true; waiting > 0 && !receivedPacketQueue_.empty(); --waiting) {
+        if (!first && (!IsConnected() || NowSteadySeconds() - start > kReceiveBudgetSeconds))
+            return;
+        first = false;
+        std::string message = std::move(receivedPacketQueue_.front());
+        receivedPacketQueue_.pop_front();
+        HandleTcpPacket(message);
+    }
+    if (receivedPacketQueue_.empty()) dropping_ = false;
 }
 
 void FrameLink::HandleTcpPacket(const std::string& receivedPacket) {

@@ -85,6 +85,17 @@ bool KeepLatestWhileAway(const std::string& bytes, std::deque<std::string>& rece
 // Whether the app has focus (true without a sensor registry); any thread.
 bool AppInFocus();
 
+// Whether a host from a server's reply can go into an address as it is: not empty, and no
+// spaces, control characters or characters that would end the host part.
+bool UsableHost(std::string_view host);
+
+// Received frames waiting to be handled, at most; a burst beyond it loses its oldest.
+inline constexpr std::size_t kMaxReceivedFrames = 1000;
+// How long one frame of the main loop may spend on received frames, in steady seconds.
+inline constexpr double kReceiveBudgetSeconds = 0.004;
+// Trims `received` to its bound, dropping the oldest; logs once until `dropping` is cleared.
+void BoundReceived(std::deque<std::string>& received, bool& dropping, const std::string& link);
+
 // The base of every link: packet counters and the activity clocks the watchdogs read.
 class ClientBase : public Component {
 public:
@@ -168,7 +179,8 @@ public:
     std::vector<std::string> PendingPackets() const;
     // Sends every queued frame, oldest first; the owner calls it each frame while connected.
     void SendQueuedPackets();
-    // Handles the oldest received message, if any; each frame after SendQueuedPackets.
+    // Handles the messages waiting when it is called, oldest first, within the frame's time
+    // budget; each frame after SendQueuedPackets.
     void ProcessStoredData();
     // Received messages waiting, oldest first.
     std::size_t ReceivedCount() const { return receivedPacketQueue_.size(); }
@@ -208,6 +220,8 @@ private:
     std::atomic<bool> pingAllowed_{false};
     // Disconnect started closing the socket; its close event completes it.
     bool closePending_ = false;
+    // The received list overflowed and the drop was logged; cleared once it is drained.
+    bool dropping_ = false;
 };
 
 }  // namespace CoreCommunicator

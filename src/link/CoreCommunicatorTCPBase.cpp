@@ -34,10 +34,12 @@ void TCPBase::Connect(const std::string& remoteIp, int remotePort) {
     {
         std::lock_guard lock(receivedMutex_);
         receivedPacketQueue_.clear();
+        dropping_ = false;
     }
     {
         std::lock_guard lock(bufferMutex_);
         bufferDataStore_.clear();
+        bufferDropped_ = false;
     }
     if (remotePort <= 0 || remotePort > 65535) {
         Log::Error(name + ": no such port: " + std::to_string(remotePort));
@@ -173,8 +175,16 @@ void TCPBase::OnRead(const std::uint8_t* data, std::size_t size) {
     {
         std::lock_guard lock(bufferMutex_);
         bufferDataStore_.append(reinterpret_cast<const char*>(data), size);
-        while (auto frame = TakeTcpFrame(bufferDataStore_))
+        while (auto frame = TakeTcpFrame(bufferDataStore_)) {
+            bufferDropped_ = false;
             if (!Receive(std::move(*frame))) break;
+        }
+        if (bufferDataStore_.size() > kMaxBufferedBytes) {
+            if (!std::exchange(bufferDropped_, true))
+                Log::Warning(LinkName() + ": " + std::to_string(bufferDataStore_.size()) +
+                             " bytes received without a frame end, dropped");
+            bufferDataStore_.clear();
+        }
     }
     IncrementStats();
 }
@@ -183,6 +193,7 @@ bool TCPBase::Receive(std::string frame) {
     if (!AppInFocus()) return KeepLatestWhileAway(std::move(frame));
     std::lock_guard lock(receivedMutex_);
     receivedPacketQueue_.push_back(std::move(frame));
+    BoundReceived(receivedPacketQueue_, dropping_, LinkName());
     return true;
 }
 
@@ -190,7 +201,9 @@ bool TCPBase::Receive(std::string frame) {
 // websocket; an empty, unreadable or refused frame leaves the rest of this read buffered.
 bool TCPBase::KeepLatestWhileAway(std::string frame) {
     std::lock_guard lock(receivedMutex_);
-    return CoreCommunicator::KeepLatestWhileAway(frame, receivedPacketQueue_, true);
+    const bool kept = CoreCommunicator::KeepLatestWhileAway(frame, receivedPacketQueue_, true);
+    BoundReceived(receivedPacketQueue_, dropping_, LinkName());
+    return kept;
 }
 
 std::size_t TCPBase::ReceivedCount() const {
@@ -204,14 +217,23 @@ std::size_t TCPBase::BufferedBytes() const {
 }
 
 void TCPBase::ProcessStoredData() {
-    std::string message;
-    {
-        std::lock_guard lock(receivedMutex_);
-        if (receivedPacketQueue_.empty()) return;
-        message = std::move(receivedPacketQueue_.front());
-        receivedPacketQueue_.pop_front();
+    std::size_t waiting = ReceivedCount();
+    const double start = NowSteadySeconds();
+    for (bool first = true; waiting > 0; --waiting) {
+        if (!first && (!IsConnected() || NowSteadySeconds() - start > kReceiveBudgetSeconds))
+            return;
+        first = false;
+        std::string message;
+        {
+            std::lock_guard lock(receivedMutex_);
+            if (receivedPacketQueue_.empty()) break;
+            message = std::move(receivedPacketQueue_.front());
+            receivedPacketQueue_.pop_front();
+        }
+        HandleTcpPacket(message);
     }
-    HandleTcpPacket(message);
+    std::lock_guard lock(receivedMutex_);
+    if (receivedPacketQueue_.empty()) dropping_ = false;
 }
 
 void TCPBase::RunFrame() {

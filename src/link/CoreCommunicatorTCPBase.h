@@ -31,6 +31,8 @@ public:
     static constexpr int socketAliveTimerInterval = 3000;  // ms
     static constexpr std::size_t readBufferLen = 40960;
     static constexpr std::string_view separatorStr = "|||";
+    // Bytes held without a terminator, at most: a stream that never frames is dropped.
+    static constexpr std::size_t kMaxBufferedBytes = 1 << 20;
 
     ~TCPBase() override;
 
@@ -50,13 +52,13 @@ public:
     std::vector<std::string> PendingPackets() const;
     // Writes every queued frame, oldest first, each waited for.
     void SendQueuedPackets();
-    // Handles the oldest received frame, if any.
+    // Handles the frames waiting when it is called, oldest first, within the frame's budget.
     void ProcessStoredData();
     std::size_t ReceivedCount() const;
     // Bytes received and not yet framed.
     std::size_t BufferedBytes() const;
 
-    // The owner's per-frame step: while connected, send everything queued, handle one frame.
+    // The owner's per-frame step: while connected, send everything queued, handle what waits.
     void RunFrame();
 
 protected:
@@ -84,8 +86,10 @@ private:
     std::deque<std::string> packetSendQueue_;
     mutable std::mutex receivedMutex_;
     std::deque<std::string> receivedPacketQueue_;
+    bool dropping_ = false;  // under receivedMutex_: an overflow was logged
     mutable std::mutex bufferMutex_;
     std::string bufferDataStore_;
+    bool bufferDropped_ = false;  // under bufferMutex_: an unframed overflow was logged
     std::shared_ptr<PoolTimer> checkSocketAliveTimer_;
 };
 

@@ -1,5 +1,6 @@
 #include "link/CoreCommunicatorUDP.h"
 
+#include <cmath>
 #include <span>
 #include <utility>
 
@@ -18,6 +19,12 @@ namespace nolvi::CoreCommunicator {
 
 namespace {
 constexpr const char* kKeepAliveTask = "UdpKeepAlive";
+
+bool AllSlopesFinite(const std::vector<RiderData>& riders) {
+    for (const RiderData& rider : riders)
+        if (!std::isfinite(rider.m)) return false;
+    return true;
+}
 }  // namespace
 
 UDP::~UDP() {
@@ -172,6 +179,11 @@ void UDP::OnReceive(ReceiveState& state, const std::uint8_t* data, std::size_t s
         if (UdpUserDataDecoder::GetShortId(record) != shortId) continue;
         const float m = UdpUserDataDecoder::GetSlope(record);
         const float slope = (SensorManager::feedbackIntensity.load() / 100.0f) * (m * 100.0f);
+        // The relay would read a slope that is no number as level road.
+        if (!std::isfinite(slope)) {
+            Log::Warning("UDP: own rider's slope is not a number, not passed to the trainer");
+            continue;
+        }
         int target = sensors ? sensors->targetPower.load() : -1;
         if (target == -1 || !sensors || !sensors->useErgModeForWorkout.load()) target = -1;
         BluetoothLEHardwareInterface::NolviUpdate(slope, target);
@@ -204,7 +216,18 @@ void UDP::HandOver() {
                          ", received timestamp: " + std::to_string(timestamp));
             continue;
         }
+        // Adopting a stamp far ahead would make every later datagram "too old" for good.
+        if (last != 0 && timestamp - last > kMaxAheadMillis) {
+            Log::Warning("Rider data too far ahead, ignoring it. Last update at " +
+                         std::to_string(last) +
+                         ", received timestamp: " + std::to_string(timestamp));
+            continue;
+        }
         if (!UdpUserDataDecoder::DecodeRiders(packet, riders)) continue;
+        if (!AllSlopesFinite(riders)) {
+            Log::Warning("Rider data with a slope that is not a number, ignoring it");
+            continue;
+        }
         if (RideManager* rides = RideManager::instance) rides->SetRiderList(riders);
         last = timestamp;
     }

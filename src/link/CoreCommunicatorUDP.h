@@ -26,6 +26,8 @@ public:
     static constexpr std::size_t kMaxReceived = 11;
     static constexpr int kPingsOnInit = 15;
     static constexpr double kKeepAliveSeconds = 5;
+    // Rider data stamped more than this ahead of the last accepted datagram is dropped.
+    static constexpr std::int64_t kMaxAheadMillis = 60000;
 
     UDP() { wantsUpdate_ = true; }
     ~UDP() override;

@@ -57,12 +57,7 @@ const char* TrueFalse(bool value) {
 
 // The address must make a usable "ws://ip:port/": a host without spaces or slashes and a port.
 bool UsableAddress(const MobileGateway::GatewayInfoResponse::GatewayInfo& info) {
-    if (info.ip.empty() || info.ws_port < 1 || info.ws_port > 65535) return false;
-    for (char c : info.ip)
-        if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\\' || c == '?' || c == '#' ||
-            c == '@')
-            return false;
-    return true;
+    return info.ws_port >= 1 && info.ws_port <= 65535 && CoreCommunicator::UsableHost(info.ip);
 }
 
 // The Screen App the phone controls is on its menu.
@@ -189,6 +184,8 @@ Routine MobileGateway::LookUpAddress() {
         // Blocked: onInit stays set until the keep-alive check restarts the channel.
         Log::Warning("Got a non-200 status from server when getting gateway info: " +
                      std::to_string(reply.status) + ". Response text was: " + response.body);
+        // The session is over: asking again every few seconds would never bring it back.
+        if (reply.status == 401) APIManager::OnUnauthorized.Invoke();
         co_return;
     }
     if (!readable || !UsableAddress(reply.data)) {

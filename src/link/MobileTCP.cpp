@@ -27,6 +27,8 @@ int ParsePort(const std::string& text) {
 void MobileTCP::ConnectToRoad(const APIDef::RoadInfo& road) {
     // Checked first: a bad port leaves the link as it was.
     const int port = ParsePort(road.tcpPort);
+    if (!CoreCommunicator::UsableHost(road.ip))
+        throw std::invalid_argument("road ip is not a usable host: \"" + road.ip + "\"");
     ClearSendQueue();
     Spectate();
     Connect(road.ip, port);

@@ -3,11 +3,15 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/PageManager.h"
+#include "backend/DataRetriever.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
 #include "link/UdpSensorDataEncoder.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "ride/CatXRiding.h"
+#include "ride/RideManager.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
@@ -40,7 +44,7 @@ int ParsePort(const std::string& text) {
         if (ch < '0' || ch > '9') throw std::invalid_argument("UDP port is no number");
         port = port * 10 + (ch - '0');
     }
-    if (port > 0xFFFF) throw std::invalid_argument("UDP port out of range");
+    if (port < 1 || port > 0xFFFF) throw std::invalid_argument("UDP port out of range");
     return port;
 }
 
@@ -49,17 +53,26 @@ int ParsePort(const std::string& text) {
 void MobileUDP::ConnectToRoad(std::shared_ptr<APIDef::RoadInfo> road) {
     if (!road) throw std::invalid_argument("no road to join");
     if (MobileGateway* gateway = MobileGateway::instance) gateway->isLoading = false;
+    if (!rejoining_) {
+        ++rideGeneration_;
+        failedRejoins_ = 0;
+        lookingUp_ = false;
+        SetRoadLost(false);
+    }
     roadToReconnectTo = road;
     Log::Info("UDP connect");
     // A road that cannot be joined is not counted as joined: a focus gain must not start the
     // watchdog on it.
     connectedToUUID = "";
     const int port = ParsePort(road->udpPort);
+    if (!CoreCommunicator::UsableHost(road->ip))
+        throw std::invalid_argument("road ip is not a usable host: \"" + road->ip + "\"");
     connectedToUUID = road->uuid;
     // Timestamps belong to one ride of one server: a later ride may count from lower values.
     lastUserPacketTimestamp_normalDir = 0;
     lastUserPacketTimestamp_reversedDir = 0;
     lastPacketTime = NowSteadySeconds();
+    joinedAt_ = lastPacketTime.load();
     Init(road->ip, port);
     CancelInvoke(kRelayTask);
     InvokeRepeating(kRelayTask, kRelaySeconds, kRelaySeconds, [this] { SendSensorsData(); });
@@ -70,6 +83,12 @@ void MobileUDP::ConnectToRoad(std::shared_ptr<APIDef::RoadInfo> road) {
 
 void MobileUDP::Disconnect() {
     Log::Info("disconnecting UDP");
+    if (!rejoining_) {
+        ++rideGeneration_;
+        failedRejoins_ = 0;
+        lookingUp_ = false;
+        SetRoadLost(false);
+    }
     connectedToUUID = "";
     CancelInvoke(kWatchdogTask);
     CancelInvoke(kRelayTask);
@@ -159,16 +178,91 @@ void MobileUDP::CheckMobileSockets() {
     if (noUdp || noTcp) {
         Log::Info(std::string("Detected network failure. NoUDPActivity: ") +
                   (noUdp ? "True" : "False"));
-        Disconnect();
-        ReconnectEverything();
+        Rejoin();
         rebuilt = true;
+    } else if (lastPacketTime.load() > joinedAt_ && tcp &&
+               tcp->lastTcpPingTime.load() > joinedAt_) {
+        // Both links have heard from the road since the last join: it is back.
+        failedRejoins_ = 0;
+        SetRoadLost(false);
     }
     // A socket closed under the link (not one that never opened: the silence covers that).
     if (!rebuilt && initialized() && client && !client->IsOpen()) {
         Log::Info("udp not connected, reconnnecting...");
+        rejoining_ = true;
         ReconnectEverything();
+        rejoining_ = false;
     }
     SendUdpPing();
+}
+
+void MobileUDP::Rejoin() {
+    SetRoadLost(true);
+    if (lookingUp_) return;  // the answer decides where to go
+    if (failedRejoins_ >= kRejoinsBeforeLookup) {
+        LookUpRoad();
+        return;
+    }
+    ++failedRejoins_;
+    rejoining_ = true;
+    Disconnect();
+    ReconnectEverything();
+    rejoining_ = false;
+}
+
+void MobileUDP::LookUpRoad() {
+    if (!roadToReconnectTo) return;
+    Log::Info("UDP: the road does not answer after " + std::to_string(failedRejoins_) +
+              " rejoins, looking it up again");
+    lookingUp_ = true;
+    const std::uint64_t generation = rideGeneration_;
+    Ref<MobileUDP> self(this);
+    DataRetriever::GetAllRoads(
+        [self, generation](DataRetriever::Roads roads) {
+            MobileUDP* me = self.Get();
+            if (!me || generation != me->rideGeneration_ || !me->lookingUp_) return;
+            me->lookingUp_ = false;
+            me->OnRoadLookedUp(roads);
+        },
+        [self, generation] {
+            MobileUDP* me = self.Get();
+            if (!me || generation != me->rideGeneration_) return;
+            // Asked again after the next round of rejoins.
+            Log::Warning("UDP: the road lookup failed");
+            me->lookingUp_ = false;
+            me->failedRejoins_ = 0;
+        });
+}
+
+void MobileUDP::OnRoadLookedUp(const std::vector<std::shared_ptr<APIDef::RoadInfo>>& roads) {
+    const std::string uuid = roadToReconnectTo ? roadToReconnectTo->uuid : std::string();
+    for (const auto& road : roads) {
+        if (!road || road->uuid != uuid) continue;
+        Log::Info("UDP: road " + uuid + " now at " + road->ip + ", joining it there");
+        roadToReconnectTo = road;
+        failedRejoins_ = 0;
+        rejoining_ = true;
+        Disconnect();
+        ReconnectEverything();
+        rejoining_ = false;
+        return;
+    }
+    Log::Warning("UDP: road " + uuid + " is no longer running, leaving the ride");
+    PageManager* pages = PageManager::instance;
+    if (CatXRiding* riding = pages ? pages->CatXRiding.Get() : nullptr)
+        riding->RoadGone();
+    else if (SensorManager* sensors = SensorManager::instance)
+        sensors->Reset();
+}
+
+void MobileUDP::SetRoadLost(bool lost) {
+    if (roadLost_ == lost) return;
+    roadLost_ = lost;
+    // The own rider's last record holds the slope of a road that no longer answers.
+    if (lost)
+        if (RideManager* rides = RideManager::instance) rides->ForgetOwnRider();
+    PageManager* pages = PageManager::instance;
+    if (CatXRiding* riding = pages ? pages->CatXRiding.Get() : nullptr) riding->ShowRoadLost(lost);
 }
 
 void MobileUDP::ReconnectEverything() {

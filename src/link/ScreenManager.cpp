@@ -14,6 +14,7 @@
 #include "link/MobileGateway.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/ui/Text.h"
 #include "ride/CatXRiding.h"
 #include "roads_events/Cat5Manager.h"
 
@@ -22,6 +23,7 @@ namespace nolvi {
 namespace {
 
 constexpr double kCheckPeriod = 2;  // s between control_pings
+constexpr const char* kSessionEndedText = "Your session has ended. Please log in again.";
 constexpr float kRecoveryWait = 3;  // s of each half of the ride-mismatch recovery
 
 std::string DeviceId(Component& c) {
@@ -212,9 +214,17 @@ void ScreenManager::OnUnauthorized() {
                                                          : APIManager::AppType::Normal);
 
     PageManager* pm = PageManager::instance;
+    // As the account page's logout does: a ride without a session cannot go on.
+    if (CatXRiding* riding = pm ? pm->CatXRiding.Get() : nullptr;
+        riding && riding->ridingModeEnabled)
+        riding->DisableRidingMode();
     if (pm && pm->GetPage("3", "5")) pm->JumpToPage("3", "5");
     if (pm)
-        if (Cat3Manager* account = pm->cat3Manager.Get()) account->OpenCatHomePage();
+        if (Cat3Manager* account = pm->cat3Manager.Get()) {
+            account->OpenCatHomePage();
+            // The rider should know why the login page is back.
+            if (Text* status = account->page5_loginStatus.Get()) status->text = kSessionEndedText;
+        }
     if (MobileGateway* gateway = MobileGateway::instance) gateway->StopGateWay();
 }
 

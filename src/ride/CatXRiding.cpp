@@ -47,6 +47,8 @@ constexpr double kEndRetry = 3;
 constexpr int kEndRetries = 5;
 // A failed road lookup is tried again after this long, not at once.
 constexpr double kRoadRetryDelay = 2.0;
+// The status line while the road server does not answer.
+constexpr const char* kRoadLostText = "ROAD CONNECTION LOST, RECONNECTING...";
 // Behind the road's picture until it loads.
 constexpr Color kRideBackground = Color::Rgb(30, 42, 57);
 
@@ -775,6 +777,32 @@ void CatXRiding::StopApps() {
     if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
         sensors->TCP->EndRideTCP();
     DisableRidingMode();
+}
+
+void CatXRiding::ShowRoadLost(bool lost) {
+    if (!ridingModeEnabled) return;
+    const SensorManager* sensors = SensorManager::instance;
+    const auto road = sensors ? sensors->connectedRoadInfo : nullptr;
+    SetText(statusLabel, lost ? std::string(kRoadLostText) : road ? Upper(road->label) : "");
+}
+
+void CatXRiding::RoadGone() {
+    if (SensorManager* sensors = SensorManager::instance) sensors->Reset();
+    if (!ridingModeEnabled) return;
+    Show(ridingArea, false);
+    PageManager* pm = PageManager::instance;
+    if (!pm) {
+        StopApps();
+        return;
+    }
+    pm->ShowCustomPopup("", "Unable to join ride, please try again.\n(road info not found)",
+                        {PageManager::CustomPopupButton(
+                            "Ok",
+                            [self = Ref<CatXRiding>(this)] {
+                                if (CatXRiding* riding = self.Get()) riding->StopApps();
+                            },
+                            true)},
+                        "", false, 200);
 }
 
 void CatXRiding::UpdateEndRide(

@@ -142,6 +142,10 @@ public:
     int retryEndRide = 0;
     void LeaveRideTimeOut();
     void StopApps();
+    // The road server stopped answering (true) or answers again (false): the status line says so.
+    void ShowRoadLost(bool lost);
+    // The ride's road is no longer running: the ride is left with the road-not-found popup.
+    void RoadGone();
     void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
 
     void DeclareWiring(WiringCheck& check) const override {

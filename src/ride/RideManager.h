@@ -49,6 +49,8 @@ public:
     void Reset();
     // Forgets the riders and the own rider: the ride they belong to is over.
     void ForgetRiders();
+    // Forgets the own rider's last record (its road stopped answering), keeping the others.
+    void ForgetOwnRider() { myLatestRiderData.reset(); }
 
     // Logged in: fills the road cards from "roads/started".
     void GetRoads();

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/PageManager.h"
+#include "backend/Cat3Manager.h"
 #include "backend/DataRetriever.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
@@ -90,6 +92,30 @@ protected:
         EXPECT_TRUE(h.RunUntil([&] { return answered; }, 10));
         return found;
     }
+
+    // Logged in, paired, the bike connected and the Screen App riding the harbour loop, which
+    // the riding page follows; the road's 4 % reaches the trainer.
+    void RideHarbourLoop() {
+        LogInAndPair();
+        ConnectBike();
+        auto road = RunningRoad("rs-harbour-loop");
+        ASSERT_TRUE(road);
+        MobileGateway::instance->StartRide(road->uuid, 0, false, "", false, "");
+        h.Sim().roadServer().setUserSlopeOverride(0.04);
+        ASSERT_TRUE(h.RunUntil(
+            [] {
+                return SensorManager::instance->connectedRoadInfo &&
+                       PageManager::instance->CatXRiding.Get()->ridingModeEnabled;
+            },
+            15));
+        ASSERT_TRUE(h.RunUntil([&] { return Grade() && std::abs(*Grade() - 4.0) < 0.01; }, 10));
+    }
+    std::optional<double> Grade() {
+        const auto bike = h.Sim().radio()->trainerState(kBike);
+        if (!bike) return std::nullopt;
+        return bike->gradePercent;
+    }
+    int GatewayLookups() { return int(h.Sim().requests(QStringLiteral("gateway")).size()); }
 
     E2eHarness h{{.configure = [](sim::Simulator& sim, QtPlatform& platform) {
         platform.GetBle().SetBackend(sim.radio());
@@ -226,6 +252,55 @@ TEST_F(RoadLinkE2eTest, ARideStartedOnTheRoadsPageIsFollowedAndRidden) {
     ASSERT_TRUE(RideManager::instance->riderList.has_value());
     EXPECT_GE(RideManager::instance->riderList->size(), 4u);  // three bots and the user
     h.Snapshot("riding-page-in-the-ride");
+}
+
+// The servers restart mid-ride and have forgotten every session: the gateway lookup is refused,
+// which ends the session as any refused call does, and the ride with it.
+TEST_F(RoadLinkE2eTest, AServerRestartThatLostTheSessionEndsItAndTheRide) {
+    RideHarbourLoop();
+    ASSERT_TRUE(h.Sim().restartServers(true));
+    ASSERT_TRUE(h.RunUntil([] { return !LoginManager::instance->isLoggedIn; }, 30));
+    h.RunFor(1);
+    Cat3Manager& account = *PageManager::instance->cat3Manager.Get();
+    ASSERT_TRUE(account.page5_loginStatus.Get());
+    EXPECT_TRUE(account.page5_loginStatus.Get()->GetNode().ActiveInHierarchy());
+    EXPECT_EQ(account.page5_loginStatus.Get()->text,
+              "Your session has ended. Please log in again.");
+    EXPECT_TRUE(
+        h.RunUntil([] { return !PageManager::instance->CatXRiding.Get()->ridingModeEnabled; }, 10));
+    h.Snapshot("session-ended-login-page");
+    // Nothing asks for the gateway or dials the old road any more; the trainer is level.
+    const int lookups = GatewayLookups();
+    h.RunFor(12);
+    EXPECT_EQ(GatewayLookups(), lookups);
+    EXPECT_FALSE(SensorManager::instance->UDP.Get()->initialized());
+    EXPECT_FALSE(SensorManager::instance->TCP.Get()->IsConnected());
+    ASSERT_TRUE(Grade());
+    EXPECT_EQ(*Grade(), 0.0);
+}
+
+// The servers restart on new ports with the sessions kept: the road link cannot rejoin the old
+// address; meanwhile the riding page says the road is lost and the trainer is level; after five
+// rejoins the road is looked up again and ridden at its new address.
+TEST_F(RoadLinkE2eTest, ARoadThatMovedIsLookedUpAgainAndRiddenThere) {
+    RideHarbourLoop();
+    CatXRiding& riding = *PageManager::instance->CatXRiding.Get();
+    const quint16 oldPort = h.Sim().roadWs().port();
+    ASSERT_TRUE(h.Sim().restartServers(false));
+    ASSERT_NE(h.Sim().roadWs().port(), oldPort);
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return TextOf(riding.statusLabel) == "ROAD CONNECTION LOST, RECONNECTING..."; }, 15));
+    ASSERT_TRUE(h.RunUntil([&] { return Grade() && *Grade() == 0.0; }, 5));
+    h.Snapshot("riding-page-road-lost");
+    sim::RoadServerSim& server = h.Sim().roadServer();
+    ASSERT_TRUE(h.RunUntil([&] { return !server.spectators().isEmpty(); }, 75));
+    EXPECT_TRUE(LoginManager::instance->isLoggedIn);
+    ASSERT_TRUE(SensorManager::instance->connectedRoadInfo);
+    EXPECT_EQ(SensorManager::instance->connectedRoadInfo->tcpPort,
+              std::to_string(h.Sim().roadWs().port()));
+    EXPECT_TRUE(h.RunUntil([&] { return Grade() && std::abs(*Grade() - 4.0) < 0.01; }, 10));
+    EXPECT_TRUE(h.RunUntil([&] { return TextOf(riding.statusLabel) == "HARBOUR LOOP"; }, 10));
+    EXPECT_TRUE(riding.ridingModeEnabled);
 }
 
 }  // namespace

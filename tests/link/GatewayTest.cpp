@@ -205,6 +205,37 @@ TEST_F(GatewayTest, ANon200ReplyBlocksUntilTheKeepAliveCheck) {
     EXPECT_TRUE(h.RunUntil([&] { return gateway().IsConnected(); }, 1.5));
 }
 
+TEST_F(GatewayTest, A401ToTheLookupEndsTheSessionOnce) {
+    LogInAndOpen();
+    h.platform().settings().SetString("login", "rider@example.com");
+    h.platform().secureStore().Set("token", kToken);
+    // The server forgot the session: the next lookup (after a lost socket) is refused.
+    RouteGateway(Address(401));
+    Socket()->ServerClose(1006);
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() == 2; }, 10));
+    h.Advance(1.5);
+    EXPECT_TRUE(h.Logged("Quendra: Unauthorized!"));
+    EXPECT_FALSE(LoginManager::instance->isLoggedIn);
+    EXPECT_FALSE(h.platform().secureStore().Get("token").has_value());
+    EXPECT_FALSE(gateway().IsConnected());
+    // And the app stops asking.
+    h.Advance(30);
+    EXPECT_EQ(Lookups(), 2);
+}
+
+TEST_F(GatewayTest, AStartAskedTwiceIsSentAgainOnceFromTheMenu) {
+    LogInAndOpen();
+    ConnectScreenApp("road-9");
+    gateway().StartRide("road-1", 0, false, "", false, "");
+    gateway().StartRide("road-1", 0, false, "", false, "");
+    h.Advance(0.5);
+    const std::size_t sent = Sent("start_ride").size();
+    ASSERT_EQ(sent, 2u);
+    ConnectScreenApp("menu");  // the Screen App is back on its menu: the start is sent again
+    h.Advance(3.6);
+    EXPECT_EQ(Sent("start_ride").size(), sent + 1);
+}
+
 TEST_F(GatewayTest, KeepAliveRestartsALinkThatSentNothingForTenSeconds) {
     LogInAndOpen();
     // Pings keep the link alive.

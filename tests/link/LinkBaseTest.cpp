@@ -29,6 +29,9 @@ public:
     std::vector<bool> connectedAtOnDisconnect;
     bool hold = false;
     std::atomic<double> focusTime{-1e9};
+    // A handler that takes this long on the device's clock, when set.
+    VirtualClock* clock = nullptr;
+    double costSeconds = 0;
 
 protected:
     void Awake() override {
@@ -49,6 +52,7 @@ protected:
     }
     void HandleRequestPacket(const std::string& request, const std::string& json) override {
         calls.push_back({"request", request, json});
+        if (clock) clock->AdvanceSeconds(costSeconds);
     }
     std::string LinkName() const override { return "TestLink"; }
     double FocusTime() const override { return focusTime.load(); }
@@ -146,19 +150,68 @@ TEST_F(LinkBaseTest, FrameQueuedBeforeConnectGoesFirstOnTheNewSocket) {
     EXPECT_EQ(link->lastPacketReceiveTime.load(), -1);
 }
 
-TEST_F(LinkBaseTest, ThreeMessagesOfOneFrameAreHandledOnThreeFrames) {
+TEST_F(LinkBaseTest, EveryMessageWaitingAtAFrameIsHandledInIt) {
     Open();
     Receive(Frame("response", "a", 1));
     Receive(Frame("request", "b", 2));
     Receive(Frame("response", "c", 3));
     h.StepFrames(1);
-    EXPECT_EQ(link->calls.size(), 1u);
-    h.StepFrames(1);
-    EXPECT_EQ(link->calls.size(), 2u);
-    h.StepFrames(1);
     EXPECT_EQ(Handled(), (std::vector<std::string>{"response a 1", "request b 2", "response c 3"}));
     // The handler gets the whole trimmed text.
     EXPECT_EQ(nlohmann::json::parse(link->calls[0].json), Frame("response", "a", 1));
+}
+
+TEST_F(LinkBaseTest, ABurstIsHandledInTimeBoxedBatches) {
+    Open();
+    // Each handled message takes 1 ms of the device's time: a frame stops after its budget.
+    link->costSeconds = 0.001;
+    link->clock = &h.platform().clock();
+    for (int i = 0; i < 20; ++i) Receive(Frame("request", "r", i));
+    h.StepFrames(1);
+    const std::size_t first = link->calls.size();
+    EXPECT_GE(first, 2u);
+    EXPECT_LE(first, 6u);
+    ASSERT_TRUE(h.RunUntil([&] { return link->calls.size() == 20u; }, 0.2));
+    EXPECT_EQ(Handled().back(), "request r 19");
+}
+
+TEST_F(LinkBaseTest, AFloodKeepsTheNewestFramesAndLogsOncePerBurst) {
+    Open();
+    link->hold = true;
+    for (int burst = 0; burst < 2; ++burst) {
+        SCOPED_TRACE(burst);
+        h.ClearLogs();
+        const int n = int(CoreCommunicator::kMaxReceivedFrames) + 500;
+        for (int i = 0; i < n; ++i) Receive(Frame("request", "r", i));
+        h.StepFrames(1);
+        EXPECT_EQ(link->ReceivedCount(), CoreCommunicator::kMaxReceivedFrames);
+        EXPECT_EQ(h.CountLogged("TestLink: received frames arrive faster than they are handled, "
+                                "dropping the oldest"),
+                  1);
+        link->calls.clear();
+        link->hold = false;
+        h.StepFrames(1);
+        link->hold = true;
+        ASSERT_EQ(link->calls.size(), CoreCommunicator::kMaxReceivedFrames);
+        EXPECT_EQ(Handled().front(), "request r 500");
+        EXPECT_EQ(Handled().back(), "request r " + std::to_string(n - 1));
+    }
+}
+
+TEST_F(LinkBaseTest, AReconnectForgetsTheOldSocketsBacklog) {
+    Open();
+    link->hold = true;
+    for (int i = 0; i < 50; ++i) Receive(Frame("request", "old", i));
+    h.StepFrames(1);
+    ASSERT_EQ(link->ReceivedCount(), 50u);
+    link->Disconnect();
+    link->Connect("10.0.0.6", 7071);
+    socket = h.platform().sockets().LastWebSocket();
+    EXPECT_EQ(link->ReceivedCount(), 0u);
+    link->hold = false;
+    Receive(Frame("request", "new", 1));
+    h.StepFrames(2);
+    EXPECT_EQ(Handled(), (std::vector<std::string>{"request new 1"}));
 }
 
 struct AwayCase {

@@ -242,6 +242,67 @@ double ProcessCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+TEST_F(RawTcpTest, AStreamWithoutFrameEndsAndAFloodOfFramesStayBounded) {
+    Open();
+    // Three megabytes that never end a frame are not kept.
+    const std::string chunk(256 * 1024, 'x');
+    for (int i = 0; i < 12; ++i) {
+        server.Write(chunk);
+        EXPECT_LE(link->BufferedBytes(), CoreCommunicator::TCPBase::kMaxBufferedBytes);
+    }
+    EXPECT_EQ(h.CountLogged("bytes received without a frame end, dropped"), 1);
+    // What follows is framed again: the tail of the junk is one unreadable frame.
+    server.Write("|||" + Frame("after") + "|||");
+    ASSERT_TRUE(FramesUntil([&] { return !link->handled.empty(); }));
+    EXPECT_EQ(link->handled.back(), "after " + Frame("after"));
+
+    // A flood while the app does not step keeps the newest frames only, logged once.
+    link->hold = true;
+    link->handled.clear();
+    std::string flood;
+    const int n = int(CoreCommunicator::kMaxReceivedFrames) + 200;
+    for (int i = 0; i < n; ++i) flood += Frame("f", std::to_string(i)) + "|||";
+    server.Write(flood);
+    ASSERT_TRUE(FramesUntil([&] {
+        return link->totalPacketsReceived.load() > 0 && link->BufferedBytes() == 0 &&
+               h.Logged("RecordingLink: received frames arrive");
+    }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(link->ReceivedCount(), CoreCommunicator::kMaxReceivedFrames);
+    link->hold = false;
+    h.StepFrames(1);  // everything waiting is handled in one frame
+    EXPECT_EQ(link->ReceivedCount(), 0u);
+    ASSERT_EQ(link->handled.size(), CoreCommunicator::kMaxReceivedFrames);
+    EXPECT_EQ(link->handled.front(), "f " + Frame("f", "200"));
+    EXPECT_EQ(h.CountLogged("received frames arrive faster than they are handled"), 1);
+    // Once drained, the next burst is logged again.
+    link->hold = true;
+    server.Write(flood);
+    ASSERT_TRUE(FramesUntil(
+        [&] { return h.CountLogged("received frames arrive faster than they are handled") == 2; }));
+}
+
+TEST_F(RawTcpTest, AFrameReceivedBeforeADisconnectCanStillBeHandled) {
+    Open();
+    link->hold = true;
+    server.Write(Frame("late") + "|||");
+    ASSERT_TRUE(FramesUntil([&] { return link->ReceivedCount() == 1; }));
+    link->Disconnect();
+    link->ProcessStoredData();
+    EXPECT_EQ(link->handled, std::vector<std::string>{"late " + Frame("late")});
+}
+
+TEST_F(RawTcpTest, AReconnectForgetsWhatTheOldStreamLeftUnframed) {
+    Open();
+    server.Write(Frame("a").substr(0, 10));
+    ASSERT_TRUE(FramesUntil([&] { return link->BufferedBytes() == 10u; }));
+    Open();
+    EXPECT_EQ(link->BufferedBytes(), 0u);
+    server.Write(Frame("b") + "|||");
+    ASSERT_TRUE(FramesUntil([&] { return !link->handled.empty(); }));
+    EXPECT_EQ(link->handled.back(), "b " + Frame("b"));
+}
+
 TEST_F(RawTcpTest, ThePeerClosingEndsReadingAndWritesAreDroppedWithoutTheToken) {
     Open();
     server.ClosePeer();
@@ -266,10 +327,12 @@ TEST_F(RawTcpTest, ThePeerClosingEndsReadingAndWritesAreDroppedWithoutTheToken) 
 
 TEST_F(RawTcpTest, DisconnectSendsWhatIsQueuedThenResetsTheStream) {
     Open();
+    const int running = h.platform().timers().RunningCount();
     link->SendPacket("last|||");
     link->Disconnect();
     EXPECT_EQ(link->disconnects, 1);
     EXPECT_TRUE(link->IsDisconnected());
+    EXPECT_EQ(h.platform().timers().RunningCount(), running - 2);  // the ping and the statistics
     EXPECT_EQ(link->totalPacketsSent.load(), 1);
     EXPECT_EQ(link->localPort(), 0);
     int err = 0;
@@ -366,6 +429,29 @@ TEST_F(StandaloneTest, AConnectedWebsocketWithoutUdpDataResetsAfterSixSeconds) {
     EXPECT_EQ(controller->udpReceiveTimeNullTime, 0);
 }
 
+TEST_F(StandaloneTest, DisconnectTakesEffectOnTheNextFrame) {
+    controller->Connect();
+    h.StepFrames(2);
+    ASSERT_TRUE(controller->tcpClient.Get()->IsConnected());
+    controller->Disconnect();
+    EXPECT_TRUE(controller->tcpClient.Get()->IsConnected());
+    h.StepFrames(1);
+    EXPECT_TRUE(h.Logged("We gotta do disconnect"));
+    EXPECT_TRUE(h.Logged("CoreCommunicator:DoDisconnect"));
+    EXPECT_FALSE(controller->tcpClient.Get()->IsConnected());
+    EXPECT_FALSE(controller->doDisconnect);
+}
+
+TEST_F(StandaloneTest, DestroyingTheControllerClosesItsWebsocketAtOnce) {
+    controller->Connect();
+    h.StepFrames(2);
+    auto socket = h.platform().sockets().LastWebSocket();
+    ASSERT_TRUE(socket);
+    h.engine().DestroyImmediate(node.get());
+    EXPECT_TRUE(socket->closedByClient());
+    EXPECT_TRUE(h.Logged("CoreCommunicator:DoDisconnect"));
+}
+
 TEST_F(StandaloneTest, DebugTextForNoLinksAndForAConnectedWebsocket) {
     EXPECT_EQ(controller->GetDebugText(),
               "---- UDP ----\nNOT INITIALIZED\n\n---- TCP ----\nNOT CONNECTED");
@@ -379,6 +465,28 @@ TEST_F(StandaloneTest, DebugTextForNoLinksAndForAConnectedWebsocket) {
     EXPECT_FALSE(controller->CanSendUDP());
     controller->WriteStatsToLog();
     EXPECT_TRUE(h.Logged("---- TCP ----\nConnected: YES"));
+}
+
+TEST_F(StandaloneTest, DebugTextGivesTheLastSendInUtc) {
+    controller->Connect();
+    h.StepFrames(2);
+    ASSERT_TRUE(controller->tcpClient.Get());
+    struct Case {
+        std::int64_t utcMillis;
+        const char* shown;
+    };
+    for (const Case c :
+         {Case{1772323199000, "2026-02-28 23:59:59."}, Case{1709208000000, "2024-02-29 12:00:00."},
+          Case{1768478400000, "2026-01-15 12:00:00."}, Case{1735689599000, "2024-12-31 23:59:59."},
+          Case{951868800000, "2000-03-01 00:00:00."}}) {
+        SCOPED_TRACE(c.shown);
+        h.platform().clock().SetUtcMillis(c.utcMillis);
+        controller->tcpClient.Get()->SendPacket("x|||");
+        h.StepFrames(3);
+        EXPECT_NE(controller->GetDebugText().find(std::string("\nLast send at: ") + c.shown),
+                  std::string::npos)
+            << controller->GetDebugText();
+    }
 }
 
 TEST_F(StandaloneTest, ABadPortConnectsNothingAndASecondInstanceIsRemoved) {

@@ -127,6 +127,16 @@ TEST_F(RoadSocketTest, ABadTcpPortThrowsBeforeAnythingIsQueuedOrOpened) {
         EXPECT_EQ(tcp().PendingPackets(), pending);
         EXPECT_EQ(h.platform().sockets().WebSockets().size(), sockets);
     }
+    // The road's host is checked as the gateway's is before it goes into the address.
+    for (const std::string ip : {"", "10.0.0.5/evil", "10.0.0.5 ", "a@10.0.0.5", "10.0.0.5?x",
+                                 "10.0.0.5#x", "10.0.0.5\\x"}) {
+        SCOPED_TRACE("ip \"" + ip + "\"");
+        auto road = Road();
+        road.ip = ip;
+        EXPECT_THROW(tcp().ConnectToRoad(road), std::invalid_argument);
+        EXPECT_EQ(tcp().PendingPackets(), pending);
+        EXPECT_EQ(h.platform().sockets().WebSockets().size(), sockets);
+    }
 }
 
 TEST_F(RoadSocketTest, ResponsesCountAsActivityAndRequestsDoNot) {
@@ -285,6 +295,50 @@ TEST_F(RoadSocketTest, OnlyChatMessagesReachTheChat) {
     EXPECT_EQ(chat.chatQueue[0].sender, "Ann");
     EXPECT_EQ(chat.chatQueue[0].country_code, "se");
     EXPECT_EQ(chat.chatQueue[0].senderId, "417");
+}
+
+TEST_F(RoadSocketTest, ACountdownAnswerRaisesItsSecondsOnlyWhenItFits) {
+    Join();
+    std::vector<int> raised;
+    const auto token =
+        CoreCommunicator::TCP::OnGetRaceCountdown.Add([&](std::int32_t s) { raised.push_back(s); });
+    Receive(Response("get_countdown", {{"countdown", "soon"}}));
+    Receive(Response("get_countdown", {{"countdown", 12}}));
+    CoreCommunicator::TCP::OnGetRaceCountdown.Remove(token);
+    EXPECT_TRUE(h.Logged("TCP:HandleGetCountdown"));
+    EXPECT_EQ(raised, std::vector<int>{12});
+}
+
+TEST_F(RoadSocketTest, TheSpareSendersCarryTheSession) {
+    Join();
+    tcp().RequestMapUsers("tok-a", "u-a");
+    tcp().RequestSpawnBot("tok-b", "u-b", "act-42");
+    tcp().SpawnLocalUser("tok-c", "u-c", "ride-with", 7, true);
+    h.StepFrames(1);
+    struct Want {
+        const char *request, *token, *uuid;
+    };
+    for (const Want w : {Want{"login_slope_users", "tok-a", "u-a"},
+                         Want{"spawn_bot", "tok-b", "u-b"}, Want{"spawn", "tok-c", "u-c"}}) {
+        SCOPED_TRACE(w.request);
+        const auto frames = RoadSent(w.request);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0]["payload"]["token"], w.token);
+        EXPECT_EQ(frames[0]["payload"]["uuid"], w.uuid);
+    }
+}
+
+TEST_F(RoadSocketTest, UnshownChatLinesAreCappedKeepingTheNewest) {
+    Join();
+    Chat& chat = OpenChat();
+    chat.chatQueue.clear();
+    h.ClearLogs();
+    for (int i = 0; i < 250; ++i)
+        chat.OnChatReceive("line " + std::to_string(i), "se", "Ann", "417");
+    ASSERT_EQ(chat.chatQueue.size(), 200u);
+    EXPECT_EQ(chat.chatQueue.front().message, "line 50");
+    EXPECT_EQ(chat.chatQueue.back().message, "line 249");
+    EXPECT_EQ(h.CountLogged("Chat: too many unread lines, dropping the oldest"), 1);
 }
 
 TEST_F(RoadSocketTest, AnEndedSegmentAsksForTheTimesAndTheirAnswerReachesTheRidingPage) {

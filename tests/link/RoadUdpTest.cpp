@@ -4,14 +4,18 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GatewayFixture.h"
+#include "app/PageManager.h"
 #include "link/CoreCommunicatorTCP.h"
 #include "link/MobileUDP.h"
 #include "link/UdpSensorDataEncoder.h"
+#include "platform/ui/Text.h"
+#include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "sensors/CommonSensor.h"
 #include "sensors/IHr.h"
@@ -79,7 +83,9 @@ std::vector<std::string> SensorPackets(const std::vector<std::vector<std::uint8_
                           : d[11] == UdpSensorDataEncoder::kCadence   ? 'C'
                           : d[11] == UdpSensorDataEncoder::kHeartRate ? 'H'
                                                                       : '?';
-        out.push_back(kind + std::to_string(value));
+        // Only power may be marked simulated.
+        const bool wronglySimulated = kind != 'F' && kind != 'P' && d[8] == 4;
+        out.push_back(kind + std::to_string(value) + (wronglySimulated ? " simulated" : ""));
     }
     return out;
 }
@@ -362,6 +368,63 @@ TEST_F(RoadUdpTest, OlderRiderDataIsDroppedPerDirectionOnly) {
     }
 }
 
+TEST_F(RoadUdpTest, RiderDataFarAheadIsDroppedNotAdopted) {
+    Join();
+    Server()->Deliver(Riders(1'000'000, {{501}}));
+    h.StepFrames(1);
+    ASSERT_TRUE(HasRider("501"));
+    h.ClearLogs();
+    // One stray datagram an hour ahead must not make the ride's own data "too old".
+    Server()->Deliver(Riders(4'600'000, {{502}}));
+    h.StepFrames(1);
+    EXPECT_FALSE(HasRider("502"));
+    EXPECT_TRUE(
+        h.Logged("Rider data too far ahead, ignoring it. Last update at 1000000, "
+                 "received timestamp: 4600000"));
+    Server()->Deliver(Riders(1'001'000, {{503}}));
+    h.StepFrames(1);
+    EXPECT_TRUE(HasRider("503"));
+    Server()->Deliver(Riders(1'061'000, {{504}}));  // a minute ahead is still the ride's
+    h.StepFrames(1);
+    EXPECT_TRUE(HasRider("504"));
+    Server()->Deliver(Riders(1'121'001, {{505}}));
+    h.StepFrames(1);
+    EXPECT_FALSE(HasRider("505"));
+    EXPECT_FALSE(h.Logged("too old"));
+}
+
+TEST_F(RoadUdpTest, ASlopeThatIsNoNumberNeverReachesTheTrainer) {
+    Join();
+    h.StepFrames(2);
+    for (const float m :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(m);
+        h.platform().ble().ClearCalls();
+        ASSERT_TRUE(Server()->DeliverOnThread(Riders(5, {{kShortId, m}, {700}})));
+        EXPECT_EQ(h.platform().ble().CountCalls("NolviUpdate"), 0);
+        h.StepFrames(1);
+        EXPECT_FALSE(HasRider("700"));
+    }
+    // Nor was its timestamp taken: the next good datagram of the same second is accepted.
+    ASSERT_TRUE(Server()->DeliverOnThread(Riders(5, {{kShortId, 0.02f}})));
+    EXPECT_EQ(Updates(), (std::vector<std::vector<std::string>>{{"2.0", "-1"}}));
+    h.StepFrames(1);
+    EXPECT_TRUE(HasRider(std::to_string(kShortId)));
+}
+
+TEST_F(RoadUdpTest, AStatusWithoutAShortIdKeepsTheSensorPacketsId) {
+    Join();
+    h.Advance(0.3);  // a relay tick has taken the Screen App's short id
+    auto status = Status("sA");
+    status["payload"]["short_id"] = 0;
+    GatewaySocket()->ServerSend(status.dump(), true);
+    h.Advance(0.3);
+    ASSERT_EQ(screens().connectedScreenApp->latestStatus->payload.short_id, 0);
+    sm().SendZeroPower();
+    EXPECT_EQ(SensorPackets(udp().PendingDatagrams(), kShortId), std::vector<std::string>{"P0"});
+}
+
 TEST_F(RoadUdpTest, ALaterRideWithSmallerTimestampsIsNotIgnored) {
     Join();
     Server()->Deliver(Riders(50000, {{501}}));
@@ -418,6 +481,10 @@ TEST_F(RoadUdpTest, SilenceOfEitherLinkRebuildsEverythingOnce) {
         EXPECT_TRUE(h.Logged("disconnecting UDP"));
         EXPECT_EQ(UdpSocketsMade(), udps + 1);
         EXPECT_TRUE(Server()->IsOpen());
+        // The old road websocket is closed, not left open beside the new one.
+        const auto roadSockets = WebSocketsTo("5001");
+        ASSERT_GE(roadSockets.size(), 2u);
+        EXPECT_TRUE(roadSockets[roadSockets.size() - 2]->closedByClient());
         // The gateway is stopped and looked up again; the road websocket spectates anew.
         ASSERT_TRUE(
             h.RunUntil([&] { return int(WebSocketsTo("7070").size()) == gateways + 1; }, 3));
@@ -425,6 +492,122 @@ TEST_F(RoadUdpTest, SilenceOfEitherLinkRebuildsEverythingOnce) {
         sm().Reset();
         h.Advance(0.1);
     }
+}
+
+TEST_F(RoadUdpTest, ABurstOnTheRoadWebsocketCausesNoRebuild) {
+    Join();
+    h.StepFrames(2);
+    RoadAnswers("spectate");
+    h.StepFrames(1);
+    // Requests do not count as activity: behind them, the answers to the pings would wait.
+    const std::string turning =
+        nlohmann::json{{"type", "request"}, {"timestamp", 1}, {"request", "user_turning"}}.dump();
+    for (int i = 0; i < 20000; ++i) WebSocketsTo("5001").back()->ServerSend(turning, true);
+    Ride(20, true, true);
+    EXPECT_EQ(UdpSocketsMade(), 1);
+    EXPECT_FALSE(h.Logged("Detected network failure"));
+    EXPECT_EQ(sm().TCP.Get()->ReceivedCount(), 0u);
+}
+
+// A road server that stops answering for good, in a ride: the riding page says so, the trainer
+// loses the old slope, and after five rebuilds the road is looked up again.
+class RoadLostTest : public RoadUdpTest {
+protected:
+    void SetUp() override {
+        RoadUdpTest::SetUp();
+        PageManager::instance->JumpToPage("10", "0");
+        h.StepFrames(2);
+        riding().ridingModeEnabled = true;
+        Join();
+        h.StepFrames(2);
+        RoadAnswers("spectate");
+        Server()->Deliver(Riders(10, {{kShortId, 0.038f}}));
+        Ride(2, true, true);
+        ASSERT_TRUE(RideManager::instance->myLatestRiderData);
+        ASSERT_NEAR(sm().slope, 3.8, 1e-4);
+    }
+    CatXRiding& riding() { return *PageManager::instance->CatXRiding.Get(); }
+    std::string Status() { return riding().statusLabel.Get()->text; }
+    void RouteRoads(const std::string& data) {
+        h.platform().http().Route("GET", "roads/started",
+                                  TestHttp::Reply{200, Envelope(200, data)});
+    }
+    int Lookups() { return h.platform().http().CountTo("roads/started"); }
+};
+
+TEST_F(RoadLostTest, AfterFiveFailedRejoinsTheRoadIsJoinedWhereItRunsNow) {
+    RouteRoads(R"([{"uuid":"road-1","label":"Test Road","ip":"10.0.0.9","udpPort":"6000",)"
+               R"("tcpPort":"6001"}])");
+    const int lookupsBefore = Lookups();
+    Ride(8.5, false, false);
+    EXPECT_EQ(UdpSocketsMade(), 2);
+    EXPECT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");
+    EXPECT_FALSE(RideManager::instance->myLatestRiderData);
+    EXPECT_EQ(sm().slope, 0);  // the trainer is no longer held on the old climb
+    // Four more rebuilds to the old address, then the lookup instead of a sixth.
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() > lookupsBefore; }, 60));
+    EXPECT_EQ(UdpSocketsMade(), 6);
+    EXPECT_EQ(Server()->host(), "10.0.0.5");
+    h.Advance(0.5);
+    EXPECT_EQ(UdpSocketsMade(), 7);
+    EXPECT_EQ(Server()->host(), "10.0.0.9");
+    EXPECT_EQ(Server()->port(), 6000);
+    EXPECT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");  // until it answers there
+    ASSERT_FALSE(WebSocketsTo("6001").empty());
+    // The road answers at its new address: the ride goes on.
+    auto road = WebSocketsTo("6001").back();
+    for (double t = 0; t < 6; t += 0.5) {
+        Server()->Deliver(Riders(20, {{kShortId, 0.02f}}));
+        road->ServerSend(nlohmann::json{{"type", "response"},
+                                        {"timestamp", 1},
+                                        {"request", t == 0 ? "spectate" : "ping"},
+                                        {"status", 200},
+                                        {"message", ""}}
+                             .dump(),
+                         false);
+        h.Advance(0.5);
+    }
+    EXPECT_EQ(UdpSocketsMade(), 7);
+    EXPECT_EQ(Status(), "TEST ROAD");
+    EXPECT_NEAR(sm().slope, 2.0, 1e-4);
+}
+
+TEST_F(RoadLostTest, ASocketClosedWhileTheRoadIsLostKeepsItLost) {
+    Ride(8.5, false, false);
+    ASSERT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");
+    // The new socket is closed under the link before the road has answered on it.
+    Server()->Close();
+    h.Advance(2);
+    EXPECT_TRUE(h.Logged("udp not connected, reconnnecting..."));
+    EXPECT_EQ(Status(), "ROAD CONNECTION LOST, RECONNECTING...");
+}
+
+TEST_F(RoadLostTest, AFailedLookupIsTriedAgainAfterFiveMoreRejoins) {
+    h.platform().http().Route("GET", "roads/started", TestHttp::Reply{200, Envelope(500, "null")});
+    const int lookupsBefore = Lookups();
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() == lookupsBefore + 1; }, 60));
+    const int made = UdpSocketsMade();
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() == lookupsBefore + 2; }, 60));
+    EXPECT_EQ(UdpSocketsMade(), made + 5);
+}
+
+TEST_F(RoadLostTest, ARoadThatIsGoneEndsTheRideWithThePopup) {
+    RouteRoads(R"([{"uuid":"road-7","label":"Other","ip":"10.0.0.9","udpPort":"6000",)"
+               R"("tcpPort":"6001"}])");
+    const int lookupsBefore = Lookups();
+    ASSERT_TRUE(h.RunUntil([&] { return Lookups() > lookupsBefore; }, 60));
+    h.Advance(0.5);
+    EXPECT_TRUE(h.Logged("UDP: road road-1 is no longer running, leaving the ride"));
+    EXPECT_FALSE(udp().initialized());
+    EXPECT_EQ(udp().connectedToUUID, "");
+    EXPECT_FALSE(sm().TCP.Get()->IsConnected());
+    const Text* message = PageManager::instance->alertMessageLabel.Get();
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->GetNode().ActiveInHierarchy());
+    EXPECT_EQ(message->text, "Unable to join ride, please try again.\n(road info not found)");
+    const int made = UdpSocketsMade();
+    h.Advance(20);
+    EXPECT_EQ(UdpSocketsMade(), made);  // nothing dials the old road any more
 }
 
 TEST_F(RoadUdpTest, ADeadWebsocketIsRebuiltEverySixToEightSeconds) {
@@ -494,21 +677,32 @@ TEST_F(RoadUdpTest, AfterLeavingFocusDoesNotRestartTheWatchdog) {
     EXPECT_FALSE(udp().IsInvoking("UdpKeepAlive"));
 }
 
-TEST_F(RoadUdpTest, ABadPortFailsTheJoinAfterRememberingTheRoad) {
-    auto road = Road();
-    road->udpPort = "50x0";
-    MobileGateway::instance->isLoading = true;
-    EXPECT_THROW(sm().ConnectToRoad(road), std::invalid_argument);
-    EXPECT_FALSE(MobileGateway::instance->isLoading);
-    EXPECT_EQ(udp().roadToReconnectTo, road);
-    EXPECT_FALSE(udp().initialized());
-    EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
-    // Nor does a focus gain start it on the road that could not be joined.
-    h.platform().device().SetFocus(false);
-    h.StepFrames(1);
-    h.platform().device().SetFocus(true);
-    h.StepFrames(1);
-    EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
+TEST_F(RoadUdpTest, ABadPortOrHostFailsTheJoinAfterRememberingTheRoad) {
+    struct Case {
+        const char *ip, *udpPort;
+    };
+    for (const Case c : {Case{"10.0.0.5", "50x0"}, Case{"10.0.0.5", "0"}, Case{"10.0.0.5", "65536"},
+                         Case{"", "5000"}, Case{"10.0.0.5/x", "5000"}, Case{"10.0.0.5 x", "5000"},
+                         Case{"u@10.0.0.5", "5000"}}) {
+        SCOPED_TRACE(std::string(c.ip) + " " + c.udpPort);
+        auto road = Road();
+        road->ip = c.ip;
+        road->udpPort = c.udpPort;
+        MobileGateway::instance->isLoading = true;
+        const int made = UdpSocketsMade();
+        EXPECT_THROW(sm().ConnectToRoad(road), std::invalid_argument);
+        EXPECT_FALSE(MobileGateway::instance->isLoading);
+        EXPECT_EQ(udp().roadToReconnectTo, road);
+        EXPECT_FALSE(udp().initialized());
+        EXPECT_EQ(UdpSocketsMade(), made);
+        EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
+        // Nor does a focus gain start it on the road that could not be joined.
+        h.platform().device().SetFocus(false);
+        h.StepFrames(1);
+        h.platform().device().SetFocus(true);
+        h.StepFrames(1);
+        EXPECT_FALSE(udp().IsInvoking("CheckMobileSockets"));
+    }
 }
 
 TEST_F(RoadUdpTest, ZeroPowerGoesToTheRoadServer) {

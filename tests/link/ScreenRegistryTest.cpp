@@ -246,6 +246,27 @@ TEST_F(ScreenRegistryTest, IconFollowsTheAgeOfTheLastStatus) {
     EXPECT_EQ(Icon(), "ok");
 }
 
+TEST_F(ScreenRegistryTest, ABurstOfFramesNeitherDelaysTheReportsNorGrowsTheQueue) {
+    ReportAndConnect("sA");
+    const std::string ping = nlohmann::json{
+        {"type", "response"},
+        {"timestamp", 1700000000},
+        {"request", "ping"},
+        {"status", 200}}.dump();
+    for (int i = 0; i < 20000; ++i) Socket()->ServerSend(ping, true);
+    h.StepFrames(1);
+    EXPECT_LE(gateway().ReceivedCount(), CoreCommunicator::kMaxReceivedFrames);
+    // The Screen App goes on reporting every second and stays present throughout.
+    for (int s = 0; s < 20; ++s) {
+        Receive(Status("sA"));
+        h.Advance(1);
+        screens().CheckScreenApp();
+        ASSERT_EQ(Icon(), "ok") << "after " << s + 1 << " s";
+    }
+    EXPECT_EQ(gateway().ReceivedCount(), 0u);
+    EXPECT_EQ(h.CountLogged("received frames arrive faster than they are handled"), 1);
+}
+
 TEST_F(ScreenRegistryTest, MovingTheDeviceClockBackDoesNotHideATimeOut) {
     ReportAndConnect("sA");
     Report("sA");
