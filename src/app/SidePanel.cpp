@@ -1,10 +1,10 @@
 #include "app/SidePanel.h"
 
 #include <cmath>
-#include <cstdint>
 
 #include "app/MAPage.h"
 #include "app/MenuButton.h"
+#include "app/NolviUtils.h"
 #include "app/PageManager.h"
 #include "app/PageTable.h"
 #include "backend/APIManager.h"
@@ -63,85 +63,7 @@ MAPage* CurrentPage() {
     return pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
 }
 
-// The upper case of the code points riders' names use (Latin, Greek, Cyrillic); others stay.
-std::uint32_t UpperCodePoint(std::uint32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 0x20;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~1u;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 0) ? c - 1 : c;
-    if (c == 0x3C2) return 0x3A3;  // final sigma
-    if (c == 0x3AC) return 0x386;
-    if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
-    if (c == 0x3CC) return 0x38C;
-    if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
-    if (c >= 0x3B1 && c <= 0x3C9) return c - 0x20;
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    return c;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The code point at i and its length in bytes; length 0 when the bytes there are no valid
-// UTF-8 sequence.
-std::pair<std::uint32_t, std::size_t> DecodeAt(const std::string& s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 < 0x80) return {b0, 1};
-    std::size_t len = 0;
-    std::uint32_t c = 0;
-    std::uint32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, c = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, c = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, c = b0 & 0x07, min = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (i + len > s.size()) return {0, 0};
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-    return {c, len};
-}
-
 }  // namespace
-
-std::string SidePanel::UpperUtf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        auto [c, len] = DecodeAt(text, i);
-        if (len == 0) {
-            out += text[i++];
-            continue;
-        }
-        AppendUtf8(out, UpperCodePoint(c));
-        i += len;
-    }
-    return out;
-}
 
 void SidePanel::DeclareWiring(WiringCheck& check) const {
     check.Reference("panelRec", panelRec);
@@ -353,7 +275,7 @@ void SidePanel::SetUserInfo() {
         // Without a sprite an image is a plain box: no flag rather than a blank one.
         f->GetNode().SetActive(sprite.has_value());
     }
-    if (Text* label = userLabel.Get()) label->text = UpperUtf8(user->short_name);
+    if (Text* label = userLabel.Get()) label->text = NolviUtils::ToUpper(user->short_name);
 }
 
 void SidePanel::OpenAccount() {

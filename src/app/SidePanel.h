@@ -102,8 +102,6 @@ public:
 
     // The menu index of a category; -1 for the categories without a menu item.
     static int MenuIndexOf(const std::string& cat, bool workoutEnabled);
-    // Upper case per code point; bytes that are not valid UTF-8 pass unchanged.
-    static std::string UpperUtf8(const std::string& text);
 
     void DeclareWiring(WiringCheck& check) const override;
 

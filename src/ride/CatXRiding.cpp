@@ -294,16 +294,7 @@ void CatXRiding::OnRoadsStarted(const std::string& uuid,
     }
     PageManager* pm = PageManager::instance;
     if (!road) {
-        if (!pm) return;
-        Ref<CatXRiding> self(this);
-        pm->ShowCustomPopup("", "Unable to join ride, please try again.\n(road info not found)",
-                            {PageManager::CustomPopupButton(
-                                "Ok",
-                                [self] {
-                                    if (CatXRiding* riding = self.Get()) riding->StopApps();
-                                },
-                                true)},
-                            "", false, 200);
+        if (pm) ShowRoadNotFound(*pm);
         return;
     }
 
@@ -341,15 +332,7 @@ void CatXRiding::OnRoadsStarted(const std::string& uuid,
         Log::Error(std::string("CatXRiding: cannot join road ") + road->uuid + ": " + e.what());
         if (sensors) sensors->Reset();
         Show(ridingArea, false);
-        if (pm)
-            pm->ShowCustomPopup("", "Unable to join ride, please try again.\n(road info not found)",
-                                {PageManager::CustomPopupButton(
-                                    "Ok",
-                                    [self = Ref<CatXRiding>(this)] {
-                                        if (CatXRiding* riding = self.Get()) riding->StopApps();
-                                    },
-                                    true)},
-                                "", false, 200);
+        if (pm) ShowRoadNotFound(*pm);
         return;
     }
     currentRoadInfo = road;
@@ -795,14 +778,18 @@ void CatXRiding::RoadGone() {
         StopApps();
         return;
     }
-    pm->ShowCustomPopup("", "Unable to join ride, please try again.\n(road info not found)",
-                        {PageManager::CustomPopupButton(
-                            "Ok",
-                            [self = Ref<CatXRiding>(this)] {
-                                if (CatXRiding* riding = self.Get()) riding->StopApps();
-                            },
-                            true)},
-                        "", false, 200);
+    ShowRoadNotFound(*pm);
+}
+
+void CatXRiding::ShowRoadNotFound(PageManager& pm) {
+    pm.ShowCustomPopup("", "Unable to join ride, please try again.\n(road info not found)",
+                       {PageManager::CustomPopupButton(
+                           "Ok",
+                           [self = Ref<CatXRiding>(this)] {
+                               if (CatXRiding* riding = self.Get()) riding->StopApps();
+                           },
+                           true)},
+                       "", false, 200);
 }
 
 void CatXRiding::UpdateEndRide(

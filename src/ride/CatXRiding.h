@@ -22,6 +22,7 @@
 namespace nolvi {
 
 class Button;
+class PageManager;
 
 // The riding page (category "10").
 class CatXRiding : public Component, public Wired {
@@ -166,6 +167,8 @@ private:
     void OnRoadsStarted(const std::string& uuid,
                         const std::vector<std::shared_ptr<APIDef::RoadInfo>>& roads);
     void OnRoadLookupFailed(const std::string& uuid);
+    // The ride cannot go on on its road; Ok leaves it.
+    void ShowRoadNotFound(PageManager& pm);
     void RequestRaceFlags(const std::shared_ptr<APIDef::RoadInfo>& road);
     void StartDetection();
     Routine StopSequence(bool checkRidingMode);

@@ -7,6 +7,7 @@
 #include "app/ButtonDisable.h"
 #include "app/DragEvent.h"
 #include "app/MenuButton.h"
+#include "app/NolviUtils.h"
 #include "app/ShellTest.h"
 #include "app/SidePanel.h"
 #include "backend/APIManager.h"
@@ -413,7 +414,7 @@ TEST_F(SidePanelTest, UserInfoUpperCasesPerCodePoint) {
                              // passes unchanged
         {"\xE9t\xE9", "\xE9T\xE9"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(SidePanel::UpperUtf8(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(NolviUtils::ToUpper(in), out) << in;
 }
 
 TEST_F(SidePanelTest, VersionTextNamesTheTestersFlavour) {

@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/Log.h"
+#include "platform/qt/QtDataFolder.h"
 
 namespace nolvi {
 
@@ -49,25 +49,9 @@ void QtSecureStore::RemoveOrphanCopies() const {
     const auto& file = options_.fallbackFile;
     if (file.empty()) return;
     // QSaveFile writes "<file>.XXXXXX" (six letters or digits) and renames it over the file.
-    const std::string prefix = file.filename().string() + ".";
-    auto isCopy = [&](const std::string& name) {
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            return false;
-        for (std::size_t i = prefix.size(); i < name.size(); ++i)
-            if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-        return true;
-    };
-    std::error_code ec;
     const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (!isCopy(entry.path().filename().string())) continue;
-        std::error_code removed;
-        if (std::filesystem::remove(entry.path(), removed))
-            Log::Warning("SecureStore: removed the copy of an interrupted write");
-        else
-            Log::Error("SecureStore: cannot remove the copy of an interrupted write: " +
-                       removed.message());
-    }
+    if (QtDataFolder::RemoveInterruptedCopies(folder, file.filename().string() + ".") > 0)
+        Log::Warning("SecureStore: removed the copy of an interrupted write");
 }
 
 void QtSecureStore::FallBack(const std::string& reason) const {
