@@ -265,6 +265,23 @@ TEST_F(LoginPageTest, FormLoginThenLogoutPerFlavour) {
 
 // A login or token check whose reply never comes fails after 10 s with the transport's text,
 // as any transport error does.
+// The server forgets the session during a ride's gateway lookup: the rider is back on the
+// login page, which checks the server again and says why.
+TEST_F(LoginPageTest, ASessionTheServerEndsReturnsToTheLoginPageAndSaysSo) {
+    Start(TestHttp::Reply{200, Status(1)});
+    LogInThroughForm("rider@example.com", "secret");
+    h().Advance(1.0);
+    ASSERT_TRUE(LoginManager::instance->isLoggedIn);
+    ASSERT_EQ(CurrentPage(), "2-0");
+    http().Route("GET", "gateway", TestHttp::Reply{200, Envelope(401, "null")});
+    ASSERT_TRUE(h().RunUntil([] { return !LoginManager::instance->isLoggedIn; }, 10));
+    h().Advance(1.0);
+    EXPECT_EQ(CurrentPage(), "3-5");
+    EXPECT_TRUE(FormShown());
+    EXPECT_EQ(StatusLine(), "Your session has ended. Please log in again.");
+    EXPECT_EQ(http().CountTo("server/status"), 2);
+}
+
 TEST_F(LoginPageTest, ALostReplyFailsAfterTenSeconds) {
     Start(TestHttp::Reply{200, Status(1)}, [](TestPlatform& p) {
         p.secureStore().Set("token", "good");
