@@ -69,7 +69,7 @@ TEST_F(RideManagerTest, RiderDataWithoutAConnectedScreenAppIsDropped) {
     Merge({Rider(1, 11)});
     EXPECT_EQ(Listed(), "<none>");
     EXPECT_FALSE(rides().myLatestRiderData.has_value());
-    EXPECT_TRUE(h.Logged("rider data dropped"));
+    EXPECT_EQ(h.CountLogged("rider data dropped"), 1) << "once for the stretch";
 
     ASSERT_NO_FATAL_FAILURE(ConnectScreenApp());
     Merge({Rider(1, 12)});
@@ -79,6 +79,7 @@ TEST_F(RideManagerTest, RiderDataWithoutAConnectedScreenAppIsDropped) {
     screens().connectedScreenApp->latestStatus.reset();
     Merge({Rider(2, 30)});
     EXPECT_EQ(Listed(), "1:12");
+    EXPECT_EQ(h.CountLogged("rider data dropped"), 2) << "a new stretch is said again";
 }
 
 TEST_F(RideManagerTest, PacketsMergeInPlaceAppendNewRidersAndKeepMissingOnes) {

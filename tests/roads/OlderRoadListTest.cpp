@@ -79,6 +79,8 @@ TEST_F(OlderRoadListTest, PanelLoginListsStartedRoadsAndRidesTheTappedOne) {
     auto ends = Sent("end_ride");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0]["payload"]["roadUUID"], "srv-b");
+    EXPECT_EQ(ends[0]["payload"]["section"], 0);
+    EXPECT_EQ(ends[0]["payload"]["reversed"], true);
 
     page().resumeRoadUUID = "srv-b";
     ASSERT_TRUE(h.IsShown(std::string(kMain) + "/EndRideButton"));

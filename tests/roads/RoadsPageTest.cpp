@@ -192,6 +192,7 @@ TEST_F(RoadsPageTest, StartWithoutScreenAppOffersHelp) {
     EXPECT_EQ(Cat5Manager::CheckStartRide(), Cat5Manager::StartCheck::noScreenApp);
     PressPopup("More info ...");
     EXPECT_EQ(h.platform().browser().opened().size(), 1u);
+    EXPECT_FALSE(h.IsShown(kPopup)) << "the help closes the popup";
     EXPECT_TRUE(Sent("start_ride").empty());
 }
 
