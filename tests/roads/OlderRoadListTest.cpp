@@ -99,10 +99,16 @@ TEST_F(OlderRoadListTest, PanelLoginListsStartedRoadsAndRidesTheTappedOne) {
     http().Route("GET", "roads/started", [](const HttpRequest&) {
         return TestHttp::Reply{200, Envelope(500, "null")};
     });
+    Cards()[1]->OnClick();
+    h.Press(std::string(kMain) + "/RideButton");
+    h.Advance(0.1);
+    page().resumeRoadUUID = "srv-b";
+    ASSERT_TRUE(h.IsShown(std::string(kMain) + "/EndRideButton"));
     h.Press(std::string(kMain) + "/ConnectButton");
     h.Advance(0.01);
     EXPECT_FALSE(rides().focusedRoadInfo);
     EXPECT_FALSE(h.IsShown(std::string(kMain) + "/RideButton"));
+    EXPECT_FALSE(h.IsShown(std::string(kMain) + "/EndRideButton"));
     h.Advance(12);
     EXPECT_TRUE(Cards().empty());
     EXPECT_EQ(h.TextOf(std::string(kMain) + "/RoadStatusLabel"),

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SnapPageDots.h"
 #include "ride/CatXRiding.h"
 #include "roads/RoadsPageFixture.h"
 #include "roads_events/ElevationRenderer.h"
@@ -381,6 +382,11 @@ TEST_F(RoadsPageTest, TheLandmarksTabTogglesThePanel) {
     EXPECT_FALSE(page().panelIsUp);
     page().DisplayRiderPanel();
     ASSERT_TRUE(page().panelIsUp);
+    // The riders' dot is the lit one.
+    SnapPageDots& dots = *page().sectionsPageMarker.Get();
+    ASSERT_GT(dots.dots.size(), 1u);
+    for (std::size_t i = 0; i < dots.dots.size(); ++i)
+        EXPECT_EQ(dots.dots[i]->color == dots.focusColor, i == 1) << i;
     page().DisplayLocationPanel(false);
     EXPECT_TRUE(page().panelIsUp) << "switched to the landmarks, still up";
     EXPECT_EQ(page().currentElevPage, 0);
