@@ -385,10 +385,14 @@ TEST_F(RoadsPageTest, TheLandmarksTabTogglesThePanel) {
     // The riders' dot is the lit one.
     SnapPageDots& dots = *page().sectionsPageMarker.Get();
     ASSERT_GT(dots.dots.size(), 1u);
-    for (std::size_t i = 0; i < dots.dots.size(); ++i)
-        EXPECT_EQ(dots.dots[i]->color == dots.focusColor, i == 1) << i;
+    const auto lit = [&](std::size_t page) {
+        for (std::size_t i = 0; i < dots.dots.size(); ++i)
+            EXPECT_EQ(dots.dots[i]->color == dots.focusColor, i == page) << page << " " << i;
+    };
+    lit(1);
     page().DisplayLocationPanel(false);
     EXPECT_TRUE(page().panelIsUp) << "switched to the landmarks, still up";
+    lit(0);
     EXPECT_EQ(page().currentElevPage, 0);
 }
 
