@@ -246,6 +246,14 @@ TEST_F(ScreenRegistryTest, IconFollowsTheAgeOfTheLastStatus) {
     EXPECT_EQ(Icon(), "ok");
 }
 
+// A Screen App first heard from long after the app started is present from its first report.
+TEST_F(ScreenRegistryTest, AScreenAppFirstHeardLateIsPresent) {
+    h.platform().clock().AdvanceSeconds(60);
+    Report("sLate");
+    ASSERT_TRUE(screens().registeredScreenApps.count("sLate"));
+    EXPECT_FALSE(screens().registeredScreenApps.at("sLate")->isTimedOut());
+}
+
 TEST_F(ScreenRegistryTest, ABurstOfFramesNeitherDelaysTheReportsNorGrowsTheQueue) {
     ReportAndConnect("sA");
     const std::string ping = nlohmann::json{
