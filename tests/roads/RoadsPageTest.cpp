@@ -152,10 +152,17 @@ TEST_F(RoadsPageTest, RidersPollRunsEveryEightSecondsUntilThePageIsLeft) {
     const int afterOpen = http.CountTo("user/active-core");
     h.Advance(8.0);
     EXPECT_EQ(http.CountTo("user/active-core"), afterOpen + 1);
+    // The segments tab stops the poll; the riders tab starts it again.
+    page().DisplaySegmentPanel();
+    h.Advance(24.0);
+    EXPECT_EQ(http.CountTo("user/active-core"), afterOpen + 1);
+    page().DisplayRiderPanel();
+    h.Advance(0.5);
+    EXPECT_GT(http.CountTo("user/active-core"), afterOpen + 1);
     PageManager::instance->JumpToPage("2", "0");
     h.Advance(8.0);  // at most the cycle already due
     const int afterLeave = http.CountTo("user/active-core");
-    EXPECT_LE(afterLeave, afterOpen + 2);
+    EXPECT_LE(afterLeave, afterOpen + 4);
     h.Advance(24.0);
     EXPECT_EQ(http.CountTo("user/active-core"), afterLeave);
 }
