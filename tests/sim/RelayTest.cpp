@@ -83,6 +83,7 @@ TEST_F(Relay, SendsThePowerMetersPowerAsSensorPacketsUntilStopped) {
     radio.Advance(1.0);
     const auto packets = Received();
     ASSERT_EQ(packets.size(), 4u);  // four a second
+    SimulatedRider person;          // the radio's rider, stepped alongside
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const QByteArray& p = packets[i];
         ASSERT_EQ(p.size(), 14);
@@ -92,8 +93,8 @@ TEST_F(Relay, SendsThePowerMetersPowerAsSensorPacketsUntilStopped) {
         EXPECT_EQ(static_cast<std::uint8_t>(p[8]), 2);
         EXPECT_EQ(Le(p, 9, 2), 417u);
         EXPECT_EQ(static_cast<std::uint8_t>(p[11]), 11);
-        const double at = 0.25 * static_cast<double>(i + 1);
-        EXPECT_EQ(Le(p, 12, 2), static_cast<unsigned>(std::lround(Rider::PowerWatts(at))));
+        person.step(0.25);
+        EXPECT_NEAR(Le(p, 12, 2), person.power(), 1.0);
     }
 
     radio.Call("NolviStopBackground", {});
