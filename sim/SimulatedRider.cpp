@@ -11,6 +11,8 @@ constexpr double kGravity = 9.81;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 // Long steps are taken in short ones, so that the speed's integration stays close.
 constexpr double kMaxStep = 0.1;
+// Below this speed the push is held at its value here: enough to crawl up a 30 % wall.
+constexpr double kLowestPushSpeed = 0.5;
 }  // namespace
 
 SimulatedRider::SimulatedRider(double strength, double phase)
@@ -95,7 +97,8 @@ void SimulatedRider::step(double dt) {
         const double resist =
             body_.massKg * kGravity * (body_.crr * std::cos(angle) + std::sin(angle)) +
             body_.dragKgPerM * speed_ * speed_;
-        const double drive = power_ / std::max(speed_, 1.0);
+        // Near a standstill the pedals' push is what the legs can give, not power over speed.
+        const double drive = power_ / std::max(speed_, kLowestPushSpeed);
         speed_ = std::max(0.0, speed_ + (drive - resist) / body_.massKg * h);
     } while (dt > 0);
 }

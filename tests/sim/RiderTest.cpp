@@ -80,6 +80,9 @@ TEST(SimulatedRiderTest, HoldsAPersonsEffortByTheGradeOrTheErgTarget) {
         EXPECT_LE(held.meanPower, c.highWatts + 1e-6);
         EXPECT_GE(held.meanCadence, c.lowRpm);
         EXPECT_LE(held.meanCadence, c.highRpm);
+        // Legs turn steadily: a few rpm up and down, no more.
+        EXPECT_GT(held.highCadence - held.lowCadence, 1);
+        EXPECT_LT(held.highCadence - held.lowCadence, 5);
         if (c.erg) {
             // The trainer holds the target: no swing at all.
             EXPECT_DOUBLE_EQ(held.lowPower, held.highPower);
@@ -107,6 +110,20 @@ TEST(SimulatedRiderTest, EffortRisesSmoothlyWithTheGrade) {
     }
     // A stronger person works harder on the same grade.
     EXPECT_DOUBLE_EQ(SimulatedRider(1.1).effortFor(5), 1.1 * rider.effortFor(5));
+    // Without a command (a trainer that was reset) the person rides as on the flat.
+    SimulatedRider reset;
+    reset.setGrade(10);
+    Ride(reset, 30);
+    reset.ride();
+    Ride(reset, 30);
+    EXPECT_NEAR(reset.power(), SimulatedRider::kFlatWatts, 10);
+    // A grade after a target ends the target.
+    SimulatedRider afterErg;
+    afterErg.setErgTarget(350);
+    Ride(afterErg, 30);
+    afterErg.setGrade(0);
+    Ride(afterErg, 30);
+    EXPECT_NEAR(afterErg.power(), SimulatedRider::kFlatWatts, 10);
     // The grade is eased into: a new grade changes the effort over seconds, not at once.
     SimulatedRider eased;
     Ride(eased, 30);
@@ -178,7 +195,7 @@ TEST(SimulatedRiderTest, SpeedFollowsFromPowerAndGrade) {
         double lowKmh, highKmh;
     };
     for (const Case& c : {Case{150, 0, 28, 32}, Case{300, 0, 36, 40}, Case{300, 11.7, 9, 11},
-                          Case{150, -5, 50, 60}, Case{100, 20, 2, 4}}) {
+                          Case{150, -5, 50, 60}, Case{100, 20, 2, 4}, Case{150, 30, 2, 3}}) {
         SCOPED_TRACE(std::to_string(c.watts) + " W on " + std::to_string(c.grade) + " %");
         const double v = SimulatedRider::SteadySpeed(c.watts, c.grade, body);
         EXPECT_NEAR(needs(v, c.grade), c.watts, 0.01);
@@ -191,12 +208,27 @@ TEST(SimulatedRiderTest, SpeedFollowsFromPowerAndGrade) {
     // and in ERG they ride as on the flat.
     SimulatedRider rider;
     EXPECT_NEAR(rider.speed(), SimulatedRider::SteadySpeed(rider.power(), 0, body), 1e-9);
+    EXPECT_GE(rider.cadence(), SimulatedRider::kMinCadence);
     rider.setGrade(8);
     Ride(rider, 180);
     EXPECT_NEAR(rider.speed(), SimulatedRider::SteadySpeed(rider.power(), 8, body), 0.3);
+    // Over minutes the speed averages out to what the average effort buys on the climb.
+    double meanSpeed = 0, meanPower = 0;
+    for (int i = 0; i < 6000; ++i) {
+        rider.step(kStep);
+        meanSpeed += rider.speed() / 6000;
+        meanPower += rider.power() / 6000;
+    }
+    EXPECT_NEAR(meanSpeed, SimulatedRider::SteadySpeed(meanPower, 8, body), 0.015);
     rider.setErgTarget(250);
     Ride(rider, 180);
     EXPECT_NEAR(rider.speed(), SimulatedRider::SteadySpeed(250, 0, body), 0.3);
+    // A weak rider on a wall crawls at walking pace.
+    SimulatedRider weak(0.5, 0.0);
+    weak.setGrade(30);
+    Ride(weak, 180);
+    EXPECT_LT(weak.speed(), 1.0);
+    EXPECT_NEAR(weak.speed(), SimulatedRider::SteadySpeed(weak.power(), 30, body), 0.1);
     // A grade that is no number changes nothing.
     rider.setGrade(std::nan(""));
     Ride(rider, 60);
