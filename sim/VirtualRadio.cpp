@@ -154,8 +154,7 @@ void VirtualRadio::Send(const std::string& message) {
 void VirtualRadio::AddPeripheral(PeripheralConfig config) {
     std::lock_guard lock(mutex_);
     Peripheral p(std::move(config));
-    runTo(now_);
-    p.runTo(now_, rider_);
+    p.runTo(rider_.time(), rider_);
     links_.erase(p.address());
     auto same = std::find_if(peripherals_.begin(), peripherals_.end(),
                              [&](const Peripheral& x) { return x.address() == p.address(); });
@@ -314,8 +313,8 @@ void VirtualRadio::Advance(double seconds) {
                 nextTick_ += kNotifyInterval;
                 continue;
             } else {
+                // The rider and the sensors move at the ticks, where what they measure goes out.
                 now_ = target;
-                runTo(now_);
                 return;
             }
         }

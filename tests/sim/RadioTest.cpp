@@ -580,6 +580,14 @@ TEST_F(Radio, TheDemoSensorsMeasureOnePersonDrivenByTheTrainer) {
     const Seen erg = second();
     EXPECT_EQ(erg.bikeWatts, 200);
     EXPECT_EQ(erg.meterWatts, 200);
+    // Back to the road's grade, the same ramp as before: the person climbs again.
+    control({0x11, 0, 0, 0x92, 0x04, 40, 51});
+    for (int i = 0; i < 29; ++i) second();
+    EXPECT_NEAR(second().bikeWatts, 300, 20);
+    // And on a flat road they ride their own easy effort.
+    control({0x11, 0, 0, 0, 0, 40, 51});
+    for (int i = 0; i < 29; ++i) second();
+    EXPECT_NEAR(second().bikeWatts, 150, 10);
 }
 
 TEST(RadioDemo, TheSimulatorsRadioHasTheDemoSensorsAndRunsInRealTime) {

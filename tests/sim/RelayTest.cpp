@@ -127,6 +127,36 @@ TEST_F(Relay, UpdatesFromAnotherThreadDriveTheTrainerWhosePowerFlows) {
     EXPECT_FLOAT_EQ(radio.relay().lastSetting()->slope, -2.5f);
 }
 
+// The relay commands a fitness machine as the app would: the grade to the hundredth of a
+// percent, either sign, or a target of any size, zero included.
+TEST_F(Relay, UpdatesSetTheFitnessMachinesGradeOrTarget) {
+    radio.Call("NolviStartBackground", Values(kMeterAddr, kBikeAddr));
+    using Mode = Peripheral::Trainer::Mode;
+    struct Case {
+        const char* slope;
+        const char* target;
+        Mode mode;
+        double grade;
+        int watts;
+    };
+    for (const Case& c :
+         {Case{"3.5", "-1", Mode::simulation, 3.5, 0},
+          Case{"-2.5", "-1", Mode::simulation, -2.5, 0},
+          Case{"12.34", "-1", Mode::simulation, 12.34, 0}, Case{"2", "0", Mode::erg, 0, 0},
+          Case{"0", "300", Mode::erg, 0, 300}, Case{"0", "1000", Mode::erg, 0, 1000}}) {
+        SCOPED_TRACE(std::string(c.slope) + " " + c.target);
+        radio.Call("NolviUpdate", {c.slope, c.target});
+        const auto bike = radio.trainerState(kBikeAddr);
+        ASSERT_TRUE(bike);
+        EXPECT_EQ(bike->mode, c.mode);
+        if (c.mode == Mode::simulation) {
+            EXPECT_NEAR(bike->gradePercent, c.grade, 1e-9);
+        } else {
+            EXPECT_EQ(bike->targetWatts, c.watts);
+        }
+    }
+}
+
 TEST_F(Relay, StartsThatDoNotFitAreRefused) {
     struct Case {
         const char* what;
