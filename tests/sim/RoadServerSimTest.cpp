@@ -445,6 +445,7 @@ TEST_F(RoadServerSimTest, RiderDataCarriesBotsAndTheUserMovedByPowerOnTheRoadsSl
 TEST_F(RoadServerSimTest, RiderOnTheRoadTheScreenRidesAndSectionsAdvanceWithDistance) {
     const Session session = login();
     sim.screenApp().startRiding("rs-col-du-vent");
+    pumpFor(300);  // the road server is on the new road before the phone's rider appears
     Udp udp(sim.roadUdpPort());
     udp.send(("udpping_" + session.uuid + "_" + session.token + "_dev").toUtf8());
     ASSERT_TRUE(udp.waitDatagrams(2));
@@ -516,6 +517,7 @@ TEST_F(RoadServerSimTest, BotsRideByTheGradeUnderThem) {
         EXPECT_GE(a.cadence, 70);
         EXPECT_LE(a.cadence, 95);
         EXPECT_GT(a.heartRate, early[i].heartRate);
+        EXPECT_GT(a.distance, early[i].distance + 20);  // seven seconds at a rider's speed
         EXPECT_LE(a.heartRate, 190);
         for (const auto& b : bots) {
             if (a.slope < b.slope + 0.04) continue;
