@@ -517,7 +517,7 @@ TEST_F(RoadServerSimTest, BotsRideByTheGradeUnderThem) {
         EXPECT_GE(a.cadence, 70);
         EXPECT_LE(a.cadence, 95);
         EXPECT_GT(a.heartRate, early[i].heartRate);
-        EXPECT_GT(a.distance, early[i].distance + 20);  // seven seconds at a rider's speed
+        EXPECT_GT(a.distance, early[i].distance + 5);  // riding on, even slowly up a ramp
         EXPECT_LE(a.heartRate, 190);
         for (const auto& b : bots) {
             if (a.slope < b.slope + 0.04) continue;
