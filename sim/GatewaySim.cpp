@@ -12,6 +12,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nolvi::sim {
 namespace {
@@ -272,8 +273,19 @@ void GatewaySim::onStartRide(const QJsonObject& payload) {
         const QJsonValue id = pendingWorkout_.value(QLatin1String("id"));
         workout = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
     }
+    // The road's own start when the section is no whole number of sections.
+    const QJsonValue sectionValue = payload.value(QLatin1String("section"));
+    const double asked = sectionValue.toDouble(0);
+    int section = 0;
+    if (sectionValue.isDouble() && asked >= 0 && asked <= 1e6 && asked == std::floor(asked))
+        section = static_cast<int>(asked);
+    else if (!sectionValue.isUndefined())
+        qWarning(
+            "gateway-sim: start_ride with a section that is no section number, the road's "
+            "start taken");
     if (rideStartDelayMs_ < 0) return;  // told to stay on its menu
-    schedule(rideStartDelayMs_, [this, road, workout] { startRiding(road, workout); });
+    schedule(rideStartDelayMs_,
+             [this, road, workout, section] { startRiding(road, workout, section); });
 }
 
 void GatewaySim::onEndRide() {
@@ -281,12 +293,13 @@ void GatewaySim::onEndRide() {
     schedule(std::max(rideEndDelayMs_, 0), [this] { stopRiding(); });
 }
 
-void GatewaySim::startRiding(const QString& roadUuid, const QString& workoutId) {
+void GatewaySim::startRiding(const QString& roadUuid, const QString& workoutId, int startSection) {
     cancelScheduled();
     screen_.riding = true;
     screen_.scene = roadUuid;
     screen_.rideId = QStringLiteral("ride-%1").arg(nextRide_++);
     screen_.workoutId = workoutId;
+    screen_.startSection = std::max(startSection, 0);
 }
 
 void GatewaySim::stopRiding() {
@@ -295,6 +308,7 @@ void GatewaySim::stopRiding() {
     screen_.scene = QStringLiteral("menu");
     screen_.rideId.clear();
     screen_.workoutId.clear();
+    screen_.startSection = 0;
 }
 
 void GatewaySim::schedule(int delayMs, std::function<void()> action) {

@@ -41,6 +41,7 @@ public:
         bool riding = false;
         QString rideId;
         QString workoutId;
+        int startSection = 0;  // where on the road the ride starts, as start_ride asked
         int targetPower = -1;
         QString dispPower = QStringLiteral("0");
         QString dispCadence = QStringLiteral("0");
@@ -86,8 +87,9 @@ public:
     void setScreenName(const QString& name) { screen_.name = name; }
     void setScreenId(const QString& id) { screen_.id = id; }
     void setScreenMemory(double memory) { screen_.memory = memory; }
-    // Rides at once (a new ride id) or goes back to the menu at once.
-    void startRiding(const QString& roadUuid, const QString& workoutId = {});
+    // Rides at once (a new ride id, from the road's section `startSection`) or goes back to the
+    // menu at once.
+    void startRiding(const QString& roadUuid, const QString& workoutId = {}, int startSection = 0);
     void stopRiding();
     // How long the Screen App takes to enter a ride after start_ride (1.5 s unless set; negative:
     // it stays on its menu) and to leave it after end_ride (1 s).

@@ -111,19 +111,6 @@ std::string safeName(const std::string& name) {
 
 }  // namespace
 
-double Rider::CadenceRpm(double t) {
-    return 85 + 4 * std::sin(kTwoPi * t / 37);
-}
-double Rider::PowerWatts(double t) {
-    return 180 + 25 * std::sin(kTwoPi * t / 53) + 6 * std::sin(kTwoPi * t / 7);
-}
-double Rider::HeartRateBpm(double t) {
-    return 130 + 6 * std::sin(kTwoPi * t / 90);
-}
-double Rider::SpeedMps(double t) {
-    return 8.5 + 0.6 * std::sin(kTwoPi * t / 53);
-}
-
 Peripheral::Peripheral(PeripheralConfig config)
     : config_(std::move(config)), address_(upper(config_.address)), name_(safeName(config_.name)) {
     using gatt::FullUuid;
@@ -196,7 +183,9 @@ Peripheral::Peripheral(PeripheralConfig config)
             addText(trainers::inride::kNotify, true, false, false);
             break;
     }
-    trainer_.watts = Rider::PowerWatts(0);
+    const SimulatedRider fresh;
+    now_ = {fresh.power(), fresh.cadence(), fresh.heartRate(), fresh.speed()};
+    trainer_.watts = now_.power;
     services_.push_back(std::move(service));
     for (auto& e : extra) services_.push_back(std::move(e));
     // Every advertised service is discoverable; only the kind's own ones have characteristics.
@@ -227,25 +216,17 @@ void Peripheral::turn(Counter& c, double ratePerSecond, double from, double to) 
     c.revolutions = next;
 }
 
-void Peripheral::runTo(double t) {
-    // Small steps, so that the event times follow the changing cadence closely.
-    constexpr double kStep = 0.05;
-    while (time_ < t) {
-        const double dt = std::min(kStep, t - time_);
-        const double crankRate = Rider::CadenceRpm(time_) / 60;
-        const double before = crank_.revolutions;
-        turn(crank_, crankRate, time_, time_ + dt);
-        turn(wheel_, Rider::SpeedMps(time_) / config_.wheelCircumferenceM, time_, time_ + dt);
-        // Torque per crank turn, summed over the turned angle.
-        torque_ += Rider::PowerWatts(time_) / (kTwoPi * crankRate) * (crank_.revolutions - before);
-        if (isTrainer()) {
-            const double step = kRampWattsPerSecond * dt;
-            const double want = demandWatts(time_);
-            trainer_.watts = want > trainer_.watts ? std::min(want, trainer_.watts + step)
-                                                   : std::max(want, trainer_.watts - step);
-        }
-        time_ += dt;
-    }
+void Peripheral::runTo(double t, const SimulatedRider& rider) {
+    now_ = {rider.power(), rider.cadence(), rider.heartRate(), rider.speed()};
+    if (isTrainer()) trainer_.watts = now_.power;
+    if (t <= time_) return;
+    const double crankRate = now_.cadence / 60;
+    const double before = crank_.revolutions;
+    turn(crank_, crankRate, time_, t);
+    turn(wheel_, now_.speed / config_.wheelCircumferenceM, time_, t);
+    // Torque per crank turn, summed over the turned angle.
+    if (crankRate > 0) torque_ += now_.power / (kTwoPi * crankRate) * (crank_.revolutions - before);
+    time_ = t;
 }
 
 std::vector<std::uint8_t> Peripheral::notification(const std::string& characteristic) const {
@@ -257,7 +238,7 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
         config_.wheelStart + static_cast<std::uint64_t>(wheel_.revolutions));
     if (config_.kind == PeripheralConfig::Kind::HeartRate &&
         c == gatt::FullUuid(gatt::kHeartRateMeasurement)) {
-        const auto bpm = static_cast<unsigned>(std::lround(Rider::HeartRateBpm(time_)));
+        const auto bpm = static_cast<unsigned>(std::lround(now_.heartRate));
         // Sensor contact supported and detected, which readers must skip over.
         constexpr std::uint8_t kContact = 0x06;
         if (config_.hr16Bit) {
@@ -269,7 +250,7 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
         }
     } else if (config_.kind == PeripheralConfig::Kind::Power &&
                c == gatt::FullUuid(gatt::kCyclingPowerMeasurement)) {
-        powerMeasurement(b, config_.powerFlags, Rider::PowerWatts(time_), torque_, wheelRevs,
+        powerMeasurement(b, config_.powerFlags, now_.power, torque_, wheelRevs,
                          ticks(wheel_.lastEvent, 2048), crankRevs, ticks(crank_.lastEvent, 1024));
     } else if ((config_.kind == PeripheralConfig::Kind::Wahoo ||
                 config_.kind == PeripheralConfig::Kind::Elite) &&
@@ -284,20 +265,19 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
         const int watts = static_cast<int>(std::lround(trainer_.watts));
         if (n % 2 == 0)
             b = trainers::tacx::TrainerDataFrame(
-                n / 2, static_cast<int>(std::lround(Rider::CadenceRpm(time_))), watts,
+                n / 2, static_cast<int>(std::lround(now_.cadence)), watts,
                 static_cast<unsigned>(n / 2 * static_cast<unsigned>(std::max(watts, 0))),
                 !trainer_.userConfiguration);
         else
             b = trainers::tacx::GeneralDataFrame(
-                time_, wheel_.revolutions * config_.wheelCircumferenceM, Rider::SpeedMps(time_));
+                time_, wheel_.revolutions * config_.wheelCircumferenceM, now_.speed);
     } else if (config_.kind == PeripheralConfig::Kind::KineticSmart &&
                c == trainers::kinetic::kNotify) {
         // A salt of the device's own choosing, different each time.
         const auto n = static_cast<unsigned>(std::llround(time_ / 0.25));
-        b = trainers::kinetic::PowerNotification(
-            static_cast<int>(std::lround(trainer_.watts)),
-            static_cast<int>(std::lround(Rider::CadenceRpm(time_))),
-            static_cast<std::uint8_t>((n * 149 + 23) & 0xFF));
+        b = trainers::kinetic::PowerNotification(static_cast<int>(std::lround(trainer_.watts)),
+                                                 static_cast<int>(std::lround(now_.cadence)),
+                                                 static_cast<std::uint8_t>((n * 149 + 23) & 0xFF));
     } else if (config_.kind == PeripheralConfig::Kind::InRide && c == trainers::inride::kNotify) {
         trainers::inride::Unit unit;
         using S = PeripheralConfig::Spindown;
@@ -308,7 +288,7 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
         unit.coasting = config_.coasting;
         const auto n = static_cast<unsigned>(std::llround(time_ / 0.25));
         b = trainers::inride::Scramble(
-            trainers::inride::PlainPacket(trainer_.watts, Rider::CadenceRpm(time_), unit), n % 4);
+            trainers::inride::PlainPacket(trainer_.watts, now_.cadence, unit), n % 4);
     } else if (config_.kind == PeripheralConfig::Kind::SpeedCadence &&
                c == gatt::FullUuid(gatt::kSpeedCadenceMeasurement)) {
         const std::uint8_t f = config_.cscFlags;
@@ -325,8 +305,8 @@ std::vector<std::uint8_t> Peripheral::notification(const std::string& characteri
                c == gatt::FullUuid(gatt::kIndoorBikeData)) {
         // Speed (bit 0 clear), cadence in half rpm and power.
         put16(b, gatt::kIbdCadencePresent | gatt::kIbdPowerPresent);
-        put16(b, static_cast<unsigned>(std::lround(Rider::SpeedMps(time_) * 3.6 * 100)));
-        put16(b, static_cast<unsigned>(std::lround(Rider::CadenceRpm(time_) * 2)));
+        put16(b, static_cast<unsigned>(std::lround(now_.speed * 3.6 * 100)));
+        put16(b, static_cast<unsigned>(std::lround(now_.cadence * 2)));
         put16(b,
               static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(trainer_.watts))));
     }
@@ -353,25 +333,18 @@ void powerMeasurement(std::vector<std::uint8_t>& b, std::uint8_t f, double watts
 }
 }  // namespace
 
-double Peripheral::demandWatts(double t) const {
+void Peripheral::steer(SimulatedRider& rider) const {
     switch (trainer_.mode) {
         case Trainer::Mode::free:
-            return Rider::PowerWatts(t);
+            rider.ride();
+            return;
         case Trainer::Mode::erg:
-            return trainer_.targetWatts;
-        case Trainer::Mode::simulation: {
-            // The rider holds a steady speed; climbing, rolling and air resistance decide the
-            // power it takes.
-            constexpr double kG = 9.81;
-            const double angle = std::atan(trainer_.gradePercent / 100);
-            const double v = kBikeSpeedMps;
-            const double force =
-                kBikeMassKg * kG * (trainer_.crr * std::cos(angle) + std::sin(angle)) +
-                trainer_.cw * v * v;
-            return std::clamp(force * v, 0.0, 2000.0);
-        }
+            rider.setErgTarget(trainer_.targetWatts);
+            return;
+        case Trainer::Mode::simulation:
+            rider.setGrade(trainer_.gradePercent);
+            return;
     }
-    return 0;
 }
 
 void Peripheral::linkStarted() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimulatedRider.h"
 #include "sim/trainers/TrainerCommand.h"
 
 namespace nolvi::sim {
@@ -70,15 +71,6 @@ std::string FullUuid(std::uint16_t id);
 // it is neither.
 std::string NormalUuid(const std::string& text);
 }  // namespace gatt
-
-// The simulated rider every virtual sensor measures: smooth, deterministic swings around a
-// steady effort, so that tests see moving but predictable values.
-struct Rider {
-    static double CadenceRpm(double t);
-    static double PowerWatts(double t);
-    static double HeartRateBpm(double t);
-    static double SpeedMps(double t);
-};
 
 struct PeripheralConfig {
     // IndoorBike speaks the fitness machine profile; the vendor trainers follow it.
@@ -147,8 +139,9 @@ public:
     const std::vector<Service>& services() const { return services_; }
     const Characteristic* find(const std::string& service, const std::string& characteristic) const;
 
-    // Runs the counters on to time t (seconds of the radio's clock; never backwards).
-    void runTo(double t);
+    // Runs the counters on to time t (seconds of the radio's clock; never backwards) at what
+    // `rider` does now, and measures that.
+    void runTo(double t, const SimulatedRider& rider);
     // The bytes of a notification of `characteristic` at the current time; empty when it has
     // none.
     std::vector<std::uint8_t> notification(const std::string& characteristic) const;
@@ -187,20 +180,15 @@ public:
         double gradePercent = 0;
         double crr = 0.004;
         double cw = 0.51;  // kg/m
-        double watts = 0;  // what the rider puts out now (ramps to the demand)
+        double watts = 0;  // what the rider puts out now
         // Rider details a trainer was told; they outlast a link.
         std::optional<double> weightKg;
         std::optional<double> gearKg;
         bool userConfiguration = false;  // tacx: page 55 arrived in this session
     };
     const Trainer& trainer() const { return trainer_; }
-    // The indoor bike rider's steady speed, which the grade model holds.
-    static constexpr double kBikeSpeedMps = 7.0;
-    static constexpr double kBikeMassKg = 85.0;
-    // How fast the power follows a new demand.
-    static constexpr double kRampWattsPerSecond = 200.0;
-    // The power a trainer's rider is asked for now.
-    double demandWatts(double t) const;
+    // Tells the rider what this trainer was last asked to do.
+    void steer(SimulatedRider& rider) const;
     // The rider information a trainer recorded (weight, gear).
     std::pair<std::optional<double>, std::optional<double>> riderInfo() const {
         return {trainer_.weightKg, trainer_.gearKg};
@@ -221,6 +209,13 @@ private:
     std::vector<std::string> advertised_;
     std::vector<Service> services_;
     double time_ = 0;
+    // What the rider did at the last run, as every measurement reports it.
+    struct Reading {
+        double power = 0;
+        double cadence = 0;
+        double heartRate = 0;
+        double speed = 0;
+    } now_;
     Counter crank_;
     Counter wheel_;
     double torque_ = 0;  // accumulated, newton metres

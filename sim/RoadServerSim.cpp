@@ -40,17 +40,16 @@ struct BotSetup {
     int shortId;
     const char* name;
     const char* country;
-    int power;
-    int cadence;
-    int heartRate;
-    double start;  // metres ahead of the user's start
+    double strength;  // of the simulated person: a little weaker or stronger than the default
+    double phase;     // of their small swings, so the bots do not pedal in step
+    double start;     // metres ahead of the user's start
 };
 
 // Short ids above what an account can have, so a bot never shares one with a rider.
 constexpr BotSetup kBots[] = {
-    {60001, "Bot Alba", "it", 160, 82, 128, 120},
-    {60002, "Bot Bruno", "de", 220, 88, 141, 340},
-    {60003, "Bot Carla", "es", 280, 94, 155, 610},
+    {60001, "Bot Alba", "it", 0.92, 0.0, 120},
+    {60002, "Bot Bruno", "de", 1.0, 2.1, 340},
+    {60003, "Bot Carla", "es", 1.08, 4.2, 610},
 };
 
 const QSet<QString>& handledCommands() {
@@ -114,10 +113,12 @@ RoadServerSim::RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web,
         bot.bot = true;
         bot.name = QString::fromLatin1(setup.name);
         bot.country = QString::fromLatin1(setup.country);
-        bot.power = setup.power;
-        bot.cadence = setup.cadence;
-        bot.heartRate = setup.heartRate;
+        const SimulatedRider person(setup.strength, setup.phase);
+        bot.power = static_cast<int>(std::lround(person.power()));
+        bot.cadence = static_cast<int>(std::lround(person.cadence()));
+        bot.heartRate = static_cast<int>(std::lround(person.heartRate()));
         bots_.push_back(bot);
+        botPeople_.push_back(person);
     }
     enterRoad(currentRoad());
 
@@ -598,29 +599,45 @@ QString RoadServerSim::currentRoad() const {
 
 void RoadServerSim::enterRoad(const QString& road) {
     road_ = road;
-    bool flipped = false;
-    for (const QJsonValue& value : roadsFixture_.value(QLatin1String("roads")).toArray())
-        if (value[QLatin1String("name")].toString() == road)
-            flipped = value[QLatin1String("flipped")].toString() == QLatin1String("1");
+    rideId_ = screen_.screen().rideId;
+    const bool flipped = ridesFlipped(road);
+    const double start = startAlong();
     for (size_t i = 0; i < bots_.size(); ++i) {
         bots_[i].reversed = flipped;
-        place(bots_[i], kBots[i].start);
+        place(bots_[i], start + kBots[i].start);
     }
     if (user_) {
         user_->reversed = flipped;
-        place(*user_, 0);
+        place(*user_, start);
     }
+}
+
+bool RoadServerSim::ridesFlipped(const QString& road) const {
+    for (const QJsonValue& value : roadsFixture_.value(QLatin1String("roads")).toArray())
+        if (value[QLatin1String("name")].toString() == road)
+            return value[QLatin1String("flipped")].toString() == QLatin1String("1");
+    return false;
+}
+
+double RoadServerSim::startAlong() {
+    const GatewaySim::Screen& screen = screen_.screen();
+    if (!screen.riding || screen.startSection <= 0) return 0;
+    const auto& sections = nodes_.sections(road_, ridesFlipped(road_));
+    if (static_cast<size_t>(screen.startSection) >= sections.size()) {
+        qWarning("road-sim: ride starts at section %d, beyond the road's %d, taken from its start",
+                 screen.startSection, static_cast<int>(sections.size()));
+        return 0;
+    }
+    return sections[static_cast<size_t>(screen.startSection)].start;
 }
 
 RoadServerSim::Rider& RoadServerSim::ensureUserRider(int shortId, const QJsonObject& user) {
     if (!user_ || user_->shortId != shortId) {
         Rider rider;
         rider.shortId = shortId;
-        for (const QJsonValue& value : roadsFixture_.value(QLatin1String("roads")).toArray())
-            if (value[QLatin1String("name")].toString() == road_)
-                rider.reversed = value[QLatin1String("flipped")].toString() == QLatin1String("1");
+        rider.reversed = ridesFlipped(road_);
         user_ = rider;
-        place(*user_, 0);
+        place(*user_, startAlong());
     }
     if (!user.isEmpty()) {
         user_->user = user;
@@ -687,9 +704,19 @@ void RoadServerSim::setTickIntervalMs(int ms) {
 
 void RoadServerSim::tick() {
     const QString road = currentRoad();
-    if (road != road_) enterRoad(road);
+    // A new ride, even on the same road, starts everyone from its start point.
+    if (road != road_ || screen_.screen().rideId != rideId_) enterRoad(road);
     const double dt = tickTimer_->interval() / 1000.0;
-    for (Rider& bot : bots_) step(bot, dt);
+    for (size_t i = 0; i < bots_.size(); ++i) {
+        Rider& bot = bots_[i];
+        SimulatedRider& person = botPeople_[i];
+        person.setGrade(bot.slope * 100);
+        person.step(dt);
+        bot.power = static_cast<int>(std::lround(person.power()));
+        bot.cadence = static_cast<int>(std::lround(person.cadence()));
+        bot.heartRate = static_cast<int>(std::lround(person.heartRate()));
+        step(bot, dt);
+    }
     if (user_) step(*user_, dt);
     if (riderDataSilent_ || !phoneSeen_ || !udp_.hasSender()) return;
     QByteArray datagram = riderData();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/NodeFiles.h"
+#include "sim/SimulatedRider.h"
 #include "sim/TrafficLog.h"
 
 #include <QByteArray>
@@ -32,7 +33,8 @@ class WsEndpoint;
 // chat, turn, segment times, stop_client with the ride's summary) and the UDP port (sensor
 // packets, keep-alives and text pings in; rider data out about ten times a second). The
 // user's rider moves by the power the phone sends, on the slope of the road the Screen App
-// rides; a few bots ride beside it at steady powers. Everything runs on the Qt main thread.
+// rides, from the section the ride started at; a few bots ride beside it, people who work
+// harder on the climbs. Everything runs on the Qt main thread.
 class RoadServerSim {
 public:
     // One command frame the phone sent, as read.
@@ -186,6 +188,10 @@ private:
     void step(Rider& rider, double dt);
     void place(Rider& rider, double along);
     void enterRoad(const QString& road);
+    // Metres along the road of the section the Screen App's ride starts at.
+    double startAlong();
+    // Whether `road` is ridden from its far end.
+    bool ridesFlipped(const QString& road) const;
     QString currentRoad() const;
     Rider& ensureUserRider(int shortId, const QJsonObject& user = {});
     QJsonValue userInfo(int shortId) const;
@@ -212,9 +218,11 @@ private:
     QList<Command> commands_;
     QList<Packet> packets_;
     std::vector<Rider> bots_;
+    std::vector<SimulatedRider> botPeople_;  // what moves each bot's legs, by its index
     std::optional<Rider> user_;
     int userShortId_ = 0;
     QString road_;
+    QString rideId_;  // the Screen App's ride the riders were placed for
     bool phoneSeen_ = false;
     int datagramsSent_ = 0;
     quint64 timestampBase_ = 0;

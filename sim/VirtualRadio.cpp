@@ -154,7 +154,7 @@ void VirtualRadio::Send(const std::string& message) {
 void VirtualRadio::AddPeripheral(PeripheralConfig config) {
     std::lock_guard lock(mutex_);
     Peripheral p(std::move(config));
-    p.runTo(now_);
+    p.runTo(rider_.time(), rider_);
     links_.erase(p.address());
     auto same = std::find_if(peripherals_.begin(), peripherals_.end(),
                              [&](const Peripheral& x) { return x.address() == p.address(); });
@@ -313,8 +313,8 @@ void VirtualRadio::Advance(double seconds) {
                 nextTick_ += kNotifyInterval;
                 continue;
             } else {
+                // The rider and the sensors move at the ticks, where what they measure goes out.
                 now_ = target;
-                for (auto& p : peripherals_) p.runTo(now_);
                 return;
             }
         }
@@ -332,18 +332,35 @@ void VirtualRadio::SetLatency(double seconds) {
     latency_ = std::max(0.0, seconds);
 }
 
+void VirtualRadio::runTo(double t) {
+    // Short steps, so that the sensors' event times follow a changing cadence closely.
+    constexpr double kStep = 0.05;
+    while (rider_.time() < t) {
+        rider_.step(std::min(kStep, t - rider_.time()));
+        for (auto& p : peripherals_) p.runTo(rider_.time(), rider_);
+    }
+}
+
+void VirtualRadio::steer(const Peripheral& p, const Peripheral::Trainer& before) {
+    // Only a change is a new demand: a refused or repeated command (another trainer's, too)
+    // leaves the rider as it is.
+    const auto& now = p.trainer();
+    if (!p.isTrainer() || (now.mode == before.mode && now.targetWatts == before.targetWatts &&
+                           now.gradePercent == before.gradePercent))
+        return;
+    p.steer(rider_);
+}
+
 void VirtualRadio::tick(double at) {
+    runTo(at);
     // The relay sends at the notification rate, with the power the sensor measures now.
     if (relay_.running()) {
-        if (Peripheral* p = find(relay_.powerSource())) {
-            p->runTo(at);
-            const double watts = p->isTrainer() ? p->trainer().watts : Rider::PowerWatts(at);
-            relay_.send(watts, QDateTime::currentSecsSinceEpoch());
-        }
+        if (Peripheral* p = find(relay_.powerSource()))
+            relay_.send(p->isTrainer() ? p->trainer().watts : rider_.power(),
+                        QDateTime::currentSecsSinceEpoch());
     }
     relay_.flushRequests();
     for (auto& p : peripherals_) {
-        p.runTo(at);
         const auto link = links_.find(p.address());
         if (link == links_.end() || p.faults.silent) continue;
         for (const auto& c : link->second.subscribed) {
@@ -362,6 +379,11 @@ void VirtualRadio::queue(std::string message, double delay) {
 
 void VirtualRadio::queueError(const std::string& text) {
     queue("Error~" + clean(text), latency_);
+}
+
+SimulatedRider VirtualRadio::rider() const {
+    std::lock_guard lock(mutex_);
+    return rider_;
 }
 
 std::optional<Peripheral::Trainer> VirtualRadio::trainerState(const std::string& address) {
@@ -523,11 +545,13 @@ void VirtualRadio::write(const Args& a) {
     }
     const std::vector<std::uint8_t> written(decoded.decoded.begin(),
                                             decoded.decoded.begin() + length);
+    const auto before = p->trainer();
     const auto result = p->write(c->uuid, written);
     if (!result.accepted) {
         queueError("write: " + result.error);
         return;
     }
+    steer(*p, before);
     queue("DidWriteCharacteristic~" + c->uuid, latency_);
     // Control points answer by indication, when it is subscribed.
     if (!result.indication.empty() && links_[p->address()].subscribed.count(c->uuid)) {
@@ -546,6 +570,31 @@ void VirtualRadio::stopBackground(const Args&) {
     relay_.stop();
 }
 
+namespace {
+
+// The relay drives the trainer as its controller: control first, then the target or grade.
+void driveAsRelay(Peripheral& p, float slope, int target) {
+    if (p.config().kind != PeripheralConfig::Kind::IndoorBike) {
+        p.drive(target, static_cast<double>(slope));
+        return;
+    }
+    const std::string cp = gatt::FullUuid(gatt::kFitnessMachineControlPoint);
+    p.controlPoint(cp, {gatt::kFmcpRequestControl});
+    if (target >= 0) {
+        const auto w = static_cast<std::uint16_t>(std::min(target, 0x7FFF));
+        p.controlPoint(cp, {gatt::kFmcpSetTargetPower, static_cast<std::uint8_t>(w & 0xFF),
+                            static_cast<std::uint8_t>(w >> 8)});
+        return;
+    }
+    const auto grade = static_cast<std::int16_t>(
+        std::clamp(std::lround(static_cast<double>(slope) * 100), -32768L, 32767L));
+    const auto g = static_cast<std::uint16_t>(grade);
+    p.controlPoint(cp, {gatt::kFmcpSimulationParameters, 0, 0, static_cast<std::uint8_t>(g & 0xFF),
+                        static_cast<std::uint8_t>(g >> 8), 40, 51});
+}
+
+}  // namespace
+
 void VirtualRadio::updateBackground(const Args& a) {
     bool slopeOk = false;
     bool targetOk = false;
@@ -556,26 +605,11 @@ void VirtualRadio::updateBackground(const Args& a) {
         return;
     }
     relay_.update({slope, target});
-    // The relay drives the trainer as its controller: control first, then the target or grade.
     Peripheral* p = relay_.running() ? find(relay_.powerSource()) : nullptr;
     if (!p || !p->isTrainer()) return;
-    if (p->config().kind != PeripheralConfig::Kind::IndoorBike) {
-        p->drive(target, static_cast<double>(slope));
-        return;
-    }
-    const std::string cp = gatt::FullUuid(gatt::kFitnessMachineControlPoint);
-    p->controlPoint(cp, {gatt::kFmcpRequestControl});
-    if (target >= 0) {
-        const auto w = static_cast<std::uint16_t>(std::min(target, 0x7FFF));
-        p->controlPoint(cp, {gatt::kFmcpSetTargetPower, static_cast<std::uint8_t>(w & 0xFF),
-                             static_cast<std::uint8_t>(w >> 8)});
-        return;
-    }
-    const auto grade = static_cast<std::int16_t>(
-        std::clamp(std::lround(static_cast<double>(slope) * 100), -32768L, 32767L));
-    const auto g = static_cast<std::uint16_t>(grade);
-    p->controlPoint(cp, {gatt::kFmcpSimulationParameters, 0, 0, static_cast<std::uint8_t>(g & 0xFF),
-                         static_cast<std::uint8_t>(g >> 8), 40, 51});
+    const auto before = p->trainer();
+    driveAsRelay(*p, slope, target);
+    steer(*p, before);
 }
 
 RealTimeRadio::RealTimeRadio(std::shared_ptr<VirtualRadio> radio) : radio_(std::move(radio)) {

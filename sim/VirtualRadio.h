@@ -70,6 +70,8 @@ public:
     BackgroundRelay& relay() { return relay_; }
     // What the trainer of `address` is asked to do now; none for an unknown address.
     std::optional<Peripheral::Trainer> trainerState(const std::string& address);
+    // The one rider every sensor of this radio measures, as it is now.
+    SimulatedRider rider() const;
 
 private:
     using Args = std::vector<std::string>;
@@ -102,11 +104,16 @@ private:
     void notifyNow(Peripheral& p, const std::string& characteristic, std::vector<std::uint8_t> b,
                    double delay);
     void tick(double at);
+    // Moves the rider and every sensor on to `t` together.
+    void runTo(double t);
+    // After a write to a trainer: a new demand goes to the rider.
+    void steer(const Peripheral& p, const Peripheral::Trainer& before);
 
     TrafficLog& log_;
     mutable std::mutex mutex_;
     Receiver receiver_;
     std::vector<Peripheral> peripherals_;
+    SimulatedRider rider_;
     std::map<std::string, Link> links_;  // by upper-case address
     bool initialized_ = false;
     bool scanning_ = false;

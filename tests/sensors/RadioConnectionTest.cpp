@@ -129,13 +129,13 @@ TEST_F(RadioConnectionTest, SensorsAreMatchedSubscribedInOrderAndRead) {
     EXPECT_EQ(air.Calls("androidReadCharacteristic"),
               (std::vector<std::string>{"androidReadCharacteristic " + std::string(kMeter) + " " +
                                         Full("1818") + " " + Full("2A65")}));
-    // The rider's effort swings between 149 and 211 W at 81 to 89 rpm.
+    // The rider rides about 150 W on the flat, at about 92 rpm, both swinging a little.
     auto& power = dynamic_cast<IPower&>(*meter->sensor);
     auto& cadence = dynamic_cast<Icadence&>(*meter->sensor);
-    EXPECT_GE(power.power(), 149);
-    EXPECT_LE(power.power(), 211);
-    EXPECT_GE(cadence.cadence(), 78);
-    EXPECT_LE(cadence.cadence(), 92);
+    EXPECT_GE(power.power(), 140);
+    EXPECT_LE(power.power(), 160);
+    EXPECT_GE(cadence.cadence(), 88);
+    EXPECT_LE(cadence.cadence(), 95);
     EXPECT_FALSE(meter->dataText.empty());
 
     // The strap: its measurement, then (after its first value) the running speed follow-up,
@@ -148,9 +148,10 @@ TEST_F(RadioConnectionTest, SensorsAreMatchedSubscribedInOrderAndRead) {
     EXPECT_EQ(subscribes[2], Subscribe(kStrap, "1814", "2A53"));
     EXPECT_EQ(sm().hrSource.Get(), strap);
     EXPECT_EQ(strap->state, State::connected);
+    // A few seconds on the bike: the heart rate is still rising from about 90.
     const int hr = dynamic_cast<IHr&>(*strap->sensor).hr();
-    EXPECT_GE(hr, 124);
-    EXPECT_LE(hr, 136);
+    EXPECT_GE(hr, 89);
+    EXPECT_LE(hr, 105);
     EXPECT_EQ(Connects(), 2);
 }
 

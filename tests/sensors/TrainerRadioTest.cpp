@@ -126,7 +126,9 @@ TEST_P(TrainerRadioTest, FollowsTheErgTargetThenTheGrade) {
     air.Advance(5);
     state = air.radio().trainerState(address);
     EXPECT_NEAR(Power(row), state->watts, 5) << "the trainer's power follows the grade";
-    EXPECT_GT(Power(row), 250);
+    // A person works harder on 5 % than on the flat's 150 W, short of a steep climb's 300 W.
+    EXPECT_GT(Power(row), 200);
+    EXPECT_LT(Power(row), 300);
     PageManager::instance->CatXRiding.Get()->ridingModeEnabled = false;
 }
 

@@ -300,6 +300,35 @@ TEST_F(GatewaySimTest, StartRideEntersTheRoadWithANewRideIdAndEndRideGoesBackToM
     ASSERT_TRUE(waitFor([](const QJsonObject& s) { return s["scene"] == "menu"; }, 1500));
 }
 
+// The ride starts at the section start_ride names; a section that is no section number starts
+// it at the road's start.
+TEST_F(GatewaySimTest, StartRideKeepsWhereOnTheRoadTheRideStarts) {
+    auto phone = registeredPhone();
+    GatewaySim& gateway = sim.gatewaySim();
+    gateway.setRideStartDelayMs(0);
+    struct Case {
+        const char* what;
+        QJsonValue section;
+        int startSection;
+    };
+    const Case cases[] = {
+        {"a section", 175, 175},    {"the start", 0, 0},
+        {"below the start", -3, 0}, {"between sections", 2.5, 0},
+        {"text", "175", 0},         {"none", QJsonValue(QJsonValue::Undefined), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gateway.startRiding("road-z", {}, 9);
+        gateway.stopRiding();
+        EXPECT_EQ(gateway.screen().startSection, 0);
+        QJsonObject payload{{"roadUUID", "road-a"}, {"reversed", false}, {"workoutId", ""}};
+        if (!c.section.isUndefined()) payload["section"] = c.section;
+        phone->send("start_ride", payload);
+        ASSERT_TRUE(pumpUntil([&] { return gateway.screen().riding; }));
+        EXPECT_EQ(gateway.screen().startSection, c.startSection);
+    }
+}
+
 TEST_F(GatewaySimTest, HooksSendRequestFramesToThePhone) {
     auto phone = registeredPhone();
     GatewaySim& gateway = sim.gatewaySim();

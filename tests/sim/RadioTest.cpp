@@ -195,13 +195,15 @@ TEST_F(Radio, HeartRateNotifiesFourTimesASecondInBothWidths) {
                   "00002a37-0000-1000-8000-00805f9b34fb");
         const auto v = values(kHrAddr, "180D", "2A37", 10);
         EXPECT_NEAR(v.size(), 40, 1);
+        // Warming up on the flat: from about 90 towards 115, never beyond.
         for (const auto& b : v) {
             ASSERT_EQ(b.size(), wide ? 3u : 2u);
             EXPECT_EQ(b[0] & 0x01, wide ? 1 : 0);
             const unsigned bpm = le(b, 1, wide ? 2 : 1);
-            EXPECT_GE(bpm, 115u);
-            EXPECT_LE(bpm, 145u);
+            EXPECT_GE(bpm, 89u);
+            EXPECT_LE(bpm, 118u);
         }
+        EXPECT_GT(le(v.back(), 1, wide ? 2 : 1), le(v.front(), 1, wide ? 2 : 1));
     }
     // A characteristic the strap lacks stays unconfirmed; it is no adapter error.
     call("androidSubscribeCharacteristic",
@@ -480,13 +482,15 @@ TEST_F(Bike, TheGradeRaisesThePower) {
                   (Bytes{0x80, 0x11, 0x01}));
         return powerAfter(4);
     };
+    // Four seconds into each grade: the person works harder on the climb and eases off after.
     const int flat = atGrade(0);
     const int climb = atGrade(500);
     const int descent = atGrade(-200);
-    EXPECT_GT(flat, 50);
-    EXPECT_GT(climb, flat + 150);
-    EXPECT_LT(descent, flat);
-    EXPECT_GE(descent, 0);
+    EXPECT_NEAR(flat, 150, 10);
+    EXPECT_GT(climb, flat + 60);
+    EXPECT_LE(climb, 300);
+    EXPECT_LT(descent, climb - 60);
+    EXPECT_GE(descent, 100);
 }
 
 TEST_F(Bike, ARefusingTrainerNeverGrantsControl) {
@@ -494,6 +498,96 @@ TEST_F(Bike, ARefusingTrainerNeverGrantsControl) {
     EXPECT_EQ(control({0x00}), (Bytes{0x80, 0x00, 0x05}));
     EXPECT_EQ(control({0x05, 0x2C, 0x01}), (Bytes{0x80, 0x05, 0x05}));
     EXPECT_NEAR(powerAfter(3), 180, 40);  // the rider's own effort
+}
+
+// The demo's four sensors measure one person, whom the trainer's commands drive: on the loop's
+// 11.7 % ramp the trainer, the power meter and the cadence sensor agree on a hard but human
+// effort at a lower cadence, and the strap's heart rate climbs towards it over minutes.
+TEST_F(Radio, TheDemoSensorsMeasureOnePersonDrivenByTheTrainer) {
+    for (auto& c : VirtualRadio::DemoPeripherals()) add(c);
+    const auto demo = VirtualRadio::DemoPeripherals();
+    const std::string hr = demo[0].address, meter = demo[1].address, cad = demo[2].address,
+                      bike = demo[3].address;
+    start();
+    for (const auto& a : {hr, meter, cad, bike}) connect(a);
+    call("androidSubscribeCharacteristic", {hr, "180D", "2A37"});
+    call("androidSubscribeCharacteristic", {meter, "1818", "2A63"});
+    call("androidSubscribeCharacteristic", {cad, "1816", "2A5B"});
+    call("androidSubscribeCharacteristic", {bike, "1826", "2AD2"});
+    call("androidSubscribeCharacteristic", {bike, "1826", "2AD9"});
+    const auto control = [&](const Bytes& bytes) {
+        call("androidWriteCharacteristic",
+             {bike, "1826", "2AD9", base64(bytes), std::to_string(bytes.size()), "true"});
+    };
+    control({0x00});
+    control({0x11, 0, 0, 0x92, 0x04, 40, 51});  // 11.70 %
+
+    struct Seen {
+        int bikeWatts = -1, meterWatts = -1, heartRate = -1;
+        double bikeRpm = -1, kmh = -1;
+        unsigned crankRevs = 0;
+    };
+    // Rides a second and returns the last value of each sensor.
+    const auto second = [&] {
+        got.clear();
+        radio.Advance(1);
+        Seen s;
+        for (const auto& m : got) {
+            const auto p = split(m);
+            if (p.size() != 4 || p[0] != "DidUpdateValueForCharacteristic") continue;
+            const Bytes b = unbase64(p[3]);
+            if (p[1] == bike && b.size() == 8) {
+                s.kmh = le(b, 2, 2) / 100.0;
+                s.bikeRpm = le(b, 4, 2) / 2.0;
+                s.bikeWatts = static_cast<std::int16_t>(le(b, 6, 2));
+            } else if (p[1] == meter) {
+                s.meterWatts = static_cast<std::int16_t>(le(b, 2, 2));
+            } else if (p[1] == cad) {
+                s.crankRevs = le(b, 1, 2);
+            } else if (p[1] == hr) {
+                s.heartRate = b[1];
+            }
+        }
+        return s;
+    };
+    std::vector<Seen> ride;
+    for (int i = 0; i < 240; ++i) ride.push_back(second());
+    for (const Seen& s : ride) {
+        EXPECT_GE(s.bikeWatts, 100);
+        EXPECT_LE(s.bikeWatts, 400);
+        EXPECT_NEAR(s.meterWatts, s.bikeWatts, 1);
+        EXPECT_GE(s.bikeRpm, 70);
+        EXPECT_LE(s.bikeRpm, 95);
+    }
+    const Seen& climbing = ride.back();
+    EXPECT_NEAR(climbing.bikeWatts, 300, 20);
+    EXPECT_LT(climbing.bikeRpm, 80);
+    // The cadence sensor's crank turns at the trainer's cadence.
+    const double rpm = ((ride[239].crankRevs - ride[179].crankRevs) & 0xFFFF) / 1.0;
+    EXPECT_NEAR(rpm, climbing.bikeRpm, 3);
+    // Slow on the ramp: what 300 W buys on 11.7 %.
+    EXPECT_GT(climbing.kmh, 8);
+    EXPECT_LT(climbing.kmh, 13);
+    // The heart rate lags the effort: hardly up after 5 s, near the effort's after 4 min.
+    EXPECT_LT(ride[4].heartRate, ride[0].heartRate + 15);
+    EXPECT_GT(climbing.heartRate, ride[0].heartRate + 50);
+    EXPECT_GE(climbing.heartRate, 160);
+    EXPECT_LE(climbing.heartRate, 180);
+
+    // A target power: the trainer holds it, and every sensor measures it.
+    control({0x05, 0xC8, 0x00});  // 200 W
+    second();
+    const Seen erg = second();
+    EXPECT_EQ(erg.bikeWatts, 200);
+    EXPECT_EQ(erg.meterWatts, 200);
+    // Back to the road's grade, the same ramp as before: the person climbs again.
+    control({0x11, 0, 0, 0x92, 0x04, 40, 51});
+    for (int i = 0; i < 29; ++i) second();
+    EXPECT_NEAR(second().bikeWatts, 300, 20);
+    // And on a flat road they ride their own easy effort.
+    control({0x11, 0, 0, 0, 0, 40, 51});
+    for (int i = 0; i < 29; ++i) second();
+    EXPECT_NEAR(second().bikeWatts, 150, 10);
 }
 
 TEST(RadioDemo, TheSimulatorsRadioHasTheDemoSensorsAndRunsInRealTime) {

@@ -83,6 +83,7 @@ TEST_F(Relay, SendsThePowerMetersPowerAsSensorPacketsUntilStopped) {
     radio.Advance(1.0);
     const auto packets = Received();
     ASSERT_EQ(packets.size(), 4u);  // four a second
+    SimulatedRider person;          // the radio's rider, stepped alongside
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const QByteArray& p = packets[i];
         ASSERT_EQ(p.size(), 14);
@@ -92,8 +93,8 @@ TEST_F(Relay, SendsThePowerMetersPowerAsSensorPacketsUntilStopped) {
         EXPECT_EQ(static_cast<std::uint8_t>(p[8]), 2);
         EXPECT_EQ(Le(p, 9, 2), 417u);
         EXPECT_EQ(static_cast<std::uint8_t>(p[11]), 11);
-        const double at = 0.25 * static_cast<double>(i + 1);
-        EXPECT_EQ(Le(p, 12, 2), static_cast<unsigned>(std::lround(Rider::PowerWatts(at))));
+        person.step(0.25);
+        EXPECT_NEAR(Le(p, 12, 2), person.power(), 1.0);
     }
 
     radio.Call("NolviStopBackground", {});
@@ -124,6 +125,36 @@ TEST_F(Relay, UpdatesFromAnotherThreadDriveTheTrainerWhosePowerFlows) {
 
     radio.Call("NolviUpdate", {"-2.5", "-1"});
     EXPECT_FLOAT_EQ(radio.relay().lastSetting()->slope, -2.5f);
+}
+
+// The relay commands a fitness machine as the app would: the grade to the hundredth of a
+// percent, either sign, or a target of any size, zero included.
+TEST_F(Relay, UpdatesSetTheFitnessMachinesGradeOrTarget) {
+    radio.Call("NolviStartBackground", Values(kMeterAddr, kBikeAddr));
+    using Mode = Peripheral::Trainer::Mode;
+    struct Case {
+        const char* slope;
+        const char* target;
+        Mode mode;
+        double grade;
+        int watts;
+    };
+    for (const Case& c :
+         {Case{"3.5", "-1", Mode::simulation, 3.5, 0},
+          Case{"-2.5", "-1", Mode::simulation, -2.5, 0},
+          Case{"12.34", "-1", Mode::simulation, 12.34, 0}, Case{"2", "0", Mode::erg, 0, 0},
+          Case{"0", "300", Mode::erg, 0, 300}, Case{"0", "1000", Mode::erg, 0, 1000}}) {
+        SCOPED_TRACE(std::string(c.slope) + " " + c.target);
+        radio.Call("NolviUpdate", {c.slope, c.target});
+        const auto bike = radio.trainerState(kBikeAddr);
+        ASSERT_TRUE(bike);
+        EXPECT_EQ(bike->mode, c.mode);
+        if (c.mode == Mode::simulation) {
+            EXPECT_NEAR(bike->gradePercent, c.grade, 1e-9);
+        } else {
+            EXPECT_EQ(bike->targetWatts, c.watts);
+        }
+    }
 }
 
 TEST_F(Relay, StartsThatDoNotFitAreRefused) {

@@ -445,6 +445,7 @@ TEST_F(RoadServerSimTest, RiderDataCarriesBotsAndTheUserMovedByPowerOnTheRoadsSl
 TEST_F(RoadServerSimTest, RiderOnTheRoadTheScreenRidesAndSectionsAdvanceWithDistance) {
     const Session session = login();
     sim.screenApp().startRiding("rs-col-du-vent");
+    pumpFor(300);  // the road server is on the new road before the phone's rider appears
     Udp udp(sim.roadUdpPort());
     udp.send(("udpping_" + session.uuid + "_" + session.token + "_dev").toUtf8());
     ASSERT_TRUE(udp.waitDatagrams(2));
@@ -456,6 +457,77 @@ TEST_F(RoadServerSimTest, RiderOnTheRoadTheScreenRidesAndSectionsAdvanceWithDist
     ASSERT_TRUE(bot.has_value());
     EXPECT_TRUE(bot->flags & 0x04);
     EXPECT_GT(bot->section, 100);  // 610 m in at about 4 m a section
+}
+
+// The user's rider starts where the Screen App's ride starts, the bots ahead of it; a new ride
+// on the same road starts it there again, and a section beyond the road at the road's start.
+TEST_F(RoadServerSimTest, TheUsersRiderStartsAtTheRidesStartSection) {
+    const Session session = login();
+    sim.screenApp().startRiding("rs-harbour-loop", {}, 175);
+    Udp udp(sim.roadUdpPort());
+    udp.send(("udpping_" + session.uuid + "_" + session.token + "_dev").toUtf8());
+    ASSERT_TRUE(udp.waitDatagrams(2));
+    NodeFiles nodes;
+    const auto& sections = nodes.sections(NodeFiles::kLoopRoad, false);
+    const auto placed = [&] {
+        const auto me = road.userRider();
+        return me ? me->along - sections[175].start : -1e9;
+    };
+    EXPECT_GE(placed(), 0);
+    EXPECT_LT(placed(), 5);  // at most a tick or two of riding
+    for (const auto& r : road.riders())
+        if (r.bot) {
+            EXPECT_GT(r.along, sections[175].start + 100) << r.name.toStdString();
+        }
+
+    for (int i = 0; i < 30; ++i) {
+        udp.sensor(2, session.shortId, 11, 300);
+        pumpFor(100);
+    }
+    EXPECT_GT(placed(), 5);
+    sim.screenApp().startRiding("rs-harbour-loop", {}, 175);
+    pumpFor(250);
+    EXPECT_LT(placed(), 5);
+
+    sim.screenApp().startRiding("rs-harbour-loop", {}, 99999);
+    pumpFor(250);
+    ASSERT_TRUE(road.userRider().has_value());
+    EXPECT_LT(road.userRider()->along, 5);
+}
+
+// The bots are people too: harder on a climb than on the flat, a lower cadence there, heart
+// rates rising from getting on the bike, all within what a person holds.
+TEST_F(RoadServerSimTest, BotsRideByTheGradeUnderThem) {
+    pumpFor(1000);
+    QList<RoadServerSim::Rider> early;
+    for (const auto& r : road.riders())
+        if (r.bot) early.append(r);
+    ASSERT_EQ(early.size(), 3);
+    pumpFor(7000);
+    QList<RoadServerSim::Rider> bots;
+    for (const auto& r : road.riders())
+        if (r.bot) bots.append(r);
+    ASSERT_EQ(bots.size(), 3);
+    int pairs = 0;
+    for (int i = 0; i < bots.size(); ++i) {
+        const auto& a = bots[i];
+        SCOPED_TRACE(a.name.toStdString());
+        EXPECT_GE(a.power, 100);
+        EXPECT_LE(a.power, 400);
+        EXPECT_GE(a.cadence, 70);
+        EXPECT_LE(a.cadence, 95);
+        EXPECT_GT(a.heartRate, early[i].heartRate);
+        EXPECT_GT(a.distance, early[i].distance + 5);  // riding on, even slowly up a ramp
+        EXPECT_LE(a.heartRate, 190);
+        for (const auto& b : bots) {
+            if (a.slope < b.slope + 0.04) continue;
+            ++pairs;
+            EXPECT_GT(a.power, b.power + 50) << "on " << a.slope << " against " << b.slope;
+            EXPECT_LT(a.cadence, b.cadence);
+        }
+    }
+    // The loop's first kilometre: one bot is on its ramp while another is on the flat.
+    EXPECT_GE(pairs, 1);
 }
 
 TEST_F(RoadServerSimTest, TruncatedOverCountedAndSilentRiderData) {

@@ -359,7 +359,7 @@ TEST_F(Trainers, ErgBringsEveryProtocolsRiderTo200WattsOnTheRadioClock) {
             if (const Reading r = c.read(b); r.watts >= 0) last = r;
         EXPECT_EQ(last.watts, 200);
         if (last.cadence >= 0) {
-            EXPECT_NEAR(last.cadence, Rider::CadenceRpm(radio.Now()), 1.5);
+            EXPECT_NEAR(last.cadence, radio.rider().cadence(), 1.5);
         }
         call("androidBluetoothDisconnectPeripheral", {address});
     }
