@@ -515,8 +515,7 @@ void TestPanelCheck::Start() {
         Finish("no test panel");
         return;
     }
-    // The developer's way in: no page opens the panel.
-    login->OnStartPanelClick();
+    // The cards first, so that the panel shows them when it comes up.
     rides->GetRoads();
     stage_ = Stage::WaitCards;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -533,10 +532,15 @@ void TestPanelCheck::Frame() {
             for (const auto& card : rides->roadMenuItemList)
                 if (const RoadMenuItem* item = card.Get(); item && item->roadInfo)
                     labels += (labels.empty() ? "" : ", ") + item->roadInfo->label;
-            if (labels.empty() || !Shown(login->mainView)) {
+            if (labels.empty()) {
                 if (std::chrono::steady_clock::now() > deadline_)
-                    Finish(labels.empty() ? "no road cards after 10 s"
-                                          : "the test panel is not shown");
+                    Finish("no road cards after 10 s");
+                return;
+            }
+            // The developer's way in: no page opens the panel.
+            if (!Shown(login->mainView)) login->OnStartPanelClick();
+            if (!Shown(login->mainView)) {
+                Finish("the test panel is not shown");
                 return;
             }
             const std::string status =
