@@ -2,7 +2,10 @@
 // acts again when the app moves to another page meanwhile.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "app/PageManager.h"
 #include "backend/LoginManager.h"
@@ -14,6 +17,8 @@
 #include "sim/GatewaySim.h"
 #include "sim/Simulator.h"
 #include "sim/WebApi.h"
+#include "walk/Demo.h"
+#include "walk/Status.h"
 #include "walk/Walk.h"
 
 namespace nolvi::e2e {
@@ -41,6 +46,22 @@ protected:
             // The Screen App reports only when the test lets it.
             sim.screenApp().setStatusPaused(true);
         }};
+    }
+    // Runs the demo to its end; the views it showed, each once in a row, as "page|overlay|riding".
+    std::vector<std::string> RunDemo(walk::Demo& demo, std::optional<bool>& ok) {
+        std::vector<std::string> views;
+        demo.Start();
+        h.RunUntil(
+            [&] {
+                demo.Frame();
+                const walk::ScreenView v = walk::CurrentView();
+                const std::string view =
+                    v.page + "|" + v.overlay + "|" + (v.riding ? "riding" : "");
+                if (v.atRest && (views.empty() || views.back() != view)) views.push_back(view);
+                return ok.has_value();
+            },
+            90);
+        return views;
     }
     void LogIn() {
         walk::AutoLogin login({sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
@@ -89,6 +110,87 @@ TEST_F(WalkE2eTest, TheSensorStepOpensTheRidingPageAgainWhenTheAppLeavesIt) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(ConnectedRows(), 2);
     EXPECT_EQ(PageKey(), "10-0");
+}
+
+// The demo's road, start to end: each step acts on what the rider sees, and the demo says
+// what it did.
+TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
+    h.Sim().screenApp().setStatusPaused(false);
+    std::optional<bool> ok;
+    walk::Demo demo(
+        {{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
+         {"ftms", "C0:FF:EE:00:26:01"},
+         3,
+         1.2},
+        [&](bool result) { ok = result; }, [&](const std::string& s) { steps.push_back(s); });
+    const std::vector<std::string> views = RunDemo(demo, ok);
+    ASSERT_TRUE(ok.has_value());
+    ASSERT_TRUE(*ok) << demo.StepName() << ": " << demo.Error();
+    EXPECT_TRUE(demo.Finished());
+    EXPECT_EQ(demo.Error(), "");
+    EXPECT_TRUE(std::regex_match(demo.Facts(),
+                                 std::regex("logged in, Screen App paired \\(Windows\\), heart "
+                                            "rate \\+ FTMS trainer connected, rode "
+                                            "harbour-loop 3 s \\(avg [1-9][0-9]* W\\)")))
+        << demo.Facts();
+    // What the rider saw, in order (other views may come between).
+    const char* const expected[] = {
+        "login||",  "Home||",  "Home|side panel|", "Screen Apps||",
+        "Riding||", "Roads||", "Riding||riding",   "Riding|test panel|riding"};
+    std::size_t at = 0;
+    std::string seen;
+    for (const auto& v : views) seen += v + "; ";
+    for (const char* view : expected) {
+        while (at < views.size() && views[at] != view) ++at;
+        EXPECT_LT(at, views.size()) << view << " not in order in " << seen;
+    }
+    EXPECT_EQ(walk::CurrentView().sensors, 2);
+    EXPECT_NE(walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"}).find(" trainer=ftms power="),
+              std::string::npos)
+        << walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
+    // The step lines say what each step did.
+    std::string said;
+    for (const auto& s : steps) said += s + "\n";
+    for (const char* line : {"side panel open: D. RIDER; Home, Roads", "side panel closed",
+                             "Screen App page: ", "pressed the back button",
+                             "connected: NOLVI HR 01, NOLVI TRAINER 01",
+                             "rode harbour-loop for 3 s, ", "test panel: 5 road cards", "done"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+}
+
+TEST_F(WalkE2eTest, ADemoStepThatFailsEndsTheDemoAndIsNamed) {
+    std::optional<bool> ok;
+    walk::Demo demo({{sim::WebApi::kDemoEmail, "not-the-password"}, {}, 3, 1.2},
+                    [&](bool result) { ok = result; }, {});
+    RunDemo(demo, ok);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(*ok);
+    EXPECT_TRUE(demo.Finished());
+    EXPECT_EQ(demo.StepName(), "log in");
+    EXPECT_NE(demo.Error(), "");
+    EXPECT_EQ(demo.Facts(), "");
+}
+
+// The status line names the demo's trainer by the kind asked for, any other by its name.
+TEST(WalkStatusTest, TheTrainerFieldNamesTheKindAskedForOrTheDevicesName) {
+    const walk::DemoTrainer kickr{"kickr-bike", "C0:FF:EE:00:26:01"};
+    struct Case {
+        const char* address;
+        const char* name;
+        const char* type;
+        walk::DemoTrainer demo;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"c0:ff:ee:00:26:01", "KICKR BIKE 01", "Wahoo", kickr, "kickr-bike"},
+        {"C0:FF:EE:00:26:01", "NOLVI TRAINER 01", "FTMS", {"ftms", "C0:FF:EE:00:26:01"}, "ftms"},
+        {"AA:BB:CC:DD:EE:FF", "KICKR BIKE 7", "Wahoo", kickr, "KICKR_BIKE_7"},
+        {"AA:BB:CC:DD:EE:FF", "", "Elite Trainer", kickr, "Elite_Trainer"},
+        {"", "", "", {}, "?"},
+        {"", "KICKR BIKE 01", "Wahoo", {"kickr-bike", ""}, "KICKR_BIKE_01"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(walk::TrainerField(c.address, c.name, c.type, c.demo), c.field) << c.field;
 }
 
 }  // namespace
