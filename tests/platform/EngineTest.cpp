@@ -540,6 +540,8 @@ TEST(LogTest, DebugLinesReachTheOutputOnlyWhileTheLevelIsOnAndTheSubscriberAlway
     std::vector<std::pair<std::string, LogKind>> heard;
     Log::SetSubscriber([&heard](const std::string& m, const std::string&, LogKind kind) {
         heard.emplace_back(m, kind);
+        // A subscriber that logs is not handed its own line.
+        if (m == "plain") Log::Info("echo");
     });
     Log::Debug("trace 1");
     Log::Info("plain");
@@ -549,7 +551,7 @@ TEST(LogTest, DebugLinesReachTheOutputOnlyWhileTheLevelIsOnAndTheSubscriberAlway
     Log::SetDebugEnabled(false);
     Log::Debug("trace 3");
     Log::SetSubscriber(nullptr);
-    EXPECT_EQ(out.lines, (std::vector<std::string>{"plain", "trace 2"}));
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"plain", "echo", "trace 2"}));
     const std::vector<std::pair<std::string, LogKind>> all = {{"trace 1", LogKind::Log},
                                                               {"plain", LogKind::Log},
                                                               {"trace 2", LogKind::Log},

@@ -109,5 +109,21 @@ TEST_F(QtSnapshotsTest, ARideLeftBeforeItsFifthSecondHasNoExtraSnapshot) {
     EXPECT_EQ(QtSnapshots::Label({}, {}), "start");
 }
 
+// Names from the scene become plain file names, whatever they hold; a folder that is not there
+// yet is made.
+TEST_F(QtSnapshotsTest, LabelsBecomePlainFileNamesInAFolderMadeForThem) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Screen Apps", "screen-apps"},
+        {"zebra 0-9 Z", "zebra-0-9-z"},
+        {"  ../A//b  ", "a-b"},
+        {"", "screen"},
+        {std::string(60, 'z'), std::string(48, 'z')},
+    };
+    for (const auto& [label, file] : cases) EXPECT_EQ(QtSnapshots::FileLabel(label), file) << label;
+    QtSnapshots nested(renderer_, folder_.Path() / "new" / "shots");
+    EXPECT_EQ(nested.Take("Home").filename(), "0001-home.png");
+    EXPECT_TRUE(std::filesystem::exists(folder_.Path() / "new" / "shots" / "0001-home.png"));
+}
+
 }  // namespace
 }  // namespace nolvi::qttest
