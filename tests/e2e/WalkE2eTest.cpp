@@ -12,6 +12,7 @@
 #include "e2e/E2eHarness.h"
 #include "link/ScreenManager.h"
 #include "platform/qt/QtBleNative.h"
+#include "ride/RideManager.h"
 #include "sensors/SensorManager.h"
 #include "sensors/SensorMenuItem.h"
 #include "sim/GatewaySim.h"
@@ -145,9 +146,20 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
         EXPECT_LT(at, views.size()) << view << " not in order in " << seen;
     }
     EXPECT_EQ(walk::CurrentView().sensors, 2);
-    EXPECT_NE(walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"}).find(" trainer=ftms power="),
-              std::string::npos)
-        << walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
+    // Riding: every field has its value, the riders and the slope those of the rider data.
+    const std::string line = walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m,
+                                 std::regex("page=10-0 login=yes screen=Windows\\(ok\\) "
+                                            "ride=harbour-loop trainer=ftms power=[1-9][0-9]* "
+                                            "cadence=[1-9][0-9]* hr=[1-9][0-9]* riders=([0-9]+) "
+                                            "slope=(-?[0-9]+\\.[0-9])% cards=5")))
+        << line;
+    const RideManager& rides = *RideManager::instance;
+    ASSERT_TRUE(rides.riderList && rides.myLatestRiderData);
+    EXPECT_EQ(std::stoul(m[1]), rides.riderList->size());
+    EXPECT_GT(rides.riderList->size(), 1u);
+    EXPECT_NEAR(std::stod(m[2]), rides.myLatestRiderData->m * 100, 0.051);
     // The step lines say what each step did.
     std::string said;
     for (const auto& s : steps) said += s + "\n";
@@ -169,6 +181,72 @@ TEST_F(WalkE2eTest, ADemoStepThatFailsEndsTheDemoAndIsNamed) {
     EXPECT_EQ(demo.StepName(), "log in");
     EXPECT_NE(demo.Error(), "");
     EXPECT_EQ(demo.Facts(), "");
+}
+
+// The view the snapshots go by names what covers the page.
+TEST_F(WalkE2eTest, TheViewNamesThePopupsOverThePage) {
+    ASSERT_TRUE(h.RunUntil([] { return walk::CurrentView().page == "login"; }, 10));
+    auto* pm = PageManager::instance;
+    EXPECT_EQ(walk::CurrentView().overlay, "");
+    pm->ShowCustomPopup("No Screen app", "Please make sure the screen app is running.", {},
+                        "NoScreen");
+    EXPECT_EQ(walk::CurrentView().overlay, "popup NoScreen");
+    pm->HideCustomPopup("NoScreen");
+    pm->ShowCustomPopup("Title", "Text", {});
+    EXPECT_EQ(walk::CurrentView().overlay, "popup");
+    pm->HideAllPopups("");
+    EXPECT_EQ(walk::CurrentView().overlay, "");
+    auto notice = pm->NoInternetPopUp.lock();
+    ASSERT_TRUE(notice);
+    notice->SetActive(true);
+    EXPECT_EQ(walk::CurrentView().overlay, "no internet");
+    notice->SetActive(false);
+}
+
+// The walk-through: every flow in its order, to "done".
+TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
+    h.Sim().screenApp().setStatusPaused(false);
+    std::optional<int> code;
+    walk::Walk walk(
+        h.Sim().serversUrl().toStdString(), [&](int c) { code = c; },
+        walk::Account{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword});
+    ::testing::internal::CaptureStdout();
+    walk.Start();
+    h.RunUntil(
+        [&] {
+            walk.Frame();
+            return code.has_value();
+        },
+        90);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(code.has_value()) << out;
+    EXPECT_EQ(*code, 0) << out;
+    const char* const flows[] = {"walk: chosen API http://127.0.0.1:",
+                                 "walk: server status 1",
+                                 "walk: home page shown; logged in: ",
+                                 "walk: Screen App paired: Windows",
+                                 "walk: side panel open: ",
+                                 "walk: side panel closed",
+                                 "walk: Screen App page: ",
+                                 "walk: back on page 2-0",
+                                 "walk: running roads: 5",
+                                 "walk: node file of ",
+                                 "walk: connected: ",
+                                 "walk: values: hr ",
+                                 "walk: riding page: riding Harbour Loop",
+                                 "walk: relay: ",
+                                 "walk: test panel: 5 road cards",
+                                 "walk: done\n"};
+    std::size_t at = 0;
+    for (const char* flow : flows) {
+        at = out.find(flow, at);
+        EXPECT_NE(at, std::string::npos) << flow << "\n" << out;
+        if (at == std::string::npos) break;
+    }
+    // Ended once: a later frame ends nothing again.
+    code.reset();
+    walk.Frame();
+    EXPECT_FALSE(code.has_value());
 }
 
 // The status line names the demo's trainer by the kind asked for, any other by its name.

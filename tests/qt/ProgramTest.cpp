@@ -299,7 +299,7 @@ TEST(QtProgramTest, HelpNamesTheProgramAndItsOptions) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("Usage: nolvi [options]\n")) << r.out.toStdString();
     for (const char* option : {"--servers <URL>", "--demo", "--headless", "--snapshot <DIR>",
-                               "--walk", "--quit-after <SECONDS>", "--data <DIR>"})
+                               "--walk", "--quit-after <SECONDS>", "--data <DIR>", "--verbose"})
         EXPECT_TRUE(r.out.contains(option)) << option;
 }
 
