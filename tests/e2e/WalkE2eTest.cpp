@@ -117,6 +117,12 @@ TEST_F(WalkE2eTest, TheSensorStepOpensTheRidingPageAgainWhenTheAppLeavesIt) {
 // what it did.
 TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     h.Sim().screenApp().setStatusPaused(false);
+    ASSERT_TRUE(h.RunUntil([] { return SensorManager::instance != nullptr; }));
+    // Nothing known yet: every field says so.
+    EXPECT_TRUE(std::regex_match(walk::StatusLine({}),
+                                 std::regex("page=\\S+ login=no screen=none ride=no trainer=- "
+                                            "power=- cadence=- hr=- riders=0")))
+        << walk::StatusLine({});
     std::optional<bool> ok;
     walk::Demo demo(
         {{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
@@ -129,6 +135,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     ASSERT_TRUE(*ok) << demo.StepName() << ": " << demo.Error();
     EXPECT_TRUE(demo.Finished());
     EXPECT_EQ(demo.Error(), "");
+    EXPECT_EQ(demo.StepName(), "");  // no step under way
     EXPECT_TRUE(std::regex_match(demo.Facts(),
                                  std::regex("logged in, Screen App paired \\(Windows\\), heart "
                                             "rate \\+ FTMS trainer connected, rode "
