@@ -111,6 +111,11 @@ TEST_F(WalkE2eTest, TheSensorStepOpensTheRidingPageAgainWhenTheAppLeavesIt) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(ConnectedRows(), 2);
     EXPECT_EQ(PageKey(), "10-0");
+    // It says why it opened the page again.
+    std::string said;
+    for (const auto& s : steps) said += s + "\n";
+    EXPECT_NE(said.find("the app shows page 2-0; opening page 10-0 again"), std::string::npos)
+        << said;
 }
 
 // The demo's road, start to end: each step acts on what the rider sees, and the demo says
@@ -170,10 +175,11 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     // The step lines say what each step did.
     std::string said;
     for (const auto& s : steps) said += s + "\n";
-    for (const char* line : {"side panel open: D. RIDER; Home, Roads", "side panel closed",
-                             "Screen App page: ", "pressed the back button",
-                             "connected: NOLVI HR 01, NOLVI TRAINER 01",
-                             "rode harbour-loop for 3 s, ", "test panel: 5 road cards", "done"})
+    for (const char* line :
+         {"log in as demo@nolvi.test on the login page", "show the developer test panel",
+          "side panel open: D. RIDER; Home, Roads", "side panel closed", "Screen App page: ",
+          "pressed the back button", "connected: NOLVI HR 01, NOLVI TRAINER 01",
+          "rode harbour-loop for 3 s, ", "test panel: 5 road cards", "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 }
 
@@ -231,6 +237,7 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
     const char* const flows[] = {"walk: chosen API http://127.0.0.1:",
                                  "walk: server status 1",
                                  "walk: home page shown; logged in: ",
+                                 "walk: Screen App: wait for the gateway",
                                  "walk: Screen App paired: Windows",
                                  "walk: side panel open: ",
                                  "walk: side panel closed",
@@ -250,6 +257,8 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         EXPECT_NE(at, std::string::npos) << flow << "\n" << out;
         if (at == std::string::npos) break;
     }
+    // The riding page's figures are quoted as words, without the labels' trailing blanks.
+    EXPECT_EQ(out.find(" ;"), std::string::npos) << out;
     // Ended once: a later frame ends nothing again.
     code.reset();
     walk.Frame();
