@@ -24,11 +24,8 @@
 
 #include "app/App.h"
 #include "app/PageManager.h"
-#include "app/PageStackManager.h"
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
-#include "backend/LoginManager.h"
-#include "link/ScreenManager.h"
 #include "platform/Ascii.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -46,14 +43,10 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtSnapshots.h"
 #include "platform/ui/InputField.h"
-#include "ride/RideManager.h"
-#include "sensors/IHr.h"
-#include "sensors/IPower.h"
-#include "sensors/Icadence.h"
-#include "sensors/SensorManager.h"
-#include "sensors/SensorMenuItem.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualRadio.h"
+#include "walk/Demo.h"
+#include "walk/Status.h"
 #include "walk/Walk.h"
 
 namespace {
@@ -89,24 +82,19 @@ struct Options {
     bool probeDisplay = false;
     std::string link;              // a link to activate once the app runs, as the phone would
     std::string trainer = "ftms";  // the demo's virtual trainer
+    bool verbose = false;          // the debug level's lines too
 };
+
+// How long the headless demo takes here, measured (it ends by itself; --quit-after bounds it).
+constexpr int kDemoSeconds = 45;
+
+// The snapshots' view of what the screen shows.
+nolvi::QtSnapshots::View SnapshotView(const nolvi::walk::ScreenView& view) {
+    return {view.page, view.overlay, view.riding, view.sensors};
+}
 
 // The settings key under which the server list address is kept for the app.
 constexpr const char* kServersUrlKey = nolvi::APIManager::kServersUrlKey;
-
-// The current page's key ("category-id"), or "-" before the page manager has one.
-std::string CurrentPage() {
-    auto* pm = nolvi::PageManager::instance;
-    if (!pm || !pm->PageStackManagement) return "-";
-    const nolvi::MAPage* page = pm->PageStackManagement->CurrentPage();
-    return page ? page->Key() : "-";
-}
-
-// True while pages slide or the input block after a switch runs.
-bool PageSwitching() {
-    auto* pm = nolvi::PageManager::instance;
-    return pm && pm->switchingBetweenScreens;
-}
 
 // The BLE radio of the run: the simulator's virtual one for the demo only, else the computer's
 // adapter. Without a usable adapter the radio refuses every call with the adapter error, and
@@ -133,59 +121,6 @@ void OfferDemoAccount(const nolvi::walk::Account& account) {
     if (!page || !page->loginInputField || !page->passwordInputField) return;
     if (page->loginInputField->GetText().empty()) page->loginInputField->SetText(account.email);
     page->passwordInputField->SetText(account.password);
-}
-
-// The value of a source's role as text, "-" while the role has no source.
-template <class Role>
-std::string SourceValue(const nolvi::Ref<nolvi::SensorMenuItem>& source,
-                        int (Role::*value)() const) {
-    const auto* row = source.Get();
-    const auto* role = row ? dynamic_cast<const Role*>(row->sensor.get()) : nullptr;
-    return role ? std::to_string((role->*value)()) : "-";
-}
-
-// The line printed once a second in headless mode. Fields the app cannot tell yet read "-".
-std::string StatusLine() {
-    const auto* login = nolvi::LoginManager::instance;
-    const auto* sensors = nolvi::SensorManager::instance;
-    std::string power = "-", cadence = "-", hr = "-";
-    if (sensors) {
-        power = SourceValue<nolvi::IPower>(
-            sensors->powerSource ? sensors->powerSource : sensors->trainerSource,
-            &nolvi::IPower::power);
-        cadence = SourceValue<nolvi::Icadence>(sensors->cadenceSource, &nolvi::Icadence::cadence);
-        hr = SourceValue<nolvi::IHr>(sensors->hrSource, &nolvi::IHr::hr);
-    }
-    std::string screen = "none";
-    if (const auto* screens = nolvi::ScreenManager::instance;
-        screens && screens->connectedScreenApp)
-        screen = screens->connectedScreenApp->name +
-                 (screens->connectedScreenApp->isTimedOut() ? "(pb)" : "(ok)");
-    // The joined road, and the riders the road server reports on it.
-    std::string ride = "no";
-    std::size_t riders = 0;
-    if (sensors && sensors->connectedRoadInfo) ride = sensors->connectedRoadInfo->name;
-    if (const auto* rides = nolvi::RideManager::instance; rides && rides->riderList)
-        riders = rides->riderList->size();
-    std::string slope;
-    if (const auto* rides = nolvi::RideManager::instance; rides && rides->myLatestRiderData) {
-        char text[32];
-        std::snprintf(text, sizeof text, " slope=%.1f%%", rides->myLatestRiderData->m * 100);
-        slope = text;
-    }
-    // The trainer the power comes from, by its kind.
-    std::string trainer = "-";
-    if (const auto* row = sensors ? sensors->trainerSource.Get() : nullptr)
-        trainer = row->typeLabel.empty() ? "?" : row->typeLabel;
-    for (char& c : trainer)
-        if (c == ' ') c = '_';
-    std::string cards;
-    if (const auto* rides = nolvi::RideManager::instance; rides && !rides->roadMenuItemList.empty())
-        cards = " cards=" + std::to_string(rides->roadMenuItemList.size());
-    return "page=" + CurrentPage() + " login=" + (login && login->isLoggedIn ? "yes" : "no") +
-           " screen=" + screen + " ride=" + ride + " trainer=" + trainer + " power=" + power +
-           " cadence=" + cadence + " hr=" + hr + " riders=" + std::to_string(riders) + slope +
-           cards;
 }
 
 // Status lines go out as the walk's do: printable, without secrets.
@@ -286,8 +221,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
                                      "URL");
     const QCommandLineOption demo("demo", "Run against the simulator, started in this process.");
     const QCommandLineOption headless("headless", "No window; a status line every second.");
-    const QCommandLineOption snapshot("snapshot", "Write a PNG of the screen at every page change.",
-                                      "DIR");
+    const QCommandLineOption snapshot(
+        "snapshot",
+        "Write a PNG of the screen whenever what it shows changes (at most one a second).", "DIR");
     const QCommandLineOption walk("walk", "A scripted walk-through against the simulator.");
     const QCommandLineOption quitAfter("quit-after", "End after this many seconds.", "SECONDS");
     const QCommandLineOption data("data", "Use this data folder.", "DIR");
@@ -297,10 +233,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
         "The demo's virtual trainer: ftms, wahoo, kickr-bike, saris, elite, tacx, xplova, "
         "kinetic or inride.",
         "KIND");
+    const QCommandLineOption verbose(
+        "verbose", "Also log the debug lines (every sensor notification, every slope sent).");
     const QCommandLineOption probeDisplay(
         "probe-display", "End with 0 when a display answers, else with 1 (for scripts).");
     parser.addOptions({help, servers, demo, headless, snapshot, walk, quitAfter, data, probeDisplay,
-                       link, trainer});
+                       link, trainer, verbose});
     // Qt names the program "<executable_name>" before the application object exists.
     QString helpText = parser.helpText();
     helpText = QStringLiteral("Usage: nolvi [options]") +
@@ -330,6 +268,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     o.dataDir = parser.value(data).toStdString();
     o.walk = parser.isSet(walk);
     o.probeDisplay = parser.isSet(probeDisplay);
+    o.verbose = parser.isSet(verbose) || qEnvironmentVariableIntValue("NOLVI_VERBOSE") != 0;
     o.link = parser.value(link).toStdString();
     if (parser.isSet(link) && !nolvi::url::Parse(o.link))
         return usageError(QStringLiteral("--link needs a link (an absolute URL)"));
@@ -360,6 +299,7 @@ int main(int argc, char** argv) {
     const auto parsed = ParseOptions(argc, argv, exitCode);
     if (!parsed) return exitCode;
     Options options = *parsed;
+    Log::SetDebugEnabled(options.verbose);
 
     const bool wantsWindow = options.probeDisplay || (!options.headless && !options.walk);
     const bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -396,6 +336,7 @@ int main(int argc, char** argv) {
     // The simulator first: it outlives the app that talks to it.
     std::unique_ptr<nolvi::sim::Simulator> sim;
     std::string demoTrainerAddress;  // empty: the fitness machine trainer
+    nolvi::walk::DemoTrainer demoTrainer;
     if (options.demo) {
         sim = std::make_unique<nolvi::sim::Simulator>();
         QString error;
@@ -413,6 +354,8 @@ int main(int argc, char** argv) {
             Log::Info("Demo: the virtual trainer is " + config->name);
             sim->radio()->AddPeripheral(std::move(*config));
         }
+        demoTrainer = {options.trainer,
+                       nolvi::AsciiUpper(nolvi::sim::VirtualRadio::DemoTrainer("ftms")->address)};
     }
 
     nolvi::QtPlatform::Options platformOptions;
@@ -464,10 +407,11 @@ int main(int argc, char** argv) {
 
         using Steady = std::chrono::steady_clock;
         const auto started = Steady::now();
+        const auto secondsSince = [started] {
+            return std::chrono::duration<double>(Steady::now() - started).count();
+        };
         auto nextStatus = started;
         bool firstFrame = true;
-        std::string shownPage = "-";
-        std::optional<std::string> pendingShot;  // a page to snapshot once it has slid in
         std::optional<nolvi::walk::Account> demoAccount;
         if (sim)
             demoAccount = nolvi::walk::Account{nolvi::sim::WebApi::kDemoEmail,
@@ -482,48 +426,59 @@ int main(int argc, char** argv) {
                 },
                 demoAccount);
         if (walk) walk->trainerAddress = demoTrainerAddress;
-        // Headless, the demo logs in by itself; in a window the account is offered to the user.
-        std::unique_ptr<nolvi::walk::AutoLogin> autoLogin;
-        std::unique_ptr<nolvi::walk::SensorCheck> demoSensors;
-        std::unique_ptr<nolvi::walk::RoadRide> demoRide;
-        if (demoAccount && options.headless && !options.walk)
-            autoLogin = std::make_unique<nolvi::walk::AutoLogin>(
-                *demoAccount,
-                [&demoSensors, &demoRide, &demoTrainerAddress](const std::string& error) {
-                    if (!error.empty()) {
-                        Log::Warning("Demo: the demo login failed: " + error);
-                        return;
-                    }
-                    Log::Info("Demo: logged in to the demo account");
-                    demoSensors = std::make_unique<nolvi::walk::SensorCheck>(
-                        [&demoRide](const std::string& sensorError) {
-                            if (!sensorError.empty()) {
-                                Log::Warning("Demo: " + sensorError);
-                                return;
-                            }
-                            Log::Info("Demo: the virtual sensors are connected");
-                            // Then a ride on the first running road.
-                            demoRide = std::make_unique<nolvi::walk::RoadRide>(
-                                [](const std::string& rideError) {
-                                    if (rideError.empty()) {
-                                        Log::Info("Demo: riding, joined on the road server");
-                                        // The developer test panel's road cards, in the
-                                        // status line.
-                                        if (auto* rides = nolvi::RideManager::instance)
-                                            rides->GetRoads();
-                                    } else
-                                        Log::Warning("Demo: " + rideError);
-                                },
-                                [](const std::string& step) { Log::Info("Demo: " + step); });
-                            demoRide->Start();
-                        },
-                        [](const std::string& step) { Log::Info("Demo: " + step); });
-                    demoSensors->trainerAddress = demoTrainerAddress;
-                    demoSensors->Start();
-                });
+        // Headless, the demo drives the app by itself and ends; in a window the account is
+        // offered to the user.
+        std::unique_ptr<nolvi::walk::Demo> demo;
+        // The demo's last line: how it ended, what it did and where its pictures are.
+        const auto summary = [&](std::string how, const std::string& factsIntro,
+                                 const std::string& separator) {
+            const std::string facts = demo ? demo->Facts() : std::string();
+            std::string tail = facts.empty() ? std::string() : factsIntro + facts;
+            if (snapshots) {
+                const int n = snapshots->Count();
+                tail += (tail.empty() ? "" : separator) + std::to_string(n) +
+                        (n == 1 ? " snapshot in " : " snapshots in ") + options.snapshotDir;
+            }
+            if (tail.empty() && how.back() == ';') how.pop_back();
+            PrintLine("demo: " + how + (tail.empty() ? "" : " " + tail));
+        };
+        const auto seconds = [&] {
+            return std::to_string(static_cast<int>(secondsSince() + 0.5)) + " s";
+        };
+        if (demoAccount && options.headless && !options.walk) {
+            nolvi::walk::Demo::Options demoOptions{*demoAccount, demoTrainer};
+            demo = std::make_unique<nolvi::walk::Demo>(
+                demoOptions,
+                [&](bool ok) {
+                    if (snapshots) snapshots->Flush(SnapshotView(nolvi::walk::CurrentView()));
+                    if (ok)
+                        summary("done in " + seconds() + ":", "", ", ");
+                    else
+                        summary("failed after " + seconds() + " at the step \"" + demo->StepName() +
+                                    "\": " + demo->Error() + ";",
+                                "done before: ", "; ");
+                    QTimer::singleShot(0, [ok] { QCoreApplication::exit(ok ? 0 : 1); });
+                },
+                [](const std::string& step) { Log::Info("Demo: " + step); });
+            PrintLine("demo: the headless demo takes about " + std::to_string(kDemoSeconds) +
+                      " s: " + nolvi::walk::Demo::kPlan + "; it ends by itself" +
+                      (options.quitAfter > 0
+                           ? " (or stops after " +
+                                 QString::number(options.quitAfter).toStdString() + " s)"
+                           : std::string()));
+        }
+        // Ends a run the demo had not finished, saying where it was.
+        const auto stopDemo = [&](const std::string& by) {
+            if (!demo || demo->Finished()) return;
+            if (snapshots) snapshots->Flush(SnapshotView(nolvi::walk::CurrentView()));
+            summary("stopped by " + by + " after " + seconds() + " during the step \"" +
+                        demo->StepName() + "\";",
+                    "done before: ", "; ");
+        };
         nolvi::QtFrameLoop loop([&](double dt) {
             if (stopRequested) {
                 Log::Info("Stopping on a signal");
+                stopDemo("a signal");
                 QCoreApplication::exit(0);
                 return;
             }
@@ -534,34 +489,31 @@ int main(int argc, char** argv) {
                 if (windowed && demoAccount) OfferDemoAccount(*demoAccount);
                 // After the first frame, when the app listens for links.
                 if (!options.link.empty()) platform.GetDeepLinks().Activate(options.link);
-                shownPage = CurrentPage();
-                if (snapshots) snapshots->Take("start");
-            } else if (const std::string page = CurrentPage(); page != shownPage) {
-                shownPage = page;
-                pendingShot = page;
             }
-            if (snapshots && pendingShot && !PageSwitching()) {
-                snapshots->OnPageChange(*pendingShot);
-                pendingShot.reset();
+            if (snapshots) {
+                // What the screen shows, once it is at rest: no half-slid page or panel.
+                const nolvi::walk::ScreenView view = nolvi::walk::CurrentView();
+                if (view.atRest) snapshots->Observe(SnapshotView(view), secondsSince());
             }
             if (window) window->Frame();
             if (walk) walk->Frame();
-            if (autoLogin) autoLogin->Frame();
-            if (demoSensors) demoSensors->Frame();
-            if (demoRide) demoRide->Frame();
+            if (demo) demo->Frame();
             const auto now = Steady::now();
             if (options.headless && !options.walk && now >= nextStatus) {
-                PrintLine(StatusLine());
+                PrintLine(nolvi::walk::StatusLine(demoTrainer));
                 nextStatus += std::chrono::seconds(1);
             }
             if (options.quitAfter > 0 &&
-                std::chrono::duration<double>(now - started).count() >= options.quitAfter)
+                std::chrono::duration<double>(now - started).count() >= options.quitAfter) {
+                stopDemo("--quit-after");
+                demo.reset();
                 QCoreApplication::exit(0);
+            }
         });
         loop.Start();
 
         if (walk) walk->Start();
-        if (autoLogin) autoLogin->Start();
+        if (demo) demo->Start();
 
         code = QApplication::exec();
         loop.Stop();

@@ -59,7 +59,7 @@ Routine UserLogin::Send(std::string path, std::string method, FormFields form, H
     request.form = std::move(form);
     request.headers = std::move(headers);
     request.timeoutSeconds = kTimeoutSeconds;
-    Log::Info("UserLogin: " + request.url);
+    Log::Info("UserLogin: " + request.method + " request to " + request.url);
     if (!url::IsWebAddress(request.url)) {
         SetErrorMessage("The server address is not valid", true);
         co_return;

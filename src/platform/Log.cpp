@@ -14,6 +14,7 @@ struct LogState {
     Log::Subscriber subscriber;
     Log::Sink sink;
     std::thread::id mainThread = std::this_thread::get_id();
+    bool debug = false;
 };
 LogState& State() {
     static LogState state;
@@ -39,29 +40,51 @@ const char* LogKindName(LogKind kind) {
     return "Log";
 }
 
-void Log::Write(LogKind kind, std::string_view message) {
+namespace {
+void WriteLine(LogKind kind, std::string_view message, bool debugLevel) {
     auto& s = State();
     // No secret leaves through the log, whichever way a line goes.
     const std::string text = RedactSecrets(message);
-    Sink sink;
-    Subscriber subscriber;
+    Log::Sink sink;
+    Log::Subscriber subscriber;
     bool mainThread;
+    bool output;
     {
         std::lock_guard lock(s.mutex);
         sink = s.sink;
         subscriber = s.subscriber;
         mainThread = std::this_thread::get_id() == s.mainThread;
+        output = !debugLevel || s.debug;
     }
-    if (sink) {
+    if (output && sink) {
         sink(kind, text);
-    } else {
-        std::fprintf(stderr, "[%s] %s\n", LogKindName(kind), text.c_str());
+    } else if (output) {
+        std::fprintf(stderr, "[%s] %s\n", debugLevel ? "Debug" : LogKindName(kind), text.c_str());
     }
     if (mainThread && subscriber && !inSubscriber) {
         inSubscriber = true;
         subscriber(text, std::string(), kind);
         inSubscriber = false;
     }
+}
+}  // namespace
+
+void Log::Write(LogKind kind, std::string_view message) {
+    WriteLine(kind, message, false);
+}
+
+void Log::Debug(std::string_view message) {
+    WriteLine(LogKind::Log, message, true);
+}
+
+void Log::SetDebugEnabled(bool enabled) {
+    std::lock_guard lock(State().mutex);
+    State().debug = enabled;
+}
+
+bool Log::DebugEnabled() {
+    std::lock_guard lock(State().mutex);
+    return State().debug;
 }
 
 void Log::SetSubscriber(Subscriber subscriber) {

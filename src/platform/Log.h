@@ -24,7 +24,14 @@ public:
     static void Error(std::string_view message) { Write(LogKind::Error, message); }
     static void Exception(std::string_view message) { Write(LogKind::Exception, message); }
     static void Assert(std::string_view message) { Write(LogKind::Assert, message); }
+    // A line of the debug level: of the Log kind for the subscriber, always, but written to the
+    // output only while the debug level is on (off by default), so that per-packet traces do not
+    // drown what a user reads.
+    static void Debug(std::string_view message);
     static void Write(LogKind kind, std::string_view message);
+
+    static void SetDebugEnabled(bool enabled);
+    static bool DebugEnabled();
 
     // One subscriber at a time; set to nullptr to clear.
     static void SetSubscriber(Subscriber subscriber);

@@ -172,8 +172,8 @@ void BluetoothDeviceScript::OnBluetoothData(const std::string& address,
     }
     if (bytes->empty()) return;
     const std::string device = AsciiUpper(address);
-    Log::Info("Device: " + device + " Characteristic Received: " + AsciiUpper(characteristic) +
-              " " + HexBytes(*bytes));
+    Log::Debug("Device: " + device + " Characteristic Received: " + AsciiUpper(characteristic) +
+               " " + HexBytes(*bytes));
     const std::string key = AsciiLower(characteristic);
     const SensorBytes data(*bytes);
     CallIfSet(Lookup(DidUpdateCharacteristicValueAction, device, key), key, data);

@@ -706,8 +706,8 @@ void SensorManager::SetSlope() {
         return;
     }
     const float intensity = feedbackIntensity;
-    Log::Info("[SLOPE DEBUG]feedback intensity:" + std::to_string(intensity));
-    Log::Info("[SLOPE DEBUG] slope:" + std::to_string(slope));
+    Log::Debug("[SLOPE DEBUG]feedback intensity:" + std::to_string(intensity));
+    Log::Debug("[SLOPE DEBUG] slope:" + std::to_string(slope));
     const float x = intensity * static_cast<float>(slope) / 100;
     // Descents are softened: full resistance changes downhill feel abrupt.
     trainer->SetTrainerSlope(x >= 0 ? x : x * 0.5f);

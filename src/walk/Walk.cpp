@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/MAPage.h"
+#include "app/MenuButton.h"
 #include "app/PageManager.h"
 #include "app/SidePanel.h"
 #include "backend/APIDef.h"
@@ -15,6 +16,7 @@
 #include "backend/DataRetriever.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
+#include "link/Cat1Screen.h"
 #include "link/CoreCommunicatorTCP.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
@@ -44,15 +46,30 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-namespace {
-
-// The current page's key, or "" before there is one.
 std::string PageKey() {
     auto* pm = PageManager::instance;
     if (!pm || !pm->PageStackManagement) return "";
     const MAPage* page = pm->PageStackManagement->CurrentPage();
     return page ? page->Key() : "";
 }
+
+bool OnPage(const std::string& key, std::chrono::steady_clock::time_point& reopened,
+            const std::function<void(const std::string&)>& step) {
+    auto* pm = PageManager::instance;
+    if (!pm || pm->switchingBetweenScreens) return false;
+    const std::string shown = PageKey();
+    if (shown == key) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - reopened < std::chrono::seconds(1)) return false;
+    reopened = now;
+    const auto dash = key.find('-');
+    if (step && !shown.empty())
+        step("the app shows page " + shown + "; opening page " + key + " again");
+    pm->JumpToPage(key.substr(0, dash), key.substr(dash + 1));
+    return false;
+}
+
+namespace {
 
 bool Shown(const NodeRef& ref) {
     auto node = ref.lock();
@@ -67,6 +84,18 @@ bool TapOn(Node* node) {
     input.PointerDown(at);
     input.PointerUp(at);
     return true;
+}
+
+void TapAt(Vec2 at) {
+    auto& input = Engine::Get().GetInput();
+    input.PointerDown(at);
+    input.PointerUp(at);
+}
+
+std::chrono::steady_clock::time_point After(double seconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
@@ -184,9 +213,21 @@ void SensorCheck::Start() {
     }
     // As the riding page does when it opens its sensor panel.
     pm->JumpToPage("10", "0");
+    reopened_ = std::chrono::steady_clock::now();
     sm->ScanAndConnect();
     stage_ = Stage::WaitRows;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+}
+
+void SensorCheck::Tap::On(SensorMenuItem* row) {
+    using State = SensorMenuItem::State;
+    if (row->state == State::connecting || row->state == State::connected) {
+        seenConnecting = true;
+        return;
+    }
+    if (landed && seenConnecting && row->state == State::disconnected)
+        landed = seenConnecting = false;
+    if (!landed) landed = TapOn(row->NodePtrOrNull());
 }
 
 void SensorCheck::Frame() {
@@ -210,19 +251,23 @@ void SensorCheck::Frame() {
         meter = RowOfType("FTMS");
         if (!meter) meter = RowOfType("Power meter");
     }
-    auto* pm = PageManager::instance;
+    // The rows are tapped on the riding page only: a tap on a hidden page lands nowhere.
+    const bool shown = stage_ == Stage::WaitValues || OnPage("10-0", reopened_, step_);
     switch (stage_) {
         case Stage::WaitRows:
-            if (!strap || !meter || pm->switchingBetweenScreens) return;
+            if (!strap || !meter || !shown) return;
             if (step_)
                 step_("sensor list: " + strap->ble_Name + " (HR), " + meter->ble_Name + " (" +
                       meter->typeLabel + ")");
-            // One tap each, as a rider would; the registry connects one row at a time.
-            if (!Connected(strap)) TapOn(strap->NodePtrOrNull());
-            if (!Connected(meter)) TapOn(meter->NodePtrOrNull());
             stage_ = Stage::WaitConnected;
-            return;
+            [[fallthrough]];
         case Stage::WaitConnected:
+            if (!strap || !meter) return;
+            // One tap each, as a rider would; the registry connects one row at a time.
+            if (shown) {
+                strapTap_.On(strap);
+                meterTap_.On(meter);
+            }
             if (!Connected(strap) || !Connected(meter)) return;
             if (step_) step_("connected: " + strap->ble_Name + ", " + meter->ble_Name);
             stage_ = Stage::WaitValues;
@@ -306,6 +351,216 @@ void ScreenPairing::Frame() {
 }
 
 void ScreenPairing::Finish(const std::string& error) {
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
+    if (done_) done_(error);
+}
+
+SidePanelCheck::SidePanelCheck(Done done, std::function<void(const std::string&)> step, double hold)
+    : done_(std::move(done)), step_(std::move(step)), hold_(hold) {}
+
+void SidePanelCheck::Start() {
+    stage_ = Stage::WaitHome;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+}
+
+namespace {
+
+SidePanel* Panel() {
+    auto* pm = PageManager::instance;
+    return pm ? pm->sidePanel.Get() : nullptr;
+}
+
+// The panel has come to rest: it takes every touch while it slides.
+bool PanelAtRest(const SidePanel& panel) {
+    return !Shown(panel.BlockingImg);
+}
+
+}  // namespace
+
+void SidePanelCheck::Frame() {
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+    if (std::chrono::steady_clock::now() > deadline_) {
+        Finish(stage_ == Stage::WaitHome   ? "no home page to open the side panel on"
+               : stage_ == Stage::WaitOpen ? "the menu button did not open the side panel"
+                                           : "the side panel did not close");
+        return;
+    }
+    SidePanel* panel = Panel();
+    if (!panel) return;
+    switch (stage_) {
+        case Stage::WaitHome:
+            if (!OnPage("2-0", reopened_, step_) || !PanelAtRest(*panel)) return;
+            if (!TapOn(panel->menuButton.lock().get())) return;
+            if (step_) step_("pressed the menu button");
+            stage_ = Stage::WaitOpen;
+            return;
+        case Stage::WaitOpen:
+            if (!panel->isOpen || !PanelAtRest(*panel)) return;
+            if (step_) {
+                const auto* name = panel->userLabel.Get();
+                std::string items;
+                for (const auto& button : panel->MenuButtons)
+                    if (const MenuButton* b = button.Get();
+                        b && b->txt && b->GetNode().ActiveInHierarchy())
+                        items += (items.empty() ? "" : ", ") + b->txt->text;
+                step_("side panel open: " + (name ? name->text : std::string("no name")) + "; " +
+                      items);
+            }
+            holdUntil_ = After(hold_);
+            stage_ = Stage::Hold;
+            return;
+        case Stage::Hold:
+            if (!panel->isOpen) {
+                stage_ = Stage::WaitHome;  // closed by the app meanwhile: open it again
+                return;
+            }
+            if (std::chrono::steady_clock::now() < holdUntil_) return;
+            if (auto body = panel->panelRec.lock()) {
+                // A tap on the shaded page beside the panel closes it.
+                const Rect r = body->WorldRect();
+                const float right = r.x + r.w;
+                TapAt({right + (Engine::kCanvasWidth - right) / 2, r.y + r.h / 2});
+            }
+            stage_ = Stage::WaitClosed;
+            return;
+        case Stage::WaitClosed:
+            if (panel->isOpen || !PanelAtRest(*panel)) return;
+            if (step_) step_("side panel closed by a tap beside it");
+            Finish("");
+            return;
+        default:
+            return;
+    }
+}
+
+void SidePanelCheck::Finish(const std::string& error) {
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
+    if (done_) done_(error);
+}
+
+ScreenAppPage::ScreenAppPage(Done done, std::function<void(const std::string&)> step, double hold)
+    : done_(std::move(done)), step_(std::move(step)), hold_(hold) {}
+
+void ScreenAppPage::Start() {
+    stage_ = Stage::WaitPage;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+}
+
+void ScreenAppPage::Frame() {
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+    if (std::chrono::steady_clock::now() > deadline_) {
+        Finish(stage_ == Stage::WaitPage ? "the Screen App page did not open"
+                                         : "the back button did not leave the Screen App page");
+        return;
+    }
+    auto* pm = PageManager::instance;
+    Cat1Screen* screenPages = pm ? pm->Cat1Screen.Get() : nullptr;
+    SidePanel* panel = Panel();
+    if (!screenPages || !panel || pm->switchingBetweenScreens) return;
+    const bool shown = PageKey() == "1-0";
+    const auto now = std::chrono::steady_clock::now();
+    switch (stage_) {
+        case Stage::WaitPage: {
+            if (!shown) {
+                // No control of the pages opens it: the app opens it when the Screen App
+                // pairs, and so does this step, once a second until it shows.
+                if (now - reopened_ < std::chrono::seconds(1)) return;
+                reopened_ = now;
+                screenPages->OpenCat1();
+                return;
+            }
+            if (step_) {
+                const Text* name = screenPages->page1screenAppNameLabel.Get();
+                step_("Screen App page: " + (name ? name->text : std::string()));
+            }
+            holdUntil_ = After(hold_);
+            stage_ = Stage::Hold;
+            return;
+        }
+        case Stage::Hold:
+            if (!shown) {
+                stage_ = Stage::WaitPage;
+                return;
+            }
+            if (now < holdUntil_) return;
+            if (!TapOn(panel->backButton.lock().get())) return;
+            if (step_) step_("pressed the back button");
+            stage_ = Stage::WaitBack;
+            return;
+        case Stage::WaitBack:
+            if (shown) return;
+            if (step_) step_("back on page " + PageKey());
+            Finish("");
+            return;
+        default:
+            return;
+    }
+}
+
+void ScreenAppPage::Finish(const std::string& error) {
+    if (stage_ == Stage::Done) return;
+    stage_ = Stage::Done;
+    if (done_) done_(error);
+}
+
+TestPanelCheck::TestPanelCheck(Done done, std::function<void(const std::string&)> step, double hold)
+    : done_(std::move(done)), step_(std::move(step)), hold_(hold) {}
+
+void TestPanelCheck::Start() {
+    LoginManager* login = LoginManager::instance;
+    RideManager* rides = RideManager::instance;
+    if (!login || !rides) {
+        Finish("no test panel");
+        return;
+    }
+    // The cards first, so that the panel shows them when it comes up.
+    rides->GetRoads();
+    stage_ = Stage::WaitCards;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+}
+
+void TestPanelCheck::Frame() {
+    if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+    RideManager* rides = RideManager::instance;
+    LoginManager* login = LoginManager::instance;
+    if (!rides || !login) return;
+    switch (stage_) {
+        case Stage::WaitCards: {
+            std::string labels;
+            for (const auto& card : rides->roadMenuItemList)
+                if (const RoadMenuItem* item = card.Get(); item && item->roadInfo)
+                    labels += (labels.empty() ? "" : ", ") + item->roadInfo->label;
+            if (labels.empty()) {
+                if (std::chrono::steady_clock::now() > deadline_)
+                    Finish("no road cards after 10 s");
+                return;
+            }
+            // The developer's way in: no page opens the panel.
+            if (!Shown(login->mainView)) login->OnStartPanelClick();
+            if (!Shown(login->mainView)) {
+                Finish("the test panel is not shown");
+                return;
+            }
+            const std::string status =
+                rides->statusLabel.Get() ? rides->statusLabel.Get()->text : std::string();
+            if (step_)
+                step_("test panel: " + std::to_string(rides->roadMenuItemList.size()) +
+                      " road cards (" + labels + "); status \"" + status + "\"");
+            holdUntil_ = After(hold_);
+            stage_ = Stage::Hold;
+            return;
+        }
+        case Stage::Hold:
+            if (std::chrono::steady_clock::now() >= holdUntil_) Finish("");
+            return;
+        default:
+            return;
+    }
+}
+
+void TestPanelCheck::Finish(const std::string& error) {
     if (stage_ == Stage::Done) return;
     stage_ = Stage::Done;
     if (done_) done_(error);
@@ -409,8 +664,11 @@ std::string Fixed1(double value) {
 
 }  // namespace
 
-RoadRide::RoadRide(Done done, std::function<void(const std::string&)> step)
-    : done_(std::move(done)), step_(std::move(step)), state_(std::make_shared<RoadRideState>()) {}
+RoadRide::RoadRide(Done done, std::function<void(const std::string&)> step, double hold)
+    : done_(std::move(done)),
+      step_(std::move(step)),
+      state_(std::make_shared<RoadRideState>()),
+      hold_(hold) {}
 
 RoadRide::~RoadRide() {
     state_->alive = false;
@@ -430,6 +688,7 @@ void RoadRide::Start() {
     });
     if (step_) step_("open the roads page");
     pm->JumpToPage("5", "0");
+    reopened_ = std::chrono::steady_clock::now();
     roadsPage->OpenCat();
     stage_ = Stage::WaitRoads;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -457,9 +716,13 @@ void RoadRide::Frame() {
             Button* start = roadsPage->startButton.Get();
             const Text* action = roadsPage->startbuttonLabel1.Get();
             const Text* where = roadsPage->startbuttonLabel2.Get();
-            if (PageKey() != "5-0" || pm->switchingBetweenScreens || !start ||
-                !start->interactable || !action || action->text != "RIDE NOW")
+            if (!OnPage("5-0", reopened_, step_) || !start || !start->interactable || !action ||
+                action->text != "RIDE NOW") {
+                pressAt_.reset();
                 return;
+            }
+            if (!pressAt_) pressAt_ = After(hold_);
+            if (std::chrono::steady_clock::now() < *pressAt_) return;
             if (step_)
                 step_("roads page: " + (where ? where->text : std::string()) + ", press " +
                       action->text);
@@ -510,7 +773,9 @@ void RoadRide::Frame() {
                 sensors->UDP.Get() ? sensors->UDP.Get()->totalPacketsSent.load() : 0;
             if (sent - sentAtJoin_ < 12) return;
             const auto text = [](const Ref<Text>& label) {
-                return label.Get() ? label.Get()->text : std::string("-");
+                std::string shown = label.Get() ? label.Get()->text : std::string("-");
+                while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+                return shown;
             };
             if (step_)
                 step_("relay: " + std::to_string(sent - sentAtJoin_) +
@@ -553,10 +818,12 @@ void Walk::Frame() {
     if (waitingForList_ && !ended_) ListServers();
     if (login_) login_->Frame();
     if (pairing_) pairing_->Frame();
+    if (panel_) panel_->Frame();
+    if (screenPage_) screenPage_->Frame();
     if (roads_) roads_->Frame();
     if (sensors_) sensors_->Frame();
     if (ride_) ride_->Frame();
-    if (waitingForCards_ && !ended_) CheckCards();
+    if (testPanel_) testPanel_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -649,10 +916,42 @@ void Walk::Pairing() {
                 End(1);
                 return;
             }
-            Roads();
+            Panel();
         },
         [](const std::string& text) { Step(text); });
     pairing_->Start();
+}
+
+// The side panel, opened with the menu button and closed again.
+void Walk::Panel() {
+    Step("side panel: open it with the menu button and close it");
+    panel_ = std::make_unique<SidePanelCheck>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("side panel failed: " + error);
+                End(1);
+                return;
+            }
+            ScreenPage();
+        },
+        [](const std::string& text) { Step(text); }, 0.5);
+    panel_->Start();
+}
+
+// The paired Screen App's page.
+void Walk::ScreenPage() {
+    Step("Screen App page: open it and go back");
+    screenPage_ = std::make_unique<ScreenAppPage>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("Screen App page failed: " + error);
+                End(1);
+                return;
+            }
+            Roads();
+        },
+        [](const std::string& text) { Step(text); }, 0.5);
+    screenPage_->Start();
 }
 
 // The third flow: the running roads and the geometry of one of them.
@@ -707,38 +1006,18 @@ void Walk::Ride() {
 // The last flow: the developer test panel lists the running roads as cards.
 void Walk::TestPanelRoads() {
     Step("test panel: the running roads as road cards");
-    RideManager* rides = RideManager::instance;
-    if (!rides) {
-        Step("test panel failed: no rider bookkeeping");
-        End(1);
-        return;
-    }
-    rides->GetRoads();
-    waitingForCards_ = true;
-    cardsDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-}
-
-void Walk::CheckCards() {
-    RideManager* rides = RideManager::instance;
-    std::string labels;
-    if (rides)
-        for (const auto& card : rides->roadMenuItemList)
-            if (const RoadMenuItem* item = card.Get(); item && item->roadInfo)
-                labels += (labels.empty() ? "" : ", ") + item->roadInfo->label;
-    if (labels.empty()) {
-        if (std::chrono::steady_clock::now() < cardsDeadline_) return;
-        waitingForCards_ = false;
-        Step("test panel failed: no road cards after 10 s");
-        End(1);
-        return;
-    }
-    waitingForCards_ = false;
-    const std::string status =
-        rides->statusLabel.Get() ? rides->statusLabel.Get()->text : std::string();
-    Step("test panel: " + std::to_string(rides->roadMenuItemList.size()) + " road cards (" +
-         labels + "); status \"" + status + "\"");
-    Step("done");
-    End(0);
+    testPanel_ = std::make_unique<TestPanelCheck>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("test panel failed: " + error);
+                End(1);
+                return;
+            }
+            Step("done");
+            End(0);
+        },
+        [](const std::string& text) { Step(text); }, 0);
+    testPanel_->Start();
 }
 
 void Walk::Step(const std::string& text) {

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace nolvi {
+class SensorMenuItem;
+}
+
 namespace nolvi::walk {
 
 // Writes a line to stdout. Lines may quote what servers sent (names, errors): no secret and no
@@ -70,11 +74,84 @@ public:
 private:
     enum class Stage { Idle, WaitRows, WaitConnected, WaitValues, Done };
     void Finish(const std::string& error);
+    // One tap on a row that is not connected, when the riding page shows it; a row that fell
+    // back to disconnected after connecting is tapped again.
+    struct Tap {
+        bool landed = false;
+        bool seenConnecting = false;
+        void On(SensorMenuItem* row);
+    };
 
     Done done_;
     std::function<void(const std::string&)> step_;
     Stage stage_ = Stage::Idle;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point reopened_;
+    Tap strapTap_, meterTap_;
+};
+
+// Opens the side panel with the top bar's menu button on the home page, reads what it shows,
+// leaves it open for `hold` seconds and closes it with a tap beside it. Reports once, with the
+// error text on failure.
+class SidePanelCheck {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    SidePanelCheck(Done done, std::function<void(const std::string&)> step, double hold = 1.5);
+
+    void Start();
+    void Frame();
+
+private:
+    enum class Stage { Idle, WaitHome, WaitOpen, Hold, WaitClosed, Done };
+    void Finish(const std::string& error);
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    double hold_;
+    Stage stage_ = Stage::Idle;
+    std::chrono::steady_clock::time_point deadline_, holdUntil_, reopened_;
+};
+
+// Opens the page of the paired Screen App as the app does, reads its name and render quality,
+// stays `hold` seconds and goes back with the top bar's back button. Reports once.
+class ScreenAppPage {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    ScreenAppPage(Done done, std::function<void(const std::string&)> step, double hold = 1.5);
+
+    void Start();
+    void Frame();
+
+private:
+    enum class Stage { Idle, WaitPage, Hold, WaitBack, Done };
+    void Finish(const std::string& error);
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    double hold_;
+    Stage stage_ = Stage::Idle;
+    std::chrono::steady_clock::time_point deadline_, holdUntil_, reopened_;
+};
+
+// Shows the developer test panel (which no page opens), waits for its road cards and leaves it
+// shown `hold` seconds. Reports once, with the error text on failure.
+class TestPanelCheck {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    TestPanelCheck(Done done, std::function<void(const std::string&)> step, double hold = 1.5);
+
+    void Start();
+    void Frame();
+
+private:
+    enum class Stage { Idle, WaitCards, Hold, Done };
+    void Finish(const std::string& error);
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    double hold_;
+    Stage stage_ = Stage::Idle;
+    std::chrono::steady_clock::time_point deadline_, holdUntil_;
 };
 
 // Waits for the simulated Screen App to report through the gateway and for the registry to
@@ -131,7 +208,8 @@ private:
 class RoadRide {
 public:
     using Done = std::function<void(const std::string& error)>;
-    RoadRide(Done done, std::function<void(const std::string&)> step);
+    // The roads page stays shown `hold` seconds before its start button is pressed.
+    RoadRide(Done done, std::function<void(const std::string&)> step, double hold = 0);
     ~RoadRide();
     RoadRide(const RoadRide&) = delete;
     RoadRide& operator=(const RoadRide&) = delete;
@@ -149,6 +227,9 @@ private:
     std::shared_ptr<struct RoadRideState> state_;
     std::chrono::steady_clock::time_point deadline_;
     std::chrono::steady_clock::time_point relayFrom_;
+    std::chrono::steady_clock::time_point reopened_;
+    std::optional<std::chrono::steady_clock::time_point> pressAt_;
+    double hold_ = 0;
     std::int32_t sentAtJoin_ = 0;
 };
 
@@ -167,6 +248,8 @@ private:
     void ListServers();
     void LogIn();
     void Pairing();
+    void Panel();
+    void ScreenPage();
     void Roads();
     void Sensors();
     void Ride();
@@ -176,19 +259,26 @@ private:
     std::string serversUrl_;
     Finish finish_;
     bool waitingForList_ = false;
-    // The developer test panel's road cards, awaited after the ride.
-    bool waitingForCards_ = false;
-    std::chrono::steady_clock::time_point cardsDeadline_;
     void TestPanelRoads();
-    void CheckCards();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
     std::optional<Account> account_;
     std::unique_ptr<AutoLogin> login_;
     std::unique_ptr<ScreenPairing> pairing_;
+    std::unique_ptr<SidePanelCheck> panel_;
+    std::unique_ptr<ScreenAppPage> screenPage_;
     std::unique_ptr<RoadsCheck> roads_;
     std::unique_ptr<SensorCheck> sensors_;
     std::unique_ptr<RoadRide> ride_;
+    std::unique_ptr<TestPanelCheck> testPanel_;
 };
+
+// The current page's key ("category-id"), or "" before there is one.
+std::string PageKey();
+// True once the page `key` is shown and at rest. While another page is shown and at rest, the
+// page is opened again (at most once a second, noting it through `step`): the app may move
+// elsewhere on its own, and a step acts only on the page it needs.
+bool OnPage(const std::string& key, std::chrono::steady_clock::time_point& reopened,
+            const std::function<void(const std::string&)>& step);
 
 }  // namespace nolvi::walk

@@ -531,6 +531,34 @@ struct LogLines {
     }
 };
 
+// Debug lines (per-packet traces) stay out of the output unless the debug level is on; the
+// in-app log hears them always, as lines of the Log kind.
+TEST(LogTest, DebugLinesReachTheOutputOnlyWhileTheLevelIsOnAndTheSubscriberAlways) {
+    ASSERT_FALSE(Log::DebugEnabled());
+    Log::SetMainThread();
+    LogLines out;
+    std::vector<std::pair<std::string, LogKind>> heard;
+    Log::SetSubscriber([&heard](const std::string& m, const std::string&, LogKind kind) {
+        heard.emplace_back(m, kind);
+        // A subscriber that logs is not handed its own line.
+        if (m == "plain") Log::Info("echo");
+    });
+    Log::Debug("trace 1");
+    Log::Info("plain");
+    Log::SetDebugEnabled(true);
+    EXPECT_TRUE(Log::DebugEnabled());
+    Log::Debug("trace 2");
+    Log::SetDebugEnabled(false);
+    Log::Debug("trace 3");
+    Log::SetSubscriber(nullptr);
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"plain", "echo", "trace 2"}));
+    const std::vector<std::pair<std::string, LogKind>> all = {{"trace 1", LogKind::Log},
+                                                              {"plain", LogKind::Log},
+                                                              {"trace 2", LogKind::Log},
+                                                              {"trace 3", LogKind::Log}};
+    EXPECT_EQ(heard, all);
+}
+
 TEST_F(EngineTest, ComponentsJoinTheFrameLoopOnlyInsideTheScene) {
     // Built outside the scene and dropped there: nothing of it stays in the frame loop.
     {

@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -91,9 +93,19 @@ private:
 
 TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
     TempFolder data;
-    const Outcome r = RunProgram(QStringList{"--walk"} + DataArgs(data));
+    const Outcome r = RunProgram(QStringList{"--walk"} + DataArgs(data), 60000);
     ASSERT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    // The flows in their order, the side panel's and the pages' among them.
+    const char* const flows[] = {
+        "walk: home page shown",         "walk: side panel open: ", "walk: side panel closed",
+        "walk: Screen App page: ",       "walk: connected: ",       "walk: relay: ",
+        "walk: test panel: 5 road cards"};
+    qsizetype at = 0;
+    for (const char* flow : flows) {
+        at = r.out.indexOf(flow, at);
+        EXPECT_GE(at, 0) << flow << "\n" << r.out.toStdString();
+    }
     EXPECT_TRUE(r.out.startsWith("walk: start\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("walk: server list http://127.0.0.1:")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("walk:   server public http://127.0.0.1:")) << r.out.toStdString();
@@ -138,7 +150,8 @@ TEST(QtProgramTest, HeadlessDemoPrintsStatusLinesWritesTheFirstSnapshotAndQuits)
                    DataArgs(data));
     ASSERT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0);
-    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        r.out.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^page="));
     ASSERT_GE(lines.size(), 1);
     EXPECT_LE(lines.size(), 3);
     const QRegularExpression status(
@@ -147,21 +160,91 @@ TEST(QtProgramTest, HeadlessDemoPrintsStatusLinesWritesTheFirstSnapshotAndQuits)
         "riders=\\d+$");
     for (const QString& line : lines)
         EXPECT_TRUE(status.match(line).hasMatch()) << line.toStdString();
-    EXPECT_TRUE(std::filesystem::exists(shots.Path() / "0001-start.png"));
+    // Stopped by the bound before the demo could end: it says so, where it was, and what it
+    // wrote.
+    const auto stopped = QRegularExpression(
+                             "\ndemo: stopped by --quit-after after [12] s during the step "
+                             "\"[a-zA-Z ]+\"; (done before: [^;]+; )?(\\d+) snapshots? in (.+)\n$")
+                             .match(r.out);
+    ASSERT_TRUE(stopped.hasMatch()) << r.out.toStdString();
+    EXPECT_EQ(stopped.captured(3).toStdString(), shots.Path().string());
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(shots.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::to_string(names.size()), stopped.captured(2).toStdString());
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front().rfind("0001-", 0), 0u) << names.front();
     EXPECT_TRUE(r.err.contains("Servers: http://127.0.0.1:")) << r.err.toStdString();
 }
 
-// The demo's trainer of another kind: its driver connects and its power and cadence show.
+// The whole road of the app, watched as a newcomer would: it ends by itself, says how long it
+// takes and what it did, photographs each screen a rider would tell apart and keeps the
+// per-notification lines out of the log.
+TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
+    TempFolder data, shots;
+    const QString dir = QString::fromStdString(shots.Path().string());
+    const Outcome r = RunProgram(QStringList{"--demo", "--headless", "--trainer", "kickr-bike",
+                                             "--snapshot", dir, "--quit-after", "110"} +
+                                     DataArgs(data),
+                                 120000);
+    ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_LT(r.seconds, 100);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d s: ")
+                    .match(lines.first())
+                    .hasMatch())
+        << lines.first().toStdString();
+    // The status line names the trainer by the kind asked for.
+    EXPECT_TRUE(
+        r.out.contains(QRegularExpression("\npage=10-0 [^\n]* trainer=kickr-bike power=[1-9]")))
+        << r.out.toStdString();
+    for (const char* debug : {"[SLOPE DEBUG]", "Characteristic Received"})
+        EXPECT_FALSE(r.err.contains(debug)) << debug;
+    const auto summary = QRegularExpression(
+                             "^demo: done in (\\d+) s: logged in, Screen App paired \\(\\w+\\), "
+                             "heart rate \\+ kickr-bike trainer connected, rode [a-z-]+ 20 s "
+                             "\\(avg [1-9]\\d* W\\), (\\d+) snapshots in (.+)$")
+                             .match(lines.last());
+    ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
+    EXPECT_EQ(summary.captured(3), dir);
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(shots.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::to_string(names.size()), summary.captured(2).toStdString());
+    // Each screen in the order the demo reaches it (other shots may come between).
+    const char* const expected[] = {"-login.png",       "-home.png",      "-home-side-panel.png",
+                                    "-screen-apps.png", "-riding-",       "-roads.png",
+                                    "-riding-in-ride",  "-after-5-s.png", "test-panel"};
+    std::size_t at = 0;
+    for (const char* part : expected) {
+        while (at < names.size() && names[at].find(part) == std::string::npos) ++at;
+        EXPECT_LT(at, names.size()) << "no " << part << " in order among the snapshots";
+    }
+    std::string all;
+    for (const auto& n : names) all += n + " ";
+    EXPECT_TRUE(all.find("-sensors") != std::string::npos) << all;
+}
+
+// The demo's trainer of each kind: its driver connects, its power and cadence show, and the
+// status line names the kind asked for. The verbose switch brings the notification lines back.
 TEST(QtProgramTest, TheDemosTrainerOfAKindShowsItsPowerAndCadence) {
     TempFolder data;
-    const Outcome r =
-        RunProgram(QStringList{"--demo", "--headless", "--trainer", "elite", "--quit-after", "14"} +
-                       DataArgs(data),
-                   40000);
+    const Outcome r = RunProgram(QStringList{"--demo", "--headless", "--trainer", "elite",
+                                             "--verbose", "--quit-after", "14"} +
+                                     DataArgs(data),
+                                 40000);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QRegularExpression riding("trainer=EliteTrainer power=[1-9]\\d* cadence=[1-9]\\d* ");
+    const QRegularExpression riding("trainer=elite power=[1-9]\\d* cadence=[1-9]\\d* ");
     EXPECT_TRUE(riding.match(r.out).hasMatch()) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("Demo: the virtual trainer is QD")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("[Debug] Device: C0:FF:EE:") &&
+                r.err.contains(" Characteristic Received: "))
+        << r.err.toStdString();
 }
 
 // The phone opens an event link: its code waits for the demo login and reaches the events pages.
@@ -216,7 +299,7 @@ TEST(QtProgramTest, HelpNamesTheProgramAndItsOptions) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith("Usage: nolvi [options]\n")) << r.out.toStdString();
     for (const char* option : {"--servers <URL>", "--demo", "--headless", "--snapshot <DIR>",
-                               "--walk", "--quit-after <SECONDS>", "--data <DIR>"})
+                               "--walk", "--quit-after <SECONDS>", "--data <DIR>", "--verbose"})
         EXPECT_TRUE(r.out.contains(option)) << option;
 }
 

@@ -24,12 +24,16 @@ LogCapture::~LogCapture() {
     active_ = previous_;
     if (previous_)
         previous_->Install();
-    else
+    else {
         Log::SetSink(nullptr);
+        Log::SetDebugEnabled(false);
+    }
 }
 
 void LogCapture::Install() {
     active_ = this;
+    // A test sees every line the app writes, the debug level's too.
+    Log::SetDebugEnabled(true);
     Log::SetSink([this](LogKind kind, const std::string& message) { Add(kind, message); });
 }
 

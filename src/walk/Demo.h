@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "walk/Status.h"
+#include "walk/Walk.h"
+
+namespace nolvi::walk {
+
+// The headless demo: drives the running app along the whole road it has, as a rider would, and
+// ends by itself. Each step says what it does through `step` ("Demo: ..." lines); `done` is
+// called once, when the last step is over or a step failed.
+class Demo {
+public:
+    struct Options {
+        Account account;
+        DemoTrainer trainer;
+        double rideSeconds = 20;
+        double hold = 1.5;  // seconds a panel or page stays shown, so it can be photographed
+    };
+    using Done = std::function<void(bool ok)>;
+    // What the demo does, for its first line.
+    static constexpr const char* kPlan =
+        "log in, pair the Screen App, open and close the side panel, the Screen App page, "
+        "connect the sensors on the riding page, the roads page, a ride from its first start "
+        "point, the developer test panel";
+
+    Demo(Options options, Done done, std::function<void(const std::string&)> step);
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+    ~Demo();
+
+    void Start();
+    void Frame();
+
+    bool Finished() const { return finished_; }
+    // The step under way, or the one that failed ("log in", "sensors", ...).
+    const std::string& StepName() const { return stepName_; }
+    // Why the failed step failed; empty while none failed.
+    const std::string& Error() const { return error_; }
+    // What the finished steps did: "logged in, Screen App paired (Windows), ...".
+    std::string Facts() const;
+
+private:
+    void Next();
+    void Fail(const std::string& error);
+    void Note(const std::string& text) const;
+
+    Options options_;
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    std::size_t next_ = 0;
+    std::string stepName_;
+    std::string error_;
+    bool finished_ = false;
+    std::vector<std::string> facts_;
+    std::unique_ptr<AutoLogin> login_;
+    std::unique_ptr<ScreenPairing> pairing_;
+    std::unique_ptr<SidePanelCheck> panel_;
+    std::unique_ptr<ScreenAppPage> screenPage_;
+    std::unique_ptr<SensorCheck> sensors_;
+    std::unique_ptr<RoadRide> ride_;
+    std::unique_ptr<TestPanelCheck> testPanel_;
+    // The ride after it joined: its power read once a second.
+    bool riding_ = false;
+    std::chrono::steady_clock::time_point rideFrom_, nextSample_;
+    long powerSum_ = 0;
+    int powerSamples_ = 0;
+};
+
+}  // namespace nolvi::walk

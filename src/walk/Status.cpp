@@ -1,0 +1,129 @@
+#include "walk/Status.h"
+
+#include <cstdio>
+
+#include "app/MAPage.h"
+#include "app/PageManager.h"
+#include "app/PageTable.h"
+#include "app/SidePanel.h"
+#include "backend/LoginManager.h"
+#include "link/ScreenManager.h"
+#include "platform/Ascii.h"
+#include "ride/CatXRiding.h"
+#include "ride/RideManager.h"
+#include "sensors/IHr.h"
+#include "sensors/IPower.h"
+#include "sensors/Icadence.h"
+#include "sensors/SensorManager.h"
+#include "sensors/SensorMenuItem.h"
+#include "walk/Walk.h"
+
+namespace nolvi::walk {
+
+namespace {
+
+// The value of a source's role, none while the role has no source.
+template <class Role>
+std::optional<int> SourceValue(const Ref<SensorMenuItem>& source, int (Role::*value)() const) {
+    const auto* row = source.Get();
+    const auto* role = row ? dynamic_cast<const Role*>(row->sensor.get()) : nullptr;
+    if (!role) return std::nullopt;
+    return (role->*value)();
+}
+
+std::string Text(const std::optional<int>& value) {
+    return value ? std::to_string(*value) : "-";
+}
+
+bool Shown(const NodeRef& ref) {
+    auto node = ref.lock();
+    return node && !node->IsDestroyed() && node->ActiveInHierarchy();
+}
+
+}  // namespace
+
+std::string TrainerField(const std::string& address, const std::string& name,
+                         const std::string& typeLabel, const DemoTrainer& demo) {
+    std::string field;
+    if (!demo.kind.empty() && !address.empty() && AsciiUpper(address) == AsciiUpper(demo.address))
+        field = demo.kind;
+    else
+        field = !name.empty() ? name : typeLabel.empty() ? "?" : typeLabel;
+    for (char& c : field)
+        if (c == ' ') c = '_';
+    return field;
+}
+
+std::optional<int> CurrentPower() {
+    const auto* sensors = SensorManager::instance;
+    if (!sensors) return std::nullopt;
+    return SourceValue<IPower>(sensors->powerSource ? sensors->powerSource : sensors->trainerSource,
+                               &IPower::power);
+}
+
+std::string StatusLine(const DemoTrainer& demo) {
+    const auto* login = LoginManager::instance;
+    const auto* sensors = SensorManager::instance;
+    std::string power = Text(CurrentPower()), cadence = "-", hr = "-";
+    if (sensors) {
+        cadence = Text(SourceValue<Icadence>(sensors->cadenceSource, &Icadence::cadence));
+        hr = Text(SourceValue<IHr>(sensors->hrSource, &IHr::hr));
+    }
+    std::string screen = "none";
+    if (const auto* screens = ScreenManager::instance; screens && screens->connectedScreenApp)
+        screen = screens->connectedScreenApp->name +
+                 (screens->connectedScreenApp->isTimedOut() ? "(pb)" : "(ok)");
+    // The joined road, and the riders the road server reports on it.
+    std::string ride = "no";
+    std::size_t riders = 0;
+    if (sensors && sensors->connectedRoadInfo) ride = sensors->connectedRoadInfo->name;
+    if (const auto* rides = RideManager::instance; rides && rides->riderList)
+        riders = rides->riderList->size();
+    std::string slope;
+    if (const auto* rides = RideManager::instance; rides && rides->myLatestRiderData) {
+        char text[32];
+        std::snprintf(text, sizeof text, " slope=%.1f%%", rides->myLatestRiderData->m * 100);
+        slope = text;
+    }
+    std::string trainer = "-";
+    if (const auto* row = sensors ? sensors->trainerSource.Get() : nullptr)
+        trainer = TrainerField(row->ble_Address, row->ble_Name, row->typeLabel, demo);
+    std::string cards;
+    if (const auto* rides = RideManager::instance; rides && !rides->roadMenuItemList.empty())
+        cards = " cards=" + std::to_string(rides->roadMenuItemList.size());
+    const std::string page = PageKey();
+    return "page=" + (page.empty() ? "-" : page) +
+           " login=" + (login && login->isLoggedIn ? "yes" : "no") + " screen=" + screen +
+           " ride=" + ride + " trainer=" + trainer + " power=" + power + " cadence=" + cadence +
+           " hr=" + hr + " riders=" + std::to_string(riders) + slope + cards;
+}
+
+ScreenView CurrentView() {
+    ScreenView view;
+    auto* pm = PageManager::instance;
+    if (!pm) return view;
+    const std::string key = PageKey();
+    if (const PageEntry* entry = key.empty() ? nullptr : FindPageEntry(key))
+        view.page = !entry->title.empty() ? entry->title : key == "3-5" ? "login" : "page " + key;
+    std::string overlay;
+    const auto add = [&overlay](const std::string& part) {
+        overlay += (overlay.empty() ? "" : " ") + part;
+    };
+    const SidePanel* panel = pm->sidePanel.Get();
+    if (panel && panel->isOpen) add("side panel");
+    if (pm->currentPopupName)
+        add(pm->currentPopupName->empty() ? "popup" : "popup " + *pm->currentPopupName);
+    if (pm->verticalOptionsPopup.Get()) add("options");
+    if (Shown(pm->NoInternetPopUp)) add("no internet");
+    if (const auto* login = LoginManager::instance; login && Shown(login->mainView))
+        add("test panel");
+    view.overlay = overlay;
+    if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;
+    if (const auto* sensors = SensorManager::instance)
+        for (const SensorMenuItem* row : sensors->Rows())
+            view.sensors += row->state == SensorMenuItem::State::connected;
+    view.atRest = !pm->switchingBetweenScreens && !(panel && Shown(panel->BlockingImg));
+    return view;
+}
+
+}  // namespace nolvi::walk

@@ -1,0 +1,291 @@
+// The demo's and the walk's steps against the simulator: each acts on the page it needs, and
+// acts again when the app moves to another page meanwhile.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/PageManager.h"
+#include "backend/LoginManager.h"
+#include "e2e/E2eHarness.h"
+#include "link/ScreenManager.h"
+#include "platform/qt/QtBleNative.h"
+#include "ride/RideManager.h"
+#include "sensors/SensorManager.h"
+#include "sensors/SensorMenuItem.h"
+#include "sim/GatewaySim.h"
+#include "sim/Simulator.h"
+#include "sim/WebApi.h"
+#include "walk/Demo.h"
+#include "walk/Status.h"
+#include "walk/Walk.h"
+
+namespace nolvi::e2e {
+namespace {
+
+std::string PageKey() {
+    auto* pm = PageManager::instance;
+    const MAPage* page =
+        pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
+    return page ? page->Key() : "";
+}
+
+int ConnectedRows() {
+    int n = 0;
+    if (auto* sm = SensorManager::instance)
+        for (SensorMenuItem* row : sm->Rows()) n += row->state == SensorMenuItem::State::connected;
+    return n;
+}
+
+class WalkE2eTest : public ::testing::Test {
+protected:
+    static E2eHarness::Options Demo() {
+        return {.configure = [](sim::Simulator& sim, QtPlatform& platform) {
+            platform.GetBle().SetBackend(sim.radio());
+            // The Screen App reports only when the test lets it.
+            sim.screenApp().setStatusPaused(true);
+        }};
+    }
+    // Runs the demo to its end; the views it showed, each once in a row, as "page|overlay|riding".
+    std::vector<std::string> RunDemo(walk::Demo& demo, std::optional<bool>& ok) {
+        std::vector<std::string> views;
+        demo.Start();
+        h.RunUntil(
+            [&] {
+                demo.Frame();
+                const walk::ScreenView v = walk::CurrentView();
+                const std::string view =
+                    v.page + "|" + v.overlay + "|" + (v.riding ? "riding" : "");
+                if (v.atRest && (views.empty() || views.back() != view)) views.push_back(view);
+                return ok.has_value();
+            },
+            90);
+        return views;
+    }
+    void LogIn() {
+        walk::AutoLogin login({sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
+                              [this](const std::string& error) {
+                                  loginError = error;
+                                  loggedIn = true;
+                              });
+        login.Start();
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                login.Frame();
+                return loggedIn;
+            },
+            25));
+        ASSERT_EQ(loginError, "");
+    }
+    std::vector<std::string> steps;
+    std::string loginError;
+    bool loggedIn = false;
+    E2eHarness h{Demo()};
+};
+
+// The Screen App's first report sends the app to the home page, as it must; the sensor step
+// opens the riding page again and connects there.
+TEST_F(WalkE2eTest, TheSensorStepOpensTheRidingPageAgainWhenTheAppLeavesIt) {
+    LogIn();
+    std::string error = "(not done)";
+    walk::SensorCheck sensors([&](const std::string& e) { error = e; },
+                              [&](const std::string& s) { steps.push_back(s); });
+    sensors.Start();
+    ASSERT_TRUE(h.RunUntil([] { return PageKey() == "10-0"; }, 5));
+    h.Sim().screenApp().setStatusPaused(false);
+    // The report lands while the step waits for its rows.
+    ASSERT_TRUE(h.RunUntil(
+        [] {
+            return ScreenManager::instance->connectedScreenApp && PageKey() == "2-0" &&
+                   !PageManager::instance->switchingBetweenScreens;
+        },
+        10));
+    EXPECT_TRUE(h.RunUntil(
+        [&] {
+            sensors.Frame();
+            return error != "(not done)";
+        },
+        15));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ConnectedRows(), 2);
+    EXPECT_EQ(PageKey(), "10-0");
+    // It says why it opened the page again.
+    std::string said;
+    for (const auto& s : steps) said += s + "\n";
+    EXPECT_NE(said.find("the app shows page 2-0; opening page 10-0 again"), std::string::npos)
+        << said;
+}
+
+// The demo's road, start to end: each step acts on what the rider sees, and the demo says
+// what it did.
+TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
+    h.Sim().screenApp().setStatusPaused(false);
+    ASSERT_TRUE(h.RunUntil([] { return SensorManager::instance != nullptr; }));
+    // Nothing known yet: every field says so.
+    EXPECT_TRUE(std::regex_match(walk::StatusLine({}),
+                                 std::regex("page=\\S+ login=no screen=none ride=no trainer=- "
+                                            "power=- cadence=- hr=- riders=0")))
+        << walk::StatusLine({});
+    std::optional<bool> ok;
+    walk::Demo demo(
+        {{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
+         {"ftms", "C0:FF:EE:00:26:01"},
+         3,
+         1.2},
+        [&](bool result) { ok = result; }, [&](const std::string& s) { steps.push_back(s); });
+    const std::vector<std::string> views = RunDemo(demo, ok);
+    ASSERT_TRUE(ok.has_value());
+    ASSERT_TRUE(*ok) << demo.StepName() << ": " << demo.Error();
+    EXPECT_TRUE(demo.Finished());
+    EXPECT_EQ(demo.Error(), "");
+    EXPECT_EQ(demo.StepName(), "");  // no step under way
+    EXPECT_TRUE(std::regex_match(demo.Facts(),
+                                 std::regex("logged in, Screen App paired \\(Windows\\), heart "
+                                            "rate \\+ FTMS trainer connected, rode "
+                                            "harbour-loop 3 s \\(avg [1-9][0-9]* W\\)")))
+        << demo.Facts();
+    // What the rider saw, in order (other views may come between).
+    const char* const expected[] = {
+        "login||",  "Home||",  "Home|side panel|", "Screen Apps||",
+        "Riding||", "Roads||", "Riding||riding",   "Riding|test panel|riding"};
+    std::size_t at = 0;
+    std::string seen;
+    for (const auto& v : views) seen += v + "; ";
+    for (const char* view : expected) {
+        while (at < views.size() && views[at] != view) ++at;
+        EXPECT_LT(at, views.size()) << view << " not in order in " << seen;
+    }
+    EXPECT_EQ(walk::CurrentView().sensors, 2);
+    // Riding: every field has its value, the riders and the slope those of the rider data.
+    const std::string line = walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m,
+                                 std::regex("page=10-0 login=yes screen=Windows\\(ok\\) "
+                                            "ride=harbour-loop trainer=ftms power=[1-9][0-9]* "
+                                            "cadence=[1-9][0-9]* hr=[1-9][0-9]* riders=([0-9]+) "
+                                            "slope=(-?[0-9]+\\.[0-9])% cards=5")))
+        << line;
+    const RideManager& rides = *RideManager::instance;
+    ASSERT_TRUE(rides.riderList && rides.myLatestRiderData);
+    EXPECT_EQ(std::stoul(m[1]), rides.riderList->size());
+    EXPECT_GT(rides.riderList->size(), 1u);
+    EXPECT_NEAR(std::stod(m[2]), rides.myLatestRiderData->m * 100, 0.051);
+    // The step lines say what each step did.
+    std::string said;
+    for (const auto& s : steps) said += s + "\n";
+    for (const char* line :
+         {"log in as demo@nolvi.test on the login page", "show the developer test panel",
+          "side panel open: D. RIDER; Home, Roads", "side panel closed", "Screen App page: ",
+          "pressed the back button", "connected: NOLVI HR 01, NOLVI TRAINER 01",
+          "rode harbour-loop for 3 s, ", "test panel: 5 road cards", "done"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+}
+
+TEST_F(WalkE2eTest, ADemoStepThatFailsEndsTheDemoAndIsNamed) {
+    std::optional<bool> ok;
+    walk::Demo demo({{sim::WebApi::kDemoEmail, "not-the-password"}, {}, 3, 1.2},
+                    [&](bool result) { ok = result; }, {});
+    RunDemo(demo, ok);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(*ok);
+    EXPECT_TRUE(demo.Finished());
+    EXPECT_EQ(demo.StepName(), "log in");
+    EXPECT_NE(demo.Error(), "");
+    EXPECT_EQ(demo.Facts(), "");
+}
+
+// The view the snapshots go by names what covers the page.
+TEST_F(WalkE2eTest, TheViewNamesThePopupsOverThePage) {
+    ASSERT_TRUE(h.RunUntil([] { return walk::CurrentView().page == "login"; }, 10));
+    auto* pm = PageManager::instance;
+    EXPECT_EQ(walk::CurrentView().overlay, "");
+    pm->ShowCustomPopup("No Screen app", "Please make sure the screen app is running.", {},
+                        "NoScreen");
+    EXPECT_EQ(walk::CurrentView().overlay, "popup NoScreen");
+    pm->HideCustomPopup("NoScreen");
+    pm->ShowCustomPopup("Title", "Text", {});
+    EXPECT_EQ(walk::CurrentView().overlay, "popup");
+    pm->HideAllPopups("");
+    EXPECT_EQ(walk::CurrentView().overlay, "");
+    auto notice = pm->NoInternetPopUp.lock();
+    ASSERT_TRUE(notice);
+    notice->SetActive(true);
+    EXPECT_EQ(walk::CurrentView().overlay, "no internet");
+    notice->SetActive(false);
+}
+
+// The walk-through: every flow in its order, to "done".
+TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
+    h.Sim().screenApp().setStatusPaused(false);
+    std::optional<int> code;
+    walk::Walk walk(
+        h.Sim().serversUrl().toStdString(), [&](int c) { code = c; },
+        walk::Account{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword});
+    ::testing::internal::CaptureStdout();
+    walk.Start();
+    h.RunUntil(
+        [&] {
+            walk.Frame();
+            return code.has_value();
+        },
+        90);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(code.has_value()) << out;
+    EXPECT_EQ(*code, 0) << out;
+    const char* const flows[] = {"walk: chosen API http://127.0.0.1:",
+                                 "walk: server status 1",
+                                 "walk: home page shown; logged in: ",
+                                 "walk: Screen App: wait for the gateway",
+                                 "walk: Screen App paired: Windows",
+                                 "walk: side panel open: ",
+                                 "walk: side panel closed",
+                                 "walk: Screen App page: ",
+                                 "walk: back on page 2-0",
+                                 "walk: running roads: 5",
+                                 "walk: node file of ",
+                                 "walk: connected: ",
+                                 "walk: values: hr ",
+                                 "walk: riding page: riding Harbour Loop",
+                                 "walk: relay: ",
+                                 "walk: test panel: 5 road cards",
+                                 "walk: done\n"};
+    std::size_t at = 0;
+    for (const char* flow : flows) {
+        at = out.find(flow, at);
+        EXPECT_NE(at, std::string::npos) << flow << "\n" << out;
+        if (at == std::string::npos) break;
+    }
+    // The riding page's figures are quoted as words, without the labels' trailing blanks.
+    EXPECT_EQ(out.find(" ;"), std::string::npos) << out;
+    // Ended once: a later frame ends nothing again.
+    code.reset();
+    walk.Frame();
+    EXPECT_FALSE(code.has_value());
+}
+
+// The status line names the demo's trainer by the kind asked for, any other by its name.
+TEST(WalkStatusTest, TheTrainerFieldNamesTheKindAskedForOrTheDevicesName) {
+    const walk::DemoTrainer kickr{"kickr-bike", "C0:FF:EE:00:26:01"};
+    struct Case {
+        const char* address;
+        const char* name;
+        const char* type;
+        walk::DemoTrainer demo;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"c0:ff:ee:00:26:01", "KICKR BIKE 01", "Wahoo", kickr, "kickr-bike"},
+        {"C0:FF:EE:00:26:01", "NOLVI TRAINER 01", "FTMS", {"ftms", "C0:FF:EE:00:26:01"}, "ftms"},
+        {"AA:BB:CC:DD:EE:FF", "KICKR BIKE 7", "Wahoo", kickr, "KICKR_BIKE_7"},
+        {"AA:BB:CC:DD:EE:FF", "", "Elite Trainer", kickr, "Elite_Trainer"},
+        {"", "", "", {}, "?"},
+        {"", "KICKR BIKE 01", "Wahoo", {"kickr-bike", ""}, "KICKR_BIKE_01"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(walk::TrainerField(c.address, c.name, c.type, c.demo), c.field) << c.field;
+}
+
+}  // namespace
+}  // namespace nolvi::e2e
