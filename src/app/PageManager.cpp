@@ -471,9 +471,9 @@ void PageManager::FitCustomPopup() {
             ui::TextHeight(text->text, {text->fontSize, text->color, text->bold}, node.sizeDelta.x);
         stack.push_back(&node);
     }
-    for (Node* part : {spinnerObject.lock().get(),
-                       alertInputField ? &alertInputField.Get()->GetNode() : nullptr,
-                       alertButtonsContainer.lock().get()})
+    for (Node* part :
+         {spinnerObject.lock().get(), alertInputField ? &alertInputField.Get()->GetNode() : nullptr,
+          alertButtonsContainer.lock().get()})
         if (part && part->ActiveSelf()) stack.push_back(part);
     const float height = ui::StackCentred(stack, theme::kPopup.padding / 2);
     if (Node* box = alert->Find("Box")) box->sizeDelta.y = height + 2 * theme::kPopup.padding;

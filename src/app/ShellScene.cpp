@@ -232,8 +232,8 @@ NodePtr NoScreenStatus(Node& area) {
     icon->sizeDelta = {48, 48};
     icon->anchorMin = icon->anchorMax = {0, 0.5f};
     icon->anchoredPosition = {44, 0};
-    NodePtr label = ui::Anchored(*chip, "Label", {0, 0.5f}, {80 + (kWidth - 90) / 2, 0},
-                                 {kWidth - 90, 60});
+    NodePtr label =
+        ui::Anchored(*chip, "Label", {0, 0.5f}, {80 + (kWidth - 90) / 2, 0}, {kWidth - 90, 60});
     Text& text = ui::Label(*label, "No Screen App", theme::kSecondaryText);
     text.alignment = TextAlign::Left;
     return chip;
@@ -411,8 +411,8 @@ void BuildShellScene(App& app, Node& mobileApp) {
     const float offlineWidth = kPopup.width - 2 * kPopup.padding;
     const float offlineHeight = ui::TextHeight(offlineMessage, kPopup.message, offlineWidth);
     NodePtr offline = PopupFrame(mobileApp, "NoInternetPopUp", offlineHeight + 2 * kPopup.padding);
-    NodePtr offlineText = ui::Anchored(*offline, "Message", {0.5f, 0.5f}, {0, 0},
-                                       {offlineWidth, offlineHeight});
+    NodePtr offlineText =
+        ui::Anchored(*offline, "Message", {0.5f, 0.5f}, {0, 0}, {offlineWidth, offlineHeight});
     ui::Label(*offlineText, offlineMessage, kPopup.message);
     offline->SetActive(false);
     pm.NoInternetPopUp = offline->Weak();

@@ -775,8 +775,7 @@ void Cat5Manager::OnStartRideButtonClick() {
     Ref<Cat5Manager> self(this);
     auto giveUp = [self](const std::string& msg) {
         WaitOverlay(false);
-        if (Cat5Manager* me = self.Get())
-            me->SetStartInteractable(true);
+        if (Cat5Manager* me = self.Get()) me->SetStartInteractable(true);
         ShowPopup("", msg,
                   {PageManager::CustomPopupButton(
                       "Ok", [] { GoToRoadsTab(); }, true)});

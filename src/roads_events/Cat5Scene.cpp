@@ -123,8 +123,8 @@ void BuildHeader(Node& page, Cat5Manager& roads) {
         icon.sprite = sprite;
         icon.color = theme::kTextDim;
         icon.preserveAspect = true;
-        Text& label = TextAt(*cell, "Caption", kTop, {0, 70}, {223, 32},
-                             {24, theme::kTextDim}, TextAlign::Center);
+        Text& label = TextAt(*cell, "Caption", kTop, {0, 70}, {223, 32}, {24, theme::kTextDim},
+                             TextAlign::Center);
         label.text = caption;
         Text& value = TextAt(*cell, "Value", kTop, {0, 114}, {223, 52},
                              {theme::kRideUnitSize, theme::kText, true});
@@ -138,11 +138,10 @@ void BuildHeader(Node& page, Cat5Manager& roads) {
 
 // The details panel: description or the riders now on the road.
 void BuildDetails(Node& page, Cat5Manager& roads) {
-    roads.detailButton =
-        &MakeTab(page, "DetailButton", "RoadsDetail", {-255, 880}, {490, theme::kTouchMin},
-                 "DETAILS");
-    auto& ridersTab = MakeTab(page, "RidersButton", "RoadsDetail", {255, 880},
-                              {490, theme::kTouchMin}, "RIDERS");
+    roads.detailButton = &MakeTab(page, "DetailButton", "RoadsDetail", {-255, 880},
+                                  {490, theme::kTouchMin}, "DETAILS");
+    auto& ridersTab =
+        MakeTab(page, "RidersButton", "RoadsDetail", {255, 880}, {490, theme::kTouchMin}, "RIDERS");
     Ref<Cat5Manager> self(&roads);
     roads.detailButton.Get()->GetNode().GetComponent<Button>()->onClick.Add([self] {
         if (Cat5Manager* m = self.Get()) m->ShowDetails();

@@ -282,6 +282,7 @@ TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
         {"sprite", [&] { glyph.sprite = "menu"; }},
         {"override sprite", [&] { glyph.overrideSprite = "close"; }},
         {"fill amount", [&] { glyph.fillAmount = 0.5f; }},
+        {"corner radius", [&] { fill.cornerRadius = 60; }},
         {"line point", [&] { line->points[1].y = 60; }},
         {"new node", [&] { Fill(Box("new", 0, 0, 10, 10), Color::White()); }},
         {"destroyed node", [&] { engine_.DestroyImmediate(&other); }},
@@ -304,6 +305,39 @@ TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
     }
     Render(QSize(540, 960));
     EXPECT_EQ(image_.size(), QSize(540, 960)) << "a new size paints anew";
+}
+
+TEST_F(QtRendererTest, RoundedFillsDotsAndOneLineTexts) {
+    const QColor red(255, 0, 0);
+    Fill(Box("card", 100, 100, 200, 100), Color::Rgb(255, 0, 0)).cornerRadius = 30;
+    Fill(Box("dot", 400, 100, 40, 40), Color::Rgb(255, 0, 0)).cornerRadius = 10000;
+    Image& bar = Fill(Box("bar", 100, 300, 400, 40), Color::Rgb(255, 0, 0));
+    bar.cornerRadius = 20;
+    bar.fillAmount = 0.5f;
+    Render();
+    EXPECT_TRUE(IsBackground(102, 102)) << "the corner is cut";
+    EXPECT_EQ(At(200, 150), red);
+    EXPECT_EQ(At(101, 150), red) << "the side between the corners is straight";
+    EXPECT_EQ(At(200, 101), red);
+    EXPECT_TRUE(IsBackground(404, 104)) << "a square with a large radius is a dot";
+    EXPECT_EQ(At(420, 120), red);
+    EXPECT_EQ(At(420, 101), red);
+    EXPECT_EQ(At(290, 320), red) << "a bar fills to its amount";
+    EXPECT_TRUE(IsBackground(310, 320));
+    EXPECT_TRUE(IsBackground(101, 301));
+
+    // A long text that keeps to one line is cut to its rectangle; wrapped, it needs more lines
+    // than the rectangle holds.
+    Node& nameNode = Box("name", 100, 500, 400, 70);
+    Text& name = nameNode.AddComponent<Text>("MAXIMILIANE-AURELIA VON HOHENBERG", 48);
+    const QRectF rect(100, 500, 400, 70);
+    EXPECT_GT(renderer_.TextBounds(name, rect).height(), rect.height());
+    name.wrap = false;
+    const QRectF cut = renderer_.TextBounds(name, rect);
+    EXPECT_TRUE(rect.contains(cut)) << cut.width() << "x" << cut.height();
+    EXPECT_GT(cut.width(), rect.width() * 0.8);
+    name.text = "ZOE";
+    EXPECT_LT(renderer_.TextBounds(name, rect).width(), rect.width() / 2) << "a short one is whole";
 }
 
 TEST_F(QtRendererTest, CanvasScalesToTheOutputAndMapsBack) {

@@ -255,8 +255,8 @@ void QtRenderer::PaintImage(QPainter& p, const Image& image, const QRectF& full,
         PaintGlyph(p, image.ShownSprite(), full, color);
         p.restore();
     } else if (image.cornerRadius > 0) {
-        const double r = std::min<double>(image.cornerRadius,
-                                          std::min(full.width(), full.height()) / 2);
+        const double r =
+            std::min<double>(image.cornerRadius, std::min(full.width(), full.height()) / 2);
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);

@@ -146,8 +146,7 @@ Toggle& MakeToggle(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos,
     return toggle;
 }
 
-NodePtr Card(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-             Color color) {
+NodePtr Card(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, Color color) {
     NodePtr card = Anchored(parent, name, anchor, pos, size);
     auto& fill = card->AddComponent<Image>();
     fill.color = color;

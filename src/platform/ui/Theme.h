@@ -7,7 +7,7 @@
 namespace nolvi::theme {
 
 // --- Colours -----------------------------------------------------------------------------------
-inline constexpr Color kBackground = Color::Rgb(18, 19, 24);     // behind every page
+inline constexpr Color kBackground = Color::Rgb(18, 19, 24);  // behind every page
 // Cards stand out from the background by half again its luminance; dimmed text keeps 4.5:1 even
 // on a raised surface.
 inline constexpr Color kSurface = Color::Rgb(52, 55, 66);        // cards, popups, rows
@@ -108,6 +108,7 @@ inline constexpr ToggleStyle kToggle{kAccent, kToggleOff, kText, kTouchMin};
 
 // --- States ------------------------------------------------------------------------------------
 // A button that waits for something: flat and dimmed, so it does not read as the main action.
-inline constexpr ButtonStyle kDisabledButton{kSurfaceRaised, {kBodySize, kTextDim, true}, kTouchMin};
+inline constexpr ButtonStyle kDisabledButton{
+    kSurfaceRaised, {kBodySize, kTextDim, true}, kTouchMin};
 
 }  // namespace nolvi::theme
