@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/MenuButton.h"
 #include "app/SidePanel.h"
 #include "app/SnapPageDots.h"
 #include "app/ToggleSpriteSwap.h"
+#include "backend/ApiTestBase.h"
 #include "backend/LoginManager.h"
 #include "backend/records/AccountRecords.h"
 #include "platform/qt/QtRenderer.h"
@@ -128,7 +130,31 @@ public:
         return bad;
     }
 
-    // All three on the screen shown now; the picture is written for a look by eye.
+    // The accent marks the main action and what is selected, nothing else: a control's own fill,
+    // a page dot, a selection mark, the selected menu item's glyph.
+    std::vector<std::string> AccentOutOfPlace() {
+        std::vector<std::string> bad;
+        Walk(app_.Root(), true, [&](const Node& n) {
+            const std::string path = PathOf(n);
+            if (BeingRedone(path)) return;
+            const auto* g = n.GetComponent<Image>();
+            const auto* t = n.GetComponent<Text>();
+            const bool accent =
+                (g && g->Enabled() && g->color == theme::kAccent) ||
+                (t && t->Enabled() && !t->text.empty() && t->color == theme::kAccent);
+            if (!accent) return;
+            const Node* parent = n.Parent();
+            const bool control = n.GetComponent<Selectable>() != nullptr;
+            const bool dot = parent && parent->GetComponent<SnapPageDots>() != nullptr;
+            const bool mark = n.Name() == "Selected" || n.Name() == "On";
+            const bool menuGlyph =
+                n.Name() == "Icon" && parent && parent->GetComponent<MenuButton>();
+            if (!control && !dot && !mark && !menuGlyph) bad.push_back(path);
+        });
+        return bad;
+    }
+
+    // All of them on the screen shown now; the picture is written for a look by eye.
     void Check(const std::string& view) {
         SCOPED_TRACE(view);
         const auto join = [](const std::vector<std::string>& v) {
@@ -140,6 +166,8 @@ public:
         EXPECT_TRUE(SmallControls().empty()) << "controls below a touch:" << join(SmallControls());
         EXPECT_TRUE(SpritesWithoutGlyph().empty())
             << "sprites without a glyph:" << join(SpritesWithoutGlyph());
+        EXPECT_TRUE(AccentOutOfPlace().empty())
+            << "accent outside the main action and the selection:" << join(AccentOutOfPlace());
         const std::filesystem::path dir = NOLVI_LOOK_SNAPSHOT_DIR;
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(renderer_.SavePng((dir / (view + ".png")).string()));
@@ -198,7 +226,9 @@ TEST_F(LookTest, TheSidePanelKeepsALongNameOnOneLine) {
     // The bar says in words that no Screen App is linked.
     Node* noScreen = Find("MobileAPP/SidePanel/TopBar/ScreenAppInfo/NoScreen");
     ASSERT_TRUE(noScreen->ActiveInHierarchy());
-    EXPECT_EQ(noScreen->Find("Label")->GetComponent<Text>()->text, "No Screen App");
+    Node* label = noScreen->Find("Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<Text>()->text, "No Screen App");
 }
 
 TEST_F(LookTest, TheRoadsPageWhileItLoadsAndOnceLoaded) {
@@ -252,6 +282,44 @@ TEST_F(LookTest, PopupsHugTheirText) {
     pm.HideAllPopups("");
     h.Find("MobileAPP/NoInternetPopUp")->SetActive(true);
     Check("popup-offline");
+}
+
+// The login page as the start-up leaves it, form filled, and the maintenance notice over it.
+class LoginLookTest : public ApiTestBase {
+protected:
+    void Start(int status, int interval = 0) {
+        WithAccountStart();
+        Boot(
+            [&](TestPlatform& p) {
+                p.http().Route("GET", "servers.json",
+                               TestHttp::Reply{200, Envelope(200, std::string("[{\"name\":"
+                                                                              "\"public\",\"api\":"
+                                                                              "\"") +
+                                                                      kTestApi + "\"}]")});
+                p.http().Route("GET", "gateway", TestHttp::Reply{200, Envelope(200, "null")});
+                p.http().Route(
+                    "GET", "server/status",
+                    TestHttp::Reply{
+                        200, Envelope(200, "{\"status\":" + std::to_string(status) +
+                                               ",\"interval\":" + std::to_string(interval) + "}")});
+            },
+            true);
+        ASSERT_TRUE(h().RunUntil([&] { return http().CountTo("server/status") > 0; }, 1.0));
+        h().Advance(1.0);
+    }
+    void Check(const std::string& view) {
+        h().StepFrames(2);
+        Look(h().app()).Check(view);
+    }
+};
+
+TEST_F(LoginLookTest, TheLoginPageAndTheMaintenanceNotice) {
+    Start(1);
+    ASSERT_TRUE(h().IsShown("MobileAPP/Pages/3-5/loginPrompt/Form"));
+    Check("login");
+    Start(2, 7200);
+    ASSERT_TRUE(Popup().has_value());
+    Check("login-maintenance");
 }
 
 TEST(LookTheme, TextAndCardsStandOut) {
