@@ -186,7 +186,7 @@ TEST_F(LoginPageSnapshotTest, MaintenancePopupOverTheLoginPage) {
     EXPECT_GT(lines.height(), 0.7 * message.h);
     EXPECT_NEAR(message.y - box.y, theme::kPopup.padding, 1);
     EXPECT_NEAR(box.y + box.h - (buttons.y + buttons.h), theme::kPopup.padding, 1);
-    EXPECT_LT(buttons.y - (message.y + message.h), theme::kPopup.padding);
+    EXPECT_NEAR(buttons.y - (message.y + message.h), theme::kPopup.padding / 2, 1);
     EXPECT_TRUE(Near(image.pixelColor(int(box.x + 10), int(box.y + box.h / 2)), theme::kPopup.box));
     const QColor dimmed = image.pixelColor(20, 1900);
     EXPECT_LT(dimmed.lightness(), 25);
