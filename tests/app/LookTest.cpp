@@ -239,6 +239,13 @@ TEST_F(LookTest, TheRoadsPageWhileItLoadsAndOnceLoaded) {
     h.Advance(6);
     ASSERT_FALSE(Rows().empty());
     Check("roads-loaded");
+    // A long rider name stays on its one line in the riders area.
+    riders["list"][0]["name"] = "Maximiliane-Aurelia von Hohenberg-Schillingsfurst";
+    page().ShowRiders();
+    h.Advance(0.5);
+    Check("roads-riders");
+    page().ShowDetails();
+    landmarkDelay = 0;
     page().DisplayLocationPanel(false);
     h.Advance(0.5);
     Check("roads-panel-raised");

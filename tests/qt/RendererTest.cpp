@@ -16,9 +16,12 @@
 #include "platform/qt/QtWallClock.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/LineRenderer.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 namespace nolvi::qttest {
 namespace {
@@ -338,6 +341,56 @@ TEST_F(QtRendererTest, RoundedFillsDotsAndOneLineTexts) {
     EXPECT_GT(cut.width(), rect.width() * 0.8);
     name.text = "ZOE";
     EXPECT_LT(renderer_.TextBounds(name, rect).width(), rect.width() / 2) << "a short one is whole";
+}
+
+// Buttons, inputs, rows, cards and switches come out of the layout helpers with rounded
+// corners in their style's fill.
+TEST_F(QtRendererTest, LayoutHelpersRoundTheirFills) {
+    Node& root = Box("root", 0, 0, 1080, 1920);
+    constexpr theme::ButtonStyle kRoundIcon{Color::Rgb(0, 0, 200), {64, Color::White()}, 120, 30};
+    struct Control {
+        const char* what;
+        Node* node;
+        Color fill;
+    };
+    NodePtr row = ui::MakeListRow(root, "Row", "Harbour", "Landmark");
+    row->anchorMin = row->anchorMax = {0, 0};
+    row->sizeDelta.x = 400;
+    row->anchoredPosition = {300, 1000};
+    const Control controls[] = {
+        {"button",
+         ui::MakeButton(root, "Button", {0, 0}, {300, 200}, {400, 120}, "", theme::kPrimaryButton)
+             .get(),
+         theme::kPrimaryButton.fill},
+        {"icon button",
+         ui::MakeIconButton(root, "Icon", {0, 0}, {300, 400}, {400, 120}, "", kRoundIcon).get(),
+         kRoundIcon.fill},
+        {"input", &ui::MakeInput(root, "Input", {0, 0}, {300, 600}, {400, 120}).GetNode(),
+         theme::kInput.fill},
+        {"card", ui::Card(root, "Card", {0, 0}, {300, 800}, {400, 150}, theme::kSurface).get(),
+         theme::kSurface},
+        {"row", row.get(), theme::kListRow.fill},
+        {"switch", &ui::MakeToggle(root, "Switch", {0, 0}, {300, 1200}).GetNode(),
+         theme::kToggle.off},
+    };
+    for (const Control& c : controls)
+        if (c.node->Find("On")) c.node->Find("On")->SetActive(false);  // the switch off
+    Render();
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.what);
+        const Rect r = c.node->WorldRect();
+        EXPECT_TRUE(IsBackground(int(r.x + 2), int(r.y + 2))) << "the corner is cut";
+        EXPECT_EQ(At(int(r.x + 2), int(r.y + r.h / 2)),
+                  QColor::fromRgbF(c.fill.r, c.fill.g, c.fill.b));
+    }
+    // Switched on, the track and its knob are round too.
+    Node& on = *controls[5].node->Find("On");
+    on.SetActive(true);
+    Render();
+    const Rect knob = on.Find("Knob")->WorldRect();
+    EXPECT_NE(At(int(knob.x + knob.w / 2), int(knob.y + knob.h / 2)),
+              At(int(knob.x + 2), int(knob.y + 2)))
+        << "the knob is a disc on the track";
 }
 
 TEST_F(QtRendererTest, CanvasScalesToTheOutputAndMapsBack) {

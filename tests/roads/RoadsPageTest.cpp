@@ -53,7 +53,13 @@ TEST_F(RoadsPageTest, FiguresCarryCaptionsAndGlyphs) {
         ASSERT_NE(cell->Find("Caption"), nullptr);
         EXPECT_EQ(cell->Find("Caption")->GetComponent<Text>()->text, f.caption);
         EXPECT_EQ(cell->Find("Icon")->GetComponent<Image>()->sprite, f.sprite);
-        EXPECT_EQ(cell->Find("Value")->GetComponent<Text>()->text, f.value);
+        const Text& value = *cell->Find("Value")->GetComponent<Text>();
+        EXPECT_EQ(value.text, f.value);
+        // The figure reads first: larger and bolder than its dimmed caption.
+        const Text& caption = *cell->Find("Caption")->GetComponent<Text>();
+        EXPECT_TRUE(value.bold);
+        EXPECT_GT(value.fontSize, caption.fontSize);
+        EXPECT_EQ(caption.color, theme::kTextDim);
     }
 }
 
@@ -89,6 +95,22 @@ TEST_F(RoadsPageTest, WhileTheStartPointsLoadTheStartButtonWaitsUnderASpinner) {
     EXPECT_EQ(Line1(), "ROAD IS CURRENTLY FULL");
     EXPECT_FALSE(spinner->ActiveInHierarchy());
     EXPECT_EQ(fill.color, theme::kDisabledButton.fill);
+}
+
+// While the fresh road list is checked after a press, the start button is off and looks it.
+TEST_F(RoadsPageTest, APressedStartWaitsDisabledForTheRoadCheck) {
+    ConnectScreenApp();
+    Open("srv-b");
+    h.platform().http().Route("GET", "roads/started",
+                              [this](const HttpRequest&) { return Reply(roads).After(1.0); });
+    const Image& fill = *page().startButton->GetNode().GetComponent<Image>();
+    page().startButton->Press();
+    h.Advance(0.1);
+    EXPECT_FALSE(StartEnabled());
+    EXPECT_EQ(fill.color, theme::kDisabledButton.fill);
+    EXPECT_TRUE(Sent("start_ride").empty());
+    h.Advance(1.5);
+    EXPECT_EQ(Sent("start_ride").size(), 1u);
 }
 
 TEST_F(RoadsPageTest, UnknownRoadShowsNotFoundAndOkLeadsHome) {

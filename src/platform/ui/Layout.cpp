@@ -1,6 +1,7 @@
 #include "platform/ui/Layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Engine.h"
 
@@ -206,9 +207,10 @@ float TextHeight(const std::string& text, const theme::TextStyle& style, float w
                 used = needed;
             }
             // A word wider than the line takes as many lines as it needs.
-            while (used > width && width > 0) {
-                ++paragraphLines;
-                used -= width;
+            if (used > width && width > 0) {
+                const float more = std::ceil(used / width) - 1;
+                paragraphLines += static_cast<int>(more);
+                used -= more * width;
             }
             i = space + 1;
         }
