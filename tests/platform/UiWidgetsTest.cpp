@@ -94,6 +94,8 @@ TEST(LayoutText, HeightCountsTheLinesTheTextWrapsTo) {
              Case{"the second word wraps", "aaaa bbbb", kPlain, 8.5f * a, 2},
              Case{"a word longer than the line", "abcde", kPlain, 4.5f * a, 2},
              Case{"a much longer word", "abcdefghij", kPlain, 4.5f * a, 3},
+             Case{"a word after a broken one", "abcdefghij kl", kPlain, 4.5f * a, 3},
+             Case{"a trailing space", "aaaa ", kPlain, 4.5f * a, 1},
              Case{"a new line", "a\nabcde", kPlain, 4.5f * a, 3},
              Case{"bold is wider", "abcd", kBold, 4 * a, 2},
              Case{"bold that fits", "ab", kBold, 60, 1},

@@ -321,6 +321,12 @@ TEST_F(QtRendererTest, RoundedFillsDotsAndOneLineTexts) {
     EXPECT_TRUE(IsBackground(102, 102)) << "the corner is cut";
     EXPECT_EQ(At(200, 150), red);
     EXPECT_EQ(At(101, 150), red) << "the side between the corners is straight";
+    EXPECT_EQ(At(100, 150), red) << "no outline around the fill";
+    bool smooth = false;  // the arc is antialiased: some pixels blend fill and background
+    for (int y = 100; y < 112; ++y)
+        for (int x = 100; x < 112; ++x)
+            smooth |= At(x, y).red() > renderer_.background.red() + 20 && At(x, y).red() < 235;
+    EXPECT_TRUE(smooth);
     EXPECT_EQ(At(200, 101), red);
     EXPECT_TRUE(IsBackground(404, 104)) << "a square with a large radius is a dot";
     EXPECT_EQ(At(420, 120), red);
@@ -341,6 +347,24 @@ TEST_F(QtRendererTest, RoundedFillsDotsAndOneLineTexts) {
     EXPECT_GT(cut.width(), rect.width() * 0.8);
     name.text = "ZOE";
     EXPECT_LT(renderer_.TextBounds(name, rect).width(), rect.width() / 2) << "a short one is whole";
+    // Lines sit in the middle of the rectangle, at the side their alignment names.
+    const QRectF tall(100, 500, 400, 300);
+    const QRectF middle = renderer_.TextBounds(name, tall);
+    EXPECT_NEAR(middle.center().y(), tall.center().y(), 2);
+    EXPECT_NEAR(middle.center().x(), tall.center().x(), 2);
+    name.alignment = TextAlign::Right;
+    EXPECT_NEAR(renderer_.TextBounds(name, tall).right(), tall.right(), 1);
+    name.alignment = TextAlign::Left;
+    EXPECT_NEAR(renderer_.TextBounds(name, tall).left(), tall.left(), 1);
+}
+
+// Rounded fills keep the canvas's mapping for what is painted after them.
+TEST_F(QtRendererTest, RoundedFillsKeepTheMappingAtAnotherSize) {
+    Fill(Box("card", 0, 0, 200, 200), Color::Rgb(0, 0, 255)).cornerRadius = 40;
+    Fill(Box("after", 600, 1200, 200, 200), Color::Rgb(255, 0, 0));
+    Render(QSize(540, 960));
+    EXPECT_EQ(At(350, 650), QColor(255, 0, 0)) << "a later node lands at its scaled place";
+    EXPECT_NE(At(50, 50), QColor(255, 0, 0));
 }
 
 // Buttons, inputs, rows, cards and switches come out of the layout helpers with rounded
