@@ -388,7 +388,7 @@ void PageManager::MakeSpinnerTemplate() {
     auto& wheel = node->AddComponent<Image>();
     // A glyph the renderer draws.
     wheel.sprite = "refresh";
-    wheel.color = theme::kAccent;
+    wheel.color = theme::kTextDim;
     wheel.raycastTarget = false;
     spinnerTemplate = &node->AddComponent<Spinner>();
 }
@@ -449,6 +449,7 @@ void PageManager::ShowCustomPopup(const std::string& title, const std::string& m
         SetShown(alertButtonsContainer, false);
     }
 
+    FitCustomPopup();
     if (auto alert = alertObject.lock()) {
         alert->SetActive(true);
         alert->SetAsLastSibling();
@@ -457,6 +458,25 @@ void PageManager::ShowCustomPopup(const std::string& title, const std::string& m
         panel->Block();
         panel->StayInFront();
     }
+}
+
+void PageManager::FitCustomPopup() {
+    auto alert = alertObject.lock();
+    if (!alert) return;
+    std::vector<Node*> stack;
+    for (Text* text : {alertTitleLabel.Get(), alertMessageLabel.Get()}) {
+        if (!text || text->text.empty() || !text->GetNode().ActiveSelf()) continue;
+        Node& node = text->GetNode();
+        node.sizeDelta.y =
+            ui::TextHeight(text->text, {text->fontSize, text->color, text->bold}, node.sizeDelta.x);
+        stack.push_back(&node);
+    }
+    for (Node* part :
+         {spinnerObject.lock().get(), alertInputField ? &alertInputField.Get()->GetNode() : nullptr,
+          alertButtonsContainer.lock().get()})
+        if (part && part->ActiveSelf()) stack.push_back(part);
+    const float height = ui::StackCentred(stack, theme::kPopup.padding / 2);
+    if (Node* box = alert->Find("Box")) box->sizeDelta.y = height + 2 * theme::kPopup.padding;
 }
 
 void PageManager::OnPopupButton(const CustomPopupButton& button, std::uint64_t serial) {

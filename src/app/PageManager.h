@@ -168,6 +168,8 @@ private:
     void PumpImages();
     // The plain spinner of image views, for a scene that sets no template.
     void MakeSpinnerTemplate();
+    // Stacks what the custom popup shows in the middle of the screen and sizes its box to it.
+    void FitCustomPopup();
     float RightEdgeX() const;
     void StartInputBlock(MAPage* page);
     Routine WaitBlockPage(Ref<MAPage> page);

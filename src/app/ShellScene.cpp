@@ -37,7 +37,7 @@ namespace nolvi {
 //   Categories/<manager>         the page managers of the categories
 //   MobileGateway
 //   DeepLinkingManager           opened event links, the clipboard
-//   SidePanel                    TopBar/BackButton, MenuButton, ScreenAppInfo/<icons>;
+//   SidePanel                    TopBar/BackButton, MenuButton, Wordmark, ScreenAppInfo/<icons>;
 //                                Gradient, TouchPanel, Panel (Header, Items/<item>,
 //                                SettingsButton, SettingsPanel, Version), BlockingImg,
 //                                LeftScreenEdge
@@ -129,14 +129,13 @@ using theme::kPopup;
 // The scrim, and the box of the popup style centred on it.
 NodePtr PopupFrame(Node& root, const std::string& name, float boxHeight) {
     NodePtr popup = ui::Panel(root, name, kPopup.scrim);  // modal: takes the touches around
-    ui::Anchored(*popup, "Box", {0.5f, 0.5f}, {0, 0}, {kPopup.width, boxHeight})
-        ->AddComponent<Image>()
-        .color = kPopup.box;
+    ui::Card(*popup, "Box", {0.5f, 0.5f}, {0, 0}, {kPopup.width, boxHeight}, kPopup.box);
     return popup;
 }
 
 NodePtr BuildPopup(Node& root, PageManager& pm) {
     const float inner = kPopup.width - 2 * kPopup.padding;
+    // The box and what it shows are stacked to fit each time the popup opens.
     NodePtr popup = PopupFrame(root, "CustomPopup", 760);
 
     NodePtr title = ui::Anchored(*popup, "Title", {0.5f, 0.5f}, {0, -300}, {inner, 80});
@@ -146,7 +145,7 @@ NodePtr BuildPopup(Node& root, PageManager& pm) {
     NodePtr spinner = ui::Anchored(*popup, "Spinner", {0.5f, 0.5f}, {0, 60}, {90, 90});
     auto& spinnerImage = spinner->AddComponent<Image>();
     spinnerImage.sprite = "autorenew";
-    spinnerImage.color = theme::kAccent;
+    spinnerImage.color = theme::kTextDim;
 
     auto& field =
         ui::MakeInput(*popup, "InputField", {0.5f, 0.5f}, {0, 160}, {inner, theme::kInput.height});
@@ -221,6 +220,25 @@ NodePtr StatusIcon(Node& area, const std::string& name, const std::string& sprit
     return icon;
 }
 
+// Without a Screen App the bar says so in words beside the glyph: a lone dim glyph reads as
+// nothing.
+NodePtr NoScreenStatus(Node& area) {
+    constexpr float kWidth = 330;
+    NodePtr chip = StatusIcon(area, "NoScreen", "link_off", theme::kTextDim);
+    // Grows to the left, its right edge where the area's is.
+    chip->sizeDelta.x = kWidth;
+    chip->anchoredPosition.x = -(kWidth - 140) / 2;
+    Node* icon = chip->Find("Icon");
+    icon->sizeDelta = {48, 48};
+    icon->anchorMin = icon->anchorMax = {0, 0.5f};
+    icon->anchoredPosition = {44, 0};
+    NodePtr label =
+        ui::Anchored(*chip, "Label", {0, 0.5f}, {80 + (kWidth - 90) / 2, 0}, {kWidth - 90, 60});
+    Text& text = ui::Label(*label, "No Screen App", theme::kSecondaryText);
+    text.alignment = TextAlign::Left;
+    return chip;
+}
+
 void BuildSidePanel(Node& mobileApp, PageManager& pm) {
     NodePtr side = ui::Stretched(mobileApp, "SidePanel");
     auto& panel = side->AddComponent<SidePanel>();
@@ -239,8 +257,13 @@ void BuildSidePanel(Node& mobileApp, PageManager& pm) {
     panel.menuButton = menu->Weak();
     panel.screenAppInfo = status->Weak();
     panel.screenOK = StatusIcon(*status, "ScreenOK", "cast", theme::kText)->Weak();
-    panel.screenNOTOK = StatusIcon(*status, "ScreenNOTOK", "warning", theme::kAccent)->Weak();
-    panel.noScreen = StatusIcon(*status, "NoScreen", "link_off", theme::kTextDim)->Weak();
+    panel.screenNOTOK = StatusIcon(*status, "ScreenNOTOK", "warning", theme::kText)->Weak();
+    panel.noScreen = NoScreenStatus(*status)->Weak();
+    // The app's name, so no page shows an empty bar.
+    // Beside the back button's place, so it stays put from page to page.
+    NodePtr wordmark = ui::Anchored(*bar, "Wordmark", {0, 0.5f}, {180 + 130, 0}, {260, 80});
+    ui::Label(*wordmark, "NOLVI", {theme::kHeadingSize, theme::kText, true}).alignment =
+        TextAlign::Left;
 
     Image* gradient = ui::Panel(*side, "Gradient", Color::Clear())->GetComponent<Image>();
     gradient->raycastTarget = false;  // only a shade; the touch panel takes the touches
@@ -270,6 +293,7 @@ void BuildSidePanel(Node& mobileApp, PageManager& pm) {
                                 {kSideInner - 150, 120});
     Text& userText = ui::Label(*user, "", theme::kHeadingText);
     userText.alignment = TextAlign::Left;
+    userText.wrap = false;  // a long name is cut on its one line
     panel.userLabel = &userText;
 
     NodePtr items = ui::Anchored(*body, "Items", {0.5f, 0}, {0, 280}, {kSideInner, 0});
@@ -278,6 +302,7 @@ void BuildSidePanel(Node& mobileApp, PageManager& pm) {
         NodePtr item = ui::Anchored(*items, def.name, {0.5f, 0}, {0, y + kSideItemHeight / 2},
                                     {kSideInner, kSideItemHeight});
         auto& bg = item->AddComponent<Image>();
+        bg.cornerRadius = theme::kControlRadius;
         auto& button = item->AddComponent<Button>();
         NodePtr icon = ui::Anchored(*item, "Icon", {0, 0.5f}, {70, 0}, {64, 64});
         auto& glyph = icon->AddComponent<Image>();
@@ -378,14 +403,17 @@ void BuildShellScene(App& app, Node& mobileApp) {
     auto& waitSpinner =
         ui::Anchored(*wait, "Spinner", {0.5f, 0.5f}, {0, 0}, {140, 140})->AddComponent<Image>();
     waitSpinner.sprite = "autorenew";
-    waitSpinner.color = theme::kAccent;
+    waitSpinner.color = theme::kText;
     wait->SetActive(false);
     pm.waitScreen = wait->Weak();
 
-    NodePtr offline = PopupFrame(mobileApp, "NoInternetPopUp", 420);
-    NodePtr offlineText = ui::Anchored(*offline, "Message", {0.5f, 0.5f}, {0, 0},
-                                       {kPopup.width - 2 * kPopup.padding, 300});
-    ui::Label(*offlineText, "No internet connection. Please check your network.", kPopup.message);
+    const std::string offlineMessage = "No internet connection. Please check your network.";
+    const float offlineWidth = kPopup.width - 2 * kPopup.padding;
+    const float offlineHeight = ui::TextHeight(offlineMessage, kPopup.message, offlineWidth);
+    NodePtr offline = PopupFrame(mobileApp, "NoInternetPopUp", offlineHeight + 2 * kPopup.padding);
+    NodePtr offlineText =
+        ui::Anchored(*offline, "Message", {0.5f, 0.5f}, {0, 0}, {offlineWidth, offlineHeight});
+    ui::Label(*offlineText, offlineMessage, kPopup.message);
     offline->SetActive(false);
     pm.NoInternetPopUp = offline->Weak();
 

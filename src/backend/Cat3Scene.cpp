@@ -103,29 +103,27 @@ void BuildCarousel(Node& page, Cat3Manager& account) {
     auto& ui = templ->AddComponent<LoginLandingPageUITemplate>();
     NodePtr background = ui::Anchored(*templ, "Background", kTop, {0, 230}, {400, 400});
     auto& backgroundImage = background->AddComponent<Image>();
-    backgroundImage.color = Color::Rgb(236, 94, 38, 0.18f);
+    backgroundImage.color = Color{1, 1, 1, 0.08f};  // a watermark behind the title
     backgroundImage.preserveAspect = true;
     backgroundImage.raycastTarget = false;
     ui._backgroundImage = &backgroundImage;
     ui._title = &TextNode(*templ, "Title", {0, 200}, {1000, 240}, {80, theme::kText, true});
     ui._header = &TextNode(*templ, "Header", {0, 400}, {1000, 70}, theme::kHeadingText);
-    NodePtr picture = ui::Anchored(*templ, "ParagraphImage", kTop, {-420, 530}, {110, 110});
+    // The picture and the paragraph beside it start at the page margin, as the form does.
+    NodePtr picture = ui::Anchored(*templ, "ParagraphImage", kTop, {-445, 540}, {110, 110});
     auto& pictureImage = picture->AddComponent<Image>();
-    pictureImage.color = theme::kAccent;
+    pictureImage.color = theme::kTextDim;
     pictureImage.preserveAspect = true;
     pictureImage.raycastTarget = false;
     ui._paragraphImage = &pictureImage;
-    Text& paragraph = TextNode(*templ, "Paragraph", {60, 540}, {820, 180}, theme::kBodyText);
+    Text& paragraph = TextNode(*templ, "Paragraph", {65, 540}, {870, 180}, theme::kBodyText);
     paragraph.alignment = TextAlign::Left;
     ui._paragraph = &paragraph;
     ui._tinyText = &TextNode(*templ, "TinyText", {0, 700}, {1000, 50}, theme::kSecondaryText);
 
-    NodePtr dotsRow =
-        ui::Row(page, "LandingDots", kTop, {0, 180 + kCarouselHeight + 30}, {160, 24}, 16);
-    NodePtr marker = ui::Anchored(*dotsRow, "Dot", kTop, {0, 0}, {24, 24});
-    marker->AddComponent<Image>().raycastTarget = false;
+    NodePtr dotsRow = ui::Dots(page, "LandingDots", kTop, {0, 180 + kCarouselHeight + 30}, 24, 16);
     auto& dots = dotsRow->AddComponent<SnapPageDots>();
-    dots.marker = marker->GetComponent<Image>();
+    dots.marker = dotsRow->Find("Dot")->GetComponent<Image>();
     dots.focusColor = theme::kAccent;
     dots.defaultColor = theme::kToggleOff;
 
@@ -146,7 +144,7 @@ void BuildLoginPage(Node& page, Cat3Manager& account) {
     NodePtr logo = ui::Anchored(*splash, "Logo", kTop, {0, 150}, {300, 300});
     auto& glyph = logo->AddComponent<Image>();
     glyph.sprite = "directions_bike";
-    glyph.color = theme::kAccent;
+    glyph.color = theme::kText;
     glyph.preserveAspect = true;
     NodePtr name = ui::Anchored(*splash, "Name", kTop, {0, 370}, {600, 100});
     ui::Label(*name, "NOLVI", {80, theme::kText, true});
@@ -170,7 +168,9 @@ void BuildLoginPage(Node& page, Cat3Manager& account) {
 
     NodePtr show =
         ui::Anchored(*prompt, "ShowPassword", kTop, {kFormWidth / 2 - 60, 200}, {120, 120});
-    show->AddComponent<Image>().color = theme::kSurfaceRaised;
+    auto& showFill = show->AddComponent<Image>();
+    showFill.color = theme::kSurfaceRaised;
+    showFill.cornerRadius = theme::kControlRadius;
     auto& toggle = show->AddComponent<Toggle>();
     NodePtr eye = ui::Anchored(*show, "Icon", {0.5f, 0.5f}, {0, 0}, {64, 64});
     auto& eyeImage = eye->AddComponent<Image>();
@@ -235,7 +235,7 @@ void BuildResetPages(Node& reset, Node& success, Cat3Manager& account) {
     NodePtr icon = ui::Anchored(success, "Icon", kTop, {0, 560}, {220, 220});
     auto& mail = icon->AddComponent<Image>();
     mail.sprite = "mail";
-    mail.color = theme::kAccent;
+    mail.color = theme::kTextDim;
     mail.preserveAspect = true;
     NodePtr text = ui::Anchored(success, "Message", kTop, {0, 780}, {kFormWidth, 160});
     ui::Label(*text, "We have sent you an e-mail.\nFollow its link to choose a new password.",

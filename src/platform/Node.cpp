@@ -192,10 +192,12 @@ void DigestComponent(Digest& d, const Component& c) {
             d.Ptr(image->texture.get());
             d.Word(image->preserveAspect);
             d.Float(image->fillAmount);
+            d.Float(image->cornerRadius);
         } else if (auto* text = dynamic_cast<const Text*>(g)) {
             d.Str(text->text);
             d.Float(text->fontSize);
-            d.Word(std::uint64_t(text->alignment) | std::uint64_t(text->bold) << 8);
+            d.Word(std::uint64_t(text->alignment) | std::uint64_t(text->bold) << 8 |
+                   std::uint64_t(text->wrap) << 9);
         } else if (auto* raw = dynamic_cast<const RawImage*>(g)) {
             d.Ptr(raw->texture.get());
         } else if (auto* line = dynamic_cast<const LineRenderer*>(g)) {

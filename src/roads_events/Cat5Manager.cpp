@@ -30,6 +30,7 @@
 #include "platform/ui/Pager.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 #include "roads_events/ElevationRenderer.h"
 #include "roads_events/LocationMenuItem.h"
@@ -482,17 +483,27 @@ void Cat5Manager::RequestRiders() {
 
 void Cat5Manager::SetStartButtonState(bool interactable, const std::string& line1,
                                       const std::string& line2) {
-    if (Button* b = startButton.Get()) b->interactable = interactable;
+    SetStartInteractable(interactable);
     SetLabel(startbuttonLabel1, line1);
     SetLabel(startbuttonLabel2, line2);
 }
 
+void Cat5Manager::SetStartInteractable(bool interactable) {
+    if (Button* b = startButton.Get()) b->interactable = interactable;
+    const theme::ButtonStyle& style = interactable ? theme::kPrimaryButton : theme::kDisabledButton;
+    if (Image* fill = startButtonFill.Get()) fill->color = style.fill;
+    for (const auto& label : {startbuttonLabel1, startbuttonLabel2})
+        if (Text* t = label.Get()) t->color = style.label.color;
+}
+
 void Cat5Manager::DisableStartButton() {
     SetStartButtonState(false, "PLEASE WAIT", "LOADING...");
+    if (auto n = bannerSpinner.lock()) n->SetActive(true);
 }
 
 void Cat5Manager::LimitStartButton() {
     SetStartButtonState(false, "ROAD IS CURRENTLY FULL", "Please try again later...");
+    if (auto n = bannerSpinner.lock()) n->SetActive(false);
 }
 
 void Cat5Manager::SetStartButton(LocationMenuItem* menuItem) {
@@ -502,7 +513,8 @@ void Cat5Manager::SetStartButton(LocationMenuItem* menuItem) {
         LimitStartButton();
         return;
     }
-    if (Button* b = startButton.Get()) b->interactable = true;
+    SetStartInteractable(true);
+    if (auto n = bannerSpinner.lock()) n->SetActive(false);
     SetLabel(startbuttonLabel2,
              road->label + ", " + (road->country ? road->country->name : std::string()));
     const StartRideInfo& start = *menuItem->startRideInfo;
@@ -736,7 +748,7 @@ void Cat5Manager::StartRoad(const RoadPtr& roadToStart) {
     if (!roadToStart) return;
     if (!ScreenAppReady()) {
         WaitOverlay(false);
-        if (Button* b = startButton.Get()) b->interactable = true;
+        SetStartInteractable(true);
         ShowNoScreenAppPopup();
         return;
     }
@@ -759,12 +771,11 @@ void Cat5Manager::OnStartRideButtonClick() {
     RoadPtr road = RoadAt(seletedIndex);
     if (!road) return;
     WaitOverlay(true);
-    if (Button* b = startButton.Get()) b->interactable = false;
+    SetStartInteractable(false);
     Ref<Cat5Manager> self(this);
     auto giveUp = [self](const std::string& msg) {
         WaitOverlay(false);
-        if (Cat5Manager* me = self.Get())
-            if (Button* b = me->startButton.Get()) b->interactable = true;
+        if (Cat5Manager* me = self.Get()) me->SetStartInteractable(true);
         ShowPopup("", msg,
                   {PageManager::CustomPopupButton(
                       "Ok", [] { GoToRoadsTab(); }, true)});

@@ -72,7 +72,9 @@ public:
     NodeRef locationPanel;
     NodeRef locationMenuItemPrefab;
     Ref<Button> startButton;
+    Ref<Image> startButtonFill;  // painted in the disabled style while the button waits
     Ref<Text> startbuttonLabel1, startbuttonLabel2;
+    NodeRef bannerSpinner;  // shown while the start points load
     Ref<SnapPageDots> roadPageMarker, sectionsPageMarker;
     Ref<MenuButton> locationMenuButton, riderMenuButton, segmentMenuButton, detailButton;
     NodeRef detailArea, ridersArea, riderSpinner;
@@ -170,6 +172,8 @@ private:
                              std::shared_ptr<StartRideInfo> start, bool flipped);
     void MovePanel(bool up);
     void SetStartButtonState(bool interactable, const std::string& line1, const std::string& line2);
+    // Takes taps or not, and looks it: the main action's style, or the disabled one.
+    void SetStartInteractable(bool interactable);
     static void GoToRoadsTab();
 
     // The fetch in flight; a newer one replaces it, so an older list never lands last.

@@ -4,6 +4,7 @@
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "app/SnapPageDots.h"
+#include "app/Spinner.h"
 #include "backend/WebImage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -61,19 +62,25 @@ MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& gr
 NodePtr BuildRowTemplate(Node& parent) {
     NodePtr row =
         ui::Anchored(parent, "LocationMenuItemTemplate", kTop, {0, 0}, {1000, kRowHeight});
-    row->AddComponent<Image>().color = theme::kSurface;
+    auto& fill = row->AddComponent<Image>();
+    fill.color = theme::kSurface;
+    fill.cornerRadius = theme::kControlRadius;
     row->AddComponent<Button>();
     row->AddComponent<LocationMenuItem>();
     NodePtr badge = ui::Anchored(*row, "Badge", {0, 0.5f}, {80, 0}, {84, 84});
-    badge->AddComponent<Image>().color = theme::kSurfaceRaised;
+    auto& badgeFill = badge->AddComponent<Image>();
+    badgeFill.color = theme::kSurfaceRaised;
+    badgeFill.cornerRadius = theme::kRound;
     TextAt(*row, "Number", {0, 0.5f}, {80, 0}, {84, 84}, {theme::kBodySize, theme::kText, true});
     TextAt(*row, "Name", {0, 0.5f}, {560, -22}, {760, 60}, theme::kBodyText, TextAlign::Left);
     TextAt(*row, "Detail", {0, 0.5f}, {560, 30}, {760, 44}, theme::kSecondaryText, TextAlign::Left);
     auto& chevron = ui::Anchored(*row, "Go", {1, 0.5f}, {-60, 0}, {60, 60})->AddComponent<Image>();
     chevron.sprite = "chevron_right";
     chevron.color = theme::kTextDim;
-    NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {6, 0}, {12, kRowHeight});
-    edge->AddComponent<Image>().color = theme::kAccent;
+    NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {6, 0}, {12, kRowHeight - 40});
+    auto& edgeFill = edge->AddComponent<Image>();
+    edgeFill.color = theme::kAccent;
+    edgeFill.cornerRadius = theme::kRound;
     edge->SetActive(false);
     row->SetActive(false);
     return row;
@@ -86,39 +93,55 @@ void BuildHeader(Node& page, Cat5Manager& roads) {
     NodePtr picture = ui::Stretched(*banner, "Picture");
     picture->AddComponent<RawImage>().color = Color::Clear();  // until the picture arrives
     roads.bgImage = &picture->AddComponent<WebImage>();
+    // Turns while the road's start points load.
+    NodePtr loading = ui::Anchored(*banner, "Spinner", {0.5f, 0.5f}, {0, -60}, {120, 120});
+    auto& wheel = loading->AddComponent<Image>();
+    wheel.sprite = "autorenew";
+    wheel.color = theme::kTextDim;
+    wheel.raycastTarget = false;
+    loading->AddComponent<Spinner>();
+    loading->SetActive(false);
+    roads.bannerSpinner = loading->Weak();
     NodePtr shade = ui::Anchored(*banner, "Shade", {0.5f, 1}, {0, -60}, {1080, 120});
     shade->AddComponent<Image>().color = Color{0, 0, 0, 0.55f};
-    auto& flag = ui::Anchored(*shade, "Flag", {0, 0.5f}, {90, 0}, {80, 60})->AddComponent<Image>();
+    auto& flag = ui::Anchored(*shade, "Flag", {0, 0.5f}, {theme::kMargin + 40, 0}, {80, 60})
+                     ->AddComponent<Image>();
     flag.preserveAspect = true;
     roads.flag = &flag;
     roads.nameLabel =
         &TextAt(*shade, "Name", {0, 0.5f}, {600, 0}, {880, 80}, theme::kTitleText, TextAlign::Left);
 
-    NodePtr figures = ui::Row(page, "Figures", kTop, {0, 720}, {1000, 130}, 10);
+    // Four cards: a glyph and a caption over the figure.
+    NodePtr figures = ui::Row(page, "Figures", kTop, {0, 730}, {1000, 160}, theme::kGap);
     auto figure = [&](const char* name, const char* caption, const char* sprite) -> Text& {
         NodePtr cell = figures->AddChild(name);
-        cell->sizeDelta = {242, 130};
-        cell->AddComponent<Image>().color = theme::kSurface;
-        auto& icon = ui::Anchored(*cell, "Icon", kTop, {0, 32}, {44, 44})->AddComponent<Image>();
+        cell->sizeDelta = {235, 160};
+        auto& fill = cell->AddComponent<Image>();
+        fill.color = theme::kSurface;
+        fill.cornerRadius = theme::kCardRadius;
+        auto& icon = ui::Anchored(*cell, "Icon", kTop, {0, 30}, {40, 40})->AddComponent<Image>();
         icon.sprite = sprite;
-        icon.color = theme::kAccent;
-        Text& value = TextAt(*cell, "Value", kTop, {0, 80}, {232, 50},
-                             {theme::kBodySize, theme::kText, true});
-        (void)caption;
+        icon.color = theme::kTextDim;
+        icon.preserveAspect = true;
+        Text& label = TextAt(*cell, "Caption", kTop, {0, 70}, {223, 32}, {24, theme::kTextDim},
+                             TextAlign::Center);
+        label.text = caption;
+        Text& value = TextAt(*cell, "Value", kTop, {0, 114}, {223, 52},
+                             {theme::kRideUnitSize, theme::kText, true});
         return value;
     };
-    roads.selectedRoadInfo_lenghtLabel = &figure("Length", "LENGTH", "straighten");
-    roads.selectedRoadInfo_elevationLabel = &figure("Elevation", "CLIMB", "terrain");
+    roads.selectedRoadInfo_lenghtLabel = &figure("Length", "DISTANCE", "straighten");
+    roads.selectedRoadInfo_elevationLabel = &figure("Elevation", "ELEVATION", "terrain");
     roads.selectedRoadInfo_gradeLabel = &figure("Grade", "GRADE", "trending_up");
     roads.selectedRoadInfo_ridersLabel = &figure("Riders", "RIDERS", "group");
 }
 
 // The details panel: description or the riders now on the road.
 void BuildDetails(Node& page, Cat5Manager& roads) {
-    roads.detailButton =
-        &MakeTab(page, "DetailButton", "RoadsDetail", {-250, 860}, {480, 100}, "DETAILS");
+    roads.detailButton = &MakeTab(page, "DetailButton", "RoadsDetail", {-255, 880},
+                                  {490, theme::kTouchMin}, "DETAILS");
     auto& ridersTab =
-        MakeTab(page, "RidersButton", "RoadsDetail", {250, 860}, {480, 100}, "RIDERS");
+        MakeTab(page, "RidersButton", "RoadsDetail", {255, 880}, {490, theme::kTouchMin}, "RIDERS");
     Ref<Cat5Manager> self(&roads);
     roads.detailButton.Get()->GetNode().GetComponent<Button>()->onClick.Add([self] {
         if (Cat5Manager* m = self.Get()) m->ShowDetails();
@@ -129,16 +152,16 @@ void BuildDetails(Node& page, Cat5Manager& roads) {
         if (Cat5Manager* m = self.Get()) m->ShowRiders();
     });
 
-    NodePtr detail = ui::Anchored(page, "DetailArea", kTop, {0, 1080}, {1000, 320});
+    NodePtr detail = ui::Anchored(page, "DetailArea", kTop, {0, 1100}, {1000, 280});
     detail->AddComponent<RectMask>();
     auto& scroll = detail->AddComponent<ScrollRect>();
     scroll.horizontal = false;
-    NodePtr content = ui::Anchored(*detail, "Content", kTop, {0, 0}, {1000, 320});
+    NodePtr content = ui::Anchored(*detail, "Content", kTop, {0, 0}, {1000, 280});
     content->pivot = {0.5f, 0};
     auto& column = content->AddComponent<VerticalLayoutGroup>();
     column.fitToChildren = true;
     NodePtr info = content->AddChild("Info");
-    info->sizeDelta = {1000, 320};
+    info->sizeDelta = {1000, 280};
     Text& infoText = ui::Label(*info, "", theme::kBodyText);
     infoText.alignment = TextAlign::Left;
     scroll.content = content->Weak();
@@ -146,20 +169,21 @@ void BuildDetails(Node& page, Cat5Manager& roads) {
     roads.infoScrollView = &scroll;
     roads.detailArea = detail->Weak();
 
-    NodePtr riders = ui::Anchored(page, "RidersArea", kTop, {0, 1080}, {1000, 320});
+    NodePtr riders = ui::Anchored(page, "RidersArea", kTop, {0, 1100}, {1000, 280});
     NodePtr spinner = ui::Anchored(*riders, "Spinner", {0.5f, 0.5f}, {0, 0}, {90, 90});
     auto& wheel = spinner->AddComponent<Image>();
     wheel.sprite = "refresh";
-    wheel.color = theme::kAccent;
+    wheel.color = theme::kTextDim;
     roads.riderSpinner = spinner->Weak();
     for (int i = 0; i < kRiderSlots; ++i) {
-        const float x = (i % 2 == 0) ? -250.0f : 250.0f;
-        const float y = 16.0f + 32.0f * static_cast<float>(i / 2);
-        NodePtr slot = ui::Anchored(*riders, "Rider" + std::to_string(i), kTop, {x, y}, {490, 30});
-        auto& f = ui::Anchored(*slot, "Flag", {0, 0.5f}, {24, 0}, {40, 28})->AddComponent<Image>();
+        const float x = (i % 2 == 0) ? -255.0f : 255.0f;
+        const float y = 18.0f + 36.0f * static_cast<float>(i / 2);
+        NodePtr slot = ui::Anchored(*riders, "Rider" + std::to_string(i), kTop, {x, y}, {490, 36});
+        auto& f = ui::Anchored(*slot, "Flag", {0, 0.5f}, {20, 0}, {40, 28})->AddComponent<Image>();
         f.preserveAspect = true;
-        Text& name = TextAt(*slot, "Name", {0, 0.5f}, {270, 0}, {420, 30},
+        Text& name = TextAt(*slot, "Name", {0, 0.5f}, {270, 0}, {420, 36},
                             {theme::kSmallSize, theme::kText}, TextAlign::Left);
+        name.wrap = false;
         slot->SetActive(false);
         roads.riderObjects.push_back(slot->Weak());
         roads.ridersName.emplace_back(&name);
@@ -184,8 +208,7 @@ void BuildElevation(Node& page, Cat5Manager& roads) {
     for (int i = 0; i < 3; ++i) {
         NodePtr p = content->AddChild("Page" + std::to_string(i));
         p->sizeDelta = {1080, 160};
-        NodePtr card = ui::Anchored(*p, "Profile", {0.5f, 0.5f}, {0, 0}, {1000, 150});
-        card->AddComponent<Image>().color = theme::kSurface;
+        NodePtr card = ui::Card(*p, "Profile", {0.5f, 0.5f}, {0, 0}, {1000, 150}, theme::kSurface);
         NodePtr base = ui::Anchored(*card, "Ground", {0.5f, 1}, {0, -20}, {940, 4});
         base->AddComponent<Image>().color = theme::kDivider;
         *views[i] = &card->AddComponent<ElevationRenderer>();
@@ -211,24 +234,23 @@ void BuildPanel(Node& page, Cat5Manager& roads) {
     grip->AddComponent<Image>().color = theme::kDivider;
     Ref<Cat5Manager> self(&roads);
     auto tab = [&](const char* name, const char* label, float x, auto action) -> MenuButton& {
-        MenuButton& t = MakeTab(*panel, name, "RoadsLists", {x, 90}, {330, 110}, label);
+        MenuButton& t =
+            MakeTab(*panel, name, "RoadsLists", {x, 90}, {320, theme::kTouchMin}, label);
         t.GetNode().GetComponent<Button>()->onClick.Add([self, action] {
             if (Cat5Manager* m = self.Get()) action(*m);
         });
         return t;
     };
-    roads.locationMenuButton = &tab("LocationMenuButton", "LANDMARKS", -345,
+    roads.locationMenuButton = &tab("LocationMenuButton", "LANDMARKS", -340,
                                     [](Cat5Manager& m) { m.DisplayLocationPanel(false); });
     roads.riderMenuButton =
         &tab("RiderMenuButton", "RIDERS", 0, [](Cat5Manager& m) { m.DisplayRiderPanel(); });
     roads.segmentMenuButton =
-        &tab("SegmentMenuButton", "SEGMENTS", 345, [](Cat5Manager& m) { m.DisplaySegmentPanel(); });
+        &tab("SegmentMenuButton", "SEGMENTS", 340, [](Cat5Manager& m) { m.DisplaySegmentPanel(); });
 
-    NodePtr dotsRow = ui::Row(*panel, "SectionsDots", kTop, {0, 168}, {110, 20}, 16);
-    NodePtr marker = ui::Anchored(*dotsRow, "Dot", kTop, {0, 0}, {20, 20});
-    marker->AddComponent<Image>().raycastTarget = false;
+    NodePtr dotsRow = ui::Dots(*panel, "SectionsDots", kTop, {0, 172}, 16, 16);
     auto& dots = dotsRow->AddComponent<SnapPageDots>();
-    dots.marker = marker->GetComponent<Image>();
+    dots.marker = dotsRow->Find("Dot")->GetComponent<Image>();
     dots.focusColor = theme::kAccent;
     dots.defaultColor = theme::kToggleOff;
     dots.nPAge = 3;
@@ -263,9 +285,12 @@ void BuildStartButton(Node& page, Cat5Manager& roads) {
     NodePtr bar = ui::Anchored(page, "StartBar", {0.5f, 1}, {0, -140}, {1080, 280});
     bar->AddComponent<Image>().color = theme::kBackground;
     NodePtr node = ui::Anchored(page, "StartButton", {0.5f, 1}, {0, -110}, {1000, 160});
-    node->AddComponent<Image>().color = theme::kAccent;
+    auto& fill = node->AddComponent<Image>();
+    fill.color = theme::kPrimaryButton.fill;
+    fill.cornerRadius = theme::kControlRadius;
     auto& button = node->AddComponent<Button>();
     roads.startButton = &button;
+    roads.startButtonFill = &fill;
     roads.startbuttonLabel1 = &TextAt(*node, "Label1", {0.5f, 0.5f}, {0, -26}, {960, 60},
                                       {theme::kHeadingSize, theme::kText, true});
     roads.startbuttonLabel2 = &TextAt(*node, "Label2", {0.5f, 0.5f}, {0, 36}, {960, 44},
@@ -275,11 +300,9 @@ void BuildStartButton(Node& page, Cat5Manager& roads) {
         if (Cat5Manager* m = self.Get()) m->OnStartRideButtonClick();
     });
 
-    NodePtr dotsRow = ui::Row(page, "RoadDots", kTop, {0, 200}, {200, 20}, 14);
-    NodePtr marker = ui::Anchored(*dotsRow, "Dot", kTop, {0, 0}, {20, 20});
-    marker->AddComponent<Image>().raycastTarget = false;
+    NodePtr dotsRow = ui::Dots(page, "RoadDots", kTop, {0, 190}, 16, 14);
     auto& dots = dotsRow->AddComponent<SnapPageDots>();
-    dots.marker = marker->GetComponent<Image>();
+    dots.marker = dotsRow->Find("Dot")->GetComponent<Image>();
     dots.focusColor = theme::kAccent;
     dots.defaultColor = theme::kToggleOff;
     roads.roadPageMarker = &dots;

@@ -110,6 +110,8 @@ TEST_F(LoginPageSnapshotTest, LoginPageWithCarousel) {
     const QImage image = Snapshot("login-page");
 
     EXPECT_TRUE(Near(image.pixelColor(5, 1900), theme::kBackground));
+    // The bar above the form carries the app's name.
+    EXPECT_GT(CountIn(image, Find("MobileAPP/SidePanel/TopBar"), Light), 1000);
     const std::string login = std::string(kForm) + "/LoginButton";
     EXPECT_TRUE(Near(At(image, login, 12, 12), theme::kAccent));
     // The e-mail and the masked password are painted in their fields.
@@ -174,7 +176,18 @@ TEST_F(LoginPageSnapshotTest, MaintenancePopupOverTheLoginPage) {
     ASSERT_TRUE(Popup().has_value());
     const QImage image = Snapshot("maintenance-popup");
 
-    EXPECT_TRUE(Near(image.pixelColor(100, 600), theme::kPopup.box));
+    // The box hugs its text and its button: the padding around them, nothing more.
+    const Rect box = Find("MobileAPP/CustomPopup/Box")->WorldRect();
+    const Rect message = Find("MobileAPP/CustomPopup/Message")->WorldRect();
+    const Rect buttons = Find("MobileAPP/CustomPopup/Buttons")->WorldRect();
+    QtRenderer renderer(h().app());
+    const QRectF lines = renderer.TextBounds(*pages().alertMessageLabel.Get(),
+                                             QRectF(message.x, message.y, message.w, message.h));
+    EXPECT_GT(lines.height(), 0.7 * message.h);
+    EXPECT_NEAR(message.y - box.y, theme::kPopup.padding, 1);
+    EXPECT_NEAR(box.y + box.h - (buttons.y + buttons.h), theme::kPopup.padding, 1);
+    EXPECT_NEAR(buttons.y - (message.y + message.h), theme::kPopup.padding / 2, 1);
+    EXPECT_TRUE(Near(image.pixelColor(int(box.x + 10), int(box.y + box.h / 2)), theme::kPopup.box));
     const QColor dimmed = image.pixelColor(20, 1900);
     EXPECT_LT(dimmed.lightness(), 25);
     EXPECT_TRUE(Near(At(image, "MobileAPP/CustomPopup/Buttons/OK", 12, 12), theme::kAccent, 40));

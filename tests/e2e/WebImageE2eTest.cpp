@@ -85,15 +85,16 @@ protected:
         const double sx = shot.width() / 1080.0, sy = shot.height() / 1920.0;
         return shot.pixelColor(int((r.x + r.w / 2) * sx), int((r.y + r.h * 0.3) * sy));
     }
-    // Pixels of the accent colour (the spinner) inside a view.
-    static int AccentPixels(const QImage& shot, const WebImage& v) {
+    // Pixels of the spinner's colour inside a view.
+    static int SpinnerPixels(const QImage& shot, const WebImage& v) {
         const Rect r = v.GetNode().WorldRect();
         const double sx = shot.width() / 1080.0, sy = shot.height() / 1920.0;
-        const QColor accent(236, 94, 38);
+        const QColor spinner =
+            QColor::fromRgbF(theme::kTextDim.r, theme::kTextDim.g, theme::kTextDim.b);
         int n = 0;
         for (int y = int(r.y * sy); y < int((r.y + r.h) * sy); ++y)
             for (int x = int(r.x * sx); x < int((r.x + r.w) * sx); ++x)
-                if (Near(shot.pixelColor(x, y), accent)) ++n;
+                if (Near(shot.pixelColor(x, y), spinner)) ++n;
         return n;
     }
     std::string Url(const char* path) {
@@ -114,7 +115,7 @@ TEST_F(WebImageE2eTest, ASlowPictureShowsItsSpinnerThenThePicture) {
     ASSERT_TRUE(HasSpinner(spring));
     const QImage loading(QString::fromStdString(h.Snapshot("web_image_loading").string()));
     ASSERT_FALSE(loading.isNull());
-    EXPECT_GT(AccentPixels(loading, spring), 200) << "the spinner is drawn";
+    EXPECT_GT(SpinnerPixels(loading, spring), 200) << "the spinner is drawn";
     EXPECT_TRUE(Near(ColourOf(loading, autumn), kAutumn))
         << ColourOf(loading, autumn).name().toStdString();
 
@@ -123,7 +124,7 @@ TEST_F(WebImageE2eTest, ASlowPictureShowsItsSpinnerThenThePicture) {
     EXPECT_FALSE(HasSpinner(spring));
     const QImage loaded(QString::fromStdString(h.Snapshot("web_image_loaded").string()));
     ASSERT_FALSE(loaded.isNull());
-    EXPECT_EQ(AccentPixels(loaded, spring), 0) << "the spinner is gone";
+    EXPECT_EQ(SpinnerPixels(loaded, spring), 0) << "the spinner is gone";
     EXPECT_TRUE(Near(ColourOf(loaded, spring), kSpring))
         << ColourOf(loaded, spring).name().toStdString();
     EXPECT_TRUE(Near(ColourOf(loaded, autumn), kAutumn));

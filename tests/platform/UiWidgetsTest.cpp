@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Pager.h"
 #include "platform/ui/RecyclingList.h"
@@ -68,6 +69,52 @@ struct UiWidgets : ::testing::Test {
         Frames();
     }
 };
+
+// ---------------------------------------------------------------------------------------------
+// Layout helpers
+
+// The height a popup sizes its text to: whole lines, words kept together, a word longer than
+// the line broken over as many lines as it needs.
+TEST(LayoutText, HeightCountsTheLinesTheTextWrapsTo) {
+    constexpr theme::TextStyle kPlain{40, Color::White()};
+    constexpr theme::TextStyle kBold{40, Color::White(), true};
+    const float a = 40 * 0.62f;  // the generous advance of one character
+    const float line = 40 * 1.25f;
+    struct Case {
+        const char* what;
+        std::string text;
+        theme::TextStyle style;
+        float width;
+        int lines;
+    };
+    for (const Case& c : {
+             Case{"nothing", "", kPlain, 1000, 0},
+             Case{"a short line", "abc", kPlain, 1000, 1},
+             Case{"two words that just fit", "aaaa bbbb", kPlain, 9 * a, 1},
+             Case{"the second word wraps", "aaaa bbbb", kPlain, 8.5f * a, 2},
+             Case{"a word longer than the line", "abcde", kPlain, 4.5f * a, 2},
+             Case{"a much longer word", "abcdefghij", kPlain, 4.5f * a, 3},
+             Case{"a word after a broken one", "abcdefghij kl", kPlain, 4.5f * a, 3},
+             Case{"a trailing space", "aaaa ", kPlain, 4.5f * a, 1},
+             Case{"a new line", "a\nabcde", kPlain, 4.5f * a, 3},
+             Case{"bold is wider", "abcd", kBold, 4 * a, 2},
+             Case{"bold that fits", "ab", kBold, 60, 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FLOAT_EQ(ui::TextHeight(c.text, c.style, c.width), line * float(c.lines));
+    }
+}
+
+TEST_F(UiWidgets, StackCentredPlacesNodesUnderEachOtherAroundTheMiddle) {
+    auto top = Box("top", {0, 0, 100, 100});
+    auto bottom = Box("bottom", {0, 0, 100, 50});
+    top->pivot = {0.5f, 0.5f};  // by their middles, as popups place their parts
+    bottom->pivot = {0.5f, 0};  // and one by its top edge
+    EXPECT_FLOAT_EQ(ui::StackCentred({top.get(), bottom.get()}, 20), 170);
+    EXPECT_FLOAT_EQ(top->anchoredPosition.y, -35);
+    EXPECT_FLOAT_EQ(bottom->anchoredPosition.y, 35);
+    EXPECT_FLOAT_EQ(ui::StackCentred({}, 20), 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Toggle

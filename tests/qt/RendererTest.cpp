@@ -16,9 +16,12 @@
 #include "platform/qt/QtWallClock.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/LineRenderer.h"
 #include "platform/ui/RectMask.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 namespace nolvi::qttest {
 namespace {
@@ -282,6 +285,7 @@ TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
         {"sprite", [&] { glyph.sprite = "menu"; }},
         {"override sprite", [&] { glyph.overrideSprite = "close"; }},
         {"fill amount", [&] { glyph.fillAmount = 0.5f; }},
+        {"corner radius", [&] { fill.cornerRadius = 60; }},
         {"line point", [&] { line->points[1].y = 60; }},
         {"new node", [&] { Fill(Box("new", 0, 0, 10, 10), Color::White()); }},
         {"destroyed node", [&] { engine_.DestroyImmediate(&other); }},
@@ -304,6 +308,113 @@ TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
     }
     Render(QSize(540, 960));
     EXPECT_EQ(image_.size(), QSize(540, 960)) << "a new size paints anew";
+}
+
+TEST_F(QtRendererTest, RoundedFillsDotsAndOneLineTexts) {
+    const QColor red(255, 0, 0);
+    Fill(Box("card", 100, 100, 200, 100), Color::Rgb(255, 0, 0)).cornerRadius = 30;
+    Fill(Box("dot", 400, 100, 40, 40), Color::Rgb(255, 0, 0)).cornerRadius = 10000;
+    Image& bar = Fill(Box("bar", 100, 300, 400, 40), Color::Rgb(255, 0, 0));
+    bar.cornerRadius = 20;
+    bar.fillAmount = 0.5f;
+    Render();
+    EXPECT_TRUE(IsBackground(102, 102)) << "the corner is cut";
+    EXPECT_EQ(At(200, 150), red);
+    EXPECT_EQ(At(101, 150), red) << "the side between the corners is straight";
+    EXPECT_EQ(At(100, 150), red) << "no outline around the fill";
+    bool smooth = false;  // the arc is antialiased: some pixels blend fill and background
+    for (int y = 100; y < 112; ++y)
+        for (int x = 100; x < 112; ++x)
+            smooth |= At(x, y).red() > renderer_.background.red() + 20 && At(x, y).red() < 235;
+    EXPECT_TRUE(smooth);
+    EXPECT_EQ(At(200, 101), red);
+    EXPECT_TRUE(IsBackground(404, 104)) << "a square with a large radius is a dot";
+    EXPECT_EQ(At(420, 120), red);
+    EXPECT_EQ(At(420, 101), red);
+    EXPECT_EQ(At(290, 320), red) << "a bar fills to its amount";
+    EXPECT_TRUE(IsBackground(310, 320));
+    EXPECT_TRUE(IsBackground(101, 301));
+
+    // A long text that keeps to one line is cut to its rectangle; wrapped, it needs more lines
+    // than the rectangle holds.
+    Node& nameNode = Box("name", 100, 500, 400, 70);
+    Text& name = nameNode.AddComponent<Text>("MAXIMILIANE-AURELIA VON HOHENBERG", 48);
+    const QRectF rect(100, 500, 400, 70);
+    EXPECT_GT(renderer_.TextBounds(name, rect).height(), rect.height());
+    name.wrap = false;
+    const QRectF cut = renderer_.TextBounds(name, rect);
+    EXPECT_TRUE(rect.contains(cut)) << cut.width() << "x" << cut.height();
+    EXPECT_GT(cut.width(), rect.width() * 0.8);
+    name.text = "ZOE";
+    EXPECT_LT(renderer_.TextBounds(name, rect).width(), rect.width() / 2) << "a short one is whole";
+    // Lines sit in the middle of the rectangle, at the side their alignment names.
+    const QRectF tall(100, 500, 400, 300);
+    const QRectF middle = renderer_.TextBounds(name, tall);
+    EXPECT_NEAR(middle.center().y(), tall.center().y(), 2);
+    EXPECT_NEAR(middle.center().x(), tall.center().x(), 2);
+    name.alignment = TextAlign::Right;
+    EXPECT_NEAR(renderer_.TextBounds(name, tall).right(), tall.right(), 1);
+    name.alignment = TextAlign::Left;
+    EXPECT_NEAR(renderer_.TextBounds(name, tall).left(), tall.left(), 1);
+}
+
+// Rounded fills keep the canvas's mapping for what is painted after them.
+TEST_F(QtRendererTest, RoundedFillsKeepTheMappingAtAnotherSize) {
+    Fill(Box("card", 0, 0, 200, 200), Color::Rgb(0, 0, 255)).cornerRadius = 40;
+    Fill(Box("after", 600, 1200, 200, 200), Color::Rgb(255, 0, 0));
+    Render(QSize(540, 960));
+    EXPECT_EQ(At(350, 650), QColor(255, 0, 0)) << "a later node lands at its scaled place";
+    EXPECT_NE(At(50, 50), QColor(255, 0, 0));
+}
+
+// Buttons, inputs, rows, cards and switches come out of the layout helpers with rounded
+// corners in their style's fill.
+TEST_F(QtRendererTest, LayoutHelpersRoundTheirFills) {
+    Node& root = Box("root", 0, 0, 1080, 1920);
+    constexpr theme::ButtonStyle kRoundIcon{Color::Rgb(0, 0, 200), {64, Color::White()}, 120, 30};
+    struct Control {
+        const char* what;
+        Node* node;
+        Color fill;
+    };
+    NodePtr row = ui::MakeListRow(root, "Row", "Harbour", "Landmark");
+    row->anchorMin = row->anchorMax = {0, 0};
+    row->sizeDelta.x = 400;
+    row->anchoredPosition = {300, 1000};
+    const Control controls[] = {
+        {"button",
+         ui::MakeButton(root, "Button", {0, 0}, {300, 200}, {400, 120}, "", theme::kPrimaryButton)
+             .get(),
+         theme::kPrimaryButton.fill},
+        {"icon button",
+         ui::MakeIconButton(root, "Icon", {0, 0}, {300, 400}, {400, 120}, "", kRoundIcon).get(),
+         kRoundIcon.fill},
+        {"input", &ui::MakeInput(root, "Input", {0, 0}, {300, 600}, {400, 120}).GetNode(),
+         theme::kInput.fill},
+        {"card", ui::Card(root, "Card", {0, 0}, {300, 800}, {400, 150}, theme::kSurface).get(),
+         theme::kSurface},
+        {"row", row.get(), theme::kListRow.fill},
+        {"switch", &ui::MakeToggle(root, "Switch", {0, 0}, {300, 1200}).GetNode(),
+         theme::kToggle.off},
+    };
+    for (const Control& c : controls)
+        if (c.node->Find("On")) c.node->Find("On")->SetActive(false);  // the switch off
+    Render();
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.what);
+        const Rect r = c.node->WorldRect();
+        EXPECT_TRUE(IsBackground(int(r.x + 2), int(r.y + 2))) << "the corner is cut";
+        EXPECT_EQ(At(int(r.x + 2), int(r.y + r.h / 2)),
+                  QColor::fromRgbF(c.fill.r, c.fill.g, c.fill.b));
+    }
+    // Switched on, the track and its knob are round too.
+    Node& on = *controls[5].node->Find("On");
+    on.SetActive(true);
+    Render();
+    const Rect knob = on.Find("Knob")->WorldRect();
+    EXPECT_NE(At(int(knob.x + knob.w / 2), int(knob.y + knob.h / 2)),
+              At(int(knob.x + 2), int(knob.y + 2)))
+        << "the knob is a disc on the track";
 }
 
 TEST_F(QtRendererTest, CanvasScalesToTheOutputAndMapsBack) {

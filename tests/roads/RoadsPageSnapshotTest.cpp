@@ -11,10 +11,10 @@
 #include "backend/LoginManager.h"
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/InputField.h"
-#include "ride/RideManager.h"
-#include "roads_events/RoadMenuItem.h"
 #include "platform/ui/Theme.h"
+#include "ride/RideManager.h"
 #include "roads/RoadsPageFixture.h"
+#include "roads_events/RoadMenuItem.h"
 
 namespace nolvi::testing {
 namespace {
@@ -60,6 +60,42 @@ TEST_F(RoadsPageSnapshotTest, RoadWithLandmarksAndRaisedPanel) {
     Node& row = Rows()[0]->GetNode();
     EXPECT_TRUE(row.ActiveInHierarchy());
     EXPECT_LT(row.WorldRect().y + row.WorldRect().h, page().startButton->GetNode().WorldRect().y);
+    // Rounded rows; the chosen one carries a rounded accent mark at its left end.
+    const Rect r = row.WorldRect();
+    EXPECT_FALSE(Near(image.pixelColor(int(r.x + 2), int(r.y + 2)), theme::kSurfaceRaised));
+    EXPECT_TRUE(Near(image.pixelColor(int(r.x + 30), int(r.y + r.h / 2)), theme::kSurfaceRaised));
+    Node* mark = row.Find("Selected");
+    ASSERT_TRUE(mark && mark->ActiveInHierarchy());
+    const Rect m = mark->WorldRect();
+    EXPECT_LT(m.x, r.x + 20);
+    EXPECT_TRUE(Near(image.pixelColor(int(m.x + m.w / 2), int(m.y + m.h / 2)), theme::kAccent));
+    EXPECT_FALSE(Near(image.pixelColor(int(m.x + 1), int(m.y + 1)), theme::kAccent));
+}
+
+// While the start points load, a spinner turns in the middle of the banner and the start button
+// is painted disabled.
+TEST_F(RoadsPageSnapshotTest, LoadingRoadShowsTheSpinnerAndADisabledStart) {
+    ConnectScreenApp();
+    landmarkDelay = 5;
+    Open("srv-b");
+    const QImage image = Snapshot("roads-page-loading");
+    Node& banner = *h.Find("MobileAPP/Pages/5-0/Banner");
+    Node& spinner = *banner.Find("Spinner");
+    ASSERT_TRUE(spinner.ActiveInHierarchy());
+    const Rect b = banner.WorldRect();
+    const Rect s = spinner.WorldRect();
+    EXPECT_NEAR(s.x + s.w / 2, b.x + b.w / 2, 1);
+    EXPECT_GT(s.y, b.y);
+    EXPECT_LT(s.y + s.h, b.y + b.h);
+    // A glyph, not a box: ink in its middle third, the banner at its corner.
+    int ink = 0;
+    for (int y = int(s.y); y < int(s.y + s.h); ++y)
+        for (int x = int(s.x); x < int(s.x + s.w); ++x)
+            ink += Near(image.pixelColor(x, y), theme::kTextDim, 12);
+    EXPECT_GT(ink, 500);
+    EXPECT_TRUE(Near(image.pixelColor(int(s.x + 2), int(s.y + 2)), theme::kSurface));
+    EXPECT_TRUE(
+        Near(At(image, page().startButton->GetNode(), 30, 80), theme::kDisabledButton.fill));
 }
 
 // The developer test panel after its own login: the started roads as cards, one tapped.

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "app/SnapPageDots.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 #include "roads/RoadsPageFixture.h"
 #include "roads_events/ElevationRenderer.h"
@@ -29,6 +31,86 @@ TEST_F(RoadsPageTest, ShowsTheAskedRoadOnceTheListArrives) {
     ASSERT_FALSE(Flyovers().empty());
     EXPECT_EQ(Flyovers().back(), "landmark_10_False_HARBOUR_1");
     EXPECT_EQ(page().elev->shownUrl(), page().currentRoadInfoUrl);
+}
+
+// Each figure has its caption over it; the figures keep their own texts.
+TEST_F(RoadsPageTest, FiguresCarryCaptionsAndGlyphs) {
+    ConnectScreenApp();
+    Open("srv-b");
+    struct Figure {
+        const char* cell;
+        const char* caption;
+        const char* sprite;
+        std::string value;
+    };
+    for (const Figure& f : {Figure{"Length", "DISTANCE", "straighten", "12.3 km"},
+                            Figure{"Elevation", "ELEVATION", "terrain", "678 m"},
+                            Figure{"Grade", "GRADE", "trending_up", "3% AVG"},
+                            Figure{"Riders", "RIDERS", "group", "3 RIDERS"}}) {
+        SCOPED_TRACE(f.cell);
+        Node* cell = h.Find(std::string("MobileAPP/Pages/5-0/Figures/") + f.cell);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->Find("Caption"), nullptr);
+        EXPECT_EQ(cell->Find("Caption")->GetComponent<Text>()->text, f.caption);
+        EXPECT_EQ(cell->Find("Icon")->GetComponent<Image>()->sprite, f.sprite);
+        const Text& value = *cell->Find("Value")->GetComponent<Text>();
+        EXPECT_EQ(value.text, f.value);
+        // The figure reads first: larger and bolder than its dimmed caption.
+        const Text& caption = *cell->Find("Caption")->GetComponent<Text>();
+        EXPECT_TRUE(value.bold);
+        EXPECT_GT(value.fontSize, caption.fontSize);
+        EXPECT_EQ(caption.color, theme::kTextDim);
+    }
+}
+
+// Until the start points arrive the banner turns a spinner and the start button waits, painted
+// as a disabled button with its reason under it; the landmarks make it the main action.
+TEST_F(RoadsPageTest, WhileTheStartPointsLoadTheStartButtonWaitsUnderASpinner) {
+    ConnectScreenApp();
+    landmarkDelay = 3;
+    Open("srv-b");
+    Node* spinner = h.Find("MobileAPP/Pages/5-0/Banner/Spinner");
+    ASSERT_NE(spinner, nullptr);
+    const Image& fill = *page().startButton->GetNode().GetComponent<Image>();
+    EXPECT_TRUE(spinner->ActiveInHierarchy());
+    EXPECT_EQ(Line1(), "PLEASE WAIT");
+    EXPECT_EQ(Line2(), "LOADING...");
+    EXPECT_FALSE(StartEnabled());
+    EXPECT_EQ(fill.color, theme::kDisabledButton.fill);
+    EXPECT_EQ(page().startbuttonLabel1->color, theme::kDisabledButton.label.color);
+    EXPECT_EQ(page().startbuttonLabel2->color, theme::kDisabledButton.label.color);
+
+    h.Advance(4);
+    EXPECT_FALSE(spinner->ActiveInHierarchy());
+    EXPECT_EQ(Line1(), "RIDE NOW");
+    EXPECT_TRUE(StartEnabled());
+    EXPECT_EQ(fill.color, theme::kPrimaryButton.fill);
+    EXPECT_EQ(page().startbuttonLabel1->color, theme::kPrimaryButton.label.color);
+
+    // A full road waits for good: no spinner, the disabled look.
+    riders = Riders(200);
+    landmarkDelay = 0;
+    Open("srv-a");
+    h.Advance(0.5);
+    EXPECT_EQ(Line1(), "ROAD IS CURRENTLY FULL");
+    EXPECT_FALSE(spinner->ActiveInHierarchy());
+    EXPECT_EQ(fill.color, theme::kDisabledButton.fill);
+}
+
+// While the fresh road list is checked after a press, the start button is off and looks it.
+TEST_F(RoadsPageTest, APressedStartWaitsDisabledForTheRoadCheck) {
+    ConnectScreenApp();
+    Open("srv-b");
+    h.platform().http().Route("GET", "roads/started",
+                              [this](const HttpRequest&) { return Reply(roads).After(1.0); });
+    const Image& fill = *page().startButton->GetNode().GetComponent<Image>();
+    page().startButton->Press();
+    h.Advance(0.1);
+    EXPECT_FALSE(StartEnabled());
+    EXPECT_EQ(fill.color, theme::kDisabledButton.fill);
+    EXPECT_TRUE(Sent("start_ride").empty());
+    h.Advance(1.5);
+    EXPECT_EQ(Sent("start_ride").size(), 1u);
 }
 
 TEST_F(RoadsPageTest, UnknownRoadShowsNotFoundAndOkLeadsHome) {

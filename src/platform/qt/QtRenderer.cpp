@@ -106,6 +106,7 @@ constexpr IconEntry kIcons[] = {
     {"emoji_events", "emoji_events"},
     {"fitness_center", "fitness_center"},
     {"straighten", "straighten"},
+    {"trending_up", "trending_up"},
     {"play_arrow", "play_arrow"},
     {"pause", "pause"},
     {"stop", "stop"},
@@ -253,6 +254,17 @@ void QtRenderer::PaintImage(QPainter& p, const Image& image, const QRectF& full,
         p.setClipRect(rect, Qt::IntersectClip);
         PaintGlyph(p, image.ShownSprite(), full, color);
         p.restore();
+    } else if (image.cornerRadius > 0) {
+        const double r =
+            std::min<double>(image.cornerRadius, std::min(full.width(), full.height()) / 2);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        // A bar that fills keeps the rounded ends of its full length.
+        if (rect != full) p.setClipRect(rect, Qt::IntersectClip);
+        p.drawRoundedRect(full, r, r);
+        p.restore();
     } else {
         p.fillRect(rect, color);
     }
@@ -357,27 +369,50 @@ void QtRenderer::PaintGlyph(QPainter& p, const std::string& sprite, const QRectF
     p.restore();
 }
 
+QtRenderer::TextLayout QtRenderer::LayOutText(const Text& text, const QRectF& rect) {
+    font_.setBold(text.bold);
+    font_.setPixelSize(std::max(1, int(std::lround(text.fontSize))));
+    TextLayout out;
+    out.flags = Qt::AlignVCenter;
+    switch (text.alignment) {
+        case TextAlign::Left:
+            out.flags |= Qt::AlignLeft;
+            break;
+        case TextAlign::Center:
+            out.flags |= Qt::AlignHCenter;
+            break;
+        case TextAlign::Right:
+            out.flags |= Qt::AlignRight;
+            break;
+    }
+    out.shown = QString::fromStdString(text.text);
+    if (text.wrap) {
+        out.flags |= Qt::TextWordWrap;
+    } else {
+        out.flags |= Qt::TextSingleLine;
+        out.shown = QFontMetricsF(font_).elidedText(out.shown, Qt::ElideRight, rect.width());
+    }
+    return out;
+}
+
+QRectF QtRenderer::TextBounds(const Text& text, const QRectF& rect) {
+    if (text.text.empty()) return QRectF(rect.center(), QSizeF(0, 0));
+    const TextLayout layout = LayOutText(text, rect);
+    return QFontMetricsF(font_).boundingRect(rect, layout.flags, layout.shown);
+}
+
+bool QtRenderer::DrawsSprite(const std::string& sprite) {
+    return ShapedGlyph(sprite).usable;
+}
+
 void QtRenderer::PaintText(QPainter& p, const Text& text, const QRectF& rect, float alpha) {
     if (text.text.empty() || rect.isEmpty()) return;
     const QColor color = ToQColor(text.color, alpha);
     if (color.alpha() == 0) return;
-    font_.setBold(text.bold);
-    font_.setPixelSize(std::max(1, int(std::lround(text.fontSize))));
+    const TextLayout layout = LayOutText(text, rect);
     p.setFont(font_);
     p.setPen(color);
-    int flags = Qt::AlignVCenter | Qt::TextWordWrap;
-    switch (text.alignment) {
-        case TextAlign::Left:
-            flags |= Qt::AlignLeft;
-            break;
-        case TextAlign::Center:
-            flags |= Qt::AlignHCenter;
-            break;
-        case TextAlign::Right:
-            flags |= Qt::AlignRight;
-            break;
-    }
-    p.drawText(rect, flags, QString::fromStdString(text.text));
+    p.drawText(rect, layout.flags, layout.shown);
 }
 
 void QtRenderer::PaintLine(QPainter& p, const LineRenderer& line, const QRectF& rect, float alpha) {

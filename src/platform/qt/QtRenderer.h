@@ -57,6 +57,11 @@ public:
     static std::vector<std::string_view> IconSprites();
     // The prefix of flag sprite names, followed by the country code in lower case.
     static constexpr std::string_view kFlagPrefix = "FlagIcons/flag_";
+    // Whether the sprite is drawn: the table has it and its font shapes it as one glyph.
+    bool DrawsSprite(const std::string& sprite);
+    // Where the text's lines land when painted in rect (canvas units), by the font, wrapping and
+    // alignment the renderer paints it with; a text fits its node when this lies inside rect.
+    QRectF TextBounds(const Text& text, const QRectF& rect);
 
     explicit QtRenderer(Engine& engine);
     ~QtRenderer();
@@ -101,6 +106,12 @@ private:
     void PaintGlyph(QPainter& p, const std::string& sprite, const QRectF& rect,
                     const QColor& color);
     void PaintText(QPainter& p, const Text& text, const QRectF& rect, float alpha);
+    // The font, flags and shown string of a text (elided when it keeps to one line).
+    struct TextLayout {
+        int flags = 0;
+        QString shown;
+    };
+    TextLayout LayOutText(const Text& text, const QRectF& rect);
     void PaintLine(QPainter& p, const LineRenderer& line, const QRectF& rect, float alpha);
     void PaintProfile(QPainter& p, const FilledProfile& profile, const QRectF& rect, float alpha);
     const QImage* DecodedImage(const TexturePtr& texture);

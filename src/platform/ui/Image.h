@@ -17,6 +17,9 @@ public:
     bool preserveAspect = false;
     // Fill amount for bars and rings, 0..1.
     float fillAmount = 1;
+    // Rounds the corners of a plain fill, in canvas units; half the shorter side or more draws a
+    // pill, or a dot when the rectangle is square.
+    float cornerRadius = 0;
 
     const std::string& ShownSprite() const {
         return overrideSprite.empty() ? sprite : overrideSprite;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Node.h"
 #include "platform/ui/Theme.h"
@@ -42,6 +43,18 @@ NodePtr MakeListRow(Node& parent, const std::string& name, const std::string& te
 // A switch: a track with a knob ("Knob") that shows while the toggle is on.
 Toggle& MakeToggle(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos,
                    const theme::ToggleStyle& style = theme::kToggle);
+
+// A card: a filled panel with the theme's rounded corners.
+NodePtr Card(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, Color color);
+// A row of page dots: its child "Dot" is the round marker the dots are copied from; copies
+// keep their size and are centred in the row.
+NodePtr Dots(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, float dot,
+             float spacing);
+// Places the nodes one under another, gap apart, the stack centred on their anchor; returns its
+// height.
+float StackCentred(const std::vector<Node*>& nodes, float gap);
+// The height a text in the style takes, wrapped at width (at least the renderer's).
+float TextHeight(const std::string& text, const theme::TextStyle& style, float width);
 
 }  // namespace ui
 }  // namespace nolvi

@@ -18,6 +18,8 @@ public:
     float fontSize = 40;
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
+    // Off: one line, cut with an ellipsis where it is longer than the rectangle.
+    bool wrap = true;
 };
 
 }  // namespace nolvi

@@ -7,14 +7,17 @@
 namespace nolvi::theme {
 
 // --- Colours -----------------------------------------------------------------------------------
-inline constexpr Color kBackground = Color::Rgb(18, 19, 24);     // behind every page
-inline constexpr Color kSurface = Color::Rgb(34, 36, 44);        // cards, popups, rows
-inline constexpr Color kSurfaceRaised = Color::Rgb(48, 51, 62);  // inputs, secondary buttons
+inline constexpr Color kBackground = Color::Rgb(18, 19, 24);  // behind every page
+// Cards stand out from the background by half again its luminance; dimmed text keeps 4.5:1 even
+// on a raised surface.
+inline constexpr Color kSurface = Color::Rgb(52, 55, 66);        // cards, popups, rows
+inline constexpr Color kSurfaceRaised = Color::Rgb(66, 70, 84);  // inputs, secondary buttons
 inline constexpr Color kBar = Color::Rgb(12, 13, 17);            // the top bar
-inline constexpr Color kAccent = Color::Rgb(236, 94, 38);        // the main action, one per view
+// The main action and the selected state, nothing else; dark enough for white text at 4.5:1.
+inline constexpr Color kAccent = Color::Rgb(204, 68, 20);
 inline constexpr Color kText = Color::White();
-inline constexpr Color kTextDim = Color::Rgb(160, 164, 178);  // secondary text, placeholders
-inline constexpr Color kDivider = Color::Rgb(58, 61, 72);
+inline constexpr Color kTextDim = Color::Rgb(180, 184, 198);  // secondary text, placeholders
+inline constexpr Color kDivider = Color::Rgb(84, 88, 102);
 inline constexpr Color kScrim = Color{0, 0, 0, 0.6f};       // under a modal popup
 inline constexpr Color kScrimLight = Color{0, 0, 0, 0.5f};  // under the wait overlay
 inline constexpr Color kToggleOff = Color::Rgb(80, 84, 96);
@@ -35,6 +38,11 @@ inline constexpr float kPadding = 40;    // inside a card or popup
 inline constexpr float kTouchMin = 120;  // the least height of anything that takes a touch
 inline constexpr float kTopBarHeight = 160;
 
+// --- Shapes (corner radii, canvas units) -------------------------------------------------------
+inline constexpr float kControlRadius = 20;  // buttons, inputs, list rows, tabs
+inline constexpr float kCardRadius = 28;     // cards and popup boxes
+inline constexpr float kRound = 10000;       // a pill, or a dot when square
+
 // --- Widgets -----------------------------------------------------------------------------------
 struct TextStyle {
     float size;
@@ -51,12 +59,13 @@ struct ButtonStyle {
     Color fill;
     TextStyle label;
     float height;
+    float radius = kControlRadius;
 };
 
 inline constexpr ButtonStyle kPrimaryButton{kAccent, {kBodySize, kText, true}, kTouchMin};
 inline constexpr ButtonStyle kSecondaryButton{kSurfaceRaised, {kBodySize, kText}, kTouchMin};
 // Icon buttons of the top bar: a glyph on the bar's own colour.
-inline constexpr ButtonStyle kIconButton{kBar, {64, kText}, kTouchMin};
+inline constexpr ButtonStyle kIconButton{kBar, {64, kText}, kTouchMin, 0};
 
 struct InputStyle {
     Color fill;
@@ -96,5 +105,10 @@ struct ToggleStyle {
 };
 
 inline constexpr ToggleStyle kToggle{kAccent, kToggleOff, kText, kTouchMin};
+
+// --- States ------------------------------------------------------------------------------------
+// A button that waits for something: flat and dimmed, so it does not read as the main action.
+inline constexpr ButtonStyle kDisabledButton{
+    kSurfaceRaised, {kBodySize, kTextDim, true}, kTouchMin};
 
 }  // namespace nolvi::theme
