@@ -51,6 +51,8 @@ constexpr double kRoadRetryDelay = 2.0;
 constexpr const char* kRoadLostText = "ROAD CONNECTION LOST, RECONNECTING...";
 // Behind the road's picture until it loads.
 constexpr Color kRideBackground = Color::Rgb(30, 42, 57);
+// A figure with nothing measured yet: a zero would read as a measurement.
+constexpr const char* kNoValue = "-";
 
 void Show(const NodeRef& ref, bool shown) {
     if (auto node = ref.lock()) node->SetActive(shown);
@@ -115,7 +117,7 @@ void CatXRiding::Start() {
     Show(turnAroundButton, false);
     Show(lookBehindButton, false);
     SetText(roadNameLabel, "");
-    SetText(statusLabel, "LOADING");
+    SetText(statusLabel, "");  // nothing loads until a ride is entered
     if (Slider* slider = powerSmoothSlider.Get()) {
         Ref<CatXRiding> self(this);
         slider->onValueChanged.Add([self](float) {
@@ -221,7 +223,7 @@ void CatXRiding::EnableRidingMode(const std::string& uuid) {
     }
 
     ridingModeEnabled = true;
-    SetText(slopeLabel, "-");
+    SetText(slopeLabel, kNoValue);
     raceHasEnded = inEndRace = false;
     segmentResultsPayload.clear();
 
@@ -409,7 +411,7 @@ void CatXRiding::DisableRidingMode() {
     Show(blockerLabel, true);
     Show(ergButton, false);
     setERGMode(false);
-    SetText(statusLabel, "LOADING");
+    SetText(statusLabel, "");  // idle: nothing loads
     SetInteractable(turnAroundButton, false);
     Show(lookBehindButton, false);
     Show(turnAroundButton, false);
@@ -421,7 +423,7 @@ void CatXRiding::DisableRidingMode() {
     Show(ridingArea, false);
     if (auto controls = rideControls.lock()) controls->SetActive(false);
     SetText(roadNameLabel, "");
-    SetText(slopeLabel, "0%");
+    SetText(slopeLabel, kNoValue);
     Show(flag, false);
     if (spectatedToken_) CoreCommunicator::TCP::OnLocalUserSpectated.Remove(*spectatedToken_);
     spectatedToken_.reset();
@@ -637,7 +639,7 @@ void CatXRiding::Update() {
     const SensorMenuItem* powerRow = sensors ? sensors->powerSource.Get() : nullptr;
     if (!powerRow && sensors) powerRow = sensors->trainerSource.Get();
     if (!powerRow)
-        SetText(powerLabel, "-");
+        SetText(powerLabel, kNoValue);
     else if (screenText(powerRow))
         SetText(powerLabel, report->disp_power);
     else
@@ -645,18 +647,18 @@ void CatXRiding::Update() {
 
     const SensorMenuItem* hrRow = sensors ? sensors->hrSource.Get() : nullptr;
     if (!hrRow)
-        SetText(hrLabel, "-");
+        SetText(hrLabel, kNoValue);
     else if (screenText(hrRow))
         SetText(hrLabel, report->disp_hr);
     else if (const auto* hr = SensorOf<IHr>(hrRow))
         SetText(hrLabel, std::to_string(hr->hr()));
     else
-        SetText(hrLabel, "0");
+        SetText(hrLabel, kNoValue);
 
     const SensorMenuItem* cadenceRow = sensors ? sensors->cadenceSource.Get() : nullptr;
     const auto* cadence = SensorOf<Icadence>(cadenceRow);
     if (!cadence || cadence->cadenceIsInvalid())
-        SetText(cadenceLabel, "-");
+        SetText(cadenceLabel, kNoValue);
     else if (screenText(cadenceRow))
         SetText(cadenceLabel, report->disp_cadence);
     else
@@ -669,7 +671,7 @@ void CatXRiding::Update() {
                                 static_cast<float>(rides->myLatestRiderData->m * 100.0), 0) +
                                 "% ");
     } else {
-        SetText(slopeLabel, "0%");
+        SetText(slopeLabel, kNoValue);
     }
 }
 

@@ -206,7 +206,7 @@ void BuildRideView(Node& page, CatXRiding& riding) {
     nameText.alignment = TextAlign::Left;
     riding.roadNameLabel = &nameText;
     NodePtr status = ui::Anchored(*header, "Status", {1, 0.5f}, {-140, 0}, {280, 70});
-    auto& statusText = ui::Label(*status, "LOADING", {theme::kCaptionSize, theme::kAccent, true});
+    auto& statusText = ui::Label(*status, "", {theme::kCaptionSize, theme::kAccent, true});
     statusText.alignment = TextAlign::Right;
     riding.statusLabel = &statusText;
 
@@ -226,7 +226,6 @@ void BuildRideView(Node& page, CatXRiding& riding) {
     riding.cadenceLabel = &tile("Cadence", "CADENCE", "rpm");
     riding.hrLabel = &tile("HeartRate", "HEART RATE", "bpm");
     riding.slopeLabel = &tile("Slope", "SLOPE", "grade");
-    riding.slopeLabel.Get()->text = "0%";
 
     NodePtr smoothing = ui::Anchored(page, "Smoothing", {0.5f, 0}, {0, 630}, {1000, 100});
     NodePtr smoothCaption = ui::Anchored(*smoothing, "Caption", {0, 0.5f}, {130, 0}, {260, 60});

@@ -295,7 +295,7 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     h.StepFrames(2);
     EXPECT_FALSE(riding().IsCurrentlyRiding());
     EXPECT_EQ(sensors().connectedRoadInfo, nullptr);
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "") << "nothing loads now";
     EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "");
     EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
     EXPECT_EQ(riding().latestRideId, std::optional<std::string>("r1"));
@@ -539,7 +539,8 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     EXPECT_EQ(Label("Power"), "-");
     EXPECT_EQ(Label("HeartRate"), "-");
     EXPECT_EQ(Label("Cadence"), "-");
-    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(Label("Slope"), "-") << "no slope until the road reports one";
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "") << "nothing loads";
     EXPECT_EQ(settings().GetFloat("trainerintensity", 0), 100) << "stored when missing";
     EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "INSTANT") << "nothing stored";
     EXPECT_EQ(SensorManager::powerSmooth, 0);
@@ -559,6 +560,12 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     h.StepFrames(1);
     EXPECT_EQ(Label("HeartRate"), "141");
     EXPECT_EQ(Label("Cadence"), "87");
+    EXPECT_EQ(Label("Slope"), "-") << "in the ride, before the road reports the user";
+    // A heart-rate role on a row that measures no heart rate has no value to show.
+    sensors().hrSource = &cadence;
+    h.StepFrames(1);
+    EXPECT_EQ(Label("HeartRate"), "-");
+    sensors().hrSource = &hr;
 
     // The own rider's slope, as the road server reports it.
     std::vector<CoreCommunicator::RiderData> riders(1);
@@ -590,7 +597,7 @@ TEST_F(RidingModeTest, LoggingOutLeavesRidingMode) {
     EXPECT_FALSE(riding().ridingModeEnabled);
     EXPECT_FALSE(riding().IsCurrentlyRiding());
     EXPECT_EQ(sensors().connectedRoadInfo, nullptr);
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
+    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "");
 }
 
 // A Screen App ride started without the phone, at every point of the phone's 2 s detection
@@ -752,7 +759,7 @@ TEST_F(RidingModeTest, LeavingARideForgetsItsRiders) {
     ASSERT_EQ(Label("Slope"), "5% ");
     riding().DisableRidingMode();
     h.StepFrames(1);
-    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(Label("Slope"), "-");
     EXPECT_EQ(RideManager::instance->myLatestRiderData, std::nullopt);
 
     // The next ride gives the user short id 77; its first packet lacks the user.
@@ -766,7 +773,7 @@ TEST_F(RidingModeTest, LeavingARideForgetsItsRiders) {
     RideManager::instance->SetRiderList(next);
     h.StepFrames(1);
     EXPECT_EQ(RideManager::instance->myLatestRiderData, std::nullopt);
-    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(Label("Slope"), "-") << "the stranger's slope is not the user's";
 }
 
 // Power comes from the trainer when no power meter is chosen, for every smoothing.
