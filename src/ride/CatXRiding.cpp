@@ -313,6 +313,8 @@ void CatXRiding::OnRoadsStarted(const std::string& uuid,
         analytics->LogEvent("Nolvi_start_ride", params);
 
     loadRequest = false;
+    // The ride's figures come first, wherever the rider had scrolled to.
+    if (ScrollRect* scroll = pageScroll.Get()) scroll->SetVerticalNormalizedPosition(1);
     Show(ridingArea, true);
     Show(rideControls, true);
     Show(ridingImage, true);
@@ -635,13 +637,16 @@ void CatXRiding::Update() {
     const auto screenText = [&](const SensorMenuItem* row) {
         return report && !ridingModeEnabled && row && row->screenSensor;
     };
+    const auto orNoValue = [](const std::string& text) {
+        return text.empty() ? std::string(kNoValue) : text;
+    };
     SensorManager* sensors = SensorManager::instance;
     const SensorMenuItem* powerRow = sensors ? sensors->powerSource.Get() : nullptr;
     if (!powerRow && sensors) powerRow = sensors->trainerSource.Get();
     if (!powerRow)
         SetText(powerLabel, kNoValue);
     else if (screenText(powerRow))
-        SetText(powerLabel, report->disp_power);
+        SetText(powerLabel, orNoValue(report->disp_power));
     else
         SetText(powerLabel, std::to_string(GetSmoothedPowerValue()));
 
@@ -649,7 +654,7 @@ void CatXRiding::Update() {
     if (!hrRow)
         SetText(hrLabel, kNoValue);
     else if (screenText(hrRow))
-        SetText(hrLabel, report->disp_hr);
+        SetText(hrLabel, orNoValue(report->disp_hr));
     else if (const auto* hr = SensorOf<IHr>(hrRow))
         SetText(hrLabel, std::to_string(hr->hr()));
     else
@@ -660,7 +665,7 @@ void CatXRiding::Update() {
     if (!cadence || cadence->cadenceIsInvalid())
         SetText(cadenceLabel, kNoValue);
     else if (screenText(cadenceRow))
-        SetText(cadenceLabel, report->disp_cadence);
+        SetText(cadenceLabel, orNoValue(report->disp_cadence));
     else
         SetText(cadenceLabel, std::to_string(cadence->cadence()));
 
