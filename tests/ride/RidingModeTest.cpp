@@ -151,6 +151,8 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     EXPECT_TRUE(h.IsShown(std::string(kRide) + "RidingArea/Controls/EndRideButton"));
     EXPECT_TRUE(h.IsShown(std::string(kRide) + "RidingArea/Controls/TurnAroundButton"));
     EXPECT_FALSE(h.IsShown(std::string(kRide) + "RidingArea/Controls/LookBehindButton"));
+    EXPECT_FALSE(h.IsShown(std::string(kRide) + "RidingArea/Controls/EliminationButton"))
+        << "no elimination race";
     EXPECT_FALSE(h.IsShown(std::string(kRide) + "CameraPlaceholder"));
     const auto events = h.platform().analytics().EventsNamed("Nolvi_start_ride");
     ASSERT_EQ(events.size(), 1u);
@@ -425,15 +427,20 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     h.StepFrames(1);
     EXPECT_EQ(Label("HeartRate"), "-") << "a report without the text has no value to show";
     EXPECT_EQ(Label("Cadence"), "-");
-    Report("menu", false, "", {{"disp_hr", "139 bpm"}, {"disp_cadence", "86"}});
+    SensorMenuItem& trainer = AddRow(std::make_shared<ScreenTrainer>(), true);
+    sensors().trainerSource = &trainer;
+    Report("menu", false, "",
+           {{"disp_hr", "139 bpm"}, {"disp_cadence", "86"}, {"disp_power", "205 W"}});
     h.StepFrames(1);
     EXPECT_EQ(Label("HeartRate"), "139 bpm");
     EXPECT_EQ(Label("Cadence"), "86");
+    EXPECT_EQ(Label("Power"), "205 W");
     // ... and the proxy's value in riding mode.
     riding().ridingModeEnabled = true;
     h.StepFrames(1);
     EXPECT_EQ(Label("HeartRate"), "141");
     EXPECT_EQ(Label("Cadence"), "87");
+    EXPECT_EQ(Label("Power"), "0") << "a measured zero";
     EXPECT_EQ(Label("Slope"), "-") << "in the ride, before the road reports the user";
     // A heart-rate role on a row that measures no heart rate has no value to show.
     sensors().hrSource = &cadence;
@@ -455,6 +462,14 @@ TEST_F(RidingModeTest, LiveValueTexts) {
         h.StepFrames(1);
         EXPECT_EQ(Label("Slope"), text);
     }
+    // Sources and rider data that go take their figures with them.
+    RideManager::instance->ForgetRiders();
+    sensors().trainerSource = nullptr;
+    sensors().hrSource = nullptr;
+    sensors().cadenceSource = nullptr;
+    h.StepFrames(1);
+    for (const char* tile : {"Power", "HeartRate", "Cadence", "Slope"})
+        EXPECT_EQ(Label(tile), "-") << tile;
     riding().ridingModeEnabled = false;
 }
 
@@ -491,6 +506,9 @@ TEST_F(RidingModeTest, TheFirstScreenIsTheRideWithPowerItsLargestFigure) {
         EXPECT_EQ(left ? r.x : Engine::kCanvasWidth - r.x - r.w, theme::kMargin);
     }
     EXPECT_EQ(riding().statusLabel.Get()->GetNode().WorldRect().x, theme::kMargin);
+    EXPECT_EQ(riding().roadNameLabel.Get()->GetNode().WorldRect().x, theme::kMargin);
+    EXPECT_EQ(sensors().powerListContent.lock()->WorldRect().x, theme::kMargin);
+    EXPECT_TRUE(h.IsShown("MobileAPP/SidePanel/TopBar/BackButton"));
     Node& placeholder = *riding().placeholderButton.lock();
     EXPECT_EQ(placeholder.WorldRect().x, theme::kMargin);
     EXPECT_LE(placeholder.WorldRect().y + placeholder.WorldRect().h, Engine::kCanvasHeight);

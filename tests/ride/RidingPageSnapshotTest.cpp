@@ -108,6 +108,9 @@ TEST_F(RidingPageSnapshotTest, BeforeARide) {
 
     ScrollTo(0);
     image = Snapshot("riding-idle-sensors");
+    // The page's title scrolled away with the ride, under the top bar.
+    const Rect title = h.Find(std::string(kRide) + "Title")->WorldRect();
+    EXPECT_LE(title.y + title.h, theme::kTopBarHeight);
     SensorMenuItem* strap = nullptr;
     for (SensorMenuItem* row : sensors().Rows())
         if (!row->screenSensor) strap = row;

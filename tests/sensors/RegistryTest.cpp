@@ -156,6 +156,7 @@ TEST_F(RegistryTest, ARowsButtonConnectsOrDisconnectsAndItsStatusShowsTheLink) {
         const theme::ButtonStyle& style = usable ? theme::kRowButton : theme::kRowButtonDisabled;
         EXPECT_EQ(node->GetComponent<Image>()->color, style.fill) << status;
         EXPECT_EQ(node->GetComponentInChildren<Text>()->color, style.label.color) << status;
+        EXPECT_EQ(node->GetComponentInChildren<Text>()->bold, style.label.bold) << status;
         EXPECT_GE(node->WorldRect().h, theme::kTouchMin);
     };
     expect("NOT CONNECTED", theme::kNotConnectedText, "CONNECT", true);
@@ -220,6 +221,9 @@ TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects
     EXPECT_EQ(strap->state, State::connected);
     EXPECT_EQ(sm().hrSource.Get(), strap);
     EXPECT_EQ(Row(kMeter, Full("1818"))->state, State::disconnected);
+    // Connected while the riding page is not shown: its button says so when it opens.
+    EXPECT_EQ(Child(strap, "ConnectButton")->GetComponentInChildren<Text>(true)->text,
+              "DISCONNECT");
 
     // The silence rule's disconnect keeps the key: the next hit connects again.
     strap->Disconnect(true);
@@ -350,6 +354,8 @@ TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp)
     EXPECT_TRUE(Shows(power, "AntLogo"));
     EXPECT_FALSE(Shows(power, "DirconLogo"));
     EXPECT_FALSE(Shows(power, "BleLogo"));
+    EXPECT_TRUE(Shows(power, "ScreenLogo"));
+    EXPECT_FALSE(Shows(power, "MobileLogo"));
     EXPECT_TRUE(Shows(direct, "DirconLogo"));
     EXPECT_FALSE(Shows(direct, "AntLogo"));
     // The remembered heart-rate id connected at once.
@@ -433,10 +439,13 @@ TEST_F(RegistryTest, ADeviceShowsOneTrainerRowAndNoPowerRowBesideIt) {
 
 // Without a Bluetooth adapter (or with one switched off) the sensor lists say so.
 TEST_F(RegistryTest, WithoutAnAdapterTheSensorListsSaySo) {
+    const std::string label = "MobileAPP/Pages/10-0/Content/Sensors/Header/ScanLabel";
+    // Before any scan neither the message nor the busy wheel shows.
+    EXPECT_FALSE(h.Find(label)->ActiveSelf());
+    EXPECT_FALSE(h.Find("MobileAPP/Pages/10-0/Content/Sensors/Header/ScanSpinner")->ActiveSelf());
     Scan();
     h.platform().ble().Post("Error~Bluetooth LE Not Enabled");
     h.Advance(1);
-    const std::string label = "MobileAPP/Pages/10-0/Content/Sensors/Header/ScanLabel";
     EXPECT_TRUE(h.Find(label)->ActiveSelf());
     EXPECT_EQ(h.TextOf(label), "No Bluetooth adapter available");
     EXPECT_TRUE(sm().Rows().empty());
