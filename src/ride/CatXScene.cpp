@@ -194,11 +194,6 @@ void BuildSlopeDebugPanel(Node& page, SensorManager& manager) {
 // MobileAPP.
 void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& riding) {
     NodePtr panel = Place(content, "Sensors", {theme::kMargin, 0, kWidth, 0});
-    auto& column = panel->AddComponent<VerticalLayoutGroup>();
-    column.spacing = theme::kGap;
-    column.padding = {0, 0, theme::kGap, 3 * theme::kMargin};
-    column.childControlWidth = true;
-    column.fitToChildren = true;
 
     NodePtr header = Place(*panel, "Header", {0, 0, kWidth, 72});
     TextAt(*header, "Heading", {0, 0, 360, 72}, "Sensors", theme::kTitleText);
@@ -235,6 +230,13 @@ void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& 
     manager.cadenceListContent = list("Cadence", "CadenceList")->Weak();
     manager.hrListContent = list("Heart rate", "HrList")->Weak();
     manager.itemPrefab = BuildSensorRowTemplate(*panel)->Weak();
+    // Layout groups run in the order they are made: the lists' own first, so that the column
+    // stacks them at their new heights in the same frame (a row found is in place at once).
+    auto& column = panel->AddComponent<VerticalLayoutGroup>();
+    column.spacing = theme::kGap;
+    column.padding = {0, 0, theme::kGap, 3 * theme::kMargin};
+    column.childControlWidth = true;
+    column.fitToChildren = true;
 
     BuildTrainerSelectPanel(page.GetNode(), manager);
     BuildSlopeDebugPanel(page.GetNode(), manager);
@@ -349,9 +351,6 @@ void BuildCatXScene(CategoryScene& scene) {
     NodePtr content = Place(page, "Content", {0, 0, Engine::kCanvasWidth, 0});
     content->anchorMin = content->anchorMax = content->pivot = {0.5f, 0};
     content->anchoredPosition = {0, 0};
-    auto& stack = content->AddComponent<VerticalLayoutGroup>();
-    stack.childAlignment = ChildAlignment::UpperCenter;
-    stack.fitToChildren = true;
     auto& scroll = page.AddComponent<ScrollRect>();
     scroll.horizontal = false;
     scroll.content = content->Weak();
@@ -366,6 +365,10 @@ void BuildCatXScene(CategoryScene& scene) {
     riding.ridingArea = ridingArea->Weak();
     scene.pageManager.CatXRiding = &riding;
     BuildSensorPanel(ridePage, *content, *scene.categories.Parent(), riding);
+    // After the sensor panel's groups, as those run after the lists'.
+    auto& stack = content->AddComponent<VerticalLayoutGroup>();
+    stack.childAlignment = ChildAlignment::UpperCenter;
+    stack.fitToChildren = true;
 }
 
 }  // namespace nolvi

@@ -134,6 +134,30 @@ TEST_F(RegistryTest, TheSensorListsLieBelowTheRideAndTheirRowsConnectFromTheirBu
     EXPECT_EQ(connects[0].args[0], meters.back());
 }
 
+// A sensor found while the lists are shown pushes the lists below it down: by the end of its
+// frame the lists are stacked again and every row is where a tap finds it (the walk and a quick
+// rider tap at once).
+TEST_F(RegistryTest, ARowFoundIsInPlaceForATapByTheEndOfItsFrame) {
+    radio.Add(FakeRadio::Strap(kStrap));
+    OpenRidingPage();
+    Scan();
+    h.StepFrames(3);
+    Hit(kMeter, "Assioma", "power");
+    h.StepFrames(1);
+    Node* panel = h.Find("MobileAPP/Pages/10-0/Content/Sensors");
+    ASSERT_NE(panel, nullptr);
+    float bottom = 0;
+    for (const auto& child : panel->Children()) {
+        if (!child->ActiveSelf()) continue;
+        const Rect r = child->WorldRect();
+        EXPECT_GE(r.y, bottom) << child->Name() << " overlaps what lies above it";
+        bottom = r.y + r.h;
+    }
+    Vec2 at;
+    EXPECT_EQ(h.CheckTap(&Row(kMeter, Full("1818"))->GetNode(), "meter", at), "");
+    EXPECT_EQ(h.CheckTap(&Row(kStrap, Full("180D"))->GetNode(), "strap", at), "");
+}
+
 // The row shows its link in the state's own style, and its button says what a tap does: connect
 // a listed sensor, disconnect a connected one, nothing (disabled) while it is busy.
 TEST_F(RegistryTest, ARowsButtonConnectsOrDisconnectsAndItsStatusShowsTheLink) {
