@@ -51,6 +51,8 @@ constexpr double kRoadRetryDelay = 2.0;
 constexpr const char* kRoadLostText = "ROAD CONNECTION LOST, RECONNECTING...";
 // Behind the road's picture until it loads.
 constexpr Color kRideBackground = Color::Rgb(30, 42, 57);
+// A figure with nothing measured yet: a zero would read as a measurement.
+constexpr const char* kNoValue = "-";
 
 void Show(const NodeRef& ref, bool shown) {
     if (auto node = ref.lock()) node->SetActive(shown);
@@ -115,7 +117,7 @@ void CatXRiding::Start() {
     Show(turnAroundButton, false);
     Show(lookBehindButton, false);
     SetText(roadNameLabel, "");
-    SetText(statusLabel, "LOADING");
+    SetText(statusLabel, "");  // nothing loads until a ride is entered
     if (Slider* slider = powerSmoothSlider.Get()) {
         Ref<CatXRiding> self(this);
         slider->onValueChanged.Add([self](float) {
@@ -221,7 +223,7 @@ void CatXRiding::EnableRidingMode(const std::string& uuid) {
     }
 
     ridingModeEnabled = true;
-    SetText(slopeLabel, "-");
+    SetText(slopeLabel, kNoValue);
     raceHasEnded = inEndRace = false;
     segmentResultsPayload.clear();
 
@@ -311,6 +313,8 @@ void CatXRiding::OnRoadsStarted(const std::string& uuid,
         analytics->LogEvent("Nolvi_start_ride", params);
 
     loadRequest = false;
+    // The ride's figures come first, wherever the rider had scrolled to.
+    if (ScrollRect* scroll = pageScroll.Get()) scroll->SetVerticalNormalizedPosition(1);
     Show(ridingArea, true);
     Show(rideControls, true);
     Show(ridingImage, true);
@@ -409,7 +413,7 @@ void CatXRiding::DisableRidingMode() {
     Show(blockerLabel, true);
     Show(ergButton, false);
     setERGMode(false);
-    SetText(statusLabel, "LOADING");
+    SetText(statusLabel, "");  // idle: nothing loads
     SetInteractable(turnAroundButton, false);
     Show(lookBehindButton, false);
     Show(turnAroundButton, false);
@@ -421,7 +425,7 @@ void CatXRiding::DisableRidingMode() {
     Show(ridingArea, false);
     if (auto controls = rideControls.lock()) controls->SetActive(false);
     SetText(roadNameLabel, "");
-    SetText(slopeLabel, "0%");
+    SetText(slopeLabel, kNoValue);
     Show(flag, false);
     if (spectatedToken_) CoreCommunicator::TCP::OnLocalUserSpectated.Remove(*spectatedToken_);
     spectatedToken_.reset();
@@ -633,32 +637,35 @@ void CatXRiding::Update() {
     const auto screenText = [&](const SensorMenuItem* row) {
         return report && !ridingModeEnabled && row && row->screenSensor;
     };
+    const auto orNoValue = [](const std::string& text) {
+        return text.empty() ? std::string(kNoValue) : text;
+    };
     SensorManager* sensors = SensorManager::instance;
     const SensorMenuItem* powerRow = sensors ? sensors->powerSource.Get() : nullptr;
     if (!powerRow && sensors) powerRow = sensors->trainerSource.Get();
     if (!powerRow)
-        SetText(powerLabel, "-");
+        SetText(powerLabel, kNoValue);
     else if (screenText(powerRow))
-        SetText(powerLabel, report->disp_power);
+        SetText(powerLabel, orNoValue(report->disp_power));
     else
         SetText(powerLabel, std::to_string(GetSmoothedPowerValue()));
 
     const SensorMenuItem* hrRow = sensors ? sensors->hrSource.Get() : nullptr;
     if (!hrRow)
-        SetText(hrLabel, "-");
+        SetText(hrLabel, kNoValue);
     else if (screenText(hrRow))
-        SetText(hrLabel, report->disp_hr);
+        SetText(hrLabel, orNoValue(report->disp_hr));
     else if (const auto* hr = SensorOf<IHr>(hrRow))
         SetText(hrLabel, std::to_string(hr->hr()));
     else
-        SetText(hrLabel, "0");
+        SetText(hrLabel, kNoValue);
 
     const SensorMenuItem* cadenceRow = sensors ? sensors->cadenceSource.Get() : nullptr;
     const auto* cadence = SensorOf<Icadence>(cadenceRow);
     if (!cadence || cadence->cadenceIsInvalid())
-        SetText(cadenceLabel, "-");
+        SetText(cadenceLabel, kNoValue);
     else if (screenText(cadenceRow))
-        SetText(cadenceLabel, report->disp_cadence);
+        SetText(cadenceLabel, orNoValue(report->disp_cadence));
     else
         SetText(cadenceLabel, std::to_string(cadence->cadence()));
 
@@ -669,7 +676,7 @@ void CatXRiding::Update() {
                                 static_cast<float>(rides->myLatestRiderData->m * 100.0), 0) +
                                 "% ");
     } else {
-        SetText(slopeLabel, "0%");
+        SetText(slopeLabel, kNoValue);
     }
 }
 

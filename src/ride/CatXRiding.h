@@ -16,6 +16,7 @@
 #include "platform/Component.h"
 #include "platform/Node.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
@@ -54,6 +55,8 @@ public:
     Ref<Text> powerLabel, cadenceLabel, hrLabel, slopeLabel, powerSmoothLabel;
     Ref<Image> backgroundImage;
     Ref<Slider> powerSmoothSlider;
+    // The page scrolls: the ride on its first screen, the sensor lists below.
+    Ref<ScrollRect> pageScroll;
 
     // Ride id of the last ride that started riding mode; none at start, never cleared.
     std::optional<std::string> latestRideId;

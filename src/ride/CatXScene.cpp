@@ -2,6 +2,7 @@
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "link/Chat.h"
+#include "platform/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -32,50 +33,97 @@ const PageTable& CatXRiding::Table() {
 
 namespace {
 
-// One row of a sensor list: name, type, status, last data, trouble, busy wheel and logos.
+// The page scrolls: its first screen is the ride, the sensor lists lie below it.
+constexpr float kRideScreenHeight = 1800;
+constexpr float kWidth = Engine::kCanvasWidth - 2 * theme::kMargin;  // a full-width card
+constexpr float kHalfWidth = (kWidth - theme::kGap) / 2;
+constexpr float kRowHeight = 200;
+
+// A child placed by its rectangle from the parent's top-left corner.
+NodePtr Place(Node& parent, const std::string& name, Rect r) {
+    NodePtr n = parent.AddChild(name);
+    n->SetTopLeftRect(r);
+    return n;
+}
+
+Text& TextAt(Node& parent, const std::string& name, Rect r, const std::string& text,
+             const theme::TextStyle& style, TextAlign align = TextAlign::Left) {
+    auto& label = ui::Label(*Place(parent, name, r), text, style);
+    label.alignment = align;
+    return label;
+}
+
+// One row of a sensor list: name, type, status, last data, trouble, busy wheel and logos, and
+// the button that connects or disconnects it.
 NodePtr BuildSensorRowTemplate(Node& parent) {
-    NodePtr row = ui::Anchored(parent, "SensorRowTemplate", {0.5f, 0}, {0, 0}, {1000, 150});
+    NodePtr row = Place(parent, "SensorRowTemplate", {0, 0, kWidth, kRowHeight});
     row->AddComponent<Image>().color = theme::kSurface;
     row->AddComponent<Button>();
     row->AddComponent<SensorMenuItem>();
-    auto text = [&](const char* name, Vec2 pos, Vec2 size, const theme::TextStyle& style,
-                    TextAlign align) {
-        NodePtr n = ui::Anchored(*row, name, {0, 0.5f}, pos, size);
-        ui::Label(*n, "", style).alignment = align;
-    };
-    text("Name", {400, -40}, {480, 60}, theme::kBodyText, TextAlign::Left);
-    text("Type", {330, 30}, {340, 50}, theme::kSecondaryText, TextAlign::Left);
-    text("Status", {800, -40}, {300, 60}, theme::kSecondaryText, TextAlign::Right);
-    text("Data", {740, 30}, {460, 50}, theme::kSecondaryText, TextAlign::Right);
-    text("Trouble", {560, 58}, {800, 30}, theme::kSecondaryText, TextAlign::Left);
-    auto glyph = [&](const char* name, const char* sprite, float x, Color color) {
-        auto& image = ui::Anchored(*row, name, {0, 0.5f}, {x, 0}, {56, 56})->AddComponent<Image>();
+    constexpr float kText = 150, kTextWidth = 480;
+    TextAt(*row, "Name", {kText, 16, kTextWidth, 54}, "", theme::kBodyText);
+    TextAt(*row, "Type", {kText, 72, kTextWidth, 42}, "", theme::kSecondaryText);
+    TextAt(*row, "Status", {kText, 116, kTextWidth, 42}, "", theme::kNotConnectedText);
+    TextAt(*row, "Data", {kText, 160, kWidth - kText - theme::kGap, 34}, "",
+           {theme::kSmallSize, theme::kTextDim});
+    TextAt(*row, "Trouble", {kText, 160, kWidth - kText - theme::kGap, 34}, "",
+           {theme::kSmallSize, theme::kTextDim});
+    auto glyph = [&](const char* name, const char* sprite, float x, float y, Color color) {
+        auto& image = Place(*row, name, {x, y, 56, 56})->AddComponent<Image>();
         image.sprite = sprite;
         image.color = color;
+        image.raycastTarget = false;  // the row takes the touch
     };
-    glyph("MobileLogo", "link", 40, theme::kTextDim);
-    glyph("BleLogo", "bluetooth", 100, theme::kText);
-    glyph("ScreenLogo", "tv", 40, theme::kTextDim);
-    glyph("AntLogo", "wifi", 100, theme::kText);
-    glyph("DirconLogo", "cast", 100, theme::kText);
-    glyph("FakeLogo", "star", 100, theme::kAccent);
-    glyph("ScanWheel", "refresh", 960, theme::kAccent);
-    NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {4, 0}, {8, 150});
+    glyph("MobileLogo", "link", 12, 72, theme::kTextDim);
+    glyph("BleLogo", "bluetooth", 72, 72, theme::kText);
+    glyph("ScreenLogo", "tv", 12, 72, theme::kTextDim);
+    glyph("AntLogo", "wifi", 72, 72, theme::kText);
+    glyph("DirconLogo", "cast", 72, 72, theme::kText);
+    glyph("FakeLogo", "star", 72, 72, theme::kAccent);
+    glyph("ScanWheel", "refresh", 640, 72, theme::kAccent);
+    const theme::ButtonStyle& style = theme::kRowButton;
+    NodePtr button = Place(*row, "ConnectButton", {710, 40, 270, style.height});
+    button->AddComponent<Image>().color = style.fill;
+    button->AddComponent<Button>();
+    ui::Label(*ui::Stretched(*button, "Label"), "CONNECT", style.label);
+    NodePtr edge = Place(*row, "Selected", {0, 0, 8, kRowHeight});
     edge->AddComponent<Image>().color = theme::kAccent;
     edge->SetActive(false);
     row->SetActive(false);
     return row;
 }
 
-// A slider with its fill and handle, minimum at the left.
-Slider& MakeSlider(Node& parent, const char* name, Vec2 pos, float min, float max) {
-    NodePtr node = ui::Anchored(parent, name, {0.5f, 0}, pos, {900, 120});
-    auto& track = node->AddComponent<Image>();
-    track.color = theme::kToggleOff;
-    NodePtr fill = ui::Stretched(*node, "Fill");
-    fill->AddComponent<Image>().color = theme::kAccent;
-    NodePtr handle = ui::Anchored(*node, "Handle", {0, 0.5f}, {0, 0}, {60, 120});
-    handle->AddComponent<Image>().color = theme::kText;
+// A slider as riders know it: a thin track with its filled part and a round handle that stays
+// within the track's ends, over a touch area of the full control height.
+Slider& MakeSlider(Node& parent, const char* name, Rect r, float min, float max) {
+    const theme::SliderStyle& style = theme::kSlider;
+    NodePtr node = Place(parent, name, {r.x, r.y, r.w, style.height});
+    node->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the touch, draws nothing
+    const float inset = style.handleSize / 2;
+    NodePtr track = ui::Anchored(*node, "Track", {0.5f, 0.5f}, {0, 0}, {r.w, style.trackHeight});
+    auto& trackImage = track->AddComponent<Image>();
+    trackImage.color = style.track;
+    trackImage.raycastTarget = false;
+    // The fill ends under the handle's centre, so both start and end inside the track.
+    NodePtr fillArea = ui::Stretched(*node, "FillArea");
+    fillArea->anchorMin = {0, 0.5f};
+    fillArea->anchorMax = {1, 0.5f};
+    fillArea->sizeDelta = {-2 * inset, style.trackHeight};
+    NodePtr fill = ui::Stretched(*fillArea, "Fill");
+    // Back over the track's left end, hidden under the glyph's circle at the minimum.
+    fill->sizeDelta = {0.8f * inset, 0};
+    fill->anchoredPosition = {-0.4f * inset, 0};
+    auto& fillImage = fill->AddComponent<Image>();
+    fillImage.color = style.fill;
+    fillImage.raycastTarget = false;
+    NodePtr handleArea = ui::Stretched(*node, "HandleArea");
+    handleArea->sizeDelta = {-2 * inset, 0};
+    NodePtr handle = ui::Anchored(*handleArea, "Handle", {0, 0.5f}, {0, 0},
+                                  {style.handleSize, style.handleSize});
+    auto& knob = handle->AddComponent<Image>();
+    knob.sprite = "lens";  // a filled circle
+    knob.color = style.handle;
+    knob.preserveAspect = true;
     auto& slider = node->AddComponent<Slider>();
     slider.minValue = min;
     slider.maxValue = max;
@@ -85,13 +133,14 @@ Slider& MakeSlider(Node& parent, const char* name, Vec2 pos, float min, float ma
 }
 
 // Sensors/TrainerSelectPanel: the power curve and wheel size of a virtual-power setup. The
-// curves offered are generic resistance levels of a wheel-on trainer.
-void BuildTrainerSelectPanel(Node& panel, SensorManager& manager) {
-    NodePtr box = ui::Anchored(panel, "TrainerSelectPanel", {0.5f, 0}, {0, 500}, {1000, 900});
+// curves offered are generic resistance levels of a wheel-on trainer. It lies over the page, so
+// it shows wherever the page is scrolled.
+void BuildTrainerSelectPanel(Node& page, SensorManager& manager) {
+    NodePtr box = Place(page, "TrainerSelectPanel", {theme::kMargin, 400, kWidth, 900});
     box->AddComponent<Image>().color = theme::kSurface;
-    NodePtr title = ui::Anchored(*box, "Title", {0.5f, 0}, {0, 80}, {900, 80});
-    ui::Label(*title, "Trainer power curve", theme::kHeadingText);
-    NodePtr wheel = ui::Anchored(*box, "WheelSize", {0.5f, 0}, {0, 220}, {900, 120});
+    TextAt(*box, "Title", {theme::kPadding, 40, kWidth - 2 * theme::kPadding, 80},
+           "Trainer power curve", theme::kHeadingText, TextAlign::Center);
+    NodePtr wheel = Place(*box, "WheelSize", {50, 160, 900, 120});
     wheel->AddComponent<Image>().color = theme::kSurfaceRaised;
     NodePtr caption = ui::Anchored(*wheel, "Caption", {0.5f, 0.5f}, {0, 0}, {860, 100});
     ui::Label(*caption, "", theme::kBodyText);
@@ -113,39 +162,45 @@ void BuildTrainerSelectPanel(Node& panel, SensorManager& manager) {
 }
 
 // Sensors/SlopeDebugPanel: the developer override of slope and ERG target; a hidden developer
-// code shows it.
-void BuildSlopeDebugPanel(Node& panel, SensorManager& manager) {
-    NodePtr box = ui::Anchored(panel, "SlopeDebugPanel", {0.5f, 0}, {0, 900}, {1000, 560});
+// code shows it. Over the page as the trainer panel.
+void BuildSlopeDebugPanel(Node& page, SensorManager& manager) {
+    NodePtr box = Place(page, "SlopeDebugPanel", {theme::kMargin, 1200, kWidth, 560});
     box->AddComponent<Image>().color = theme::kSurface;
     auto toggle = [&](const char* name, const char* text, float x) {
-        NodePtr label = ui::Anchored(*box, std::string(name) + "Label", {0, 0}, {x, 80}, {260, 80});
-        ui::Label(*label, text, theme::kBodyText).alignment = TextAlign::Left;
-        return ui::MakeToggle(*box, name, {0, 0}, {x + 240, 80}).GetNode().Weak();
+        TextAt(*box, std::string(name) + "Label", {x, 40, 220, 80}, text, theme::kBodyText);
+        return ui::MakeToggle(*box, name, {0, 0}, {x + 300, 80}).GetNode().Weak();
     };
-    manager.forceSlope = toggle("forceSlope", "Slope", 150);
-    manager.forceTarget = toggle("forceTarget", "Target", 600);
-    Slider& slopeSlider = MakeSlider(*box, "slopeDebugSlider", {0, 240}, -20, 20);
-    Slider& ergSlider = MakeSlider(*box, "ergDebugSlider", {0, 240}, 0, 600);
+    manager.forceSlope = toggle("forceSlope", "Slope", theme::kPadding);
+    manager.forceTarget = toggle("forceTarget", "Target", 520);
+    const Rect sliderAt{theme::kPadding, 180, kWidth - 2 * theme::kPadding, 0};
+    Slider& slopeSlider = MakeSlider(*box, "slopeDebugSlider", sliderAt, -20, 20);
+    Slider& ergSlider = MakeSlider(*box, "ergDebugSlider", sliderAt, 0, 600);
     ergSlider.wholeNumbers = true;
     slopeSlider.GetNode().SetActive(false);
     ergSlider.GetNode().SetActive(false);
     manager.slopeDebugSlider = slopeSlider.GetNode().Weak();
     manager.ergDebugSlider = ergSlider.GetNode().Weak();
-    NodePtr label = ui::Anchored(*box, "slopeDebugLabel", {0.5f, 0}, {0, 400}, {900, 80});
-    ui::Label(*label, "", theme::kBodyText);
-    manager.slopeDebugLabel = label->Weak();
+    manager.slopeDebugLabel =
+        TextAt(*box, "slopeDebugLabel", {theme::kPadding, 360, kWidth - 2 * theme::kPadding, 80},
+               "", theme::kBodyText, TextAlign::Center)
+            .GetNode()
+            .Weak();
     box->SetActive(false);
     manager.slopeDebugPanel = box->Weak();
 }
 
-// Pages/10-0/Sensors: the scan message and the power, cadence and heart-rate lists; the
-// registry itself sits under MobileAPP.
-void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
-    NodePtr panel = ui::Anchored(page.GetNode(), "Sensors", {0.5f, 0}, {0, 1362}, {1080, 1115});
-    NodePtr scanLabel = ui::Anchored(*panel, "ScanLabel", {1, 0}, {-330, 65}, {440, 60});
+// Content/Sensors, below the ride: the scan message, the registry's status and the power,
+// cadence and heart-rate lists, each as long as its rows; the registry itself sits under
+// MobileAPP.
+void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& riding) {
+    NodePtr panel = Place(content, "Sensors", {theme::kMargin, 0, kWidth, 0});
+
+    NodePtr header = Place(*panel, "Header", {0, 0, kWidth, 72});
+    TextAt(*header, "Heading", {0, 0, 360, 72}, "Sensors", theme::kTitleText);
+    NodePtr scanLabel = Place(*header, "ScanLabel", {360, 0, kWidth - 360 - 76, 72});
     ui::Label(*scanLabel, "", theme::kSecondaryText).alignment = TextAlign::Right;
     scanLabel->SetActive(false);
-    NodePtr spinner = ui::Anchored(*panel, "ScanSpinner", {1, 0}, {-60, 65}, {60, 60});
+    NodePtr spinner = Place(*header, "ScanSpinner", {kWidth - 56, 8, 56, 56});
     auto& wheel = spinner->AddComponent<Image>();
     wheel.sprite = "refresh";
     wheel.color = theme::kAccent;
@@ -158,112 +213,105 @@ void BuildSensorPanel(MAPage& page, Node& mobileApp, CatXRiding& riding) {
     manager.UDP = &managerNode->AddComponent<MobileUDP>();
     manager.TCP = &managerNode->AddComponent<MobileTCP>();
     ui::Anchored(page.GetNode(), "Chat", {0.5f, 0}, {0, 0}, {0, 0})->AddComponent<Chat>();
-    auto list = [&](const char* heading, const char* name, float y) {
-        NodePtr title =
-            ui::Anchored(*panel, std::string(name) + "Title", {0.5f, 0}, {0, y}, {1000, 50});
-        ui::Label(*title, heading, theme::kHeadingText).alignment = TextAlign::Left;
-        // Two rows show under each title before the next one; more scroll inside the view.
-        NodePtr view =
-            ui::Anchored(*panel, std::string(name) + "View", {0.5f, 0}, {0, y + 185}, {1000, 310});
-        view->AddComponent<RectMask>();
-        auto& scroll = view->AddComponent<ScrollRect>();
-        scroll.horizontal = false;
-        NodePtr rows = ui::Column(*view, name, {0.5f, 0}, {0, 0}, {1000, 310}, 10);
-        rows->pivot = {0.5f, 0};
+
+    // "scanning..." and the values read, two lines of the registry's status.
+    manager.statusLabel =
+        TextAt(*panel, "StatusLabel", {0, 0, kWidth, 80}, "", theme::kSecondaryText)
+            .GetNode()
+            .Weak();
+    auto list = [&](const char* heading, const char* name) {
+        TextAt(*panel, std::string(name) + "Title", {0, 0, kWidth, 64}, heading,
+               theme::kHeadingText);
+        NodePtr rows = ui::Column(*panel, name, {0, 0}, {0, 0}, {kWidth, 0}, 16);
         rows->GetComponent<VerticalLayoutGroup>()->fitToChildren = true;
-        scroll.content = rows->Weak();
         return rows;
     };
-    manager.powerListContent = list("Power and trainers", "PowerList", 65)->Weak();
-    manager.cadenceListContent = list("Cadence", "CadenceList", 437)->Weak();
-    manager.hrListContent = list("Heart rate", "HrList", 809)->Weak();
+    manager.powerListContent = list("Power and trainers", "PowerList")->Weak();
+    manager.cadenceListContent = list("Cadence", "CadenceList")->Weak();
+    manager.hrListContent = list("Heart rate", "HrList")->Weak();
     manager.itemPrefab = BuildSensorRowTemplate(*panel)->Weak();
+    // Layout groups run in the order they are made: the lists' own first, so that the column
+    // stacks them at their new heights in the same frame (a row found is in place at once).
+    auto& column = panel->AddComponent<VerticalLayoutGroup>();
+    column.spacing = theme::kGap;
+    column.padding = {0, 0, theme::kGap, 3 * theme::kMargin};
+    column.childControlWidth = true;
+    column.fitToChildren = true;
 
-    NodePtr status = ui::Anchored(*panel, "StatusLabel", {0, 0}, {650, 15}, {600, 30});
-    ui::Label(*status, "", theme::kSecondaryText).alignment = TextAlign::Left;
-    manager.statusLabel = status->Weak();
-    BuildTrainerSelectPanel(*panel, manager);
-    BuildSlopeDebugPanel(*panel, manager);
+    BuildTrainerSelectPanel(page.GetNode(), manager);
+    BuildSlopeDebugPanel(page.GetNode(), manager);
 }
 
-// Pages/10-0/RideHeader: flag, road name and status. Pages/10-0/LiveValues: power (with its
-// smoothing), cadence, heart rate and slope in large figures. Pages/10-0/Smoothing: the power
-// smoothing slider. Pages/10-0/RidingArea: the ride's buttons, shown while a ride runs.
-void BuildRideView(Node& page, CatXRiding& riding) {
-    NodePtr background = ui::Stretched(page, "Background");
-    auto& image = background->AddComponent<Image>();
-    image.color = theme::kBackground;
-    riding.backgroundImage = &image;
-    background->SetAsFirstSibling();
+// A card of one live figure: its caption, the figure and its unit.
+Text& Figure(Node& parent, const char* name, Rect r, const char* caption, const char* unit,
+             const theme::TextStyle& figure) {
+    NodePtr card = Place(parent, name, r);
+    card->AddComponent<Image>().color = theme::kSurface;
+    const float inner = r.w - 2 * theme::kPadding;
+    const float line = theme::kRideUnitSize * 1.25f;
+    TextAt(*card, "Caption", {theme::kPadding, 24, inner, line}, caption, theme::kRideCaptionText);
+    const float figureLine = figure.size * 1.2f;
+    auto& value = TextAt(*card, "Value", {theme::kPadding, 24 + line, inner, figureLine}, "-",
+                         figure, TextAlign::Center);
+    TextAt(*card, "Unit", {theme::kPadding, 24 + line + figureLine, inner, line}, unit,
+           theme::kRideUnitText, TextAlign::Center);
+    return value;
+}
 
-    NodePtr header = ui::Anchored(page, "RideHeader", {0.5f, 0}, {0, 325}, {1000, 90});
-    NodePtr flag = ui::Anchored(*header, "Flag", {0, 0.5f}, {40, 0}, {72, 54});
+// Content/Ride, the first screen. RideHeader: status, road name and flag. LiveValues: power
+// (with its smoothing) the largest, then cadence, heart rate and slope. Smoothing: the power
+// smoothing slider, on the power card. RidingArea: the ride's buttons, shown while a ride runs.
+void BuildRideView(Node& ride, CatXRiding& riding) {
+    constexpr float x = theme::kMargin;
+    NodePtr header = Place(ride, "RideHeader", {x, 320, kWidth, 120});
+    riding.statusLabel = &TextAt(*header, "Status", {0, 0, kWidth, 44}, "",
+                                 {theme::kCaptionSize, theme::kTextDim, true});
+    riding.roadNameLabel =
+        &TextAt(*header, "RoadName", {0, 50, kWidth - 100, 64}, "", theme::kHeadingText);
+    NodePtr flag = Place(*header, "Flag", {kWidth - 72, 55, 72, 54});
     flag->AddComponent<Image>();
     flag->SetActive(false);
     riding.flag = flag->Weak();
-    NodePtr name = ui::Anchored(*header, "RoadName", {0, 0.5f}, {400, 0}, {600, 90});
-    auto& nameText = ui::Label(*name, "", theme::kHeadingText);
-    nameText.alignment = TextAlign::Left;
-    riding.roadNameLabel = &nameText;
-    NodePtr status = ui::Anchored(*header, "Status", {1, 0.5f}, {-140, 0}, {280, 70});
-    auto& statusText = ui::Label(*status, "LOADING", {theme::kCaptionSize, theme::kAccent, true});
-    statusText.alignment = TextAlign::Right;
-    riding.statusLabel = &statusText;
 
-    NodePtr values = ui::Row(page, "LiveValues", {0.5f, 0}, {0, 475}, {1000, 190}, theme::kGap);
-    auto tile = [&](const char* tileName, const char* caption, const char* unit) -> Text& {
-        NodePtr t = ui::Anchored(*values, tileName, {0, 0}, {0, 0}, {235, 190});
-        t->AddComponent<Image>().color = theme::kSurface;
-        NodePtr c = ui::Anchored(*t, "Caption", {0.5f, 0}, {0, 30}, {215, 40});
-        ui::Label(*c, caption, theme::kSecondaryText);
-        NodePtr v = ui::Anchored(*t, "Value", {0.5f, 0.5f}, {0, 5}, {225, 100});
-        auto& value = ui::Label(*v, "-", {88, theme::kText, true});
-        NodePtr u = ui::Anchored(*t, "Unit", {0.5f, 1}, {0, -28}, {215, 40});
-        ui::Label(*u, unit, {theme::kSmallSize, theme::kTextDim});
-        return value;
-    };
-    riding.powerLabel = &tile("Power", "POWER", "W");
-    riding.cadenceLabel = &tile("Cadence", "CADENCE", "rpm");
-    riding.hrLabel = &tile("HeartRate", "HEART RATE", "bpm");
-    riding.slopeLabel = &tile("Slope", "SLOPE", "grade");
-    riding.slopeLabel.Get()->text = "0%";
+    NodePtr values = Place(ride, "LiveValues", {x, 460, kWidth, 1160});
+    riding.powerLabel =
+        &Figure(*values, "Power", {0, 0, kWidth, 540}, "POWER", "W", theme::kRidePowerText);
+    riding.cadenceLabel = &Figure(*values, "Cadence", {0, 560, kHalfWidth, 300}, "CADENCE", "rpm",
+                                  theme::kRideNumberText);
+    riding.hrLabel = &Figure(*values, "HeartRate", {kHalfWidth + theme::kGap, 560, kHalfWidth, 300},
+                             "HEART RATE", "bpm", theme::kRideNumberText);
+    riding.slopeLabel =
+        &Figure(*values, "Slope", {0, 880, kWidth, 300}, "SLOPE", "grade", theme::kRideNumberText);
 
-    NodePtr smoothing = ui::Anchored(page, "Smoothing", {0.5f, 0}, {0, 630}, {1000, 100});
-    NodePtr smoothCaption = ui::Anchored(*smoothing, "Caption", {0, 0.5f}, {130, 0}, {260, 60});
-    ui::Label(*smoothCaption, "Power", theme::kBodyText).alignment = TextAlign::Left;
-    NodePtr smoothLabel = ui::Anchored(*smoothing, "Mode", {1, 0.5f}, {-120, 0}, {240, 60});
-    auto& modeText =
-        ui::Label(*smoothLabel, "INSTANT", {theme::kCaptionSize, theme::kAccent, true});
-    modeText.alignment = TextAlign::Right;
-    riding.powerSmoothLabel = &modeText;
-    Slider& slider = MakeSlider(*smoothing, "PowerSmoothSlider", {0, 60}, 0, 2);
-    Node& track = slider.GetNode();
-    track.anchorMin = track.anchorMax = {0.5f, 0.5f};
-    track.anchoredPosition = {0, 0};
-    track.sizeDelta = {460, 80};
-    // The handle as tall as the track, not the taller default of the sensor panel's sliders.
-    if (auto handle = slider.handleRect.lock()) handle->sizeDelta = {36, 80};
+    // On the power card's foot: the smoothing of the figure above it.
+    NodePtr smoothing = Place(ride, "Smoothing",
+                              {x + theme::kPadding, 460 + 400, kWidth - 2 * theme::kPadding, 120});
+    TextAt(*smoothing, "Caption", {0, 0, 240, 120}, "SMOOTHING", theme::kRideCaptionText);
+    riding.powerSmoothLabel = &TextAt(*smoothing, "Mode", {680, 0, 240, 120}, "INSTANT",
+                                      {theme::kRideUnitSize, theme::kText, true}, TextAlign::Right);
+    Slider& slider = MakeSlider(*smoothing, "PowerSmoothSlider", {260, 0, 400, 0}, 0, 2);
     slider.wholeNumbers = true;
     riding.powerSmoothSlider = &slider;
 
-    // Shown until a road is joined, where the camera choice will be.
+    // Shown until a road is joined, where the camera choice will be: it takes no touch.
+    const theme::ButtonStyle& waiting = theme::kDisabledButton;
     NodePtr placeholder =
-        ui::MakeButton(page, "CameraPlaceholder", {0.5f, 0}, {0, 745}, {1000, 120},
-                       "Waiting for the ride", theme::kSecondaryButton);
+        ui::MakeButton(ride, "CameraPlaceholder", {0.5f, 0}, {0, 1660 + waiting.height / 2},
+                       {kWidth, waiting.height}, "Waiting for the ride", waiting);
     placeholder->GetComponent<Button>()->interactable = false;
     riding.placeholderButton = placeholder->Weak();
 }
 
-// Pages/10-0/RidingArea/Controls: end ride, ERG, turn around and look behind.
+// RidingArea/Controls: end ride, ERG, turn around and look behind, where the placeholder was.
 void BuildRideControls(Node& ridingArea, CatXRiding& riding) {
-    NodePtr blocker = ui::Anchored(ridingArea, "Blocker", {0.5f, 0}, {0, 805}, {1000, 10});
+    NodePtr blocker = Place(ridingArea, "Blocker", {theme::kMargin, 1600, kWidth, 44});
     ui::Label(*blocker, "", theme::kSecondaryText);
     blocker->SetActive(false);
     riding.blockerLabel = blocker->Weak();
-    NodePtr controls = ui::Row(ridingArea, "Controls", {0.5f, 0}, {0, 745}, {1000, 120});
+    NodePtr controls = ui::Row(ridingArea, "Controls", {0.5f, 0}, {0, 1660 + theme::kTouchMin / 2},
+                               {kWidth, theme::kTouchMin});
     auto button = [&](const char* name, const char* label, const theme::ButtonStyle& style) {
-        NodePtr b = ui::MakeButton(*controls, name, {0, 0}, {0, 0}, {235, 120}, label, style);
-        return b;
+        return ui::MakeButton(*controls, name, {0, 0}, {0, 0}, {235, style.height}, label, style);
     };
     NodePtr end = button("EndRideButton", "END RIDE", theme::kPrimaryButton);
     riding.endRideButton = end->Weak();
@@ -282,19 +330,45 @@ void BuildRideControls(Node& ridingArea, CatXRiding& riding) {
 
 }  // namespace
 
-// Pages/10-0/RidingArea   shown while a ride runs
-// Pages/10-0/Sensors      the sensor panel (MobileAPP/SensorManager keeps its rows)
+// Pages/10-0               scrolls (its ScrollRect) over Content:
+//   Content/Ride           the first screen: Title, RideHeader, LiveValues, Smoothing,
+//                          CameraPlaceholder, RidingArea (shown while a ride runs)
+//   Content/Sensors        the sensor lists (MobileAPP/SensorManager keeps its rows)
+//   TrainerSelectPanel, SlopeDebugPanel   over the page
 void BuildCatXScene(CategoryScene& scene) {
     const auto pages = scene.AddPages(CatXRiding::Table());
     MAPage& ridePage = *CategoryScene::Find(pages, "10-0");
+    Node& page = ridePage.GetNode();
     auto& riding = scene.categories.AddChild("CatXRiding")->AddComponent<CatXRiding>();
-    BuildRideView(ridePage.GetNode(), riding);
-    NodePtr ridingArea = ui::Stretched(ridePage.GetNode(), "RidingArea");
+
+    NodePtr background = ui::Stretched(page, "Background");
+    auto& image = background->AddComponent<Image>();
+    image.color = theme::kBackground;
+    riding.backgroundImage = &image;
+    background->SetAsFirstSibling();
+
+    // The top bar lies over the page, so what scrolls up goes under it: no mask is needed.
+    NodePtr content = Place(page, "Content", {0, 0, Engine::kCanvasWidth, 0});
+    content->anchorMin = content->anchorMax = content->pivot = {0.5f, 0};
+    content->anchoredPosition = {0, 0};
+    auto& scroll = page.AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    scroll.content = content->Weak();
+    riding.pageScroll = &scroll;
+
+    NodePtr ride = Place(*content, "Ride", {0, 0, Engine::kCanvasWidth, kRideScreenHeight});
+    if (Node* title = page.Find("Title")) title->SetParent(ride.get());
+    BuildRideView(*ride, riding);
+    NodePtr ridingArea = ui::Stretched(*ride, "RidingArea");
     BuildRideControls(*ridingArea, riding);
     ridingArea->SetActive(false);
     riding.ridingArea = ridingArea->Weak();
     scene.pageManager.CatXRiding = &riding;
-    BuildSensorPanel(ridePage, *scene.categories.Parent(), riding);
+    BuildSensorPanel(ridePage, *content, *scene.categories.Parent(), riding);
+    // After the sensor panel's groups, as those run after the lists'.
+    auto& stack = content->AddComponent<VerticalLayoutGroup>();
+    stack.childAlignment = ChildAlignment::UpperCenter;
+    stack.fitToChildren = true;
 }
 
 }  // namespace nolvi

@@ -370,11 +370,13 @@ SensorMenuItem* SensorManager::NewRow(List list) {
     }
     SensorMenuItem* row = node->GetComponent<SensorMenuItem>();
     if (!row) row = &node->AddComponent<SensorMenuItem>();
-    // Listeners are not cloned with the template: the tap is wired per row.
-    if (auto* button = node->GetComponent<Button>())
-        button->onClick.Add([ref = Ref<SensorMenuItem>(row)] {
-            if (SensorMenuItem* r = ref.Get()) r->TouchConnect();
-        });
+    // Listeners are not cloned with the template: the tap is wired per row. The row's own
+    // connect or disconnect button does what a tap on the row does.
+    for (Node* tappable : {node.get(), node->Find("ConnectButton")})
+        if (auto* button = tappable ? tappable->GetComponent<Button>() : nullptr)
+            button->onClick.Add([ref = Ref<SensorMenuItem>(row)] {
+                if (SensorMenuItem* r = ref.Get()) r->TouchConnect();
+            });
     scannedItems.emplace_back(row);
     return row;
 }

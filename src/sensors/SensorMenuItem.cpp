@@ -9,6 +9,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
@@ -142,6 +143,31 @@ void SensorMenuItem::ShowNode(const char* child, bool shown) {
     if (Node* n = GetNode().Find(child)) n->SetActive(shown);
 }
 
+void SensorMenuItem::ShowConnection() {
+    if (!NodePtrOrNull()) return;
+    const bool linked = state == State::connected || state == State::connectedAsOther;
+    if (Node* n = GetNode().Find("Status"))
+        if (auto* t = n->GetComponent<Text>()) {
+            const theme::TextStyle& style =
+                linked ? theme::kConnectedText : theme::kNotConnectedText;
+            t->text = connectionStatus;
+            t->color = style.color;
+            t->bold = style.bold;
+        }
+    Node* button = GetNode().Find("ConnectButton");
+    if (!button) return;
+    // Connect ignores a row that is busy or shares another row's link.
+    const bool usable = state == State::disconnected || state == State::connected;
+    const theme::ButtonStyle& style = usable ? theme::kRowButton : theme::kRowButtonDisabled;
+    if (auto* b = button->GetComponent<Button>()) b->interactable = usable;
+    if (auto* fill = button->GetComponent<Image>()) fill->color = style.fill;
+    if (auto* label = button->GetComponentInChildren<Text>(true)) {
+        label->text = linked || state == State::disconnecting ? "DISCONNECT" : "CONNECT";
+        label->color = style.label.color;
+        label->bold = style.label.bold;
+    }
+}
+
 void SensorMenuItem::SetVisible(bool visible) {
     if (NodePtrOrNull()) GetNode().SetActive(visible);
 }
@@ -169,7 +195,7 @@ void SensorMenuItem::SetInfo(const std::string& address, const std::string& name
     ble_rssi = rssi;
     ShowText("Name", ble_Name);
     connectionStatus = "NOT CONNECTED";
-    ShowText("Status", connectionStatus);
+    ShowConnection();
     dataText.clear();
     ShowText("Data", "");
     ShowNode("MobileLogo", true);
@@ -314,7 +340,7 @@ void SensorMenuItem::SetState(State newState) {
             ShowNode("ScanWheel", false);
             break;
     }
-    ShowText("Status", connectionStatus);
+    ShowConnection();
 }
 
 void SensorMenuItem::Subscribe() {

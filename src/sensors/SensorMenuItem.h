@@ -88,6 +88,9 @@ public:
 private:
     void ShowText(const char* child, const std::string& text);
     void ShowNode(const char* child, bool shown);
+    // The status text in its state's style, and the row's connect or disconnect button: what a
+    // tap on the row would do now, disabled while a tap would do nothing.
+    void ShowConnection();
     void OnValue(SensorBytes bytes);
 
     bool selected_ = false;

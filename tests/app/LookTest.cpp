@@ -29,17 +29,6 @@ namespace {
 
 [[maybe_unused]] const bool registered = qtsupport::RegisterQtApp<QGuiApplication>("look_tests");
 
-// The riding page and the sensor rows are being laid out anew elsewhere; until that lands they
-// are not held to these rules. Empty this set when it does.
-const std::vector<std::string> kBeingRedone = {
-    "MobileAPP/Pages/10-0",
-};
-
-bool BeingRedone(const std::string& path) {
-    return std::any_of(kBeingRedone.begin(), kBeingRedone.end(),
-                       [&](const std::string& p) { return path.rfind(p, 0) == 0; });
-}
-
 std::string PathOf(const Node& node) {
     std::string path = node.Name();
     for (const Node* p = node.Parent(); p && p->Parent(); p = p->Parent())
@@ -82,7 +71,7 @@ public:
         std::vector<std::string> bad;
         Walk(app_.Root(), true, [&](const Node& n) {
             const auto* text = n.GetComponent<Text>();
-            if (!text || !text->Enabled() || text->text.empty() || BeingRedone(PathOf(n))) return;
+            if (!text || !text->Enabled() || text->text.empty()) return;
             const Rect r = n.WorldRect();
             const QRectF rect(r.x, r.y, r.w, r.h);
             const QRectF laid = renderer_.TextBounds(*text, rect);
@@ -100,9 +89,7 @@ public:
         std::vector<std::string> bad;
         Walk(app_.Root(), true, [&](const Node& n) {
             const auto* control = n.GetComponent<Selectable>();
-            if (!control || !control->Enabled() || !control->IsInteractable() ||
-                BeingRedone(PathOf(n)))
-                return;
+            if (!control || !control->Enabled() || !control->IsInteractable()) return;
             const float h = n.WorldRect().h;
             if (h < theme::kTouchMin - 0.5f)
                 bad.push_back(PathOf(n) + " is " + std::to_string(int(h)) + " high");
@@ -136,7 +123,6 @@ public:
         std::vector<std::string> bad;
         Walk(app_.Root(), true, [&](const Node& n) {
             const std::string path = PathOf(n);
-            if (BeingRedone(path)) return;
             const auto* g = n.GetComponent<Image>();
             const auto* t = n.GetComponent<Text>();
             const bool accent =

@@ -240,7 +240,7 @@ TEST_F(ShellPopups, UserInfoUpdateWarningOnlyWhileRiding) {
     pm().ShowCustomPredefinedMessage(Msg::None);
     EXPECT_FALSE(h.IsShown(kPopup));
 
-    h.Find("MobileAPP/Pages/10-0/RidingArea")->SetActive(true);  // a ride runs
+    h.Find("MobileAPP/Pages/10-0/Content/Ride/RidingArea")->SetActive(true);  // a ride runs
     pm().ShowCustomPredefinedMessage(Msg::UserInfoUpdateWarning);
     h.StepFrames(1);
     EXPECT_EQ(h.TextOf(std::string(kPopup) + "/Message"),

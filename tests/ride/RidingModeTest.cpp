@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,9 +9,15 @@
 #include "app/PageStackManager.h"
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
-#include "link/GatewayFixture.h"
+#include "platform/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
+#include "ride/RidingFixture.h"
 #include "roads_events/Cat5Manager.h"
 #include "sensors/ScreenSensors.h"
 #include "sensors/SensorManager.h"
@@ -19,147 +26,10 @@
 namespace nolvi::testing {
 namespace {
 
-constexpr const char* kRoadUuid = "srv-road-1";
+// A line of text is about this many times its font size high (DejaVu Sans, as the renderer draws).
+constexpr float kLineHeight = 1.17f;
 
-// One road of "roads/started" as the web API writes it.
-nlohmann::json Road(const std::string& uuid, const std::string& name, int type = 0,
-                    const std::string& tcpPort = "7100") {
-    return {{"uuid", uuid},           {"name", name},
-            {"label", "Col " + name}, {"ip", "127.0.0.1"},
-            {"tcpPort", tcpPort},     {"udpPort", "7101"},
-            {"type", type},           {"event_id", 77},
-            {"gen_scene", ""},        {"country", {{"code1", "FR"}}}};
-}
-
-TestHttp::Reply Roads(const std::vector<nlohmann::json>& list) {
-    return TestHttp::Reply{200, Envelope(200, nlohmann::json(list).dump())};
-}
-
-class RidingModeTest : public GatewayFixture {
-protected:
-    void SetUp() override {
-        GatewayFixture::SetUp();
-        h.platform().http().Route("GET", "roads/started", TestHttp::Reply::Never());
-        ASSERT_NO_FATAL_FAILURE(LogInAndOpen());
-        gatewaySocket = Socket();
-        // Reports and acknowledgement of the Screen App "sA", on its menu.
-        Report("menu", false, "");
-        gatewaySocket->ServerSend(Ack("control_connect").dump(), true);
-        h.Advance(0.05);
-        ASSERT_NE(screens().connectedScreenApp, nullptr);
-    }
-    void TearDown() override { MyRiderValuesSource() = nullptr; }
-
-    // The Screen App's status report, as the next frame delivers it.
-    void Report(const std::string& scene, bool riding, const std::string& rideId,
-                const nlohmann::json& extra = nlohmann::json::object()) {
-        nlohmann::json frame = Status("sA", scene, riding);
-        frame["payload"]["ride_id"] = rideId;
-        for (const auto& [k, v] : extra.items()) frame["payload"][k] = v;
-        gatewaySocket->ServerSend(frame.dump(), true);
-        h.Advance(0.02);
-    }
-
-    // "request:value" of each frame sent to the gateway since `from`, for the riding page's
-    // commands.
-    std::vector<std::string> RideCommands(std::size_t from = 0) {
-        std::vector<std::string> out;
-        const auto frames = gatewaySocket->sent();
-        for (std::size_t i = from; i < frames.size(); ++i) {
-            const std::string& text = frames[i].data;
-            auto json = nlohmann::json::parse(text.substr(0, text.size() - 3), nullptr, false);
-            if (json.is_discarded()) continue;
-            const std::string request = json.value("request", "");
-            const auto& p = json["payload"];
-            if (request == "scan_sensors" || request == "set_nametags" || request == "set_quality")
-                out.push_back(request + ":" + p.value("message", ""));
-            else if (request == "camera_change")
-                out.push_back(request + ":" + std::to_string(p.value("camera_type", -1)));
-            else if (request == "toggle_gui_element")
-                out.push_back(request + ":" + std::to_string(p.value("gui_element", -1)) +
-                              (p.value("visible", false) ? "+" : "-"));
-            else if (request == "exe_console")
-                out.push_back(request + ":" + p.value("command", ""));
-        }
-        return out;
-    }
-    std::size_t SentCount() { return gatewaySocket->sent().size(); }
-    // A request of the Screen App, relayed by the gateway.
-    void Request(const std::string& name) {
-        gatewaySocket->ServerSend(nlohmann::json{{"type", "request"},
-                                                 {"timestamp", 1700000000},
-                                                 {"request", name},
-                                                 {"payload", nlohmann::json::object()}}
-                                      .dump(),
-                                  true);
-        h.Advance(0.05);
-    }
-    // The road server answers every stop_client it has not answered yet with a summary.
-    int AnswerStops() {
-        int asked = 0;
-        std::shared_ptr<TestWebSocket> last;
-        for (const auto& s : h.platform().sockets().WebSockets()) {
-            if (s == gatewaySocket || s->url().find("7100") == std::string::npos) continue;
-            last = s;
-            for (const auto& f : s->sent())
-                if (f.data.find("\"stop_client\"") != std::string::npos) ++asked;
-        }
-        const int fresh = asked - stopsAnswered_;
-        for (; stopsAnswered_ < asked; ++stopsAnswered_)
-            last->ServerSend(R"({"type":"response","timestamp":1,"request":"stop_client",)"
-                             R"("status":200,"payload":{"summary":{"distance":5000}}})",
-                             true);
-        return fresh;
-    }
-    int stopsAnswered_ = 0;
-    // The joined road server shows it is alive: a ping answer and a rider-data datagram
-    // (of a rider that is not the user).
-    void KeepRoadAlive() {
-        std::shared_ptr<TestWebSocket> road;
-        for (const auto& s : h.platform().sockets().WebSockets())
-            if (s != gatewaySocket && s->url().find("7100") != std::string::npos) road = s;
-        if (!road || road->state() != TestWebSocket::State::Open) return;
-        road->ServerSend(
-            R"({"type":"response","timestamp":1,"request":"ping","status":200,"payload":{}})",
-            true);
-        std::vector<std::uint8_t> datagram(11 + 58, 0);
-        const std::uint64_t stamp = ++udpStamp_;
-        for (int i = 0; i < 8; ++i) datagram[i] = static_cast<std::uint8_t>(stamp >> (8 * i));
-        datagram[8] = 1;  // rider data
-        datagram[9] = 1;  // one rider
-        datagram[11] = 700 & 0xFF;
-        datagram[12] = 700 >> 8;
-        if (auto udp = h.platform().sockets().LastUdp()) udp->Deliver(datagram);
-    }
-    std::uint64_t udpStamp_ = 1000;
-
-    // Sockets made after the gateway's: the road server's.
-    bool RoadSocketOpened() {
-        for (const auto& s : h.platform().sockets().WebSockets())
-            if (s != gatewaySocket && s->url().find("7100") != std::string::npos) return true;
-        return false;
-    }
-
-    // A sensor row of the registry whose driver reads the rider values.
-    SensorMenuItem& AddRow(std::shared_ptr<ISensor> sensor, bool onScreenApp) {
-        auto node = h.app().Root().AddChild("TestSensorRow" + std::to_string(rows_++));
-        auto& row = node->AddComponent<SensorMenuItem>();
-        row.sensor = std::move(sensor);
-        row.screenSensor = onScreenApp;
-        return row;
-    }
-
-    CatXRiding& riding() { return *PageManager::instance->CatXRiding.Get(); }
-    Cat5Manager& roads() { return *PageManager::instance->cat5Manager.Get(); }
-    SensorManager& sensors() { return *SensorManager::instance; }
-    Settings& settings() { return h.platform().settings(); }
-    std::string Label(const char* tile) {
-        return h.TextOf(std::string("MobileAPP/Pages/10-0/LiveValues/") + tile + "/Value");
-    }
-
-    std::shared_ptr<TestWebSocket> gatewaySocket;
-    int rows_ = 0;
-};
+class RidingModeTest : public RidingFixture {};
 
 TEST_F(RidingModeTest, DetectionFollowsTheScreenAppsReports) {
     struct Case {
@@ -256,7 +126,7 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     Report(kRoadUuid, true, "r1");
     ASSERT_TRUE(h.RunUntil([&] { return h.Logged("joining: "); }, 2.5));
     h.StepFrames(2);  // queued commands go out on the next frame
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/Status"), "LOADING");
     EXPECT_EQ(
         RideCommands(before),
         (std::vector<std::string>{
@@ -275,13 +145,15 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     EXPECT_FALSE(riding().loadRequest);
     ASSERT_NE(riding().currentRoadInfo, nullptr);
     EXPECT_EQ(riding().currentRoadInfo->uuid, kRoadUuid);
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "Col alps");
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "COL ALPS");
-    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RideHeader/Flag"));
-    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/EndRideButton"));
-    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/TurnAroundButton"));
-    EXPECT_FALSE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/LookBehindButton"));
-    EXPECT_FALSE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/RoadName"), "Col alps");
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/Status"), "COL ALPS");
+    EXPECT_TRUE(h.IsShown(std::string(kRide) + "RideHeader/Flag"));
+    EXPECT_TRUE(h.IsShown(std::string(kRide) + "RidingArea/Controls/EndRideButton"));
+    EXPECT_TRUE(h.IsShown(std::string(kRide) + "RidingArea/Controls/TurnAroundButton"));
+    EXPECT_FALSE(h.IsShown(std::string(kRide) + "RidingArea/Controls/LookBehindButton"));
+    EXPECT_FALSE(h.IsShown(std::string(kRide) + "RidingArea/Controls/EliminationButton"))
+        << "no elimination race";
+    EXPECT_FALSE(h.IsShown(std::string(kRide) + "CameraPlaceholder"));
     const auto events = h.platform().analytics().EventsNamed("Nolvi_start_ride");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Param("ride"), "alps");
@@ -295,9 +167,9 @@ TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) 
     h.StepFrames(2);
     EXPECT_FALSE(riding().IsCurrentlyRiding());
     EXPECT_EQ(sensors().connectedRoadInfo, nullptr);
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/RoadName"), "");
-    EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/CameraPlaceholder"));
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/Status"), "") << "nothing loads now";
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/RoadName"), "");
+    EXPECT_TRUE(h.IsShown(std::string(kRide) + "CameraPlaceholder"));
     EXPECT_EQ(riding().latestRideId, std::optional<std::string>("r1"));
     // The ride's own elements are put back for the next entry, not only hidden with the area.
     EXPECT_FALSE(riding().rideControls.lock()->ActiveSelf());
@@ -402,9 +274,9 @@ TEST_F(RidingModeTest, TurnAroundOrLookBehindByRoad) {
         Report(kRoadUuid, true, "ride-" + std::to_string(++ride));
         ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
         h.StepFrames(1);
-        EXPECT_EQ(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/TurnAroundButton"),
+        EXPECT_EQ(h.IsShown(std::string(kRide) + "RidingArea/Controls/TurnAroundButton"),
                   c.turnAround);
-        EXPECT_EQ(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/LookBehindButton"),
+        EXPECT_EQ(h.IsShown(std::string(kRide) + "RidingArea/Controls/LookBehindButton"),
                   !c.turnAround);
     }
 }
@@ -434,7 +306,7 @@ TEST_F(RidingModeTest, RaceDetailsSetTheTimeTrialOrEliminationFlag) {
         EXPECT_TRUE(riding().inRaceEventMode);
         EXPECT_EQ(riding().currentRoadInfo->isTT, c.tt);
         EXPECT_EQ(riding().currentRoadInfo->isELI, c.eli);
-        EXPECT_TRUE(h.IsShown("MobileAPP/Pages/10-0/RidingArea/Controls/LookBehindButton"));
+        EXPECT_TRUE(h.IsShown(std::string(kRide) + "RidingArea/Controls/LookBehindButton"));
     }
     const auto asked = h.platform().http().RequestsTo("race/77");
     ASSERT_FALSE(asked.empty());
@@ -516,20 +388,20 @@ TEST_F(RidingModeTest, PowerSmoothingAveragesTheLastSamples) {
     }
     h.StepFrames(1);
     EXPECT_EQ(Label("Power"), "101");  // 406 / 4
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "1 SEC AVG");
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "Smoothing/Mode"), "1 SEC AVG");
     riding().SetPowerSmoothSlider(0);
     watts = 250;
     h.StepFrames(1);
     EXPECT_EQ(Label("Power"), "250") << "instant is the sensor's own value";
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "INSTANT");
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "Smoothing/Mode"), "INSTANT");
 
     // The slider stores the choice and tells the registry.
     PageManager::instance->JumpToPage("10", "0");
     h.Advance(1.0);
-    h.Drag("MobileAPP/Pages/10-0/Smoothing/PowerSmoothSlider", {600, 0});
+    h.Drag(std::string(kRide) + "Smoothing/PowerSmoothSlider", {600, 0});
     EXPECT_EQ(SensorManager::powerSmooth, 2);
     EXPECT_EQ(settings().GetFloat("powersmooth", -1), 2);
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "3 SEC AVG");
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "Smoothing/Mode"), "3 SEC AVG");
     riding().SetPowerSmoothSlider(0);
 }
 
@@ -539,9 +411,10 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     EXPECT_EQ(Label("Power"), "-");
     EXPECT_EQ(Label("HeartRate"), "-");
     EXPECT_EQ(Label("Cadence"), "-");
-    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(Label("Slope"), "-") << "no slope until the road reports one";
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/Status"), "") << "nothing loads";
     EXPECT_EQ(settings().GetFloat("trainerintensity", 0), 100) << "stored when missing";
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/Smoothing/Mode"), "INSTANT") << "nothing stored";
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "Smoothing/Mode"), "INSTANT") << "nothing stored";
     EXPECT_EQ(SensorManager::powerSmooth, 0);
 
     // A Screen App heart-rate sensor shows the report's text outside riding mode ...
@@ -550,15 +423,30 @@ TEST_F(RidingModeTest, LiveValueTexts) {
     SensorMenuItem& cadence = AddRow(std::make_shared<ScreenPower>(), true);
     sensors().hrSource = &hr;
     sensors().cadenceSource = &cadence;
-    Report("menu", false, "", {{"disp_hr", "139 bpm"}, {"disp_cadence", "86"}});
+    Report("menu", false, "");
+    h.StepFrames(1);
+    EXPECT_EQ(Label("HeartRate"), "-") << "a report without the text has no value to show";
+    EXPECT_EQ(Label("Cadence"), "-");
+    SensorMenuItem& trainer = AddRow(std::make_shared<ScreenTrainer>(), true);
+    sensors().trainerSource = &trainer;
+    Report("menu", false, "",
+           {{"disp_hr", "139 bpm"}, {"disp_cadence", "86"}, {"disp_power", "205 W"}});
     h.StepFrames(1);
     EXPECT_EQ(Label("HeartRate"), "139 bpm");
     EXPECT_EQ(Label("Cadence"), "86");
+    EXPECT_EQ(Label("Power"), "205 W");
     // ... and the proxy's value in riding mode.
     riding().ridingModeEnabled = true;
     h.StepFrames(1);
     EXPECT_EQ(Label("HeartRate"), "141");
     EXPECT_EQ(Label("Cadence"), "87");
+    EXPECT_EQ(Label("Power"), "0") << "a measured zero";
+    EXPECT_EQ(Label("Slope"), "-") << "in the ride, before the road reports the user";
+    // A heart-rate role on a row that measures no heart rate has no value to show.
+    sensors().hrSource = &cadence;
+    h.StepFrames(1);
+    EXPECT_EQ(Label("HeartRate"), "-");
+    sensors().hrSource = &hr;
 
     // The own rider's slope, as the road server reports it.
     std::vector<CoreCommunicator::RiderData> riders(1);
@@ -574,7 +462,113 @@ TEST_F(RidingModeTest, LiveValueTexts) {
         h.StepFrames(1);
         EXPECT_EQ(Label("Slope"), text);
     }
+    // Sources and rider data that go take their figures with them.
+    RideManager::instance->ForgetRiders();
+    sensors().trainerSource = nullptr;
+    sensors().hrSource = nullptr;
+    sensors().cadenceSource = nullptr;
+    h.StepFrames(1);
+    for (const char* tile : {"Power", "HeartRate", "Cadence", "Slope"})
+        EXPECT_EQ(Label(tile), "-") << tile;
     riding().ridingModeEnabled = false;
+}
+
+// What a rider reads from the handlebars: power the largest figure, the other three at the ride
+// size, captions and units no smaller than the ride unit size, each figure's box as tall as its
+// line, all on the first screen with their left edges on the margin; the sensor lists below.
+TEST_F(RidingModeTest, TheFirstScreenIsTheRideWithPowerItsLargestFigure) {
+    PageManager::instance->JumpToPage("10", "0");
+    h.Advance(1);
+    Text* power = riding().powerLabel.Get();
+    ASSERT_NE(power, nullptr);
+    EXPECT_GT(power->fontSize, theme::kRideNumberSize);
+    const std::vector<Text*> figures = {power, riding().cadenceLabel.Get(), riding().hrLabel.Get(),
+                                        riding().slopeLabel.Get()};
+    for (Text* figure : figures) {
+        ASSERT_NE(figure, nullptr);
+        SCOPED_TRACE(figure->GetNode().Parent()->Name());
+        if (figure != power) {
+            EXPECT_EQ(figure->fontSize, theme::kRideNumberSize);
+        }
+        EXPECT_TRUE(figure->bold);
+        EXPECT_GE(figure->GetNode().WorldRect().h, kLineHeight * figure->fontSize);
+        Node* card = figure->GetNode().Parent();
+        for (const char* part : {"Caption", "Unit"}) {
+            Node* node = card->Find(part);
+            ASSERT_NE(node, nullptr) << part;
+            const Text* text = node->GetComponent<Text>();
+            EXPECT_GE(text->fontSize, theme::kRideUnitSize) << part;
+            EXPECT_GE(node->WorldRect().h, kLineHeight * text->fontSize) << part;
+        }
+        const Rect r = card->WorldRect();
+        EXPECT_LE(r.y + r.h, Engine::kCanvasHeight) << "on the first screen";
+        const bool left = r.x < Engine::kCanvasWidth / 2;
+        EXPECT_EQ(left ? r.x : Engine::kCanvasWidth - r.x - r.w, theme::kMargin);
+    }
+    EXPECT_EQ(riding().statusLabel.Get()->GetNode().WorldRect().x, theme::kMargin);
+    EXPECT_EQ(riding().roadNameLabel.Get()->GetNode().WorldRect().x, theme::kMargin);
+    EXPECT_EQ(sensors().powerListContent.lock()->WorldRect().x, theme::kMargin);
+    EXPECT_TRUE(h.IsShown("MobileAPP/SidePanel/TopBar/BackButton"));
+    Node& placeholder = *riding().placeholderButton.lock();
+    EXPECT_EQ(placeholder.WorldRect().x, theme::kMargin);
+    EXPECT_LE(placeholder.WorldRect().y + placeholder.WorldRect().h, Engine::kCanvasHeight);
+    EXPECT_GE(sensors().powerListContent.lock()->WorldRect().y, Engine::kCanvasHeight)
+        << "the sensor lists lie below the ride";
+}
+
+// Disabled looks disabled: the placeholder takes no touch and is painted in the disabled style,
+// not as the enabled buttons of the ride that take its place.
+TEST_F(RidingModeTest, TheWaitingPlaceholderIsPaintedDisabled) {
+    Node& placeholder = *riding().placeholderButton.lock();
+    EXPECT_FALSE(placeholder.GetComponent<Button>()->interactable);
+    EXPECT_EQ(placeholder.GetComponent<Image>()->color, theme::kDisabledButton.fill);
+    const Text* label = placeholder.GetComponentInChildren<Text>(true);
+    EXPECT_EQ(label->text, "Waiting for the ride");
+    EXPECT_EQ(label->color, theme::kDisabledButton.label.color);
+    EXPECT_NE(theme::kDisabledButton.fill, theme::kSecondaryButton.fill);
+    EXPECT_NE(theme::kDisabledButton.label.color, theme::kSecondaryButton.label.color);
+    EXPECT_GE(placeholder.WorldRect().h, theme::kTouchMin);
+}
+
+// The smoothing control reads as a slider: a touch area of a full control's height, a thin
+// filled track, and a round handle that stays inside the track's ends at either end.
+TEST_F(RidingModeTest, TheSmoothingSliderKeepsItsHandleInsideItsTrack) {
+    PageManager::instance->JumpToPage("10", "0");
+    h.Advance(1);
+    Slider& slider = *riding().powerSmoothSlider.Get();
+    const Rect control = slider.GetNode().WorldRect();
+    EXPECT_GE(control.h, theme::kTouchMin);
+    for (float v : {0.f, 1.f, 2.f}) {
+        SCOPED_TRACE(v);
+        riding().SetPowerSmoothSlider(v);
+        h.StepFrames(1);
+        const Rect handle = slider.handleRect.lock()->WorldRect();
+        const Rect fill = slider.fillRect.lock()->WorldRect();
+        EXPECT_GE(handle.x, control.x);
+        EXPECT_LE(handle.x + handle.w, control.x + control.w);
+        EXPECT_EQ(handle.w, handle.h) << "round";
+        EXPECT_LE(fill.h, handle.h / 2) << "a thin track, not a bar";
+        EXPECT_GE(fill.x, control.x);
+        // The filled part ends under the handle.
+        EXPECT_NEAR(fill.x + fill.w, handle.x + handle.w / 2, 1.0f);
+    }
+    riding().SetPowerSmoothSlider(0);
+}
+
+// "scanning..." and the values read are two lines of the registry's status: its box holds both.
+TEST_F(RidingModeTest, TheSensorStatusBoxHoldsItsLines) {
+    MyRiderValuesSource() = [] { return std::optional<RiderValues>(RiderValues{141, 212, 88}); };
+    SensorMenuItem& trainer = AddRow(std::make_shared<ScreenTrainer>(), true);
+    sensors().trainerSource = &trainer;
+    sensors().ScanAndConnect();
+    h.StepFrames(2);
+    Node& box = *sensors().statusLabel.lock();
+    const Text& status = *box.GetComponent<Text>();
+    ASSERT_EQ(status.text.rfind("scanning...\n", 0), 0u) << status.text;
+    const auto lines =
+        static_cast<float>(std::count(status.text.begin(), status.text.end(), '\n') + 1);
+    EXPECT_GE(box.WorldRect().h, lines * kLineHeight * status.fontSize);
+    sensors().trainerSource = nullptr;
 }
 
 // Logging out ends the ride on the phone: nothing of it may outlive the session.
@@ -590,7 +584,7 @@ TEST_F(RidingModeTest, LoggingOutLeavesRidingMode) {
     EXPECT_FALSE(riding().ridingModeEnabled);
     EXPECT_FALSE(riding().IsCurrentlyRiding());
     EXPECT_EQ(sensors().connectedRoadInfo, nullptr);
-    EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "LOADING");
+    EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/Status"), "");
 }
 
 // A Screen App ride started without the phone, at every point of the phone's 2 s detection
@@ -630,7 +624,7 @@ TEST_F(RidingModeTest, AScreenAppRideStartedWithoutThePhoneIsEnteredAndKept) {
         EXPECT_EQ(riding().latestRideId, std::optional<std::string>(rideId));
         EXPECT_FALSE(screens().wait.Running());
         EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
-        EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-0/RideHeader/Status"), "COL ZÜRICH");
+        EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/Status"), "COL ZÜRICH");
         // Kept: no further entry, leave or recovery.
         h.ClearLogs();
         reportFor(8, rideId);
@@ -752,7 +746,7 @@ TEST_F(RidingModeTest, LeavingARideForgetsItsRiders) {
     ASSERT_EQ(Label("Slope"), "5% ");
     riding().DisableRidingMode();
     h.StepFrames(1);
-    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(Label("Slope"), "-");
     EXPECT_EQ(RideManager::instance->myLatestRiderData, std::nullopt);
 
     // The next ride gives the user short id 77; its first packet lacks the user.
@@ -766,7 +760,7 @@ TEST_F(RidingModeTest, LeavingARideForgetsItsRiders) {
     RideManager::instance->SetRiderList(next);
     h.StepFrames(1);
     EXPECT_EQ(RideManager::instance->myLatestRiderData, std::nullopt);
-    EXPECT_EQ(Label("Slope"), "0%");
+    EXPECT_EQ(Label("Slope"), "-") << "the stranger's slope is not the user's";
 }
 
 // Power comes from the trainer when no power meter is chosen, for every smoothing.

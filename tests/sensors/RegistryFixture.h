@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/PageManager.h"
 #include "backend/LoginManager.h"
 #include "link/MobileGateway.h"
 #include "platform/Base64.h"
@@ -180,6 +181,19 @@ protected:
     void ClearFrames() { MobileGateway::instance->ClearSendQueue(); }
 
     std::string Pref(const char* key) { return h.platform().settings().GetString(key, "<none>"); }
+
+    // The riding page shown, as a rider opens it; its sensor lists lie below its first screen.
+    void OpenRidingPage() {
+        h.Advance(3);  // the start-up's own page first
+        // This fixture serves no web API: the start-up's server popup would cover the page.
+        h.Find("MobileAPP/CustomPopup")->SetActive(false);
+        PageManager::instance->JumpToPage("10", "0");
+        h.Advance(2);
+    }
+    // A row's child ("ConnectButton", "Status"); rows share their names, so not by path.
+    static Node* Child(SensorMenuItem* row, const char* child) {
+        return row->GetNode().Find(child);
+    }
 };
 
 }  // namespace nolvi::testing

@@ -2,6 +2,11 @@
 
 #include "RegistryFixture.h"
 #include "app/PageManager.h"
+#include "platform/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 #include "sensors/FakePower.h"
 #include "sensors/GenericHR.h"
@@ -95,34 +100,112 @@ TEST_F(RegistryTest, ScanHitsBecomeRowsInTheirListsOnePerDeviceAndService) {
     EXPECT_EQ(sm().Rows().size(), 4u);
 }
 
-// More rows than the list's view holds: those below are out of reach until the list is scrolled,
-// and then a tap connects them.
-TEST_F(RegistryTest, ALongListScrollsInItsViewAndItsLowerRowsCanBeTapped) {
+// The page's first screen is the ride: the lists lie below it, a swipe up brings them on screen
+// (every row of a long list with them), and a row's button connects it.
+TEST_F(RegistryTest, TheSensorListsLieBelowTheRideAndTheirRowsConnectFromTheirButtons) {
     const std::vector<std::string> meters = {"AA:00:00:00:01:01", "AA:00:00:00:01:02",
                                              "AA:00:00:00:01:03", "AA:00:00:00:01:04"};
     for (const auto& address : meters) radio.Add(FakeRadio::PowerMeter(address));
-    h.Advance(3);  // the start-up's own page first
-    // This fixture serves no web API: the start-up's server popup would cover the page.
-    h.Find("MobileAPP/CustomPopup")->SetActive(false);
-    PageManager::instance->JumpToPage("10", "0");
-    h.Advance(2);
-    ASSERT_TRUE(h.IsShown("MobileAPP/Pages/10-0/Sensors"));
+    OpenRidingPage();
+    ASSERT_TRUE(h.IsShown("MobileAPP/Pages/10-0/Content/Sensors"));
     Scan();
     sm().ShowPowerMetersinList();
-    h.StepFrames(2);
+    h.StepFrames(3);
+    const auto top = [](const NodeRef& ref) { return ref.lock()->WorldRect().y; };
+    EXPECT_GE(top(sm().powerListContent), Engine::kCanvasHeight) << "below the first screen";
+    EXPECT_LT(top(PageManager::instance->CatXRiding->powerLabel.Get()->GetNode().Weak()),
+              Engine::kCanvasHeight / 2);
+
+    // A swipe up on the ride's figures moves the whole page.
+    h.Drag("MobileAPP/Pages/10-0/Content/Ride/LiveValues/Power", {0, -1600});
+    h.StepFrames(3);
     SensorMenuItem* last = Row(meters.back(), Full("1818"));
     ASSERT_NE(last, nullptr);
-    Vec2 at;
-    EXPECT_FALSE(h.CheckTap(&last->GetNode(), "last meter", at).empty())
-        << "a row below the view must not take taps meant for the list under it";
+    const Rect shown = last->GetNode().WorldRect();
+    EXPECT_GE(shown.y, theme::kTopBarHeight);
+    EXPECT_LE(shown.y + shown.h, Engine::kCanvasHeight) << "the last row is on screen";
 
-    // A swipe up on the first row moves the whole list.
-    h.Drag(Row(meters.front(), Full("1818"))->GetNode().Path(), {0, -400});
-    h.StepFrames(5);
-    ASSERT_EQ(h.CheckTap(&last->GetNode(), "last meter", at), "");
-    h.Press(&last->GetNode());
+    h.platform().ble().ClearCalls();
+    h.Press(Child(last, "ConnectButton"));
     h.Advance(3);
     EXPECT_EQ(last->state, State::connected);
+    const auto connects = h.platform().ble().CallsTo("androidBluetoothConnectToPeripheral");
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].args[0], meters.back());
+}
+
+// A sensor found while the lists are shown pushes the lists below it down: by the end of its
+// frame the lists are stacked again and every row is where a tap finds it (the walk and a quick
+// rider tap at once).
+TEST_F(RegistryTest, ARowFoundIsInPlaceForATapByTheEndOfItsFrame) {
+    radio.Add(FakeRadio::Strap(kStrap));
+    OpenRidingPage();
+    Scan();
+    h.StepFrames(3);
+    Hit(kMeter, "Assioma", "power");
+    h.StepFrames(1);
+    Node* panel = h.Find("MobileAPP/Pages/10-0/Content/Sensors");
+    ASSERT_NE(panel, nullptr);
+    float bottom = 0;
+    for (const auto& child : panel->Children()) {
+        if (!child->ActiveSelf()) continue;
+        const Rect r = child->WorldRect();
+        EXPECT_GE(r.y, bottom) << child->Name() << " overlaps what lies above it";
+        bottom = r.y + r.h;
+    }
+    Vec2 at;
+    EXPECT_EQ(h.CheckTap(&Row(kMeter, Full("1818"))->GetNode(), "meter", at), "");
+    EXPECT_EQ(h.CheckTap(&Row(kStrap, Full("180D"))->GetNode(), "strap", at), "");
+}
+
+// The row shows its link in the state's own style, and its button says what a tap does: connect
+// a listed sensor, disconnect a connected one, nothing (disabled) while it is busy.
+TEST_F(RegistryTest, ARowsButtonConnectsOrDisconnectsAndItsStatusShowsTheLink) {
+    radio.Add(FakeRadio::Strap(kStrap));
+    OpenRidingPage();
+    Scan();
+    SensorMenuItem* strap = Row(kStrap, Full("180D"));
+    ASSERT_NE(strap, nullptr);
+    Node* button = Child(strap, "ConnectButton");
+    ASSERT_NE(button, nullptr);
+    const auto expect = [&](const char* status, const theme::TextStyle& statusStyle,
+                            const char* label, bool usable) {
+        const Text* text = Child(strap, "Status")->GetComponent<Text>();
+        EXPECT_EQ(text->text, status);
+        EXPECT_EQ(text->color, statusStyle.color) << status;
+        EXPECT_EQ(text->bold, statusStyle.bold) << status;
+        Node* node = button;
+        EXPECT_EQ(node->GetComponentInChildren<Text>()->text, label) << status;
+        EXPECT_EQ(node->GetComponent<Button>()->interactable, usable) << status;
+        const theme::ButtonStyle& style = usable ? theme::kRowButton : theme::kRowButtonDisabled;
+        EXPECT_EQ(node->GetComponent<Image>()->color, style.fill) << status;
+        EXPECT_EQ(node->GetComponentInChildren<Text>()->color, style.label.color) << status;
+        EXPECT_EQ(node->GetComponentInChildren<Text>()->bold, style.label.bold) << status;
+        EXPECT_GE(node->WorldRect().h, theme::kTouchMin);
+    };
+    expect("NOT CONNECTED", theme::kNotConnectedText, "CONNECT", true);
+    EXPECT_NE(theme::kConnectedText.color, theme::kNotConnectedText.color);
+
+    h.platform().ble().ClearCalls();
+    h.Press(button);
+    h.Advance(0.5);
+    EXPECT_EQ(strap->state, State::connecting);
+    expect("CONNECTING", theme::kNotConnectedText, "CONNECT", false);
+    h.Advance(2);
+    ASSERT_EQ(strap->state, State::connected);
+    expect("CONNECTED", theme::kConnectedText, "DISCONNECT", true);
+    EXPECT_EQ(h.platform().ble().CountCalls("androidBluetoothConnectToPeripheral"), 1);
+
+    h.Press(button);
+    h.StepFrames(2);
+    expect("DISCONNECTING", theme::kNotConnectedText, "DISCONNECT", false);
+    h.Advance(3);
+    EXPECT_EQ(strap->state, State::disconnected);
+    expect("DISCONNECTED", theme::kNotConnectedText, "CONNECT", true);
+    const auto drops = h.platform().ble().CallsTo("androidBluetoothDisconnectPeripheral");
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].args[0], kStrap);
+    EXPECT_EQ(Pref("prefhr"), "<none>") << "a rider's disconnect forgets the strap";
 }
 
 // Every list's scan button scans all the services; only the panel's opening scan stops by
@@ -162,6 +245,9 @@ TEST_F(RegistryTest, RememberedRolesReconnectOnTheNextHitUntilTheUserDisconnects
     EXPECT_EQ(strap->state, State::connected);
     EXPECT_EQ(sm().hrSource.Get(), strap);
     EXPECT_EQ(Row(kMeter, Full("1818"))->state, State::disconnected);
+    // Connected while the riding page is not shown: its button says so when it opens.
+    EXPECT_EQ(Child(strap, "ConnectButton")->GetComponentInChildren<Text>(true)->text,
+              "DISCONNECT");
 
     // The silence rule's disconnect keeps the key: the next hit connects again.
     strap->Disconnect(true);
@@ -292,6 +378,8 @@ TEST_F(RegistryTest, ScreenAppSensorsAreListedOnceAndConnectThroughTheScreenApp)
     EXPECT_TRUE(Shows(power, "AntLogo"));
     EXPECT_FALSE(Shows(power, "DirconLogo"));
     EXPECT_FALSE(Shows(power, "BleLogo"));
+    EXPECT_TRUE(Shows(power, "ScreenLogo"));
+    EXPECT_FALSE(Shows(power, "MobileLogo"));
     EXPECT_TRUE(Shows(direct, "DirconLogo"));
     EXPECT_FALSE(Shows(direct, "AntLogo"));
     // The remembered heart-rate id connected at once.
@@ -375,10 +463,13 @@ TEST_F(RegistryTest, ADeviceShowsOneTrainerRowAndNoPowerRowBesideIt) {
 
 // Without a Bluetooth adapter (or with one switched off) the sensor lists say so.
 TEST_F(RegistryTest, WithoutAnAdapterTheSensorListsSaySo) {
+    const std::string label = "MobileAPP/Pages/10-0/Content/Sensors/Header/ScanLabel";
+    // Before any scan neither the message nor the busy wheel shows.
+    EXPECT_FALSE(h.Find(label)->ActiveSelf());
+    EXPECT_FALSE(h.Find("MobileAPP/Pages/10-0/Content/Sensors/Header/ScanSpinner")->ActiveSelf());
     Scan();
     h.platform().ble().Post("Error~Bluetooth LE Not Enabled");
     h.Advance(1);
-    const std::string label = "MobileAPP/Pages/10-0/Sensors/ScanLabel";
     EXPECT_TRUE(h.Find(label)->ActiveSelf());
     EXPECT_EQ(h.TextOf(label), "No Bluetooth adapter available");
     EXPECT_TRUE(sm().Rows().empty());

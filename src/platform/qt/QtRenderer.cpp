@@ -110,6 +110,7 @@ constexpr IconEntry kIcons[] = {
     {"play_arrow", "play_arrow"},
     {"pause", "pause"},
     {"stop", "stop"},
+    {"lens", "lens"},  // a filled circle: the handle of a slider
 };
 
 bool IsLowerLetter(char c) {

@@ -106,9 +106,33 @@ struct ToggleStyle {
 
 inline constexpr ToggleStyle kToggle{kAccent, kToggleOff, kText, kTouchMin};
 
-// --- States ------------------------------------------------------------------------------------
-// A button that waits for something: flat and dimmed, so it does not read as the main action.
-inline constexpr ButtonStyle kDisabledButton{
-    kSurfaceRaised, {kBodySize, kTextDim, true}, kTouchMin};
+// --- Riding and states -------------------------------------------------------------------------
+// The figures a rider reads from the handlebars: power the largest, the others at the ride size,
+// their captions and units at the ride unit size.
+inline constexpr float kRidePowerSize = 240;
+inline constexpr TextStyle kRidePowerText{kRidePowerSize, kText, true};
+inline constexpr TextStyle kRideNumberText{kRideNumberSize, kText, true};
+inline constexpr TextStyle kRideCaptionText{kRideUnitSize, kTextDim};
+inline constexpr TextStyle kRideUnitText{kRideUnitSize, kTextDim};
+// A control that cannot be used now: flat and dimmed, so it never reads as a live button.
+inline constexpr ButtonStyle kDisabledButton{kSurface, {kBodySize, kTextDim}, kTouchMin};
+// A sensor's link: connected in the accent's light tint (the accent itself is too dark for text
+// on a card), not connected dimmed.
+inline constexpr Color kAccentText = Color::Rgb(255, 140, 90);
+inline constexpr TextStyle kConnectedText{kCaptionSize, kAccentText, true};
+inline constexpr TextStyle kNotConnectedText{kCaptionSize, kTextDim};
+// The connect or disconnect button of a list row, dark on the row's own surface.
+inline constexpr ButtonStyle kRowButton{kBackground, {kCaptionSize, kText, true}, kTouchMin};
+inline constexpr ButtonStyle kRowButtonDisabled{kSurface, {kCaptionSize, kTextDim}, kTouchMin};
+// A slider: a thin track, its filled part and a round handle inside the track's ends.
+struct SliderStyle {
+    Color track;
+    Color fill;
+    Color handle;
+    float trackHeight;
+    float handleSize;
+    float height;  // of the touch area
+};
+inline constexpr SliderStyle kSlider{kToggleOff, kAccent, kText, 12, 56, kTouchMin};
 
 }  // namespace nolvi::theme

@@ -1,0 +1,149 @@
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include "qtsupport/QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/qt/QtRenderer.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
+#include "ride/RidingFixture.h"
+#include "sensors/RegistryFixture.h"
+
+namespace nolvi::testing {
+namespace {
+
+[[maybe_unused]] const bool registered =
+    qtsupport::RegisterQtApp<QGuiApplication>("riding_page_snapshots");
+
+bool Near(const QColor& c, const Color& want, int tolerance = 3) {
+    return std::abs(c.red() - std::lround(255 * want.r)) <= tolerance &&
+           std::abs(c.green() - std::lround(255 * want.g)) <= tolerance &&
+           std::abs(c.blue() - std::lround(255 * want.b)) <= tolerance;
+}
+
+// The riding page with real rows in its sensor lists: a strap on the phone's radio, and the
+// Screen App's trainer and heart-rate monitor.
+class RidingPageSnapshotTest : public RidingFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(RidingFixture::SetUp());
+        radio.Add(FakeRadio::Strap("AA:00:00:00:00:01"));
+        PageManager::instance->JumpToPage("10", "0");
+        h.Advance(1);
+        sensors().ScanAndConnect();
+        sensors().ReceveicedAntSensor({"Neo 2T", "trainer", 21, true});
+        sensors().ReceveicedAntSensor({"Garmin HRM", "hr", 12, true});
+        h.Advance(1);
+        for (SensorMenuItem* row : sensors().Rows())
+            if (row->screenSensor) {
+                row->TouchConnect();
+                h.Advance(0.5);
+            }
+    }
+    void TearDown() override {
+        RidingFixture::TearDown();
+        MyRiderValuesSource() = nullptr;
+    }
+
+    // Renders the screen and writes it as name.png under the build folder.
+    QImage Snapshot(const std::string& name) {
+        h.StepFrames(3);
+        QtRenderer renderer(h.app());
+        QImage image = renderer.Render().copy();
+        const std::filesystem::path dir = NOLVI_RIDING_SNAPSHOT_DIR;
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
+        return image;
+    }
+    static QColor At(const QImage& image, const Node& node, float dx, float dy) {
+        const Rect r = node.WorldRect();
+        return image.pixelColor(int(r.x + dx), int(r.y + dy));
+    }
+    void ScrollTo(float normalized) {
+        riding().pageScroll.Get()->SetVerticalNormalizedPosition(normalized);
+        h.StepFrames(3);
+    }
+
+    // Every shown text of the page that does not fit its box, by the renderer's font metrics
+    // (the renderer wraps at word breaks inside the box).
+    std::vector<std::string> TextsOutsideTheirBoxes() {
+        std::vector<std::string> out;
+        Node& page = *h.Find("MobileAPP/Pages/10-0");
+        for (const Text* text : page.GetComponentsInChildren<Text>()) {
+            if (text->text.empty()) continue;
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setBold(text->bold);
+            font.setPixelSize(int(std::lround(text->fontSize)));
+            const QFontMetricsF metrics(font);
+            const Rect box = text->GetNode().WorldRect();
+            const QRectF need = metrics.boundingRect(QRectF(0, 0, box.w, 100000), Qt::TextWordWrap,
+                                                     QString::fromStdString(text->text));
+            if (need.width() > box.w + 0.5 || need.height() > box.h + 0.5)
+                out.push_back(text->GetNode().Path() + " \"" + text->text + "\" needs " +
+                              std::to_string(int(need.width())) + "x" +
+                              std::to_string(int(need.height())) + " in " +
+                              std::to_string(int(box.w)) + "x" + std::to_string(int(box.h)));
+        }
+        return out;
+    }
+
+    FakeRadio radio{h.platform().ble()};
+};
+
+// Before a ride: the figures on the first screen, no word of loading, the placeholder painted
+// disabled; below it the sensor lists with a connected and a listed sensor.
+TEST_F(RidingPageSnapshotTest, BeforeARide) {
+    QImage image = Snapshot("riding-idle");
+    Node& placeholder = *riding().placeholderButton.lock();
+    EXPECT_TRUE(Near(At(image, placeholder, 12, 12), theme::kDisabledButton.fill));
+    EXPECT_EQ(TextsOutsideTheirBoxes(), std::vector<std::string>{});
+
+    ScrollTo(0);
+    image = Snapshot("riding-idle-sensors");
+    // The page's title scrolled away with the ride, under the top bar.
+    const Rect title = h.Find(std::string(kRide) + "Title")->WorldRect();
+    EXPECT_LE(title.y + title.h, theme::kTopBarHeight);
+    SensorMenuItem* strap = nullptr;
+    for (SensorMenuItem* row : sensors().Rows())
+        if (!row->screenSensor) strap = row;
+    ASSERT_NE(strap, nullptr);
+    Node& button = *strap->GetNode().Find("ConnectButton");
+    const Rect shown = button.WorldRect();
+    EXPECT_GE(shown.y, theme::kTopBarHeight);
+    EXPECT_LE(shown.y + shown.h, Engine::kCanvasHeight) << "the list is on screen";
+    EXPECT_TRUE(Near(At(image, button, 8, 8), theme::kRowButton.fill));
+    EXPECT_EQ(TextsOutsideTheirBoxes(), std::vector<std::string>{});
+}
+
+// In a ride: the road's name and status, the live figures and slope, the ride's buttons; the
+// page is back on its first screen whatever was shown before.
+TEST_F(RidingPageSnapshotTest, InARide) {
+    ScrollTo(0);  // the rider looked at the sensors last
+    MyRiderValuesSource() = [] { return std::optional<RiderValues>(RiderValues{141, 212, 88}); };
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}));
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    std::vector<CoreCommunicator::RiderData> riders(1);
+    riders[0].id = std::to_string(kShortId);
+    riders[0].m = 0.034;
+    RideManager::instance->SetRiderList(riders);
+    const QImage image = Snapshot("riding-ride");
+    EXPECT_EQ(riding().pageScroll.Get()->VerticalNormalizedPosition(), 1.f);
+    EXPECT_EQ(Label("Power"), "212");
+    EXPECT_EQ(Label("Slope"), "3% ");
+    Node* end = h.Find(std::string(kRide) + "RidingArea/Controls/EndRideButton");
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(Near(At(image, *end, 12, 12), theme::kAccent));
+    EXPECT_EQ(TextsOutsideTheirBoxes(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace nolvi::testing
