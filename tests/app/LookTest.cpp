@@ -21,6 +21,7 @@
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Theme.h"
 #include "roads/RoadsPageFixture.h"
 
@@ -118,7 +119,7 @@ public:
     }
 
     // The accent marks the main action and what is selected, nothing else: a control's own fill,
-    // a page dot, a selection mark, the selected menu item's glyph.
+    // a page dot, a selection mark, a slider's filled part, the selected menu item's glyph.
     std::vector<std::string> AccentOutOfPlace() {
         std::vector<std::string> bad;
         Walk(app_.Root(), true, [&](const Node& n) {
@@ -133,9 +134,13 @@ public:
             const bool control = n.GetComponent<Selectable>() != nullptr;
             const bool dot = parent && parent->GetComponent<SnapPageDots>() != nullptr;
             const bool mark = n.Name() == "Selected" || n.Name() == "On";
+            // A slider's filled part shows the value chosen, as a switch's "on" does.
+            const Node* sliderNode = parent ? parent->Parent() : nullptr;
+            const bool sliderFill =
+                n.Name() == "Fill" && sliderNode && sliderNode->GetComponent<Slider>();
             const bool menuGlyph =
                 n.Name() == "Icon" && parent && parent->GetComponent<MenuButton>();
-            if (!control && !dot && !mark && !menuGlyph) bad.push_back(path);
+            if (!control && !dot && !mark && !sliderFill && !menuGlyph) bad.push_back(path);
         });
         return bad;
     }
