@@ -212,6 +212,15 @@ TEST_F(RoadsPageTest, RidersListShowsTenRowsAndTwentySlots) {
     EXPECT_EQ(shown, 20);
     EXPECT_EQ(page().ridersName[19]->text, "Rider 19");
     EXPECT_EQ(page().ridersFlag[19]->sprite, "FlagIcons/flag_de");
+    // Each slot reads flag then name, both inside the slot.
+    for (std::size_t i = 0; i < page().riderObjects.size(); ++i) {
+        const Rect slot = page().riderObjects[i].lock()->WorldRect();
+        const Rect flag = page().ridersFlag[i]->GetNode().WorldRect();
+        const Rect name = page().ridersName[i]->GetNode().WorldRect();
+        EXPECT_TRUE(flag.x >= slot.x && flag.x + flag.w <= name.x &&
+                    name.x + name.w <= slot.x + slot.w + 0.5f)
+            << "slot " << i;
+    }
     page().ShowDetails();
     EXPECT_TRUE(page().detailArea.lock()->ActiveSelf());
     EXPECT_FALSE(page().ridersArea.lock()->ActiveSelf());
