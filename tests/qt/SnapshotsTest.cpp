@@ -17,6 +17,11 @@ namespace {
 
 using View = QtSnapshots::View;
 
+// A view by its parts, the ones left out as nothing shown.
+View Shows(std::string page, std::string overlay = "", bool riding = false, int sensors = 0) {
+    return View{std::move(page), std::move(overlay), riding, sensors};
+}
+
 Platform ClockOnly() {
     Platform p;
     p.wallClock = std::make_shared<QtWallClock>();
@@ -41,9 +46,10 @@ protected:
 };
 
 TEST_F(QtSnapshotsTest, EachChangeARiderWouldNoticeWritesOneNamedByWhatItShows) {
-    const View login{"login"}, home{"Home"}, panel{"Home", "side panel"},
-        popup{"Home", "popup No Screen app"}, riding{"Riding"}, oneSensor{"Riding", "", false, 1},
-        inRide{"Riding", "", true, 1}, left{"Home", "", false, 1};
+    const View login = Shows("login"), home = Shows("Home"), panel = Shows("Home", "side panel"),
+               popup = Shows("Home", "popup No Screen app"), riding = Shows("Riding"),
+               oneSensor = Shows("Riding", "", false, 1), inRide = Shows("Riding", "", true, 1),
+               left = Shows("Home", "", false, 1);
     struct Step {
         View view;
         double at;
@@ -80,7 +86,8 @@ TEST_F(QtSnapshotsTest, EachChangeARiderWouldNoticeWritesOneNamedByWhatItShows) 
 }
 
 TEST_F(QtSnapshotsTest, ChangesWithinASecondWriteOneThenTheLaterStateWhenTheSecondEnds) {
-    const View home{"Home"}, panel{"Home", "side panel"}, screens{"Screen Apps"}, roads{"Roads"};
+    const View home = Shows("Home"), panel = Shows("Home", "side panel"),
+               screens = Shows("Screen Apps"), roads = Shows("Roads");
     shots_.Observe(home, 10);
     shots_.Observe(panel, 10.3);  // within the second: waits
     shots_.Observe(screens, 10.6);
