@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/Peripheral.h"
+#include "sim/SimulatedRider.h"
 #include "sim/trainers/EliteCodec.h"
 #include "sim/trainers/InRideCodec.h"
 #include "sim/trainers/KineticCodec.h"
@@ -32,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& service : p.services())
             for (const auto& c : service.characteristics)
                 if (c.write) p.write(c.uuid, bytes);
-        p.runTo(1.0);
+        // The rider the decoded command steers, ridden a second on it.
+        SimulatedRider rider;
+        p.steer(rider);
+        rider.step(1.0);
+        p.runTo(1.0, rider);
         for (const auto& service : p.services())
             for (const auto& c : service.characteristics)
                 if (c.notify) p.takeNotification(c.uuid);

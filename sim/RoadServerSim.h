@@ -213,7 +213,6 @@ private:
     std::unique_ptr<QObject> context_;  // parent of the timers; gone first
     QTimer* tickTimer_ = nullptr;
     QElapsedTimer clock_;
-    qint64 lastTickMs_ = 0;
     std::map<int, Client> clients_;
     QList<Command> commands_;
     QList<Packet> packets_;
