@@ -198,6 +198,31 @@ TEST_F(WalkE2eTest, ADemoStepThatFailsEndsTheDemoAndIsNamed) {
     EXPECT_EQ(demo.Facts(), "");
 }
 
+// Without the running roads the test panel step gives up after ten seconds and says why.
+TEST_F(WalkE2eTest, TheTestPanelStepFailsWithoutRoadCards) {
+    LogIn();
+    h.Sim().setFault("roads/started", sim::Fault::Never);
+    std::optional<std::string> error;
+    walk::TestPanelCheck panel([&](const std::string& e) { error = e; },
+                               [&](const std::string& s) { steps.push_back(s); }, 0);
+    panel.Start();
+    EXPECT_FALSE(h.RunUntil(
+        [&] {
+            panel.Frame();
+            return error.has_value();
+        },
+        9));
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            panel.Frame();
+            return error.has_value();
+        },
+        5));
+    EXPECT_EQ(*error, "no road cards after 10 s");
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(walk::CurrentView().overlay, "");
+}
+
 // The view the snapshots go by names what covers the page.
 TEST_F(WalkE2eTest, TheViewNamesThePopupsOverThePage) {
     ASSERT_TRUE(h.RunUntil([] { return walk::CurrentView().page == "login"; }, 10));
