@@ -223,6 +223,32 @@ TEST_F(WalkE2eTest, TheTestPanelStepFailsWithoutRoadCards) {
     EXPECT_EQ(walk::CurrentView().overlay, "");
 }
 
+// A popup over the Screen App page takes the back button's tap: the step says the page stayed.
+TEST_F(WalkE2eTest, TheScreenAppPageStepFailsWhenTheBackButtonIsCovered) {
+    LogIn();
+    h.Sim().screenApp().setStatusPaused(false);
+    ASSERT_TRUE(h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }));
+    std::optional<std::string> error;
+    walk::ScreenAppPage page([&](const std::string& e) { error = e; },
+                             [&](const std::string& s) { steps.push_back(s); }, 0.5);
+    page.Start();
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            page.Frame();
+            return !steps.empty();
+        },
+        10));
+    PageManager::instance->ShowCustomPopup("Title", "Text", {});
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            page.Frame();
+            return error.has_value();
+        },
+        20));
+    EXPECT_EQ(*error, "the back button did not leave the Screen App page");
+    EXPECT_EQ(PageKey(), "1-0");
+}
+
 // The view the snapshots go by names what covers the page.
 TEST_F(WalkE2eTest, TheViewNamesThePopupsOverThePage) {
     ASSERT_TRUE(h.RunUntil([] { return walk::CurrentView().page == "login"; }, 10));
