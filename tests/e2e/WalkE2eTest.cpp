@@ -269,6 +269,25 @@ TEST_F(WalkE2eTest, TheViewNamesThePopupsOverThePage) {
     notice->SetActive(false);
 }
 
+// The snapshots wait for rest: the side panel is not at rest while it slides open or shut.
+TEST_F(WalkE2eTest, TheViewIsNotAtRestWhileTheSidePanelSlides) {
+    LogIn();
+    std::optional<std::string> error;
+    walk::SidePanelCheck panel([&](const std::string& e) { error = e; }, {}, 0);
+    panel.Start();
+    bool sliding = false;
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            panel.Frame();
+            sliding = sliding || !walk::CurrentView().atRest;
+            return error.has_value();
+        },
+        15));
+    EXPECT_EQ(*error, "");
+    EXPECT_TRUE(sliding);
+    EXPECT_TRUE(walk::CurrentView().atRest);
+}
+
 // The walk-through: every flow in its order, to "done".
 TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
     h.Sim().screenApp().setStatusPaused(false);
