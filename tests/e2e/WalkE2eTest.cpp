@@ -2,6 +2,7 @@
 // acts again when the app moves to another page meanwhile.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ride/RideManager.h"
 #include "sensors/SensorManager.h"
 #include "sensors/SensorMenuItem.h"
+#include "sim/Fault.h"
 #include "sim/GatewaySim.h"
 #include "sim/Simulator.h"
 #include "sim/WebApi.h"
@@ -196,6 +198,57 @@ TEST_F(WalkE2eTest, ADemoStepThatFailsEndsTheDemoAndIsNamed) {
     EXPECT_EQ(demo.Facts(), "");
 }
 
+// Without the running roads the test panel step gives up after ten seconds and says why.
+TEST_F(WalkE2eTest, TheTestPanelStepFailsWithoutRoadCards) {
+    LogIn();
+    h.Sim().setFault("roads/started", sim::Fault::Never);
+    std::optional<std::string> error;
+    walk::TestPanelCheck panel([&](const std::string& e) { error = e; },
+                               [&](const std::string& s) { steps.push_back(s); }, 0);
+    panel.Start();
+    EXPECT_FALSE(h.RunUntil(
+        [&] {
+            panel.Frame();
+            return error.has_value();
+        },
+        9));
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            panel.Frame();
+            return error.has_value();
+        },
+        5));
+    EXPECT_EQ(*error, "no road cards after 10 s");
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(walk::CurrentView().overlay, "");
+}
+
+// A popup over the Screen App page takes the back button's tap: the step says the page stayed.
+TEST_F(WalkE2eTest, TheScreenAppPageStepFailsWhenTheBackButtonIsCovered) {
+    LogIn();
+    h.Sim().screenApp().setStatusPaused(false);
+    ASSERT_TRUE(h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }));
+    std::optional<std::string> error;
+    walk::ScreenAppPage page([&](const std::string& e) { error = e; },
+                             [&](const std::string& s) { steps.push_back(s); }, 0.5);
+    page.Start();
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            page.Frame();
+            return !steps.empty();
+        },
+        10));
+    PageManager::instance->ShowCustomPopup("Title", "Text", {});
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            page.Frame();
+            return error.has_value();
+        },
+        20));
+    EXPECT_EQ(*error, "the back button did not leave the Screen App page");
+    EXPECT_EQ(PageKey(), "1-0");
+}
+
 // The view the snapshots go by names what covers the page.
 TEST_F(WalkE2eTest, TheViewNamesThePopupsOverThePage) {
     ASSERT_TRUE(h.RunUntil([] { return walk::CurrentView().page == "login"; }, 10));
@@ -214,6 +267,25 @@ TEST_F(WalkE2eTest, TheViewNamesThePopupsOverThePage) {
     notice->SetActive(true);
     EXPECT_EQ(walk::CurrentView().overlay, "no internet");
     notice->SetActive(false);
+}
+
+// The snapshots wait for rest: the side panel is not at rest while it slides open or shut.
+TEST_F(WalkE2eTest, TheViewIsNotAtRestWhileTheSidePanelSlides) {
+    LogIn();
+    std::optional<std::string> error;
+    walk::SidePanelCheck panel([&](const std::string& e) { error = e; }, {}, 0);
+    panel.Start();
+    bool sliding = false;
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            panel.Frame();
+            sliding = sliding || !walk::CurrentView().atRest;
+            return error.has_value();
+        },
+        15));
+    EXPECT_EQ(*error, "");
+    EXPECT_TRUE(sliding);
+    EXPECT_TRUE(walk::CurrentView().atRest);
 }
 
 // The walk-through: every flow in its order, to "done".
@@ -244,7 +316,8 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
                                  "walk: Screen App page: ",
                                  "walk: back on page 2-0",
                                  "walk: running roads: 5",
-                                 "walk: node file of ",
+                                 "walk: node file of Harbour Loop: 2400 nodes, 8.2 km, 146 m "
+                                 "between its lowest and highest point\n",
                                  "walk: connected: ",
                                  "walk: values: hr ",
                                  "walk: riding page: riding Harbour Loop",
@@ -285,6 +358,147 @@ TEST(WalkStatusTest, TheTrainerFieldNamesTheKindAskedForOrTheDevicesName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(walk::TrainerField(c.address, c.name, c.type, c.demo), c.field) << c.field;
+}
+
+// A harness of the demo's kind with something of the servers or the sensors changed first.
+std::unique_ptr<E2eHarness> DemoWith(std::function<void(sim::Simulator&)> change) {
+    return std::make_unique<E2eHarness>(
+        E2eHarness::Options{.configure = [change](sim::Simulator& sim, QtPlatform& platform) {
+            platform.GetBle().SetBackend(sim.radio());
+            if (change) change(sim);
+        }});
+}
+
+// The walk run to its end, or for `seconds`: its exit code and what it printed.
+struct WalkRun {
+    std::optional<int> code;
+    std::string out;
+};
+WalkRun RunWalk(E2eHarness& h, double seconds, const std::string& trainerAddress = {}) {
+    WalkRun run;
+    walk::Walk walk(
+        h.Sim().serversUrl().toStdString(), [&](int c) { run.code = c; },
+        walk::Account{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword});
+    walk.trainerAddress = trainerAddress;
+    ::testing::internal::CaptureStdout();
+    walk.Start();
+    h.RunUntil(
+        [&] {
+            walk.Frame();
+            return run.code.has_value();
+        },
+        seconds);
+    run.out = ::testing::internal::GetCapturedStdout();
+    return run;
+}
+
+// A step that fails ends the walk with 1 and a line that names it; no later step runs.
+struct WalkFault {
+    const char* name;
+    std::function<void(sim::Simulator&)> change;
+    const char* line;
+    double seconds;
+};
+void PrintTo(const WalkFault& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
+class WalkFaultE2eTest : public ::testing::TestWithParam<WalkFault> {};
+
+TEST_P(WalkFaultE2eTest, EndsTheWalkWithOneAndNamesTheStep) {
+    const WalkFault& fault = GetParam();
+    auto h = DemoWith(fault.change);
+    const WalkRun run = RunWalk(*h, fault.seconds);
+    ASSERT_TRUE(run.code.has_value()) << run.out;
+    EXPECT_EQ(*run.code, 1) << run.out;
+    EXPECT_NE(run.out.find(std::string(fault.line) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("walk: done"), std::string::npos) << run.out;
+    // The failed step's line is the last one.
+    EXPECT_EQ(run.out.size() - run.out.rfind(fault.line), std::string(fault.line).size() + 1)
+        << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WalkFaultE2eTest,
+    ::testing::Values(
+        WalkFault{"NoServerList",
+                  [](sim::Simulator& sim) { sim.setFault("servers.json", sim::Fault::Never); },
+                  "walk: no server list after 15 s", 25},
+        WalkFault{"PairingTimesOut",
+                  [](sim::Simulator& sim) { sim.screenApp().setStatusPaused(true); },
+                  "walk: pairing failed: no Screen App connected through the gateway", 45},
+        WalkFault{"NoRunningRoads",
+                  [](sim::Simulator& sim) { sim.setFault("roads/started", sim::Fault::Never); },
+                  "walk: roads failed: the running roads could not be fetched", 45},
+        WalkFault{"NoSensors",
+                  [](sim::Simulator& sim) {
+                      // The heart-rate strap connects but never sends a value.
+                      sim.radio()->SetFaults("C0:FF:EE:00:0D:01", {.silent = true});
+                  },
+                  "walk: sensors failed: no values from the sensors", 70}),
+    [](const ::testing::TestParamInfo<WalkFault>& info) { return std::string(info.param.name); });
+
+// Without a fitness machine trainer the sensor step takes the power meter.
+TEST(WalkSensorsE2eTest, ThePowerMeterStandsInForAMissingTrainer) {
+    auto h = DemoWith([](sim::Simulator& sim) {
+        // A cadence sensor in place of the trainer, at its address.
+        auto other = sim::VirtualRadio::DemoPeripherals()[2];
+        other.address = "C0:FF:EE:00:26:01";
+        other.name = "NOLVI CADENCE 02";
+        sim.radio()->AddPeripheral(other);
+    });
+    const WalkRun run = RunWalk(*h, 90);
+    ASSERT_TRUE(run.code.has_value()) << run.out;
+    EXPECT_EQ(*run.code, 0) << run.out;
+    for (const char* line : {"walk: sensor list: NOLVI HR 01 (HR), NOLVI POWER 01 (Power meter)\n",
+                             "walk: connected: NOLVI HR 01, NOLVI POWER 01\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    EXPECT_TRUE(
+        std::regex_search(run.out, std::regex("walk: values: hr [1-9][0-9]* bpm, power [1-9][0-9]* "
+                                              "W, cadence [1-9][0-9]* rpm\n")))
+        << run.out;
+}
+
+// The demo connects the trainer of the kind asked for by its address, and says so.
+TEST(WalkDemoE2eTest, TheDemoConnectsTheTrainerOfTheKindAskedFor) {
+    auto h = DemoWith([](sim::Simulator& sim) {
+        auto bike = *sim::VirtualRadio::DemoTrainer("kickr-bike");
+        bike.address = "C0:FF:EE:00:26:01";
+        sim.radio()->AddPeripheral(bike);
+    });
+    std::vector<std::string> steps;
+    std::optional<bool> ok;
+    walk::Demo demo(
+        {{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
+         {"kickr-bike", "C0:FF:EE:00:26:01"},
+         3,
+         0.2},
+        [&](bool result) { ok = result; }, [&](const std::string& s) { steps.push_back(s); });
+    demo.Start();
+    ASSERT_TRUE(h->RunUntil(
+        [&] {
+            demo.Frame();
+            return ok.has_value() || demo.StepName() == "ride";
+        },
+        60))
+        << demo.StepName() << ": " << demo.Error();
+    EXPECT_FALSE(ok.has_value()) << demo.StepName() << ": " << demo.Error();
+    EXPECT_EQ(demo.Facts(),
+              "logged in, Screen App paired (Windows), heart rate + kickr-bike trainer connected");
+    std::string said;
+    for (const auto& s : steps) said += s + "\n";
+    EXPECT_NE(said.find("connected: NOLVI HR 01, KICKR BIKE 3C2D\n"), std::string::npos) << said;
+}
+
+// Without the app every field of the status line and the view is unknown.
+TEST(WalkStatusTest, WithoutTheAppNothingIsKnown) {
+    EXPECT_EQ(walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"}),
+              "page=- login=no screen=none ride=no trainer=- power=- cadence=- hr=- riders=0");
+    EXPECT_EQ(walk::CurrentPower(), std::nullopt);
+    const walk::ScreenView view = walk::CurrentView();
+    EXPECT_EQ(view.page, "");
+    EXPECT_EQ(view.overlay, "");
+    EXPECT_FALSE(view.atRest);
 }
 
 }  // namespace
