@@ -1,5 +1,7 @@
 #include "ride/CatXRiding.h"
 
+#include "ride/CatXRidingParts.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -32,71 +34,15 @@
 
 namespace nolvi {
 
+using namespace riding_parts;
+
 namespace {
 
 constexpr const char* kDetection = "UpdateRidingMode";
 constexpr const char* kPowerSampling = "AddPower";
 constexpr const char* kRoadRetry = "RetryRoadLookup";
-constexpr const char* kStopSequence = "StopSequence";
-constexpr const char* kRetryEndRide = "RetryEndRide";
-// The end of a ride: the links are checked this often, the first retry waits this long, the
-// later ones this long, and this many retries are made before giving up.
-constexpr double kLinkCheck = 0.25;
-constexpr double kFirstEndRetry = 10;
-constexpr double kEndRetry = 3;
-constexpr int kEndRetries = 5;
 // A failed road lookup is tried again after this long, not at once.
 constexpr double kRoadRetryDelay = 2.0;
-// The status line while the road server does not answer.
-constexpr const char* kRoadLostText = "ROAD CONNECTION LOST, RECONNECTING...";
-// Behind the road's picture until it loads.
-constexpr Color kRideBackground = Color::Rgb(30, 42, 57);
-// A figure with nothing measured yet: a zero would read as a measurement.
-constexpr const char* kNoValue = "-";
-
-void Show(const NodeRef& ref, bool shown) {
-    if (auto node = ref.lock()) node->SetActive(shown);
-}
-void SetInteractable(const NodeRef& ref, bool interactable) {
-    if (auto node = ref.lock())
-        if (auto* button = node->GetComponent<Button>()) button->interactable = interactable;
-}
-void SetText(const Ref<Text>& label, const std::string& text) {
-    if (Text* t = label.Get()) t->text = text;
-}
-
-Settings* StoredSettings(const Component& c) {
-    return c.GetEngine().GetPlatform().settings.get();
-}
-
-MobileGateway* Gateway() {
-    return MobileGateway::instance;
-}
-
-std::shared_ptr<const MobileGateway::ServerResponses::ClientStatus> LatestStatus() {
-    ScreenManager* screens = ScreenManager::instance;
-    if (!screens || !screens->connectedScreenApp) return nullptr;
-    return screens->connectedScreenApp->latestStatus;
-}
-
-Cat5Manager* Roads() {
-    PageManager* pm = PageManager::instance;
-    return pm ? pm->cat5Manager.Get() : nullptr;
-}
-
-bool LoggedIn() {
-    LoginManager* login = LoginManager::instance;
-    return login && login->loggedInUserInfo;
-}
-
-template <class Role>
-const Role* SensorOf(const SensorMenuItem* row) {
-    return row ? dynamic_cast<const Role*>(row->sensor.get()) : nullptr;
-}
-
-std::string Upper(const std::string& text) {
-    return NolviUtils::ToUpper(text);
-}
 
 }  // namespace
 
@@ -110,6 +56,7 @@ void CatXRiding::Awake() {
 // first state here.
 void CatXRiding::Start() {
     Show(ridingArea, false);
+    Show(rideExtras, false);
     Show(ridingImage, false);
     Show(flag, false);
     Show(eliminationButton, false);
@@ -316,6 +263,7 @@ void CatXRiding::OnRoadsStarted(const std::string& uuid,
     // The ride's figures come first, wherever the rider had scrolled to.
     if (ScrollRect* scroll = pageScroll.Get()) scroll->SetVerticalNormalizedPosition(1);
     Show(ridingArea, true);
+    Show(rideExtras, true);
     Show(rideControls, true);
     Show(ridingImage, true);
     SetText(roadNameLabel, road->label);
@@ -336,6 +284,7 @@ void CatXRiding::OnRoadsStarted(const std::string& uuid,
         Log::Error(std::string("CatXRiding: cannot join road ") + road->uuid + ": " + e.what());
         if (sensors) sensors->Reset();
         Show(ridingArea, false);
+        Show(rideExtras, false);
         if (pm) ShowRoadNotFound(*pm);
         return;
     }
@@ -423,6 +372,7 @@ void CatXRiding::DisableRidingMode() {
     inRaceEventMode = false;
     raceHasEnded = false;
     Show(ridingArea, false);
+    Show(rideExtras, false);
     if (auto controls = rideControls.lock()) controls->SetActive(false);
     SetText(roadNameLabel, "");
     SetText(slopeLabel, kNoValue);
@@ -488,148 +438,6 @@ void CatXRiding::OnPowerSmoothValueChange() {
     if (Slider* slider = powerSmoothSlider.Get()) SetPowerSmoothSlider(slider->Value());
 }
 
-void CatXRiding::setERGMode(bool enabled) {
-    ergMode = enabled;
-}
-
-// --- Cameras ------------------------------------------------------------------------------------
-
-bool CatXRiding::SupportsLookCommand(const std::string& controlMinVersion) {
-    // Dotted numbers compared part by part (major, minor, build); a part that does not read
-    // counts as 0.
-    const auto parts = [](const std::string& text) {
-        std::array<long, 3> out{0, 0, 0};
-        std::size_t at = 0;
-        for (long& part : out) {
-            if (at > text.size()) break;
-            const std::size_t dot = text.find('.', at);
-            const std::string piece = text.substr(at, dot == std::string::npos ? dot : dot - at);
-            long value = 0;
-            const auto [ptr, ec] =
-                std::from_chars(piece.data(), piece.data() + piece.size(), value);
-            part = (ec == std::errc() && ptr == piece.data() + piece.size()) ? value : 0;
-            if (dot == std::string::npos) break;
-            at = dot + 1;
-        }
-        return out;
-    };
-    return parts(controlMinVersion) > std::array<long, 3>{2021, 2, 11};
-}
-
-int CatXRiding::StoredCamera() const {
-    Settings* s = StoredSettings(*this);
-    return s ? s->GetInt("camera", 2) : 2;
-}
-
-void CatXRiding::SelectCameraButton(int camID, bool selected) {
-    if (camID < 0 || camID >= static_cast<int>(cameraButtons.size())) return;
-    if (Button* b = cameraButtons[static_cast<std::size_t>(camID)].Get())
-        if (Node* mark = b->GetNode().Find("Selected")) mark->SetActive(selected);
-}
-
-void CatXRiding::SetCameraButton(int camID) {
-    for (int i = 0; i < static_cast<int>(cameraButtons.size()); ++i)
-        SelectCameraButton(i, i == camID);
-    if (Settings* s = StoredSettings(*this)) {
-        s->SetInt("camera", camID);
-        s->Save();
-    }
-}
-
-void CatXRiding::DisableCameraBtns(bool disable) {
-    for (const auto& ref : cameraButtons)
-        if (Button* b = ref.Get()) b->interactable = !disable;
-}
-
-void CatXRiding::ClickCameraButton(int camId) {
-    lastTryCamID = camId;
-    if (CameraRequestPending()) return;
-    if (camId == kLookBehindCamera) {
-        const LoginManager* login = LoginManager::instance;
-        const std::string version = login && login->loggedInUserInfo
-                                        ? login->loggedInUserInfo->control_min_version
-                                        : std::string();
-        if (!version.empty() && version != "0") {
-            Log::Info("control_min_version " + version);
-            if (SupportsLookCommand(version))
-                if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
-                    sensors->TCP->SendChat("/look");
-        }
-    }
-    Ref<CatXRiding> self(this);
-    cameraStatusToken_ = MobileGateway::OnReceveicedClientStatusEvent.Add([self](const auto&) {
-        if (CatXRiding* me = self.Get()) me->OnCameraStatus();
-    });
-    lastCamID = camId;
-    DisableCameraBtns(true);
-    Invoke("CameraRequestTimeout", kCameraRequestWait, [this] { ResetCameraChangeCall(false); });
-}
-
-void CatXRiding::OnCameraStatus() {
-    if (!CameraRequestPending()) return;
-    if (lastCamID == kLookBehindCamera) {
-        // The look behind is a glance: the buttons come back on the stored camera, which it
-        // leaves as it was.
-        for (int i = 0; i < static_cast<int>(cameraButtons.size()); ++i)
-            SelectCameraButton(i, i == kLookBehindCamera);
-        Invoke("LookBehindEnd", lookBehindCameraTimer, [this] {
-            DisableCameraBtns(false);
-            const int stored = StoredCamera();
-            for (int i = 0; i < static_cast<int>(cameraButtons.size()); ++i)
-                SelectCameraButton(i, i == stored);
-        });
-    } else {
-        DisableCameraBtns(false);
-        SetCameraButton(lastCamID);
-    }
-    if (MobileGateway* gateway = Gateway()) gateway->SendCameraChange(lastCamID);
-    ResetCameraChangeCall(true);
-}
-
-void CatXRiding::ResetCameraChangeCall(bool success) {
-    if (!success) {
-        SelectCameraButton(lastTryCamID, false);
-        SelectCameraButton(StoredCamera(), true);
-        DisableCameraBtns(false);
-    }
-    CancelInvoke("CameraRequestTimeout");
-    if (cameraStatusToken_)
-        MobileGateway::OnReceveicedClientStatusEvent.Remove(*cameraStatusToken_);
-    cameraStatusToken_.reset();
-}
-
-void CatXRiding::OnDisable() {
-    if (cameraStatusToken_) ResetCameraChangeCall(false);
-}
-
-void CatXRiding::Wave() {
-    if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
-        sensors->TCP->SendChat("/wave");
-}
-
-void CatXRiding::RefreshGuiSettings() {
-    Settings* s = StoredSettings(*this);
-    if (!s) return;
-    if (!s->HasKey("gui_set0")) s->SetInt("gui_set0", 0);
-    if (s->GetInt("gui_set0", 0) == 1) return;
-    for (int i = 1; i <= 6; ++i)
-        if (const std::string key = "gui_set" + std::to_string(i); !s->HasKey(key))
-            s->SetInt(key, 1);
-}
-
-void CatXRiding::SendGuiVisibilities() {
-    MobileGateway* gateway = Gateway();
-    if (!gateway) return;
-    Settings* s = StoredSettings(*this);
-    const bool hideAll = s && s->GetInt("gui_set0", 0) == 1;
-    // Toggles 1 to 6 switch these elements of the Screen App.
-    static constexpr int kElements[] = {2, 0, 4, 1, 3, 5};
-    for (int i = 1; i <= 6; ++i) {
-        const bool shown = !hideAll && (!s || s->GetInt("gui_set" + std::to_string(i), 1) == 1);
-        gateway->SendGuiElementVisibility(kElements[i - 1], shown);
-    }
-}
-
 void CatXRiding::Update() {
     const auto status = LatestStatus();
     const auto* report = status ? &status->payload : nullptr;
@@ -678,130 +486,6 @@ void CatXRiding::Update() {
     } else {
         SetText(slopeLabel, kNoValue);
     }
-}
-
-void CatXRiding::SetCameraFromScreenApp(int camera) {
-    screenAppCamera = camera;
-    Log::Info("CatXRiding: camera from the Screen App " + std::to_string(camera));
-}
-
-void CatXRiding::SetScanMsg(const std::string& msg, bool spinner) {
-    auto label = scanLabel.lock();
-    if (label) label->SetActive(false);
-    if (msg.empty()) {
-        if (auto wheel = scanSpinner.lock()) wheel->SetActive(false);
-        return;
-    }
-    if (!label) return;
-    if (auto* text = label->GetComponentInChildren<Text>(true)) text->text = msg;
-    label->SetActive(spinner);
-}
-
-void CatXRiding::PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo) {
-    summary = std::move(summaryRideInfo);
-}
-
-void CatXRiding::LeaveRide(bool checkRidingMode) {
-    if (PageManager* pm = PageManager::instance) pm->Wait(true);
-    StopCoroutine(kStopSequence);
-    StartCoroutine(StopSequence(checkRidingMode), kStopSequence);
-}
-
-Routine CatXRiding::StopSequence(bool checkRidingMode) {
-    // The end goes to the road server, and the gateway must be there for what follows.
-    const auto linksUp = [] {
-        MobileGateway* gateway = Gateway();
-        SensorManager* sensors = SensorManager::instance;
-        return gateway && gateway->IsConnected() && sensors && sensors->TCP &&
-               sensors->TCP->IsConnected();
-    };
-    while (!linksUp()) {
-        // A ride left meanwhile (its road not found, a logout) has nothing left to end.
-        if (!ridingModeEnabled) {
-            Log::Info("CatXRiding: the ride was left before its end could be sent");
-            if (PageManager* pm = PageManager::instance) pm->Wait(false);
-            co_return;
-        }
-        co_await Wait(kLinkCheck);
-    }
-    retryEndRide = 0;
-    if (checkRidingMode && !ridingModeEnabled) {
-        if (PageManager* pm = PageManager::instance) pm->Wait(false);
-        co_return;
-    }
-    SensorManager::instance->TCP->StopClient(false, false);
-    leaveRideRequested = true;
-    Invoke(kRetryEndRide, kFirstEndRetry, [this] { RetryEndRide(); });
-}
-
-void CatXRiding::RetryEndRide() {
-    if (!leaveRideRequested) return;  // answered: the ride was left for the summary
-    if (retryEndRide < kEndRetries) {
-        Log::Info("retrying end ride");
-        if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
-            sensors->TCP->StopClient(false, false);
-        Invoke(kRetryEndRide, kEndRetry, [this] { RetryEndRide(); });
-    } else {
-        LeaveRideTimeOut();
-    }
-    ++retryEndRide;
-}
-
-// The summary page itself comes later; leaving the ride is what the stop answer needs now.
-void CatXRiding::LeaveRideTimeOut() {
-    if (!leaveRideRequested) return;
-    riderList.clear();
-    leaveRideRequested = false;
-    if (PageManager* pm = PageManager::instance) pm->Wait(false);
-    DisableRidingMode();
-}
-
-void CatXRiding::StopApps() {
-    if (ScreenManager* screens = ScreenManager::instance; screens && screens->connectedScreenApp)
-        screens->connectedScreenApp->latestStatus.reset();
-    LoginManager* login = LoginManager::instance;
-    if (!login || !login->loggedInUserInfo) {
-        if (PageManager* pm = PageManager::instance) pm->Wait(false);
-        return;
-    }
-    if (SensorManager* sensors = SensorManager::instance; sensors && sensors->TCP)
-        sensors->TCP->EndRideTCP();
-    DisableRidingMode();
-}
-
-void CatXRiding::ShowRoadLost(bool lost) {
-    if (!ridingModeEnabled) return;
-    const SensorManager* sensors = SensorManager::instance;
-    const auto road = sensors ? sensors->connectedRoadInfo : nullptr;
-    SetText(statusLabel, lost ? std::string(kRoadLostText) : road ? Upper(road->label) : "");
-}
-
-void CatXRiding::RoadGone() {
-    if (SensorManager* sensors = SensorManager::instance) sensors->Reset();
-    if (!ridingModeEnabled) return;
-    Show(ridingArea, false);
-    PageManager* pm = PageManager::instance;
-    if (!pm) {
-        StopApps();
-        return;
-    }
-    ShowRoadNotFound(*pm);
-}
-
-void CatXRiding::ShowRoadNotFound(PageManager& pm) {
-    pm.ShowCustomPopup("", "Unable to join ride, please try again.\n(road info not found)",
-                       {PageManager::CustomPopupButton(
-                           "Ok",
-                           [self = Ref<CatXRiding>(this)] {
-                               if (CatXRiding* riding = self.Get()) riding->StopApps();
-                           },
-                           true)},
-                       "", false, 200);
-}
-
-void CatXRiding::UpdateEndRide(
-    const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times) {
-    segmentResultsPayload = times;
 }
 
 }  // namespace nolvi

@@ -33,6 +33,8 @@ public:
     static const PageTable& Table();
     // The part of the riding page that is shown while a ride runs.
     NodeRef ridingArea;
+    // Below the first screen while a ride runs: the ride's list and the remote controls.
+    NodeRef rideExtras;
     // The ride's buttons (end ride, camera, ERG); hidden outside riding mode.
     NodeRef rideControls;
     bool ridingModeEnabled = false;
@@ -40,13 +42,6 @@ public:
     bool loadRequest = false;
     // The sensor panel shows the trainer list (power meters hidden).
     bool trainerActive = false;
-    // The sensor panel's scan label and its spinner.
-    NodeRef scanLabel;
-    NodeRef scanSpinner;
-
-    // Hides the scan label; an empty msg also hides the spinner, else the label takes msg and
-    // is shown only when spinner is true.
-    void SetScanMsg(const std::string& msg, bool spinner);
 
     // The riding page's elements (scene values); each may be missing.
     NodeRef ridingImage, endRideButton, ergButton, turnAroundButton, lookBehindButton;
@@ -63,9 +58,6 @@ public:
     std::shared_ptr<APIDef::RoadInfo> currentRoadInfo;
     bool inRaceEventMode = false;
     bool raceHasEnded = false, inEndRace = false;
-    bool followLast = false;
-    bool ergMode = false;
-    int updatedFTP = -1;
     // The last 12 power samples, one every 0.25 s.
     std::deque<int> powerHistory = std::deque<int>(12, 0);
 
@@ -80,10 +72,59 @@ public:
     int GetSmoothedPowerValue() const;
     void SetPowerSmoothSlider(float v);
     void OnPowerSmoothValueChange();
+
+    // True while the riding area is shown, that is while a ride runs.
+    bool IsCurrentlyRiding() const;
+    // Whether the ride may turn around on its road.
+    bool CanTurnAround() const;
+
+    // --- Workout and intervals ---------------------------------------- CatXRidingWorkout.cpp
+    bool ergMode = false;
     void setERGMode(bool enabled);
-    // --- Cameras
-    // ---------------------------------------------------------------------------------- The Screen
-    // App's cameras 0 to 8, and the page's temporary look behind.
+
+    // --- Nearby riders ---------------------------------------------------- CatXRidingRiders.cpp
+    // A rider of the nearby riders list, with what the road server told of it.
+    struct Rider {
+        std::string id;  // short id as decimal text
+        std::shared_ptr<CoreCommunicator::UsersInfoPacket::UserInfo> userInfo;
+    };
+    std::vector<Rider> riderList;
+    // The nearby riders' refresh cycle, every 0.25 s while riding mode runs.
+    void setRiders();
+    void StopRiders();
+
+    // --- End of ride and summary ---------------------------------------------- CatXRidingEnd.cpp
+    // The end of the ride: the user asked to leave it; the summary the road server sent; its
+    // segment times.
+    bool leaveRideRequested = false;
+    int updatedFTP = -1;
+    std::shared_ptr<APIDef::SummaryRideInfo> summary;
+    std::vector<CoreCommunicator::SegmentsTimesPacket::Payload> segmentResultsPayload;
+    void PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo);
+    // Ends the ride through the road server (stop_client, retried), which answers with the
+    // summary. With checkRidingMode, nothing is sent unless the page is in riding mode.
+    void LeaveRide(bool checkRidingMode);
+    // One more stop_client while the road server has not answered; after five, gives up.
+    void RetryEndRide();
+    int retryEndRide = 0;
+    void LeaveRideTimeOut();
+    void StopApps();
+    // The road server stopped answering (true) or answers again (false): the status line says so.
+    void ShowRoadLost(bool lost);
+    // The ride's road is no longer running: the ride is left with the road-not-found popup.
+    void RoadGone();
+    void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
+
+    // --- Ride controls --------------------------------------------------- CatXRidingControls.cpp
+    // The sensor panel's scan label and its spinner.
+    NodeRef scanLabel;
+    NodeRef scanSpinner;
+
+    // Hides the scan label; an empty msg also hides the spinner, else the label takes msg and
+    // is shown only when spinner is true.
+    void SetScanMsg(const std::string& msg, bool spinner);
+    bool followLast = false;
+    // Cameras: the Screen App's 0 to 8, and the page's temporary look behind.
     static constexpr int kLookBehindCamera = 9;
     // How long a camera request waits for the Screen App's next status, and how long a look
     // behind lasts.
@@ -111,46 +152,10 @@ public:
     void RefreshGuiSettings();
     // The six on-screen element visibilities, in the Screen App's element order.
     void SendGuiVisibilities();
-    // The nearby riders' refresh cycle; nothing to refresh yet.
-    void setRiders() {}
-    void StopRiders() {}
-
     // The camera the Screen App switched to (0 to 8); the page's camera buttons follow it
     // once they exist.
     void SetCameraFromScreenApp(int camera);
     int screenAppCamera = -1;
-
-    // True while the riding area is shown, that is while a ride runs.
-    bool IsCurrentlyRiding() const;
-    // Whether the ride may turn around on its road.
-    bool CanTurnAround() const;
-
-    // A rider of the nearby riders list, with what the road server told of it.
-    struct Rider {
-        std::string id;  // short id as decimal text
-        std::shared_ptr<CoreCommunicator::UsersInfoPacket::UserInfo> userInfo;
-    };
-    std::vector<Rider> riderList;
-
-    // The end of the ride: the user asked to leave it; the summary the road server sent; its
-    // segment times.
-    bool leaveRideRequested = false;
-    std::shared_ptr<APIDef::SummaryRideInfo> summary;
-    std::vector<CoreCommunicator::SegmentsTimesPacket::Payload> segmentResultsPayload;
-    void PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo);
-    // Ends the ride through the road server (stop_client, retried), which answers with the
-    // summary. With checkRidingMode, nothing is sent unless the page is in riding mode.
-    void LeaveRide(bool checkRidingMode);
-    // One more stop_client while the road server has not answered; after five, gives up.
-    void RetryEndRide();
-    int retryEndRide = 0;
-    void LeaveRideTimeOut();
-    void StopApps();
-    // The road server stopped answering (true) or answers again (false): the status line says so.
-    void ShowRoadLost(bool lost);
-    // The ride's road is no longer running: the ride is left with the road-not-found popup.
-    void RoadGone();
-    void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
 
     void DeclareWiring(WiringCheck& check) const override {
         check.Reference("ridingArea", ridingArea);
@@ -174,15 +179,23 @@ private:
     void ShowRoadNotFound(PageManager& pm);
     void RequestRaceFlags(const std::shared_ptr<APIDef::RoadInfo>& road);
     void StartDetection();
-    Routine StopSequence(bool checkRidingMode);
     // Counts each entry and exit, so a reply to an earlier entry is known as stale.
     std::uint64_t rideGeneration_ = 0;
     std::optional<std::uint64_t> spectatedToken_;
+    APIManager::CancelSourcePtr raceCall_;
+
+    // Workout and intervals.
+
+    // Nearby riders.
+
+    // End of ride and summary.
+    Routine StopSequence(bool checkRidingMode);
+
+    // Ride controls.
     void OnCameraStatus();
     void SelectCameraButton(int camID, bool selected);
     int StoredCamera() const;
     std::optional<std::uint64_t> cameraStatusToken_;
-    APIManager::CancelSourcePtr raceCall_;
 };
 
 }  // namespace nolvi

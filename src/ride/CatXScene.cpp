@@ -14,6 +14,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "ride/CatXRiding.h"
+#include "ride/CatXSceneParts.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi {
@@ -27,17 +28,15 @@ const PageTable& CatXRiding::Table() {
          .title = "Ride summary",
          .useBackButton = true,
          .menu = {1, 6}},
+        {.category = "10", .id = "2", .title = "Cameras", .useBackButton = true, .menu = {1, 6}},
+        {.category = "10", .id = "3", .title = "Display", .useBackButton = true, .menu = {1, 6}},
+        {.category = "10", .id = "4", .title = "Ride chat", .useBackButton = true, .menu = {1, 6}},
+        {.category = "10", .id = "5", .title = "Feedback", .useBackButton = true, .menu = {1, 6}},
     };
     return table;
 }
 
-namespace {
-
-// The page scrolls: its first screen is the ride, the sensor lists lie below it.
-constexpr float kRideScreenHeight = 1800;
-constexpr float kWidth = Engine::kCanvasWidth - 2 * theme::kMargin;  // a full-width card
-constexpr float kHalfWidth = (kWidth - theme::kGap) / 2;
-constexpr float kRowHeight = 200;
+namespace riding_scene {
 
 // A child placed by its rectangle from the parent's top-left corner.
 NodePtr Place(Node& parent, const std::string& name, Rect r) {
@@ -47,50 +46,10 @@ NodePtr Place(Node& parent, const std::string& name, Rect r) {
 }
 
 Text& TextAt(Node& parent, const std::string& name, Rect r, const std::string& text,
-             const theme::TextStyle& style, TextAlign align = TextAlign::Left) {
+             const theme::TextStyle& style, TextAlign align) {
     auto& label = ui::Label(*Place(parent, name, r), text, style);
     label.alignment = align;
     return label;
-}
-
-// One row of a sensor list: name, type, status, last data, trouble, busy wheel and logos, and
-// the button that connects or disconnects it.
-NodePtr BuildSensorRowTemplate(Node& parent) {
-    NodePtr row = Place(parent, "SensorRowTemplate", {0, 0, kWidth, kRowHeight});
-    row->AddComponent<Image>().color = theme::kSurface;
-    row->AddComponent<Button>();
-    row->AddComponent<SensorMenuItem>();
-    constexpr float kText = 150, kTextWidth = 480;
-    TextAt(*row, "Name", {kText, 16, kTextWidth, 54}, "", theme::kBodyText);
-    TextAt(*row, "Type", {kText, 72, kTextWidth, 42}, "", theme::kSecondaryText);
-    TextAt(*row, "Status", {kText, 116, kTextWidth, 42}, "", theme::kNotConnectedText);
-    TextAt(*row, "Data", {kText, 160, kWidth - kText - theme::kGap, 34}, "",
-           {theme::kSmallSize, theme::kTextDim});
-    TextAt(*row, "Trouble", {kText, 160, kWidth - kText - theme::kGap, 34}, "",
-           {theme::kSmallSize, theme::kTextDim});
-    auto glyph = [&](const char* name, const char* sprite, float x, float y, Color color) {
-        auto& image = Place(*row, name, {x, y, 56, 56})->AddComponent<Image>();
-        image.sprite = sprite;
-        image.color = color;
-        image.raycastTarget = false;  // the row takes the touch
-    };
-    glyph("MobileLogo", "link", 12, 72, theme::kTextDim);
-    glyph("BleLogo", "bluetooth", 72, 72, theme::kText);
-    glyph("ScreenLogo", "tv", 12, 72, theme::kTextDim);
-    glyph("AntLogo", "wifi", 72, 72, theme::kText);
-    glyph("DirconLogo", "cast", 72, 72, theme::kText);
-    glyph("FakeLogo", "star", 72, 72, theme::kAccent);
-    glyph("ScanWheel", "refresh", 640, 72, theme::kAccent);
-    const theme::ButtonStyle& style = theme::kRowButton;
-    NodePtr button = Place(*row, "ConnectButton", {710, 40, 270, style.height});
-    button->AddComponent<Image>().color = style.fill;
-    button->AddComponent<Button>();
-    ui::Label(*ui::Stretched(*button, "Label"), "CONNECT", style.label);
-    NodePtr edge = Place(*row, "Selected", {0, 0, 8, kRowHeight});
-    edge->AddComponent<Image>().color = theme::kAccent;
-    edge->SetActive(false);
-    row->SetActive(false);
-    return row;
 }
 
 // A slider as riders know it: a thin track with its filled part and a round handle that stays
@@ -130,6 +89,62 @@ Slider& MakeSlider(Node& parent, const char* name, Rect r, float min, float max)
     slider.fillRect = fill->Weak();
     slider.handleRect = handle->Weak();
     return slider;
+}
+
+}  // namespace riding_scene
+
+using namespace riding_scene;
+
+namespace {
+
+// The page scrolls: its first screen is the ride, the sensor lists lie below it.
+constexpr float kRideScreenHeight = 1800;
+constexpr float kWidth = Engine::kCanvasWidth - 2 * theme::kMargin;  // a full-width card
+constexpr float kHalfWidth = (kWidth - theme::kGap) / 2;
+constexpr float kRowHeight = 200;
+constexpr float kRideListHeight = 760;
+constexpr float kMoreControlsHeight = 400;
+constexpr float kRideExtrasHeight =
+    kRideListHeight + theme::kGap + kMoreControlsHeight + theme::kGap;
+
+// One row of a sensor list: name, type, status, last data, trouble, busy wheel and logos, and
+// the button that connects or disconnects it.
+NodePtr BuildSensorRowTemplate(Node& parent) {
+    NodePtr row = Place(parent, "SensorRowTemplate", {0, 0, kWidth, kRowHeight});
+    row->AddComponent<Image>().color = theme::kSurface;
+    row->AddComponent<Button>();
+    row->AddComponent<SensorMenuItem>();
+    constexpr float kText = 150, kTextWidth = 480;
+    TextAt(*row, "Name", {kText, 16, kTextWidth, 54}, "", theme::kBodyText);
+    TextAt(*row, "Type", {kText, 72, kTextWidth, 42}, "", theme::kSecondaryText);
+    TextAt(*row, "Status", {kText, 116, kTextWidth, 42}, "", theme::kNotConnectedText);
+    TextAt(*row, "Data", {kText, 160, kWidth - kText - theme::kGap, 34}, "",
+           {theme::kSmallSize, theme::kTextDim});
+    TextAt(*row, "Trouble", {kText, 160, kWidth - kText - theme::kGap, 34}, "",
+           {theme::kSmallSize, theme::kTextDim});
+    auto glyph = [&](const char* name, const char* sprite, float x, float y, Color color) {
+        auto& image = Place(*row, name, {x, y, 56, 56})->AddComponent<Image>();
+        image.sprite = sprite;
+        image.color = color;
+        image.raycastTarget = false;  // the row takes the touch
+    };
+    glyph("MobileLogo", "link", 12, 72, theme::kTextDim);
+    glyph("BleLogo", "bluetooth", 72, 72, theme::kText);
+    glyph("ScreenLogo", "tv", 12, 72, theme::kTextDim);
+    glyph("AntLogo", "wifi", 72, 72, theme::kText);
+    glyph("DirconLogo", "cast", 72, 72, theme::kText);
+    glyph("FakeLogo", "star", 72, 72, theme::kAccent);
+    glyph("ScanWheel", "refresh", 640, 72, theme::kAccent);
+    const theme::ButtonStyle& style = theme::kRowButton;
+    NodePtr button = Place(*row, "ConnectButton", {710, 40, 270, style.height});
+    button->AddComponent<Image>().color = style.fill;
+    button->AddComponent<Button>();
+    ui::Label(*ui::Stretched(*button, "Label"), "CONNECT", style.label);
+    NodePtr edge = Place(*row, "Selected", {0, 0, 8, kRowHeight});
+    edge->AddComponent<Image>().color = theme::kAccent;
+    edge->SetActive(false);
+    row->SetActive(false);
+    return row;
 }
 
 // Sensors/TrainerSelectPanel: the power curve and wheel size of a virtual-power setup. The
@@ -333,8 +348,9 @@ void BuildRideControls(Node& ridingArea, CatXRiding& riding) {
 // Pages/10-0               scrolls (its ScrollRect) over Content:
 //   Content/Ride           the first screen: Title, RideHeader, LiveValues, Smoothing,
 //                          CameraPlaceholder, RidingArea (shown while a ride runs)
+//   Content/RideExtras     shown while a ride runs: RideList (intervals or riders), MoreControls
 //   Content/Sensors        the sensor lists (MobileAPP/SensorManager keeps its rows)
-//   TrainerSelectPanel, SlopeDebugPanel   over the page
+//   TrainerSelectPanel, SlopeDebugPanel, EndBar   over the page
 void BuildCatXScene(CategoryScene& scene) {
     const auto pages = scene.AddPages(CatXRiding::Table());
     MAPage& ridePage = *CategoryScene::Find(pages, "10-0");
@@ -364,7 +380,28 @@ void BuildCatXScene(CategoryScene& scene) {
     ridingArea->SetActive(false);
     riding.ridingArea = ridingArea->Weak();
     scene.pageManager.CatXRiding = &riding;
+
+    // Below the first screen while a ride runs: the intervals or the riders near the user, and
+    // the remote controls of the Screen App.
+    NodePtr extras = Place(*content, "RideExtras", {0, 0, Engine::kCanvasWidth, kRideExtrasHeight});
+    NodePtr rideList = Place(*extras, "RideList", {theme::kMargin, 0, kWidth, kRideListHeight});
+    rideList->AddComponent<Image>().color = theme::kSurface;
+    BuildIntervalList(*rideList, riding);
+    BuildRidersList(*rideList, riding);
+    NodePtr more =
+        Place(*extras, "MoreControls",
+              {theme::kMargin, kRideListHeight + theme::kGap, kWidth, kMoreControlsHeight});
+    BuildMoreControls(*more, riding);
+    extras->SetActive(false);
+    riding.rideExtras = extras->Weak();
+
     BuildSensorPanel(ridePage, *content, *scene.categories.Parent(), riding);
+    // Over the page, wherever it is scrolled: the end-of-ride confirmation.
+    BuildEndBar(page, riding);
+
+    BuildSummaryPage(*CategoryScene::Find(pages, "10-1"), riding);
+    BuildCameraPage(*CategoryScene::Find(pages, "10-2"), riding);
+    BuildGuiPage(*CategoryScene::Find(pages, "10-3"), riding);
     // After the sensor panel's groups, as those run after the lists'.
     auto& stack = content->AddComponent<VerticalLayoutGroup>();
     stack.childAlignment = ChildAlignment::UpperCenter;

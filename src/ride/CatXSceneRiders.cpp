@@ -1,0 +1,11 @@
+#include "app/MAPage.h"
+#include "ride/CatXRiding.h"
+#include "ride/CatXSceneParts.h"
+
+namespace nolvi {
+
+using namespace riding_scene;
+
+void BuildRidersList(Node&, CatXRiding&) {}
+
+}  // namespace nolvi
