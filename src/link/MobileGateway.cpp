@@ -340,8 +340,9 @@ void MobileGateway::HandleRequestPacket(const std::string& requestType,
         case C::new_ftp: {
             ServerRequests::PayloadNewFTP ftp;
             if (!ReadFrameAs(receivedJson, ftp)) return unfit();
-            updatedFTP = ftp.payload.ftp;
-            Log::Info("MobileGateway: new FTP from the Screen App " + std::to_string(updatedFTP));
+            Log::Info("MobileGateway: new FTP from the Screen App " +
+                      std::to_string(ftp.payload.ftp));
+            if (CatXRiding* riding = Riding()) riding->SetUpdatedFTP(ftp.payload.ftp);
             return;
         }
         case C::nav_info: {

@@ -92,9 +92,6 @@ public:
     std::string latestNavCommand;
     // Nothing fills it yet; the Screen App would be sent it again on request.
     std::shared_ptr<APIDef::SummaryRideInfo> lastSummarySent;
-    // The FTP the Screen App last proposed (new_ftp); 0: none. The riding page offers it at
-    // the end of the ride once it takes it over.
-    int updatedFTP = 0;
 
     // Starts (or restarts) the channel for the logged-in user: lookup, connect, register.
     void Init();

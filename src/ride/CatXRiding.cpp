@@ -368,6 +368,8 @@ void CatXRiding::DisableRidingMode() {
     Show(turnAroundButton, false);
     Show(placeholderButton, true);
     StopRiders();
+    clearRidersList();
+    ClearIntervalsElements();
     ridingModeEnabled = false;
     inRaceEventMode = false;
     raceHasEnded = false;

@@ -81,6 +81,13 @@ public:
     // --- Workout and intervals ---------------------------------------- CatXRidingWorkout.cpp
     bool ergMode = false;
     void setERGMode(bool enabled);
+    // ERG on and the workout's interval rows built; run once by the riders cycle.
+    void ActivateWorkout();
+    // After each workout update of the Screen App: the current interval moves on.
+    void CurrentIntervalFinished();
+    // The interval rows' targets, after a 5 % step.
+    void UpdateIntervalsUI();
+    void ClearIntervalsElements();
 
     // --- Nearby riders ---------------------------------------------------- CatXRidingRiders.cpp
     // A rider of the nearby riders list, with what the road server told of it.
@@ -92,6 +99,7 @@ public:
     // The nearby riders' refresh cycle, every 0.25 s while riding mode runs.
     void setRiders();
     void StopRiders();
+    void clearRidersList();
 
     // --- End of ride and summary ---------------------------------------------- CatXRidingEnd.cpp
     // The end of the ride: the user asked to leave it; the summary the road server sent; its
@@ -114,6 +122,13 @@ public:
     // The ride's road is no longer running: the ride is left with the road-not-found popup.
     void RoadGone();
     void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
+    void ClickEndRideButton();
+    void ClickCancelEndRideButton();
+    void ClickConfirmEndRideButton();
+    // The workout's last interval is done: the ride ends itself 2 s later.
+    void EndWorkout();
+    // The Screen App found a higher FTP; the summary offers it.
+    void SetUpdatedFTP(int ftp);
 
     // --- Ride controls --------------------------------------------------- CatXRidingControls.cpp
     // The sensor panel's scan label and its spinner.

@@ -132,4 +132,16 @@ void CatXRiding::UpdateEndRide(
     segmentResultsPayload = times;
 }
 
+void CatXRiding::ClickEndRideButton() {}
+
+void CatXRiding::ClickCancelEndRideButton() {}
+
+void CatXRiding::ClickConfirmEndRideButton() {}
+
+void CatXRiding::EndWorkout() {}
+
+void CatXRiding::SetUpdatedFTP(int ftp) {
+    updatedFTP = ftp;
+}
+
 }  // namespace nolvi

@@ -10,4 +10,6 @@ void CatXRiding::setRiders() {}
 
 void CatXRiding::StopRiders() {}
 
+void CatXRiding::clearRidersList() {}
+
 }  // namespace nolvi

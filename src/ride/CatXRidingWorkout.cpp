@@ -10,4 +10,12 @@ void CatXRiding::setERGMode(bool enabled) {
     ergMode = enabled;
 }
 
+void CatXRiding::ActivateWorkout() {}
+
+void CatXRiding::CurrentIntervalFinished() {}
+
+void CatXRiding::UpdateIntervalsUI() {}
+
+void CatXRiding::ClearIntervalsElements() {}
+
 }  // namespace nolvi

@@ -325,7 +325,7 @@ TEST_F(GatewayTest, RequestsActOnTheRidingPage) {
         EXPECT_EQ(riding->screenAppCamera, 3) << ignored;
     }
     Request("new_ftp", {{"ftp", 287}});
-    EXPECT_EQ(gateway().updatedFTP, 287);
+    EXPECT_EQ(riding->updatedFTP, 287);
     Request("workout_update", {{"workoutInfo", nullptr}});
     EXPECT_TRUE(h.Logged("Workout update error!"));
     // Unknown names and pings leave the page alone.

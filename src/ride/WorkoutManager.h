@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/records/WorkoutRecords.h"
+#include "link/CommandRequest.h"
+
+namespace nolvi {
+
+// The workout side of a ride: what the running ride plays, the last finished workout with its
+// progress for the summary, and the workout picked on the events pages. Main thread only.
+struct WorkoutManager {
+    struct WorkoutPlayer {
+        using Points = std::vector<CommandRequest::GraphPoint>;
+        // Private deep copies; null when none.
+        static std::shared_ptr<APIDef::WorkoutInfo> CurrentWorkout;
+        static Points CurrentWorkoutIntervalsProgress;
+        static std::shared_ptr<APIDef::WorkoutInfo> LastUsedWorkout;
+        static Points LastWorkoutIntervalsProgress;
+        // Picked on the events pages: a reference, not a copy.
+        static std::shared_ptr<APIDef::WorkoutInfo> MenuSelectedWorkout;
+        // CurrentWorkout's id as decimal text, "" without one.
+        static std::string CurrentWorkoutID();
+
+        static void AssignNewWorkout(const APIDef::WorkoutInfo& workout);
+        static void UpdateCurrentWorkoutProgress(const Points& points);
+        static void ChangeIntervalsTarget(bool increase);
+        static void CurrentWorkoutFinished();
+        static void SendLatestWorkout();
+        static void ResetEverything();
+        static void ResetCurrentWorkout();
+        static void ResetLastUsedWorkout();
+        static void ResetCurrentWorkoutIntervals();
+    };
+};
+
+}  // namespace nolvi
