@@ -109,6 +109,10 @@ GatewaySim::GatewaySim(WsEndpoint& endpoint, WebApi& web)
         if (action) action();
     });
 
+    workoutTimer_ = new QTimer(context_.get());
+    workoutTimer_->setInterval(1000);
+    QObject::connect(workoutTimer_, &QTimer::timeout, context_.get(), [this] { workoutSecond(); });
+
     endpoint_.setBinaryHandler(
         [this](int client, const QByteArray& bytes) { onFrame(client, bytes, true); });
     endpoint_.setTextHandler(
@@ -206,6 +210,7 @@ void GatewaySim::handle(int client, const Command& command) {
             qWarning("gateway-sim: set_quality with a level that is not 0, 1 or 2, ignored");
     } else if (name == QLatin1String("start_ride_workout")) {
         pendingWorkout_ = payload.value(QLatin1String("workoutInfo")).toObject();
+        pendingProgress_ = payload.value(QLatin1String("powerGraphPoints")).toArray();
     } else if (name == QLatin1String("start_ride")) {
         onStartRide(payload);
     } else if (name == QLatin1String("end_ride")) {
@@ -220,6 +225,22 @@ void GatewaySim::handle(int client, const Command& command) {
             qWarning("gateway-sim: camera_change without a camera_type, ignored");
     } else if (name == QLatin1String("desktop_client_status")) {
         sendStatus(client);  // a status request: answered at once
+    } else if (name == QLatin1String("skip_current_interval")) {
+        if (interval_ >= 0) finishInterval();
+    } else if (name == QLatin1String("change_intervals_target")) {
+        const QJsonValue up = payload.value(QLatin1String("isEnabled"));
+        if (up.isBool())
+            stepTargets(up.toBool());
+        else
+            qWarning("gateway-sim: change_intervals_target without a direction, ignored");
+    } else if (name == QLatin1String("change_ERG_mode")) {
+        const QJsonValue on = payload.value(QLatin1String("isEnabled"));
+        if (on.isBool()) {
+            erg_ = on.toBool();
+            updateTarget();
+        } else {
+            qWarning("gateway-sim: change_ERG_mode without isEnabled, ignored");
+        }
     }
     // Everything else (ping, control_ping, control_disconnect, ...) is only recorded.
 }
@@ -290,6 +311,7 @@ void GatewaySim::onStartRide(const QJsonObject& payload) {
 
 void GatewaySim::onEndRide() {
     pendingWorkout_ = {};
+    pendingProgress_ = {};
     schedule(std::max(rideEndDelayMs_, 0), [this] { stopRiding(); });
 }
 
@@ -300,6 +322,7 @@ void GatewaySim::startRiding(const QString& roadUuid, const QString& workoutId, 
     screen_.rideId = QStringLiteral("ride-%1").arg(nextRide_++);
     screen_.workoutId = workoutId;
     screen_.startSection = std::max(startSection, 0);
+    startWorkout(workoutId);
 }
 
 void GatewaySim::stopRiding() {
@@ -309,6 +332,200 @@ void GatewaySim::stopRiding() {
     screen_.rideId.clear();
     screen_.workoutId.clear();
     screen_.startSection = 0;
+    pendingWorkout_ = {};
+    pendingProgress_ = {};
+    stopWorkout();
+}
+
+// ---- the workout player ----
+
+void GatewaySim::setWorkoutSecondMs(int ms) {
+    workoutTimer_->setInterval(std::max(ms, 5));
+}
+
+double GatewaySim::riderFtp() const {
+    for (const auto& entry : phones_) {
+        const auto user = web_.userByUuid(entry.second.uuid);
+        if (user && user->value(QLatin1String("ftp")).toDouble() > 0)
+            return user->value(QLatin1String("ftp")).toDouble();
+    }
+    return 150;
+}
+
+void GatewaySim::startWorkout(const QString& workoutId) {
+    stopWorkout();
+    if (workoutId.isEmpty()) return;
+    bool ok = false;
+    const int id = workoutId.toInt(&ok);
+    const QJsonValue pendingId = pendingWorkout_.value(QLatin1String("id"));
+    QJsonObject record;
+    const bool fromApp = ok && !pendingWorkout_.isEmpty() &&
+                         (pendingId.toInt(-1) == id || pendingId.toString() == workoutId);
+    if (fromApp) {
+        record = pendingWorkout_;
+    } else if (const auto served = ok ? web_.workout(id) : std::nullopt) {
+        record = *served;
+    } else {
+        qWarning("gateway-sim: no workout %s, the ride has none", qPrintable(workoutId.left(40)));
+        return;
+    }
+    // Fractions of FTP become watts; the unscaled targets are the record's initial intervals,
+    // or its targets when it carries none.
+    const double ftp = riderFtp();
+    const auto watts = [ftp](QJsonArray list) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            QJsonObject interval = it->toObject();
+            const double power = interval.value(QLatin1String("power")).toDouble();
+            if (power <= 10) interval.insert(QStringLiteral("power"), power * ftp);
+            *it = interval;
+        }
+        return list;
+    };
+    const QJsonArray intervals = watts(record.value(QLatin1String("intervals")).toArray());
+    QJsonArray initial = watts(record.value(QLatin1String("initialIntervals")).toArray());
+    if (initial.isEmpty()) initial = intervals;
+    record.insert(QStringLiteral("intervals"), intervals);
+    record.insert(QStringLiteral("initialIntervals"), initial);
+    const int maxScale = record.value(QLatin1String("maxScale")).toInt(2);
+    const int minScale = record.value(QLatin1String("minScale")).toInt(-2);
+    record.insert(QStringLiteral("maxScale"), maxScale);
+    record.insert(QStringLiteral("minScale"), minScale);
+    record.insert(QStringLiteral("currentScale"),
+                  std::clamp(record.value(QLatin1String("currentScale")).toInt(0), minScale,
+                             std::max(minScale, maxScale)));
+    workout_ = record;
+    applyScale();
+    interval_ = -1;
+    for (int i = 0; i < intervals.size(); ++i) {
+        if (intervals[i].toObject().value(QLatin1String("result")).toInt() == 0) {
+            interval_ = i;
+            break;
+        }
+    }
+    if (interval_ < 0) {
+        qInfo("gateway-sim: workout %d has nothing left to play", id);
+        workout_ = {};
+        return;
+    }
+    // A resumed ride goes on from where its progress ends.
+    if (fromApp && !pendingProgress_.isEmpty()) {
+        workoutSeconds_ =
+            std::max(0, static_cast<int>(pendingProgress_.last().toObject().value("x").toDouble()));
+        int before = 0;
+        for (int i = 0; i < interval_; ++i)
+            before += intervals[i].toObject().value(QLatin1String("duration")).toInt();
+        const int duration =
+            intervals[interval_].toObject().value(QLatin1String("duration")).toInt();
+        intervalSeconds_ = std::clamp(workoutSeconds_ - before, 0, std::max(duration - 1, 0));
+    }
+    qInfo("gateway-sim: playing workout %d from interval %d", id, interval_);
+    updateTarget();
+    workoutTimer_->start();
+}
+
+void GatewaySim::stopWorkout() {
+    workoutTimer_->stop();
+    workout_ = {};
+    interval_ = -1;
+    intervalSeconds_ = 0;
+    workoutSeconds_ = 0;
+    intervalPowerSum_ = 0;
+    intervalSamples_ = 0;
+    points_ = {};
+    screen_.targetPower = -1;
+}
+
+void GatewaySim::workoutSecond() {
+    if (interval_ < 0) return;
+    intervalPowerSum_ += riderPower_;
+    ++intervalSamples_;
+    ++intervalSeconds_;
+    ++workoutSeconds_;
+    points_.append(QJsonObject{{"x", workoutSeconds_}, {"y", riderPower_}});
+    if (workoutSeconds_ % kPowerUpdateSeconds == 0) {
+        sendWorkoutPowerUpdate(points_);
+        points_ = {};
+    }
+    const QJsonArray intervals = workout_.value(QLatin1String("intervals")).toArray();
+    if (intervalSeconds_ >= intervals[interval_].toObject().value("duration").toInt())
+        finishInterval();
+}
+
+void GatewaySim::finishInterval() {
+    QJsonArray intervals = workout_.value(QLatin1String("intervals")).toArray();
+    QJsonObject interval = intervals[interval_].toObject();
+    const double target = interval.value(QLatin1String("power")).toDouble();
+    const double average = intervalSamples_ > 0 ? intervalPowerSum_ / intervalSamples_ : 0;
+    const bool success =
+        intervalSamples_ > 0 && std::abs(average - target) <= kSuccessBand * target;
+    interval.insert(QStringLiteral("avgPower"), std::round(average * 10) / 10);
+    interval.insert(QStringLiteral("result"), success ? 1 : 2);
+    intervals[interval_] = interval;
+    workout_.insert(QStringLiteral("intervals"), intervals);
+    qInfo("gateway-sim: interval %d done at %.1f W against %.1f W: %s", interval_, average, target,
+          success ? "Success" : "Failed");
+    intervalPowerSum_ = 0;
+    intervalSamples_ = 0;
+    intervalSeconds_ = 0;
+    const int done = interval_;
+    interval_ = -1;
+    for (int i = done + 1; i < intervals.size(); ++i) {
+        if (intervals[i].toObject().value(QLatin1String("result")).toInt() == 0) {
+            interval_ = i;
+            break;
+        }
+    }
+    sendWorkoutUpdate(workout_);
+    updateTarget();
+    if (interval_ >= 0) return;
+    workoutTimer_->stop();
+    if (!points_.isEmpty()) sendWorkoutPowerUpdate(points_);
+    points_ = {};
+    if (ftpAtEnd_ > 0) sendNewFtp(ftpAtEnd_);
+}
+
+// One step of every target; the scale stays within its bounds (a step beyond them changes
+// nothing).
+void GatewaySim::stepTargets(bool up) {
+    if (workout_.isEmpty()) {
+        qInfo("gateway-sim: change_intervals_target without a workout, ignored");
+        return;
+    }
+    const int scale = workout_.value(QLatin1String("currentScale")).toInt();
+    if (up ? scale >= workout_.value(QLatin1String("maxScale")).toInt()
+           : scale <= workout_.value(QLatin1String("minScale")).toInt()) {
+        qInfo("gateway-sim: targets already at their %s step", up ? "highest" : "lowest");
+        return;
+    }
+    workout_.insert(QStringLiteral("currentScale"), scale + (up ? 1 : -1));
+    applyScale();
+}
+
+// Each target is its unscaled value plus 5 % of it per step, truncated toward zero; an
+// interval without an unscaled entry keeps its target.
+void GatewaySim::applyScale() {
+    const int scale = workout_.value(QLatin1String("currentScale")).toInt();
+    QJsonArray intervals = workout_.value(QLatin1String("intervals")).toArray();
+    const QJsonArray initial = workout_.value(QLatin1String("initialIntervals")).toArray();
+    for (int i = 0; i < intervals.size() && i < initial.size(); ++i) {
+        QJsonObject interval = intervals[i].toObject();
+        const double base = initial[i].toObject().value(QLatin1String("power")).toDouble();
+        interval.insert(QStringLiteral("power"),
+                        base + std::trunc(base * scale * kScaleStepPercent / 100));
+        intervals[i] = interval;
+    }
+    workout_.insert(QStringLiteral("intervals"), intervals);
+    updateTarget();
+}
+
+void GatewaySim::updateTarget() {
+    if (!erg_ || interval_ < 0) {
+        screen_.targetPower = -1;
+        return;
+    }
+    const QJsonArray intervals = workout_.value(QLatin1String("intervals")).toArray();
+    screen_.targetPower = static_cast<int>(
+        std::lround(intervals[interval_].toObject().value(QLatin1String("power")).toDouble()));
 }
 
 void GatewaySim::schedule(int delayMs, std::function<void()> action) {

@@ -124,6 +124,29 @@ public:
     // Closes every registered phone's socket; they are forgotten at once.
     int closePhones();
 
+    // The workout player. A ride started with a workout id plays that workout: the web API's,
+    // or the app's own copy sent with start_ride_workout just before (its scale, results and
+    // progress kept). Targets of 10 or less are fractions of the rider's FTP. Every workout
+    // second it takes the power the road server last received for the user; every
+    // kPowerUpdateSeconds it sends those points (x: workout seconds, y: watts) in
+    // workout_power_update; at each interval's end it sends the whole record in workout_update,
+    // the interval Success when its average power is within 10 % of its target, else Failed.
+    static constexpr int kPowerUpdateSeconds = 2;
+    static constexpr double kSuccessBand = 0.10;
+    static constexpr int kScaleStepPercent = 5;
+    // The power the road server received last for the user's rider.
+    void setRiderPower(int watts) { riderPower_ = watts; }
+    int riderPower() const { return riderPower_; }
+    // How long one workout second lasts (1000 ms unless set), so a test plays minutes quickly.
+    void setWorkoutSecondMs(int ms);
+    // The workout being played, as workout_update sends it; empty when none.
+    QJsonObject playedWorkout() const { return workout_; }
+    // The interval being played, -1 when none.
+    int currentInterval() const { return interval_; }
+    bool ergEnabled() const { return erg_; }
+    // new_ftp with this value once the workout's last interval is done (0: none).
+    void setNewFtpAtWorkoutEnd(int ftp) { ftpAtEnd_ = ftp; }
+
 private:
     struct Phone {
         QString uuid;
@@ -136,6 +159,14 @@ private:
     void onConnect(int client, const QJsonObject& payload);
     void onStartRide(const QJsonObject& payload);
     void onEndRide();
+    void startWorkout(const QString& workoutId);
+    void stopWorkout();
+    void workoutSecond();
+    void finishInterval();
+    void stepTargets(bool up);
+    void applyScale();
+    void updateTarget();
+    double riderFtp() const;
     void ack(int client, const QString& command, bool success, const QString& message);
     void sendStatus(int client);
     bool sendTo(int client, const QJsonObject& frame);
@@ -155,6 +186,18 @@ private:
     Screen screen_;
     QString controlledBy_;
     QJsonObject pendingWorkout_;  // workoutInfo of the last start_ride_workout
+    QJsonArray pendingProgress_;  // and its powerGraphPoints
+    QTimer* workoutTimer_ = nullptr;
+    QJsonObject workout_;
+    int interval_ = -1;
+    int intervalSeconds_ = 0;
+    int workoutSeconds_ = 0;
+    double intervalPowerSum_ = 0;
+    int intervalSamples_ = 0;
+    QJsonArray points_;  // not sent yet
+    int riderPower_ = 0;
+    bool erg_ = true;
+    int ftpAtEnd_ = 0;
     int nextRide_ = 1;
     int rideStartDelayMs_ = 1500;
     int rideEndDelayMs_ = 1000;

@@ -26,15 +26,16 @@ double rounded(double v, double scale = 1000.0) {
     return std::round(v * scale) / scale;
 }
 
-// Centre line of the loop: a closed curve, heights periodic so the lap ends where it began.
-std::vector<Point> loopCentre() {
+// Centre line of a loop: a closed curve, heights periodic so the lap ends where it began.
+// `size` scales the ground plan, `hills` the heights.
+std::vector<Point> loopCentre(int rows, double size = 1.0, double hills = 1.0) {
     std::vector<Point> points;
-    for (int i = 0; i < NodeFiles::kLoopRows; ++i) {
-        const double u = static_cast<double>(i) / NodeFiles::kLoopRows;
+    for (int i = 0; i < rows; ++i) {
+        const double u = static_cast<double>(i) / rows;
         const double a = 2 * kPi * u;
-        points.push_back({1400 * std::cos(a) + 180 * std::cos(3 * a),
-                          1100 * std::sin(a) - 120 * std::sin(2 * a),
-                          40 + 60 * std::sin(a) + 25 * std::sin(3 * a + 1)});
+        points.push_back({size * (1400 * std::cos(a) + 180 * std::cos(3 * a)),
+                          size * (1100 * std::sin(a) - 120 * std::sin(2 * a)),
+                          40 + hills * (60 * std::sin(a) + 25 * std::sin(3 * a + 1))});
     }
     return points;
 }
@@ -48,17 +49,25 @@ double p2pSlope(double s) {
     return 0.02 * std::sin(s / 300);
 }
 
-std::vector<Point> p2pCentre() {
+// The rolling ridge: two short climbs of about 3 % and the ground between them.
+double ridgeSlope(double s) {
+    if (s < 1500) return 0.005;
+    if (s < 3500) return 0.03 + 0.01 * std::sin(s / 250);
+    if (s < 5000) return -0.02;
+    return 0.015 * std::sin(s / 200);
+}
+
+std::vector<Point> p2pCentre(int rows, double (*slope)(double)) {
     std::vector<Point> points;
     const double step = 4.0;
     Point p{0, 0, 250};
-    for (int i = 0; i < NodeFiles::kPointToPointRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         points.push_back(p);
         const double s = i * step;
         const double heading = 0.8 * std::sin(s / 900) + 0.3 * std::sin(s / 170);
         p.x += step * std::cos(heading);
         p.y += step * std::sin(heading);
-        p.z += step * p2pSlope(s);
+        p.z += step * slope(s);
     }
     return points;
 }
@@ -157,19 +166,51 @@ QByteArray toJson(const std::vector<Row>& rows, int columns) {
     return QJsonDocument(file).toJson(QJsonDocument::Compact);
 }
 
+// The rows of a road with nodes, in its normal direction, and how many columns its file has;
+// no rows for a road without nodes.
+std::vector<Row> roadRows(const QString& road, int* columns) {
+    *columns = kColumns;
+    if (road == QLatin1String(NodeFiles::kLoopRoad)) {
+        *columns = 28;
+        return rowsOf(loopCentre(NodeFiles::kLoopRows), true);
+    }
+    if (road == QLatin1String(NodeFiles::kPointToPointRoad))
+        return rowsOf(p2pCentre(NodeFiles::kPointToPointRows, p2pSlope), false);
+    if (road == QLatin1String(NodeFiles::kPackLoopRoad)) {
+        *columns = 28;
+        return rowsOf(loopCentre(NodeFiles::kPackLoopRows, 0.5, 0.6), true);
+    }
+    if (road == QLatin1String(NodeFiles::kPackPointToPointRoad)) {
+        *columns = 28;
+        return rowsOf(p2pCentre(NodeFiles::kPackPointToPointRows, ridgeSlope), false);
+    }
+    if (road == QLatin1String(NodeFiles::kRaceRoad)) {
+        *columns = 28;
+        return rowsOf(loopCentre(NodeFiles::kRaceRows, 0.4, 0.2), true);
+    }
+    if (road == QLatin1String(NodeFiles::kEliminationRoad)) {
+        *columns = 28;
+        return rowsOf(loopCentre(NodeFiles::kEliminationRows, 0.3, 0.4), true);
+    }
+    return {};
+}
+
 }  // namespace
+
+bool NodeFiles::isLoop(const QString& road) {
+    return road == QLatin1String(kLoopRoad) || road == QLatin1String(kPackLoopRoad) ||
+           road == QLatin1String(kRaceRoad) || road == QLatin1String(kEliminationRoad);
+}
 
 QByteArray NodeFiles::file(const QString& road, bool reversed) {
     const QString key = road + (reversed ? QStringLiteral("/r") : QStringLiteral("/n"));
     const auto it = cache_.constFind(key);
     if (it != cache_.cend()) return *it;
     QByteArray bytes;
-    if (road == QLatin1String(kLoopRoad)) {
-        auto rows = rowsOf(loopCentre(), true);
-        bytes = toJson(reversed ? reversedRows(rows) : rows, 28);
-    } else if (road == QLatin1String(kPointToPointRoad)) {
-        auto rows = rowsOf(p2pCentre(), false);
-        bytes = toJson(reversed ? reversedRows(rows) : rows, kColumns);
+    int columns = kColumns;
+    const std::vector<Row> rows = roadRows(road, &columns);
+    if (!rows.empty()) {
+        bytes = toJson(reversed ? reversedRows(rows) : rows, columns);
     } else if (road == QLatin1String(kBrokenRoad)) {
         // Half an array and then an error page: what a broken upload looks like.
         bytes = QByteArrayLiteral("[[0,1.5,2.5,<html>Internal error</html>");
@@ -182,12 +223,8 @@ const std::vector<NodeFiles::Section>& NodeFiles::sections(const QString& road, 
     const QString key = road + (reversed ? QStringLiteral("/r") : QStringLiteral("/n"));
     auto it = sections_.find(key);
     if (it != sections_.end()) return *it;
-    std::vector<Row> rows;
-    if (road == QLatin1String(kLoopRoad)) {
-        rows = rowsOf(loopCentre(), true);
-    } else if (road == QLatin1String(kPointToPointRoad)) {
-        rows = rowsOf(p2pCentre(), false);
-    }
+    int columns = kColumns;
+    std::vector<Row> rows = roadRows(road, &columns);
     if (reversed && !rows.empty()) rows = reversedRows(rows);
     std::vector<Section> list;
     list.reserve(rows.size());

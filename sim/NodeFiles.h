@@ -23,6 +23,16 @@ public:
     static constexpr const char* kBrokenRoad = "quarry-sprint";
     static constexpr int kLoopRows = 2400;
     static constexpr int kPointToPointRows = 5000;
+    // The roads of the busy rides: a smaller loop, a rolling point-to-point road, a race loop
+    // and an elimination race loop (rows of 28 numbers each).
+    static constexpr const char* kPackLoopRoad = "dune-loop";
+    static constexpr const char* kPackPointToPointRoad = "ridge-road";
+    static constexpr const char* kRaceRoad = "canal-race";
+    static constexpr const char* kEliminationRoad = "mill-elimination";
+    static constexpr int kPackLoopRows = 1200;
+    static constexpr int kPackPointToPointRows = 1800;
+    static constexpr int kRaceRows = 900;
+    static constexpr int kEliminationRows = 700;
 
     // The file's bytes; empty for a road without nodes. Built once per (road, direction); the
     // kind (ride or race) does not change the geometry.
@@ -41,7 +51,7 @@ public:
     const std::vector<Section>& sections(const QString& road, bool reversed);
     double roadLength(const QString& road, bool reversed);
     // Whether the road closes on itself: its distances wrap round instead of ending.
-    static bool isLoop(const QString& road) { return road == QLatin1String(kLoopRoad); }
+    static bool isLoop(const QString& road);
     // The section under `distance` metres from the start, wrapped on a loop and held at either
     // end of a point-to-point road; none for a road without nodes.
     std::optional<Section> sectionAt(const QString& road, bool reversed, double distance);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace nolvi::sim {
 namespace {
@@ -51,6 +52,44 @@ constexpr BotSetup kBots[] = {
     {60002, "Bot Bruno", "de", 1.0, 2.1, 340},
     {60003, "Bot Carla", "es", 1.08, 4.2, 610},
 };
+
+struct PackSetup {
+    int shortId;
+    const char* name;
+    const char* country;
+    double weight;    // kg
+    double strength;  // of the simulated person
+    double phase;
+    double start;   // metres ahead of the user's start (negative: behind)
+    bool otherWay;  // rides the road the other way round (never in a race)
+};
+
+// The busy roads: people of all kinds around the user, ahead and behind, a few of them riding
+// the other way.
+constexpr PackSetup kPack[] = {
+    {60101, "Mara Quist", "nl", 61, 0.88, 0.4, 60, false},
+    {60102, "Tomas Ferreira", "pt", 78, 1.05, 1.3, -40, false},
+    {60103, "Yuki Tanabe", "jp", 55, 0.95, 2.2, 150, false},
+    {60104, "Piet de Wolf", "be", 84, 1.1, 3.1, -130, true},
+    {60105, "Ines Marchal", "fr", 58, 0.9, 4.0, 320, false},
+    {60106, "Oskar Lund", "se", 90, 1.15, 4.9, -260, false},
+    {60107, "Lena Hofer", "at", 63, 0.97, 5.8, 500, false},
+    {60108, "Ravi Menon", "in", 70, 1.0, 0.9, -450, true},
+    {60109, "Sofia Greco", "it", 57, 0.93, 1.8, 800, false},
+    {60110, "Jakub Novak", "cz", 76, 1.08, 2.7, -700, false},
+    {60111, "Aoife Byrne", "ie", 60, 0.91, 3.6, 1200, false},
+    {60112, "Emre Kaya", "tr", 81, 1.12, 4.5, -1000, true},
+};
+static_assert(std::size(kPack) == RoadServerSim::kPackBots);
+constexpr double kBotWeight = 70;
+
+// The roads ridden with the pack of twelve instead of the three bots.
+bool packRoad(const QString& road) {
+    return road == QLatin1String(NodeFiles::kPackLoopRoad) ||
+           road == QLatin1String(NodeFiles::kPackPointToPointRoad) ||
+           road == QLatin1String(NodeFiles::kRaceRoad) ||
+           road == QLatin1String(NodeFiles::kEliminationRoad);
+}
 
 const QSet<QString>& handledCommands() {
     static const QSet<QString> names{
@@ -96,8 +135,8 @@ T readLe(const QByteArray& bytes, int offset) {
 
 }  // namespace
 
-RoadServerSim::RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web,
-                             const GatewaySim& screen, TrafficLog& log, TrafficLog* unmasked)
+RoadServerSim::RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web, GatewaySim& screen,
+                             TrafficLog& log, TrafficLog* unmasked)
     : ws_(ws),
       udp_(udp),
       web_(web),
@@ -107,19 +146,7 @@ RoadServerSim::RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web,
       roadsFixture_(Fixtures::json(QStringLiteral("roads.json")).object()),
       context_(std::make_unique<QObject>()) {
     clock_.start();
-    for (const BotSetup& setup : kBots) {
-        Rider bot;
-        bot.shortId = setup.shortId;
-        bot.bot = true;
-        bot.name = QString::fromLatin1(setup.name);
-        bot.country = QString::fromLatin1(setup.country);
-        const SimulatedRider person(setup.strength, setup.phase);
-        bot.power = static_cast<int>(std::lround(person.power()));
-        bot.cadence = static_cast<int>(std::lround(person.cadence()));
-        bot.heartRate = static_cast<int>(std::lround(person.heartRate()));
-        bots_.push_back(bot);
-        botPeople_.push_back(person);
-    }
+    buildBots(false);
     enterRoad(currentRoad());
 
     tickTimer_ = new QTimer(context_.get());
@@ -236,8 +263,42 @@ void RoadServerSim::handle(int client, const Command& command) {
     } else if (name == QLatin1String("turn")) {
         onTurn(client, payload);
     } else if (name == QLatin1String("stop_client")) {
-        respond(client, name, QJsonObject{{"summary", summary()}});
+        onStopClient(client);
     }
+}
+
+void RoadServerSim::onStopClient(int client) {
+    ++stopRequests_;
+    if (stopIgnored_ < 0 || stopRequests_ <= stopIgnored_) {
+        qInfo("road-sim: stop_client %d left unanswered", stopRequests_);
+        return;
+    }
+    if (stopStatus_ != 200) {
+        respond(client, QStringLiteral("stop_client"), QJsonObject(), stopStatus_);
+        return;
+    }
+    if (!respond(client, QStringLiteral("stop_client"), QJsonObject{{"summary", summary()}}))
+        return;
+    endUserRide();
+}
+
+void RoadServerSim::endUserRide() {
+    if (!screen_.screen().riding) return;
+    qInfo("road-sim: the user's ride ended, the Screen App goes back to its menu");
+    screen_.stopRiding();
+}
+
+void RoadServerSim::withholdUserInfo(int shortId, bool withheld) {
+    if (withheld)
+        withheld_.insert(shortId);
+    else
+        withheld_.remove(shortId);
+}
+
+void RoadServerSim::setInactive(int shortId, bool inactive) {
+    for (Rider& bot : bots_)
+        if (bot.shortId == shortId) bot.inactive = inactive;
+    if (user_ && user_->shortId == shortId) user_->inactive = inactive;
 }
 
 void RoadServerSim::onSpectate(int client, const QJsonObject& payload) {
@@ -340,11 +401,12 @@ void RoadServerSim::onTurn(int client, const QJsonObject&) {
 }
 
 QJsonValue RoadServerSim::userInfo(int shortId) const {
+    if (withheld_.contains(shortId)) return QJsonValue();
     for (const Rider& bot : bots_) {
         if (bot.shortId != shortId) continue;
         return QJsonObject{{"name", bot.name},
                            {"country", bot.country},
-                           {"userWeight", 70.0},
+                           {"userWeight", bot.weight},
                            {"gearWeight", 8.0},
                            {"frontalArea", 0.4},
                            {"gender", 1},
@@ -478,8 +540,16 @@ int RoadServerSim::sendServerDown() {
 }
 
 int RoadServerSim::sendDisconnectClient(std::optional<QJsonObject> summary) {
-    return sendRequest(QStringLiteral("disconnect_client"),
-                       QJsonObject{{"summary", summary ? *summary : this->summary()}});
+    const int sent = sendRequest(QStringLiteral("disconnect_client"),
+                                 QJsonObject{{"summary", summary ? *summary : this->summary()}});
+    endUserRide();
+    return sent;
+}
+
+int RoadServerSim::sendDisconnectClientWithoutSummary() {
+    const int sent = sendRequest(QStringLiteral("disconnect_client"), QJsonObject());
+    endUserRide();
+    return sent;
 }
 
 int RoadServerSim::sendLapEnded(int time, int lap) {
@@ -571,7 +641,10 @@ void RoadServerSim::onDatagram(const QByteArray& datagram) {
                 ensureUserRider(userShortId_);
             }
             if (user_ && user_->shortId == packet.shortId) {
-                if (packet.deviceType == kDevicePower) user_->power = packet.value;
+                if (packet.deviceType == kDevicePower) {
+                    user_->power = packet.value;
+                    screen_.setRiderPower(packet.value);
+                }
                 if (packet.deviceType == kDeviceCadence) user_->cadence = packet.value;
                 if (packet.deviceType == kDeviceHeartRate) user_->heartRate = packet.value;
             }
@@ -597,19 +670,118 @@ QString RoadServerSim::currentRoad() const {
     return roads.isEmpty() ? QString() : roads.first()[QLatin1String("name")].toString();
 }
 
+QJsonObject RoadServerSim::roadRecord(const QString& road) const {
+    for (const QJsonValue& value : roadsFixture_.value(QLatin1String("roads")).toArray())
+        if (value[QLatin1String("name")].toString() == road) return value.toObject();
+    return {};
+}
+
+void RoadServerSim::buildBots(bool pack) {
+    bots_.clear();
+    botPeople_.clear();
+    packBots_ = pack;
+    const auto add = [this](int shortId, const char* name, const char* country, double weight,
+                            double strength, double phase) {
+        Rider bot;
+        bot.shortId = shortId;
+        bot.bot = true;
+        bot.name = QString::fromLatin1(name);
+        bot.country = QString::fromLatin1(country);
+        bot.weight = weight;
+        const SimulatedRider person(strength, phase);
+        bot.power = static_cast<int>(std::lround(person.power()));
+        bot.cadence = static_cast<int>(std::lround(person.cadence()));
+        bot.heartRate = static_cast<int>(std::lround(person.heartRate()));
+        bots_.push_back(bot);
+        botPeople_.push_back(person);
+    };
+    if (pack) {
+        for (const PackSetup& setup : kPack)
+            add(setup.shortId, setup.name, setup.country, setup.weight, setup.strength,
+                setup.phase);
+    } else {
+        for (const BotSetup& setup : kBots)
+            add(setup.shortId, setup.name, setup.country, kBotWeight, setup.strength, setup.phase);
+    }
+}
+
 void RoadServerSim::enterRoad(const QString& road) {
+    const bool newRide = screen_.screen().rideId != rideId_;
     road_ = road;
     rideId_ = screen_.screen().rideId;
+    const bool pack = packRoad(road);
+    if (pack != packBots_) buildBots(pack);
     const bool flipped = ridesFlipped(road);
+    const bool race = roadRecord(road).value(QLatin1String("type")).toInt() == 1;
     const double start = startAlong();
     for (size_t i = 0; i < bots_.size(); ++i) {
-        bots_[i].reversed = flipped;
-        place(bots_[i], start + kBots[i].start);
+        Rider& bot = bots_[i];
+        bot.inactive = false;
+        bot.rank = 0;
+        if (!pack) {
+            bot.reversed = flipped;
+            place(bot, start + kBots[i].start);
+            continue;
+        }
+        const PackSetup& setup = kPack[i];
+        const bool otherWay = setup.otherWay && !race;
+        bot.reversed = flipped != otherWay;
+        bot.startOffset = setup.start;
+        const double length = nodes_.roadLength(road_, bot.reversed);
+        double at = start + setup.start;
+        // Behind the start of a loop is the end of its last lap; a point-to-point road has
+        // nothing behind its start, so that rider starts as far ahead instead.
+        if (at < 0) at = NodeFiles::isLoop(road_) ? at + length : start - setup.start;
+        place(bot, otherWay ? length - at : at);
+        bot.lap = 0;
     }
     if (user_) {
         user_->reversed = flipped;
+        user_->inactive = false;
+        user_->rank = 0;
         place(*user_, start);
+        // A new ride counts its summary from nothing.
+        if (newRide && !rideId_.isEmpty()) {
+            Rider fresh;
+            fresh.shortId = user_->shortId;
+            fresh.user = user_->user;
+            fresh.name = user_->name;
+            fresh.country = user_->country;
+            fresh.reversed = flipped;
+            user_ = fresh;
+            place(*user_, start);
+        }
     }
+    eliminationClock_ = 0;
+    stopRequests_ = 0;
+    rankRiders();
+}
+
+// Race positions by how far each rider has come from where the start put it.
+void RoadServerSim::rankRiders() {
+    if (roadRecord(road_).value(QLatin1String("type")).toInt() != 1) return;
+    std::vector<Rider*> order;
+    for (Rider& bot : bots_) order.push_back(&bot);
+    if (user_) order.push_back(&*user_);
+    std::stable_sort(order.begin(), order.end(), [](const Rider* a, const Rider* b) {
+        return a->startOffset + a->distance > b->startOffset + b->distance;
+    });
+    for (size_t i = 0; i < order.size(); ++i) order[i]->rank = static_cast<int>(i) + 1;
+}
+
+// The last active rider of an elimination race goes out, unless it is the only one left.
+void RoadServerSim::eliminateLast() {
+    std::vector<Rider*> active;
+    for (Rider& bot : bots_)
+        if (!bot.inactive) active.push_back(&bot);
+    if (user_ && !user_->inactive) active.push_back(&*user_);
+    if (active.size() < 2) return;
+    Rider* last =
+        *std::min_element(active.begin(), active.end(), [](const Rider* a, const Rider* b) {
+            return a->startOffset + a->distance < b->startOffset + b->distance;
+        });
+    last->inactive = true;
+    qInfo("road-sim: rider %d is out of the elimination race", last->shortId);
 }
 
 bool RoadServerSim::ridesFlipped(const QString& road) const {
@@ -718,6 +890,15 @@ void RoadServerSim::tick() {
         step(bot, dt);
     }
     if (user_) step(*user_, dt);
+    rankRiders();
+    if (road_ == QLatin1String(NodeFiles::kEliminationRoad) && screen_.screen().riding &&
+        eliminationMs_ > 0) {
+        eliminationClock_ += dt;
+        if (eliminationClock_ * 1000 >= eliminationMs_) {
+            eliminationClock_ = 0;
+            eliminateLast();
+        }
+    }
     if (riderDataSilent_ || !phoneSeen_ || !udp_.hasSender()) return;
     QByteArray datagram = riderData();
     if (overCountNext_ != 0) {
@@ -758,18 +939,18 @@ QByteArray RoadServerSim::riderData() {
         put<quint16>(out, clamp16(r.climbed));
         putFloat(out, 0);  // leanFactor
         out.append(static_cast<char>(std::clamp(r.cadence, 0, 255)));
-        out.append(static_cast<char>(r.reversed ? 0x04 : 0x00));
+        out.append(static_cast<char>((r.reversed ? 0x04 : 0x00) | (r.inactive ? 0x10 : 0x00)));
         put<quint16>(out, clamp16(r.power));
         put<quint16>(out, 0);  // draftPowerThreshold
         put<quint16>(out, 0);  // draftPowerSaved
         put<quint16>(out, clamp16(r.heartRate));
         putFloat(out, r.slope);
         put<quint16>(out, clamp16(r.lap));
-        put<quint16>(out, 0);  // rank: free rides have none
-        put<quint16>(out, 0);  // reserved
-        put<quint16>(out, 0);  // draftPowerMin
-        put<quint16>(out, 0);  // followId1
-        put<quint16>(out, 0);  // followId2
+        put<quint16>(out, static_cast<quint16>(r.rank));  // 0 outside races
+        put<quint16>(out, 0);                             // reserved
+        put<quint16>(out, 0);                             // draftPowerMin
+        put<quint16>(out, 0);                             // followId1
+        put<quint16>(out, 0);                             // followId2
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -82,6 +83,10 @@ public:
         double deltaL = 0;  // metres into the section
         int lap = 0;
         bool reversed = false;
+        bool inactive = false;   // out of an elimination race
+        int rank = 0;            // race position from 1; 0 outside races
+        double startOffset = 0;  // metres ahead of the user's start where it began
+        double weight = 70;      // kg, as users_info gives it
         // For the summary.
         int maxPower = 0;
         double powerSum = 0;
@@ -96,6 +101,10 @@ public:
     // How the road server answers spectate.
     enum class SpectateReply { Accept, Refuse, Silent };
 
+    // The bots of the busy roads, and how often an elimination race puts out its last rider.
+    static constexpr int kPackBots = 12;
+    static constexpr int kEliminationMs = 60000;
+
     static constexpr qsizetype kMaxFrameBytes = 1 << 20;
     // The records kept: the newest commands and packets.
     static constexpr qsizetype kMaxCommands = 4000;
@@ -107,7 +116,9 @@ public:
 
     // `log` gets every datagram with a ping's token masked; `unmasked`, where the UDP endpoint
     // itself logs, is emptied after each one.
-    RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web, const GatewaySim& screen,
+    // Ending the user's ride (a stop_client answered, a disconnect_client) sends `screen` back
+    // to its menu, as the Screen App goes when its road server lets the rider go.
+    RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web, GatewaySim& screen,
                   TrafficLog& log, TrafficLog* unmasked = nullptr);
     ~RoadServerSim();
     RoadServerSim(const RoadServerSim&) = delete;
@@ -153,8 +164,25 @@ public:
     int sendRaw(const QString& text);
     int sendUserDisconnected(int shortId);
     int sendServerDown();
-    // With the user's rider's summary unless one is given.
+    // With the user's rider's summary unless one is given; both end the user's ride.
     int sendDisconnectClient(std::optional<QJsonObject> summary = std::nullopt);
+    int sendDisconnectClientWithoutSummary();
+
+    // Hooks: stop_client. The first `ignored` requests of a ride get no answer (negative: none
+    // ever does); the ones after are answered with `status`: 200 with the summary (the user's
+    // ride ends), any other without one. The count starts again with each ride and each call.
+    void setStopClientReply(int ignored, int status = 200) {
+        stopIgnored_ = ignored;
+        stopStatus_ = status;
+        stopRequests_ = 0;
+    }
+    int stopClientRequests() const { return stopRequests_; }
+    // Hooks: users_info answers null for a withheld rider.
+    void withholdUserInfo(int shortId, bool withheld = true);
+    // Hooks: the elimination race. Puts a rider out (or back in) at once; how often the last
+    // active rider goes out by itself.
+    void setInactive(int shortId, bool inactive = true);
+    void setEliminationIntervalMs(int ms) { eliminationMs_ = ms; }
     int sendLapEnded(int time, int lap);
     int sendSegmentEnded(const QString& segmentUuid);
 
@@ -182,6 +210,13 @@ private:
     void onUsersInfo(int client, const QJsonObject& payload);
     void onChat(int client, const QJsonObject& payload);
     void onTurn(int client, const QJsonObject& payload);
+    void onStopClient(int client);
+    // The user's rider leaves the ride: the Screen App goes back to its menu.
+    void endUserRide();
+    void buildBots(bool pack);
+    void rankRiders();
+    void eliminateLast();
+    QJsonObject roadRecord(const QString& road) const;
     void onDatagram(const QByteArray& datagram);
     void logDatagram(const QByteArray& shown);
     void tick();
@@ -205,7 +240,7 @@ private:
     WsEndpoint& ws_;
     UdpEndpoint& udp_;
     WebApi& web_;
-    const GatewaySim& screen_;
+    GatewaySim& screen_;
     TrafficLog& log_;
     TrafficLog* unmasked_ = nullptr;
     NodeFiles nodes_;
@@ -234,6 +269,13 @@ private:
     SpectateReply spectateReply_ = SpectateReply::Accept;
     int spectateStatus_ = 403;
     int spectateDelayMs_ = 0;
+    bool packBots_ = false;  // the bots are the busy roads' twelve
+    QSet<int> withheld_;
+    int stopIgnored_ = 0;
+    int stopStatus_ = 200;
+    int stopRequests_ = 0;
+    int eliminationMs_ = kEliminationMs;
+    double eliminationClock_ = 0;  // seconds since the last rider went out
 };
 
 }  // namespace nolvi::sim

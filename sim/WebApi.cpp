@@ -8,6 +8,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nolvi::sim {
 
@@ -699,6 +701,99 @@ void WebApi::addAuthRoutes() {
 
 namespace nolvi::sim {
 
+std::optional<QJsonObject> WebApi::userByUuid(const QString& uuid) const {
+    for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
+        if (it->uuid == uuid) return userObject(it.key(), QString());
+    return std::nullopt;
+}
+
+WebApi::Reply WebApi::updateUser(const Request& request) {
+    QString email;
+    if (auto refused = requireSession(request, &email)) return *refused;
+    if (request.kind != QLatin1String("POST"))
+        return envelope(405, "Method not allowed", QJsonValue(), "Method not allowed");
+    if (userUpdateErrorTimes_ != 0) {
+        if (userUpdateErrorTimes_ > 0) --userUpdateErrorTimes_;
+        return envelope(userUpdateError_, "The given data was invalid.", QJsonValue(),
+                        QJsonObject{{"ftp", QJsonArray{"The ftp could not be saved."}}});
+    }
+    // Numbers as the server reads them: plain decimal text with a point, nothing around it.
+    QJsonObject errors;
+    const auto number = [&](const char* key, double low, double high,
+                            bool whole) -> std::optional<double> {
+        if (!request.hasField(QLatin1String(key))) return std::nullopt;
+        const QString text = request.field(QLatin1String(key));
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok || text.trimmed() != text || value < low || value > high ||
+            (whole && value != std::floor(value))) {
+            errors.insert(QLatin1String(key),
+                          QJsonArray{QStringLiteral("The %1 must be a number.").arg(key)});
+            return std::nullopt;
+        }
+        return value;
+    };
+    const auto weight = number("weight", 20, 300, false);
+    const auto ftp = number("ftp", 1, 2000, false);
+    const auto countryId = number("country_id", 1, 1000, true);
+    const auto newsletter = number("newsletter", 0, 1, true);
+    const auto units = number("units", 0, 1, true);
+    const auto height = number("height", 100, 250, true);
+    const auto gender = number("gender", 0, 1, true);
+    if (request.hasField("fname") && request.field("fname").trimmed().isEmpty())
+        errors.insert("fname", QJsonArray{"The first name field is required."});
+    if (request.hasField("lname") && request.field("lname").trimmed().isEmpty())
+        errors.insert("lname", QJsonArray{"The last name field is required."});
+    const QString code = request.field("country_code");
+    if (request.hasField("country_code") &&
+        (code.size() != 2 || std::any_of(code.begin(), code.end(), [](QChar c) {
+             return c < QLatin1Char('a') || c > QLatin1Char('z');
+         })))
+        errors.insert("country_id", QJsonArray{"The selected country is invalid."});
+    if (!errors.isEmpty())
+        return envelope(400, "The given data was invalid.", QJsonValue(), errors);
+
+    QJsonObject& fields = accounts_[email].fields;
+    for (const char* key : {"fname", "lname", "birthday"})
+        if (request.hasField(QLatin1String(key)))
+            fields.insert(QLatin1String(key), request.field(QLatin1String(key)));
+    if (weight) {
+        fields.insert("user_weight", *weight);
+        fields.insert("weight", QString::number(*weight));
+    }
+    if (ftp) fields.insert("ftp", *ftp);
+    if (newsletter) fields.insert("newsLetter", static_cast<int>(*newsletter));
+    if (units) fields.insert("units", static_cast<int>(*units));
+    if (height) fields.insert("height", static_cast<int>(*height));
+    if (gender) fields.insert("gender", static_cast<int>(*gender));
+    if (request.hasField("country_code")) {
+        QJsonObject country = userObject(email, QString()).value("country").toObject();
+        country.insert("code1", code);
+        if (countryId) country.insert("id", static_cast<int>(*countryId));
+        fields.insert("country", country);
+    }
+    const QJsonObject user = userObject(email, QString());
+    const QJsonObject country = user.value("country").toObject();
+    return success(QJsonObject{
+        {"email", email},
+        {"fname", user.value("fname")},
+        {"lname", user.value("lname")},
+        {"weight", static_cast<int>(std::lround(user.value("user_weight").toDouble()))},
+        {"height", user.value("height")},
+        {"gender", user.value("gender")},
+        {"units", user.value("units")},
+        {"birthday", user.value("birthday")},
+        {"country", country},
+        {"country_id", country.value("id")},
+        {"newsletter", user.value("newsLetter")},
+        {"status", 1},
+        {"uuid", user.value("uuid")},
+        {"short_name", user.value("short_name")},
+        {"shortId", user.value("shortId")},
+        {"ftp", user.value("ftp")},
+    });
+}
+
 std::optional<WebApi::Reply> WebApi::requireSession(const Request& request, QString* email) const {
     const auto it = sessions_.constFind(QString::fromUtf8(request.header("token")));
     if (request.header("uuid").isEmpty() || it == sessions_.cend())
@@ -722,6 +817,8 @@ void WebApi::addAccountRoutes() {
         }
         return envelope(200, "We have emailed your password reset link!");
     });
+
+    addRoute("user", [this](const Request& request) { return updateUser(request); });
 
     addRoute("user/owned-products", [this](const Request& request) {
         QString email;

@@ -101,6 +101,18 @@ public:
         return sessionUser(uuid, token).has_value();
     }
     void endSessions() { sessions_.clear(); }
+    // The user object of rider `uuid` as a login would hand it out now (no token); none for an
+    // unknown rider.
+    std::optional<QJsonObject> userByUuid(const QString& uuid) const;
+    // POST "user" answers an envelope error with this status and a field error on "ftp" for the
+    // next `times` requests (every one from now when negative; 0 ends it).
+    void setUserUpdateError(int status, int times = 1) {
+        userUpdateError_ = status;
+        userUpdateErrorTimes_ = times;
+    }
+
+    // A workout of the library, the uploads or the calendar as "workouts/ID" serves it.
+    std::optional<QJsonObject> workout(int id) const;
 
     // Form-encoded text decoded fully, "+" read as a blank.
     static TrafficLog::Pairs decodeForm(const QByteArray& encoded);
@@ -132,6 +144,8 @@ private:
     void addDefaultRoutes();
     void addAuthRoutes();
     void addAccountRoutes();
+    // POST "user": the profile, units, weight and FTP form.
+    Reply updateUser(const Request& request);
     // The e-mail of the request's session, or an envelope 401 when it carries none (the
     // session check has already refused a pair the simulator did not hand out).
     std::optional<Reply> requireSession(const Request& request, QString* email) const;
@@ -185,6 +199,8 @@ private:
     QHash<QString, Account> accounts_;  // by e-mail
     QHash<QString, QString> sessions_;  // token -> e-mail
     int nextUser_ = 1;
+    int userUpdateError_ = 0;
+    int userUpdateErrorTimes_ = 0;
 };
 
 }  // namespace nolvi::sim

@@ -445,6 +445,39 @@ void WebApi::addCatalogRoutes() {
         }
     }
 
+    // The races among the running roads: their parameters and a few results.
+    const QJsonObject races = roadsFixture_["races"].toObject();
+    for (auto it = races.begin(); it != races.end(); ++it) {
+        const QString id = it.key();
+        const QJsonObject race = it.value().toObject();
+        addRoute(QStringLiteral("race/%1").arg(id), [this, race](const Request& request) {
+            if (auto refused = requireSession(request, nullptr)) return *refused;
+            const auto results = intItem(request, "results_limit", 200, 1, 1000);
+            const auto subscribers = intItem(request, "subscribers_limit", 200, 1, 1000);
+            if (!results) return invalid("results_limit", "The results limit is invalid.");
+            if (!subscribers)
+                return invalid("subscribers_limit", "The subscribers limit is invalid.");
+            static const char* const names[] = {"Ana Sola", "Ben Okafor", "Chloe Martin"};
+            QJsonArray list;
+            for (int i = 0; i < 3 && i < *results; ++i) {
+                list.append(QJsonObject{
+                    {"time", 1800000 + 45000 * i},
+                    {"avg_wpk", 3.9 - 0.3 * i},
+                    {"user", QJsonObject{{"uuid", QString::number(7001 + i)},
+                                         {"short_name", QString::fromLatin1(names[i])},
+                                         {"country", QJsonObject{{"id", 75},
+                                                                 {"code1", "fr"},
+                                                                 {"name", "France"},
+                                                                 {"hidden", 0}}}}},
+                });
+            }
+            return success(QJsonObject{{"subscribers", QJsonArray()},
+                                       {"results", list},
+                                       {"results_type", race["results_type"].toInt()},
+                                       {"params", race["params"]}});
+        });
+    }
+
     // Pictures are drawn on first request and kept.
     auto drawn = std::make_shared<QHash<QString, QByteArray>>();
     for (const Picture& picture : Pictures::all()) {
@@ -469,6 +502,13 @@ void WebApi::addCatalogRoutes() {
         if (file.isEmpty()) return plain(404, "text/plain", "No nodes for this road\n");
         return plain(200, "application/json", file);
     });
+}
+
+std::optional<QJsonObject> WebApi::workout(int id) const {
+    for (const char* list : {"library", "uploads", "calendar"})
+        for (const QJsonValue& value : workoutsFixture_[list].toArray())
+            if (value["id"].toInt() == id) return resolved(value, baseUrl()).toObject();
+    return std::nullopt;
 }
 
 }  // namespace nolvi::sim
