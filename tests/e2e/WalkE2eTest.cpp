@@ -167,7 +167,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                  std::regex("page=10-0 login=yes screen=Windows\\(ok\\) "
                                             "ride=harbour-loop trainer=ftms power=[1-9][0-9]* "
                                             "cadence=[1-9][0-9]* hr=[1-9][0-9]* riders=([0-9]+) "
-                                            "slope=(-?[0-9]+\\.[0-9])% cards=5")))
+                                            "slope=(-?[0-9]+\\.[0-9])% cards=9")))
         << line;
     const RideManager& rides = *RideManager::instance;
     ASSERT_TRUE(rides.riderList && rides.myLatestRiderData);
@@ -181,7 +181,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
          {"log in as demo@nolvi.test on the login page", "show the developer test panel",
           "side panel open: D. RIDER; Home, Roads", "side panel closed", "Screen App page: ",
           "pressed the back button", "connected: NOLVI HR 01, NOLVI TRAINER 01",
-          "rode harbour-loop for 3 s, ", "test panel: 5 road cards", "done"})
+          "rode harbour-loop for 3 s, ", "test panel: 9 road cards", "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 }
 
@@ -315,14 +315,14 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
                                  "walk: side panel closed",
                                  "walk: Screen App page: ",
                                  "walk: back on page 2-0",
-                                 "walk: running roads: 5",
+                                 "walk: running roads: 9",
                                  "walk: node file of Harbour Loop: 2400 nodes, 8.2 km, 146 m "
                                  "between its lowest and highest point\n",
                                  "walk: connected: ",
                                  "walk: values: hr ",
                                  "walk: riding page: riding Harbour Loop",
                                  "walk: relay: ",
-                                 "walk: test panel: 5 road cards",
+                                 "walk: test panel: 9 road cards",
                                  "walk: done\n"};
     std::size_t at = 0;
     for (const char* flow : flows) {

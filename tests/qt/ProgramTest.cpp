@@ -100,7 +100,7 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
     const char* const flows[] = {
         "walk: home page shown",         "walk: side panel open: ", "walk: side panel closed",
         "walk: Screen App page: ",       "walk: connected: ",       "walk: relay: ",
-        "walk: test panel: 5 road cards"};
+        "walk: test panel: 9 road cards"};
     qsizetype at = 0;
     for (const char* flow : flows) {
         at = r.out.indexOf(flow, at);
