@@ -77,7 +77,7 @@ protected:
     }
 
     static std::string Row(int i) {
-        return std::string(kIntervals) + "/List/Content/Interval" + std::to_string(i) + "/";
+        return std::string(kIntervals) + "/List/Content/" + "Interval" + std::to_string(i) + "/";
     }
     int RowCount() {
         Node* content = h.Find(std::string(kIntervals) + "/List/Content");
