@@ -3,6 +3,7 @@
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "backend/APIManager.h"
+#include "ride/WorkoutManager.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi {
@@ -38,6 +39,7 @@ void ConnectShell() {
 }  // namespace
 
 App::App(Platform platform, const SceneTweak& beforeStart) : Engine(std::move(platform)) {
+    WorkoutManager::WorkoutPlayer::Clear();  // static slots: no workout of an earlier app
     mobileApp_ = CreateNode("MobileAPP");
     mobileApp_->Stretch();
     mobileApp_->SetActive(false);
@@ -53,6 +55,7 @@ App::~App() {
     if (auto* sensors = SensorManager::instance) sensors->OnApplicationQuit();
     // Before the members below go: components' OnDestroy may read them.
     DestroyScene();
+    WorkoutManager::WorkoutPlayer::Clear();
 }
 
 App* App::Current() {

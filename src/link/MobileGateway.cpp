@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Record.h"
 #include "ride/CatXRiding.h"
+#include "ride/WorkoutManager.h"
 #include "roads_events/Cat5Manager.h"
 #include "sensors/SensorManager.h"
 
@@ -320,8 +321,7 @@ void MobileGateway::HandleRequestPacket(const std::string& requestType,
         case C::workout_power_update: {
             ServerRequests::PayloadWorkoutPowerUpdate update;
             if (!ReadFrameAs(receivedJson, update)) return unfit();
-            workoutPoints_.insert(workoutPoints_.end(), update.payload.graphPoints.begin(),
-                                  update.payload.graphPoints.end());
+            WorkoutManager::WorkoutPlayer::UpdateCurrentWorkoutProgress(update.payload.graphPoints);
             Log::Info("MobileGateway: workout power update, " +
                       std::to_string(update.payload.graphPoints.size()) + " points");
             return;
@@ -333,8 +333,18 @@ void MobileGateway::HandleRequestPacket(const std::string& requestType,
                 Log::Warning("Workout update error!");
                 return;
             }
-            workoutInfo_ = std::move(update.payload.workoutInfo);
+            APIDef::WorkoutInfo workout;
+            std::string why;
+            if (!TryReadRecord(update.payload.workoutInfo, workout, &why)) {
+                Log::Warning(
+                    "MobileGateway: dropped a workout update whose workout does not "
+                    "fit (" +
+                    why + ")");
+                return;
+            }
             Log::Info("MobileGateway: workout update received");
+            WorkoutManager::WorkoutPlayer::AssignNewWorkout(workout);
+            if (CatXRiding* riding = Riding()) riding->CurrentIntervalFinished();
             return;
         }
         case C::new_ftp: {
@@ -384,8 +394,12 @@ void MobileGateway::StartRide(const std::string& roadUUID, int section, bool rev
     Log::Info("MobileGateway: sending Start ride request to screen app " + workoutId);
     Cat5Manager* roads = Roads();
     if (roads) roads->resumeWorkoutId = workoutId;
-    // No workout player holds the current workout yet: the Screen App gets none and no points.
-    if (roads && roads->IsWorkoutEnabled()) SendStartRideWorkout(Json(), {});
+    // A resumed ride carries the workout's progress so far.
+    if (roads && roads->IsWorkoutEnabled()) {
+        using Player = WorkoutManager::WorkoutPlayer;
+        SendStartRideWorkout(Player::CurrentWorkout ? WriteRecord(*Player::CurrentWorkout) : Json(),
+                             Player::CurrentWorkoutIntervalsProgress);
+    }
     Queue(CommandRequest::TCP::RequestStartRide(roadUUID, section, reversed, rideWith, spectate,
                                                 workoutId));
     StopWaitCO();

@@ -192,10 +192,6 @@ private:
 
     bool hadReachability_ = true;
     Event<bool>::Token focusToken_ = 0;
-    // What the Screen App last reported of the running workout; the workout player takes
-    // these over once it exists.
-    Json workoutInfo_;
-    std::vector<CommandRequest::GraphPoint> workoutPoints_;
 };
 
 }  // namespace nolvi

@@ -80,7 +80,13 @@ public:
 
     // --- Workout and intervals ---------------------------------------- CatXRidingWorkout.cpp
     bool ergMode = false;
+    // The interval list in the RideList card, shown during a workout ride only.
+    NodeRef intervalList;
+    Ref<class ScrollViewIntervalsManager> intervalsManager;
+    // ERG on (the ERG button blue, "ERG ON") or off (red, "ERG OFF"); tells the Screen App.
     void setERGMode(bool enabled);
+    // The ERG button: ERG the other way.
+    void ERGModePressedBtn();
     // ERG on and the workout's interval rows built; run once by the riders cycle.
     void ActivateWorkout();
     // After each workout update of the Screen App: the current interval moves on.

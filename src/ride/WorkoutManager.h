@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ struct WorkoutManager {
         static void ResetCurrentWorkout();
         static void ResetLastUsedWorkout();
         static void ResetCurrentWorkoutIntervals();
+
+        // The progress points kept of one ride; a Screen App that keeps sending cannot grow
+        // the list without end (two hours at one point a second stay well inside).
+        static constexpr std::size_t kMaxProgressPoints = 20000;
+        // Empties every slot without logging or touching a page: each App starts clean.
+        static void Clear();
+
+    private:
+        static bool progressCapLogged_;
     };
 };
 
