@@ -120,7 +120,10 @@ void UsersScroll::Setup(const std::vector<CatXRiding::Rider>& riders) {
         for (std::size_t i = 0; i < shown.size(); ++i) items.push_back({static_cast<int>(i)});
         if (l) l->SetCount(static_cast<int>(items.size()));
         CancelInvoke(kFirstScroll);
-        Invoke(kFirstScroll, kFirstScrollDelay, [this] { ScrollToPlayer(kFirstScrollDuration); });
+        // Not while the user holds the list: the scroll would pull it from under the finger.
+        Invoke(kFirstScroll, kFirstScrollDelay, [this] {
+            if (!swiping) ScrollToPlayer(kFirstScrollDuration);
+        });
         return;
     }
     // In place: the rows that stay take their new rider, new ones are added at the end and
