@@ -22,8 +22,8 @@
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Url.h"
+#include "ride/CatXRiding.h"
 #include "roads_events/Cat5Manager.h"
-#include "sensors/SensorManager.h"
 
 namespace nolvi {
 
@@ -557,11 +557,13 @@ Routine WebNodes::Load(std::string url, std::string version) {
         if (GetEngine().GetPlatform().dataFolder)
             target.root = GetEngine().GetPlatform().dataFolder->Root();
     }
-    // Read on the main thread, which owns the ride's road.
+    // Read on the main thread, which owns the ride's road: the riding page's, which it keeps
+    // after the ride for the summary.
     const auto rideRoad = [] {
-        SensorManager* sm = SensorManager::instance;
-        return sm && sm->connectedRoadInfo && !sm->connectedRoadInfo->name.empty()
-                   ? url::EncodeQueryValue(sm->connectedRoadInfo->name)
+        PageManager* pages = PageManager::instance;
+        const CatXRiding* riding = pages ? pages->CatXRiding.Get() : nullptr;
+        return riding && riding->currentRoadInfo && !riding->currentRoadInfo->name.empty()
+                   ? url::EncodeQueryValue(riding->currentRoadInfo->name)
                    : std::string();
     };
 

@@ -5,14 +5,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/PageTable.h"
 #include "app/Wiring.h"
 #include "backend/APIManager.h"
+#include "backend/RoadNode.h"
 #include "backend/records/AccountRecords.h"
 #include "backend/records/RoadRecords.h"
 #include "link/CoreCommunicatorTCP.h"
+#include "link/RiderData.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
 #include "platform/ui/Image.h"
@@ -24,6 +27,9 @@ namespace nolvi {
 
 class Button;
 class PageManager;
+namespace OptimizedScrollViews::Riding {
+class UsersScroll;
+}
 
 // The riding page (category "10").
 class CatXRiding : public Component, public Wired {
@@ -99,13 +105,39 @@ public:
     // A rider of the nearby riders list, with what the road server told of it.
     struct Rider {
         std::string id;  // short id as decimal text
+        // Name, country, weight and uuid; none until the road server's answer arrives.
         std::shared_ptr<CoreCommunicator::UsersInfoPacket::UserInfo> userInfo;
+        CoreCommunicator::RiderData riderData{};
+        std::int64_t lastUpdate = 0;  // UTC milliseconds of the last merge
     };
+    // Every rider met in this ride, in the order first met.
     std::vector<Rider> riderList;
-    // The nearby riders' refresh cycle, every 0.25 s while riding mode runs.
+    // The rows of the current refresh: the riders going the user's way, in list order.
+    std::vector<Rider> myDirectionRiders;
+    // The own rider is out of an elimination race; its button shows.
+    bool inactiveMode = false;
+    // The list view of the riders, and the card part that holds it (shown for a ride without
+    // a workout).
+    Ref<OptimizedScrollViews::Riding::UsersScroll> usersScroll;
+    NodeRef ridersPanel;
+    // How often the list is refreshed, and the step of its waits for the ride's riders.
+    static constexpr double kRidersRefresh = 0.25;
+    static constexpr double kRidersWaitStep = 0.1;
+    // The nearby riders' refresh cycle (a step routine started by name), every 0.25 s while
+    // riding mode runs; a workout ride hands over to the interval list at its first pass.
     void setRiders();
     void StopRiders();
     void clearRidersList();
+    // The steps of one refresh.
+    void checkCurrentRiders();
+    void fillRideList();
+    void fillRaceList();
+    void displayRidersList();
+    // How far along the road a rider is: the start of its section plus its way into it. A
+    // section outside the node list counts as the nearest end of it.
+    static double getRoadPosition(const std::vector<RoadNode>& nodes, int section, double l);
+    // Asks the road server for the names of these riders.
+    void RequestUserInfo(const std::vector<std::string>& ids);
 
     // --- End of ride and summary ---------------------------------------------- CatXRidingEnd.cpp
     // The end of the ride: the user asked to leave it; the summary the road server sent; its
@@ -208,6 +240,13 @@ private:
     // Workout and intervals.
 
     // Nearby riders.
+    Routine RidersCycle();
+    // The riderList position of an id, or nullptr; the index is rebuilt when it went stale
+    // (a rider left, the list was replaced).
+    Rider* FindRider(const std::string& id);
+    std::unordered_map<std::string, std::size_t> riderIndex_;
+    // A section outside the road's nodes was reported once this ride.
+    bool outsideSectionLogged_ = false;
 
     // End of ride and summary.
     Routine StopSequence(bool checkRidingMode);

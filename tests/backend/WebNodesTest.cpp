@@ -18,6 +18,7 @@
 #include "app/PageManager.h"
 #include "backend/WebCache.h"
 #include "backend/WebNodes.h"
+#include "ride/CatXRiding.h"
 #include "roads_events/Cat5Manager.h"
 #include "sensors/SensorManager.h"
 #include "support/Harness.h"
@@ -405,8 +406,12 @@ TEST_F(WebNodesTest, AboveThreeListsTheOldestOfTheSameLoaderGoesUnlessItIsTheRid
     // The ridden road's name as a node-file URL writes it (percent-encoded).
     auto road = std::make_shared<APIDef::RoadInfo>();
     road->name = "Col de R";
+    CatXRiding* riding = PageManager::instance->CatXRiding.Get();
+    ASSERT_TRUE(riding);
+    riding->currentRoadInfo = road;
+    // The road links' road is not what counts: the ride's road is kept after its links close.
     ASSERT_TRUE(SensorManager::instance);
-    SensorManager::instance->connectedRoadInfo = road;
+    SensorManager::instance->connectedRoadInfo.reset();
 
     const std::string ridden = Url("Col%20de%20R"), riddenBack = Url("Col%20de%20R", "reversed");
     const std::string u1 = Url("One"), u2 = Url("Two"), u3 = Url("Three"), u4 = Url("Four");
@@ -421,7 +426,7 @@ TEST_F(WebNodesTest, AboveThreeListsTheOldestOfTheSameLoaderGoesUnlessItIsTheRid
     for (const auto& u : {other, ridden, riddenBack, u2}) EXPECT_TRUE(Dic().Contains(u)) << u;
 
     // No ride: the oldest of this loader goes, whatever its road.
-    SensorManager::instance->connectedRoadInfo.reset();
+    riding->currentRoadInfo.reset();
     LoadAndSettle(roads, u3);
     EXPECT_FALSE(Dic().Contains(ridden));
     for (const auto& u : {other, riddenBack, u2, u3}) EXPECT_TRUE(Dic().Contains(u)) << u;
