@@ -275,7 +275,6 @@ private:
     // The segment rows: one per time whose segment the road lists, its best time.
     void FillSegmentResults();
     RoutineHandle stopSequence_;
-    APIManager::CancelSourcePtr segmentsCall_, ftpCall_;
 
     // Ride controls.
     void OnCameraStatus();

@@ -399,7 +399,7 @@ void CatXRiding::SendNewFTP(int ftp) {
     };
     Ref<CatXRiding> self(this);
     // Only the outcome matters, so the reply's data is taken as it comes.
-    ftpCall_ = api->Call<Json, Json>(
+    api->Call<Json, Json>(
         "user", form,
         [self, ftp](Json) {
             Log::Info("ftp updated!");
@@ -430,18 +430,18 @@ void CatXRiding::CloseEndRide() {
 // --- Segments ------------------------------------------------------------------------------
 
 void CatXRiding::GetRideSegments() {
-    APIManager* api = APIManager::instance;
     segmentData.reset();
-    if (segmentsCall_) segmentsCall_->Cancel();
-    if (!api || !currentRoadInfo) return;
-    const std::uint64_t generation = rideGeneration_;
+    APIManager* api = APIManager::instance;
+    const std::shared_ptr<APIDef::RoadInfo> road = currentRoadInfo;
+    if (!api || !road) return;
     Ref<CatXRiding> self(this);
-    segmentsCall_ = api->Call<std::shared_ptr<APIDef::SegmentData>>(
-        "segment/all?server_uuid=" + url::EncodeQueryValue(currentRoadInfo->uuid), std::nullopt,
-        [self, generation](std::shared_ptr<APIDef::SegmentData> data) {
+    api->Call<std::shared_ptr<APIDef::SegmentData>>(
+        "segment/all?server_uuid=" + url::EncodeQueryValue(road->uuid), std::nullopt,
+        [self, road](std::shared_ptr<APIDef::SegmentData> data) {
             CatXRiding* riding = self.Get();
             if (!riding) return;
-            if (generation != riding->rideGeneration_) {
+            // The summary of the ride just left still wants its segments; a later ride's not.
+            if (riding->currentRoadInfo != road) {
                 Log::Info("CatXRiding: a segment list for an earlier ride is dropped");
                 return;
             }
