@@ -52,6 +52,9 @@ public:
 
     // --- Profile -------------------------------------------------------------------------------
     Ref<Text> rider_id;
+    // The profile's last check found the account linked to Strava or to TrainingPeaks.
+    bool stravaConnected = false;
+    bool tpConnected = false;
 
     // --- Landing carousel ----------------------------------------------------------------------
     Ref<Pager> LoginLandingHScrollSnap;

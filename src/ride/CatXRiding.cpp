@@ -289,6 +289,7 @@ void CatXRiding::OnRoadsStarted(const std::string& uuid,
         return;
     }
     currentRoadInfo = road;
+    GetRideSegments();
     Show(placeholderButton, false);
     inRaceEventMode = road->type == 1;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -26,7 +27,10 @@
 namespace nolvi {
 
 class Button;
+class EndRideSegmentElement;
 class PageManager;
+class Toggle;
+class WebImage;
 namespace OptimizedScrollViews::Riding {
 class UsersScroll;
 }
@@ -140,33 +144,91 @@ public:
     void RequestUserInfo(const std::vector<std::string>& ids);
 
     // --- End of ride and summary ---------------------------------------------- CatXRidingEnd.cpp
-    // The end of the ride: the user asked to leave it; the summary the road server sent; its
-    // segment times.
+    // The stop was sent and its answer is awaited (ride detection pauses meanwhile).
     bool leaveRideRequested = false;
+    // Retries of the stop sent so far.
+    int retryEndRide = 0;
+    // The summary page shows this ride's end, or (goToActivities) a past ride of the history.
+    bool onsummaryScreen = false;
+    bool goToActivities = false;
+    // The higher FTP the Screen App found in this ride; -1 none.
     int updatedFTP = -1;
+    // The last summary the road server sent (none when its answer carried none).
     std::shared_ptr<APIDef::SummaryRideInfo> summary;
+    // The ride's road's segments, and the road server's times on them.
+    std::shared_ptr<APIDef::SegmentData> segmentData;
     std::vector<CoreCommunicator::SegmentsTimesPacket::Payload> segmentResultsPayload;
-    void PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo);
+
+    // The end bar over the riding page: its information line, the upload toggles, cancel and
+    // confirm. The end-ride button and the page's bottom line give way to it.
+    NodeRef endBar, endRideInfoBar, cancelEndRideButton, confirmEndRideButton, bottomLine;
+    Ref<Toggle> stravaToggle, tpToggle;
+    // Under each toggle: whether the account is linked.
+    Ref<Text> stravaUploadLabel, tpUploadLabel;
+
+    // The summary's thirteen figures, in this order.
+    enum SummaryValue {
+        kDistance,
+        kTime,
+        kClimb,
+        kAvgPower,
+        kMaxPower,
+        kMaxSpeed,
+        kAvgSpeed,
+        kAvgCadence,
+        kMaxCadence,
+        kAvgHeartRate,
+        kMaxHeartRate,
+        kIntensity,
+        kTss,
+        kSummaryValueCount
+    };
+    std::array<Ref<Text>, kSummaryValueCount> summaryTexts;
+    // The summary page's road: banner, country, label and flag; its result lists.
+    Ref<WebImage> summaryBackground;
+    Ref<Text> summaryCountryLabel, summaryRoadLabel;
+    Ref<Image> summaryFlag;
+    NodeRef segmentResultsList, raceResultsList;
+    // Where the segment rows go, and the row they are copied from.
+    NodeRef segmentResultsContent;
+    // Shown while the list has no row.
+    NodeRef segmentResultsEmpty;
+    Ref<EndRideSegmentElement> segmentRowTemplate;
+
+    void ClickEndRideButton();
+    void ClickCancelEndRideButton();
+    // The toggles follow the linked accounts and the stored upload choices; sets no setting.
+    void SetUploadButtons();
+    void ToggleStrava();
+    void ToggleTP();
+    // With the own rider known: ends the ride through the road server.
+    void ClickConfirmEndRideButton();
     // Ends the ride through the road server (stop_client, retried), which answers with the
-    // summary. With checkRidingMode, nothing is sent unless the page is in riding mode.
+    // summary. With checkRidingMode, nothing is sent unless the page is in riding mode. One end
+    // at a time.
     void LeaveRide(bool checkRidingMode);
     // One more stop_client while the road server has not answered; after five, gives up.
     void RetryEndRide();
-    int retryEndRide = 0;
+    // Leaves the ride for the summary page (the answer came, or the wait gave up).
     void LeaveRideTimeOut();
     void StopApps();
+    // Fills the summary's figures; a missing summary fills nothing.
+    void PopulateSummaryScreen(std::shared_ptr<APIDef::SummaryRideInfo> summaryRideInfo);
+    // The summary page for a past ride of the history.
+    void ShowSummaryScreen(std::shared_ptr<APIDef::RoadInfo> road);
+    // The Screen App found a higher FTP; the summary offers it.
+    void SetUpdatedFTP(int ftp);
+    void ShowNewFTPPopup();
+    void CloseEndRide();
+    // The workout's last interval is done: the ride ends itself 2 s later.
+    void EndWorkout();
+    // The joined road's segments, for the summary's results.
+    void GetRideSegments();
+    void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
     // The road server stopped answering (true) or answers again (false): the status line says so.
     void ShowRoadLost(bool lost);
     // The ride's road is no longer running: the ride is left with the road-not-found popup.
     void RoadGone();
-    void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
-    void ClickEndRideButton();
-    void ClickCancelEndRideButton();
-    void ClickConfirmEndRideButton();
-    // The workout's last interval is done: the ride ends itself 2 s later.
-    void EndWorkout();
-    // The Screen App found a higher FTP; the summary offers it.
-    void SetUpdatedFTP(int ftp);
 
     // --- Ride controls --------------------------------------------------- CatXRidingControls.cpp
     // The sensor panel's scan label and its spinner.
@@ -250,6 +312,14 @@ private:
 
     // End of ride and summary.
     Routine StopSequence(bool checkRidingMode);
+    bool UploadToggleOn(const Ref<Toggle>& toggle) const;
+    void ClearSummaryTexts();
+    // The road's banner, country, label and flag on the summary page.
+    void ShowSummaryRoad(const APIDef::RoadInfo& road);
+    void SendNewFTP(int ftp);
+    // The segment rows: one per time whose segment the road lists, its best time.
+    void FillSegmentResults();
+    RoutineHandle stopSequence_;
 
     // Ride controls.
     void OnCameraStatus();

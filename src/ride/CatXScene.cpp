@@ -332,7 +332,7 @@ void BuildRideControls(Node& ridingArea, CatXRiding& riding) {
     riding.endRideButton = end->Weak();
     Ref<CatXRiding> self(&riding);
     end->GetComponent<Button>()->onClick.Add([self] {
-        if (CatXRiding* r = self.Get()) r->StopApps();
+        if (CatXRiding* r = self.Get()) r->ClickEndRideButton();
     });
     riding.ergButton = button("ErgButton", "ERG", theme::kSecondaryButton)->Weak();
     riding.turnAroundButton = button("TurnAroundButton", "TURN", theme::kSecondaryButton)->Weak();
