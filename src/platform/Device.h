@@ -19,6 +19,8 @@ public:
     virtual bool HasFocus() const = 0;
     virtual void SetTargetFrameRate(int fps) = 0;
     virtual void SetNeverSleep(bool neverSleep) = 0;
+    // The on-screen keyboard covers the lower screen now; a desktop has none.
+    virtual bool KeyboardVisible() const = 0;
 
     std::function<void(bool focused)> onFocusChanged;
     std::function<void()> onLowMemory;

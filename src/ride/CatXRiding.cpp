@@ -73,6 +73,7 @@ void CatXRiding::Start() {
     }
     Settings* s = StoredSettings(*this);
     SetPowerSmoothSlider(s ? s->GetFloat("powersmooth", 0) : 0);
+    StartControls();
     StartDetection();
     InvokeRepeating(kPowerSampling, 0, 0.25, [this] { AddPower(); });
 }
@@ -442,6 +443,7 @@ void CatXRiding::OnPowerSmoothValueChange() {
 }
 
 void CatXRiding::Update() {
+    ChatKeyboardStep();
     const auto status = LatestStatus();
     const auto* report = status ? &status->payload : nullptr;
     // The Screen App's own texts stand for its sensors until the ride's rider data takes over.

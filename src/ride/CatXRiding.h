@@ -28,8 +28,9 @@ namespace nolvi {
 
 class Button;
 class EndRideSegmentElement;
-class PageManager;
+class Dropdown;
 class Toggle;
+class PageManager;
 class WebImage;
 namespace OptimizedScrollViews::Riding {
 class UsersScroll;
@@ -235,12 +236,14 @@ public:
     NodeRef scanLabel;
     NodeRef scanSpinner;
 
-    // Hides the scan label; an empty msg also hides the spinner, else the label takes msg and
-    // is shown only when spinner is true.
+    // The registry's scan status: an empty msg hides the label and the spinner; any other msg
+    // is shown in the label, with the spinner exactly when spinner is true.
     void SetScanMsg(const std::string& msg, bool spinner);
+    // The elimination view follows the user (true) or the race.
     bool followLast = false;
     // Cameras: the Screen App's 0 to 8, and the page's temporary look behind.
     static constexpr int kLookBehindCamera = 9;
+    static constexpr int kCameraCount = 10;
     // How long a camera request waits for the Screen App's next status, and how long a look
     // behind lasts.
     static constexpr float kCameraRequestWait = 3;
@@ -256,21 +259,96 @@ public:
     bool CameraRequestPending() const { return cameraStatusToken_.has_value(); }
     // Selects button camID and stores it as the rider's camera.
     void SetCameraButton(int camID);
+    // Sends the camera at once, without waiting for a status report.
+    void SetCameraFromMobileApp(int camID);
     void DisableCameraBtns(bool disable);
     // Ends the pending camera request; a failed one puts the stored camera's button back.
     void ResetCameraChangeCall(bool success);
     // The user's Screen App understands the "/look" chat command (versions after 2021.02.11).
+    // Anything but two or three dotted numbers counts as not later.
     static bool SupportsLookCommand(const std::string& controlMinVersion);
-    // The rider waves in the Screen App's world.
-    void Wave();
-    // Stores the GUI toggles' defaults; sends nothing.
-    void RefreshGuiSettings();
-    // The six on-screen element visibilities, in the Screen App's element order.
-    void SendGuiVisibilities();
-    // The camera the Screen App switched to (0 to 8); the page's camera buttons follow it
-    // once they exist.
+    // The camera the Screen App switched to (0 to 8): its button is selected and stored.
     void SetCameraFromScreenApp(int camera);
     int screenAppCamera = -1;
+    void OpenCameraMenu();
+
+    // The display page: toggle 0 hides every element, toggles 1 to 6 one element each.
+    static constexpr int kGuiToggleCount = 7;
+    std::vector<Ref<Toggle>> guiToggles;
+    Ref<Dropdown> nameTagDropdown;
+    void OpenGuiMenu();
+    void SetNameTag();
+    // Puts the toggles to the stored settings (storing the defaults); sends nothing.
+    void RefreshGuiSettings();
+    void ClickToggleGui(int idx);
+    // The six on-screen element visibilities, in the Screen App's element order.
+    void SendGuiVisibilities();
+    // The Screen App element toggle idx (1 to 6) switches.
+    static int GuiElementOf(int idx);
+
+    // How strongly the trainer follows the slope, in percent; sent 1 s after the last move.
+    static constexpr float kTrainerFeedbackDelay = 1;
+    Ref<Slider> trainerSlider;
+    Ref<Text> trainerSliderLabel;
+    void SetTrainerSlider(float v);
+    void OnTrainerSlidervalueChange();
+    void SendTrainerFeedback();
+    // The display page's copy of the power smoothing, kept in step with the first screen's.
+    Ref<Slider> guiSmoothSlider;
+    Ref<Text> guiSmoothLabel;
+
+    // A turn: 2 s, then a window of 3 s for a registered Screen App's report.
+    static constexpr float kTurnDelay = 2;
+    static constexpr float kTurnWindow = 3;
+    void TurnAround();
+    bool TurnInProgress() const { return turning_; }
+    void Wave();
+    void SwitchElimView();
+    void OpenChat();
+    void OpenFeedback();
+    // The fourteen help pages (settings "helpurl0" to "helpurl13"); other numbers do nothing.
+    static constexpr int kHelpPageCount = 14;
+    static std::string DefaultHelpAddress(int nr);
+    void OpenFeedbackWeb(int nr);
+
+    // The sensor buttons (0 power, 1 cadence, 2 heart rate, 3 trainer): each one's selection
+    // background and value text; the sensor panel with its title; the three lists; the panels.
+    static constexpr int kSensorButtonCount = 4;
+    std::vector<NodeRef> sensorButtonBackgrounds;
+    std::vector<Ref<Text>> sensorButtonValues;
+    Color sensorValueColor = Color::White();
+    Color sensorValueSelectedColor = Color::White();
+    NodeRef sensorPanel;
+    Ref<Text> sensorPanelTitle;
+    std::string sensorPanelDefaultTitle;
+    NodeRef sensorHint;
+    // Each list with its heading.
+    std::vector<NodeRef> powerList, cadenceList, hrList;
+    std::vector<NodeRef> allPanels, defaultPanels;
+    NodeRef trainerSettings, powerSettings;
+    // The panel of the four sensor buttons, its place on this page, and the home page's holder.
+    NodeRef sensorButtonPanel, sensorButtonHolder, homeSensorHolder;
+    void OnPowerButtonClick();
+    void OnCadenceButtonClick();
+    void OnHRButtonClick();
+    void OnTrainerButtonClick();
+    void SelectSensorButton(int n);
+    void CloseAllPanels();
+    void OpenDefaultPanels();
+    void CloseSensorButtonClick();
+    void MoveSensorsBtnToHome();
+    void OnHomeOpen();
+    void ShowSensorUI();
+    static std::string SensorPanelTitle(int n);
+
+    // The chat page's keyboard step: the spacer lifts the input over the on-screen keyboard.
+    static constexpr float kKeyboardSpacerHeight = 4000;
+    bool typing = false;
+    NodeRef keyboardSpacer, chatInput;
+    Ref<ScrollRect> chatScroll, feedbackScroll;
+    void ChatKeyboardStep();
+    // The first state of the controls, once the scene has set the references.
+    void StartControls();
 
     void DeclareWiring(WiringCheck& check) const override {
         check.Reference("ridingArea", ridingArea);
@@ -323,6 +401,15 @@ private:
 
     // Ride controls.
     void OnCameraStatus();
+    Routine TurnRoutine();
+    void OnTurnStatus(const std::string& screenId);
+    std::optional<std::uint64_t> turnStatusToken_;
+    bool turning_ = false;
+    bool turnSent_ = false;
+    void ShowLists(bool power, bool cadence, bool hr);
+    void CloseSensorPanel();
+    int sensorButtonIndex_ = -1;
+    int sensorButtonSibling_ = 0;
     void SelectCameraButton(int camID, bool selected);
     int StoredCamera() const;
     std::optional<std::uint64_t> cameraStatusToken_;

@@ -210,12 +210,16 @@ void BuildSlopeDebugPanel(Node& page, SensorManager& manager) {
 void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& riding) {
     NodePtr panel = Place(content, "Sensors", {theme::kMargin, 0, kWidth, 0});
 
-    NodePtr header = Place(*panel, "Header", {0, 0, kWidth, 72});
-    TextAt(*header, "Heading", {0, 0, 360, 72}, "Sensors", theme::kTitleText);
-    NodePtr scanLabel = Place(*header, "ScanLabel", {360, 0, kWidth - 360 - 76, 72});
-    ui::Label(*scanLabel, "", theme::kSecondaryText).alignment = TextAlign::Right;
+    // The heading names the list a sensor button opened; the scan status is on its own line.
+    NodePtr header = Place(*panel, "Header", {0, 0, kWidth, 136});
+    riding.sensorPanelDefaultTitle = "Sensors";
+    riding.sensorPanelTitle = &TextAt(*header, "Heading", {0, 0, kWidth, 72},
+                                      riding.sensorPanelDefaultTitle, theme::kTitleText);
+    riding.sensorPanel = panel->Weak();
+    NodePtr scanLabel = Place(*header, "ScanLabel", {0, 80, kWidth - 76, 56});
+    ui::Label(*scanLabel, "", theme::kSecondaryText);
     scanLabel->SetActive(false);
-    NodePtr spinner = Place(*header, "ScanSpinner", {kWidth - 56, 8, 56, 56});
+    NodePtr spinner = Place(*header, "ScanSpinner", {kWidth - 56, 80, 56, 56});
     auto& wheel = spinner->AddComponent<Image>();
     wheel.sprite = "refresh";
     wheel.color = theme::kAccent;
@@ -234,16 +238,37 @@ void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& 
         TextAt(*panel, "StatusLabel", {0, 0, kWidth, 80}, "", theme::kSecondaryText)
             .GetNode()
             .Weak();
-    auto list = [&](const char* heading, const char* name) {
-        TextAt(*panel, std::string(name) + "Title", {0, 0, kWidth, 64}, heading,
-               theme::kHeadingText);
+    // The settings of the chosen list are on the display page.
+    Ref<CatXRiding> self(&riding);
+    auto settings = [&](const char* name, const char* label) {
+        NodePtr b = ui::MakeButton(*panel, name, {0, 0}, {0, 0}, {kWidth, theme::kTouchMin}, label,
+                                   theme::kSecondaryButton);
+        b->GetComponent<Button>()->onClick.Add([self] {
+            if (CatXRiding* r = self.Get()) r->OpenGuiMenu();
+        });
+        b->SetActive(false);
+        riding.allPanels.push_back(b->Weak());
+        return b->Weak();
+    };
+    riding.powerSettings = settings("PowerSettings", "POWER SMOOTHING");
+    riding.trainerSettings = settings("TrainerSettings", "TRAINER INTENSITY");
+    auto list = [&](const char* heading, const char* name, std::vector<NodeRef>& parts) {
+        NodePtr title = TextAt(*panel, std::string(name) + "Title", {0, 0, kWidth, 64}, heading,
+                               theme::kHeadingText)
+                            .GetNode()
+                            .Shared();
         NodePtr rows = ui::Column(*panel, name, {0, 0}, {0, 0}, {kWidth, 0}, 16);
         rows->GetComponent<VerticalLayoutGroup>()->fitToChildren = true;
+        parts = {rows->Weak(), title->Weak()};
+        for (const auto& part : parts) {
+            riding.allPanels.push_back(part);
+            riding.defaultPanels.push_back(part);
+        }
         return rows;
     };
-    manager.powerListContent = list("Power and trainers", "PowerList")->Weak();
-    manager.cadenceListContent = list("Cadence", "CadenceList")->Weak();
-    manager.hrListContent = list("Heart rate", "HrList")->Weak();
+    manager.powerListContent = list("Power and trainers", "PowerList", riding.powerList)->Weak();
+    manager.cadenceListContent = list("Cadence", "CadenceList", riding.cadenceList)->Weak();
+    manager.hrListContent = list("Heart rate", "HrList", riding.hrList)->Weak();
     manager.itemPrefab = BuildSensorRowTemplate(*panel)->Weak();
     // Layout groups run in the order they are made: the lists' own first, so that the column
     // stacks them at their new heights in the same frame (a row found is in place at once).
@@ -257,11 +282,22 @@ void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& 
     BuildSlopeDebugPanel(page.GetNode(), manager);
 }
 
-// A card of one live figure: its caption, the figure and its unit.
+// A card of one live figure: its caption, the figure and its unit. A tap opens the list of the
+// sensors that measure it (sensor button n); the chosen one is marked.
 Text& Figure(Node& parent, const char* name, Rect r, const char* caption, const char* unit,
-             const theme::TextStyle& figure) {
+             const theme::TextStyle& figure, CatXRiding& riding, void (CatXRiding::*click)()) {
     NodePtr card = Place(parent, name, r);
     card->AddComponent<Image>().color = theme::kSurface;
+    Ref<CatXRiding> self(&riding);
+    card->AddComponent<Button>().onClick.Add([self, click] {
+        if (CatXRiding* r = self.Get()) (r->*click)();
+    });
+    NodePtr mark = Place(*card, "Selected", {0, 0, 12, r.h});
+    auto& edge = mark->AddComponent<Image>();
+    edge.color = theme::kAccent;
+    edge.raycastTarget = false;
+    mark->SetActive(false);
+    riding.sensorButtonBackgrounds.push_back(mark->Weak());
     const float inner = r.w - 2 * theme::kPadding;
     const float line = theme::kRideUnitSize * 1.25f;
     TextAt(*card, "Caption", {theme::kPadding, 24, inner, line}, caption, theme::kRideCaptionText);
@@ -270,6 +306,7 @@ Text& Figure(Node& parent, const char* name, Rect r, const char* caption, const 
                          figure, TextAlign::Center);
     TextAt(*card, "Unit", {theme::kPadding, 24 + line + figureLine, inner, line}, unit,
            theme::kRideUnitText, TextAlign::Center);
+    riding.sensorButtonValues.push_back(&value);
     return value;
 }
 
@@ -288,15 +325,30 @@ void BuildRideView(Node& ride, CatXRiding& riding) {
     flag->SetActive(false);
     riding.flag = flag->Weak();
 
+    // The four sensor buttons, in their order: power, cadence, heart rate, the trainer.
     NodePtr values = Place(ride, "LiveValues", {x, 460, kWidth, 1160});
-    riding.powerLabel =
-        &Figure(*values, "Power", {0, 0, kWidth, 540}, "POWER", "W", theme::kRidePowerText);
-    riding.cadenceLabel = &Figure(*values, "Cadence", {0, 560, kHalfWidth, 300}, "CADENCE", "rpm",
-                                  theme::kRideNumberText);
-    riding.hrLabel = &Figure(*values, "HeartRate", {kHalfWidth + theme::kGap, 560, kHalfWidth, 300},
-                             "HEART RATE", "bpm", theme::kRideNumberText);
-    riding.slopeLabel =
-        &Figure(*values, "Slope", {0, 880, kWidth, 300}, "SLOPE", "grade", theme::kRideNumberText);
+    riding.powerLabel = &Figure(*values, "Power", {0, 0, kWidth, 540}, "POWER", "W",
+                                theme::kRidePowerText, riding, &CatXRiding::OnPowerButtonClick);
+    riding.cadenceLabel =
+        &Figure(*values, "Cadence", {0, 560, kHalfWidth, 300}, "CADENCE", "rpm",
+                theme::kRideNumberText, riding, &CatXRiding::OnCadenceButtonClick);
+    riding.hrLabel =
+        &Figure(*values, "HeartRate", {kHalfWidth + theme::kGap, 560, kHalfWidth, 300},
+                "HEART RATE", "bpm", theme::kRideNumberText, riding, &CatXRiding::OnHRButtonClick);
+    riding.slopeLabel = &Figure(*values, "Slope", {0, 880, kWidth, 300}, "SLOPE", "grade",
+                                theme::kRideNumberText, riding, &CatXRiding::OnTrainerButtonClick);
+    riding.sensorValueColor = theme::kText;
+    riding.sensorValueSelectedColor = theme::kAccentText;
+    riding.sensorButtonPanel = values->Weak();
+    riding.sensorButtonHolder = ride.Weak();
+    // Until a sensor is chosen: where to start.
+    NodePtr hint = Place(*values, "SensorHint",
+                         {theme::kPadding + 200, 24, kWidth - 2 * theme::kPadding - 200,
+                          theme::kRideUnitSize * 1.25f});
+    ui::Label(*hint, "TAP A FIGURE FOR ITS SENSORS", theme::kRideCaptionText).alignment =
+        TextAlign::Right;
+    hint->SetActive(false);
+    riding.sensorHint = hint->Weak();
 
     // On the power card's foot: the smoothing of the figure above it.
     NodePtr smoothing = Place(ride, "Smoothing",
@@ -335,9 +387,16 @@ void BuildRideControls(Node& ridingArea, CatXRiding& riding) {
         if (CatXRiding* r = self.Get()) r->ClickEndRideButton();
     });
     riding.ergButton = button("ErgButton", "ERG", theme::kSecondaryButton)->Weak();
-    riding.turnAroundButton = button("TurnAroundButton", "TURN", theme::kSecondaryButton)->Weak();
-    riding.lookBehindButton =
-        button("LookBehindButton", "LOOK BACK", theme::kSecondaryButton)->Weak();
+    NodePtr turn = button("TurnAroundButton", "TURN", theme::kSecondaryButton);
+    turn->GetComponent<Button>()->onClick.Add([self] {
+        if (CatXRiding* r = self.Get()) r->TurnAround();
+    });
+    riding.turnAroundButton = turn->Weak();
+    NodePtr look = button("LookBehindButton", "LOOK BACK", theme::kSecondaryButton);
+    look->GetComponent<Button>()->onClick.Add([self] {
+        if (CatXRiding* r = self.Get()) r->ClickCameraButton(CatXRiding::kLookBehindCamera);
+    });
+    riding.lookBehindButton = look->Weak();
     NodePtr elimination = button("EliminationButton", "ELIMINATION", theme::kSecondaryButton);
     riding.eliminationButton = elimination->Weak();
     riding.rideControls = controls->Weak();
@@ -402,6 +461,14 @@ void BuildCatXScene(CategoryScene& scene) {
     BuildSummaryPage(*CategoryScene::Find(pages, "10-1"), riding);
     BuildCameraPage(*CategoryScene::Find(pages, "10-2"), riding);
     BuildGuiPage(*CategoryScene::Find(pages, "10-3"), riding);
+    BuildChatPage(*CategoryScene::Find(pages, "10-4"), riding);
+    BuildFeedbackPage(*CategoryScene::Find(pages, "10-5"), riding);
+    {
+        Ref<CatXRiding> self(&riding);
+        ridePage.OnPageEnableEvent.Add([self] {
+            if (CatXRiding* r = self.Get()) r->OnHomeOpen();
+        });
+    }
     // After the sensor panel's groups, as those run after the lists'.
     auto& stack = content->AddComponent<VerticalLayoutGroup>();
     stack.childAlignment = ChildAlignment::UpperCenter;

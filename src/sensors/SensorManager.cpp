@@ -256,7 +256,7 @@ void SensorManager::ErrorActionDel(const std::string& error) {
     ResetBLE();
     AddSuperUserSensors();
     // After the reset's own "SCAN COMPLETED": the lists stay empty, and the rider is told why.
-    ScanMsg(kNoAdapterText, true);
+    ScanMsg(kNoAdapterText, false);
 }
 
 void SensorManager::ResetBLE() {

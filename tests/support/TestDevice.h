@@ -26,6 +26,9 @@ public:
     void SetTargetFrameRate(int fps) override { targetFrameRate_ = fps; }
     void SetNeverSleep(bool neverSleep) override { neverSleep_ = neverSleep; }
     void SetDispatcher(Dispatcher* dispatcher) override { link_.Set(dispatcher); }
+    bool KeyboardVisible() const override { return keyboard_; }
+    // The on-screen keyboard comes up (true) or goes (false), as a tap in a text field does.
+    void SetKeyboardVisible(bool visible) { keyboard_ = visible; }
 
     void SetReachable(bool reachable) { reachable_ = reachable; }
     // Updates HasFocus and tells the app (the engine takes it on the next frame).
@@ -47,6 +50,7 @@ private:
     std::atomic<bool> focus_{true};
     std::atomic<int> targetFrameRate_{0};
     std::atomic<bool> neverSleep_{false};
+    std::atomic<bool> keyboard_{false};
 };
 
 }  // namespace nolvi::testing

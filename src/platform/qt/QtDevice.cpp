@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QNetworkInformation>
 #include <QSysInfo>
 #include <QUuid>
@@ -51,6 +52,11 @@ bool QtDevice::InternetReachable() const {
 
 void QtDevice::SetTargetFrameRate(int fps) {
     if (fps > 0) targetFrameRate_ = fps;
+}
+
+bool QtDevice::KeyboardVisible() const {
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app && QGuiApplication::inputMethod() && QGuiApplication::inputMethod()->isVisible();
 }
 
 void QtDevice::SetNeverSleep(bool neverSleep) {

@@ -28,6 +28,8 @@ public:
     bool HasFocus() const override { return focused_; }
     void SetTargetFrameRate(int fps) override;
     void SetNeverSleep(bool neverSleep) override;
+    // The input method's panel; never up on a desktop.
+    bool KeyboardVisible() const override;
 
     // Follows the GUI application's active state (call once a window exists).
     void TrackFocus();
