@@ -3,14 +3,16 @@
 #include "app/PageManager.h"
 #include "link/ScreenManager.h"
 #include "ride/CatXRiding.h"
+#include "ride/WorkoutManager.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi::walk {
 
 namespace {
 
-const char* const kSteps[] = {"log in",  "Screen App", "side panel", "Screen App page",
-                              "sensors", "ride",       "test panel"};
+const char* const kSteps[] = {
+    "log in", "Screen App",      "side panel", "Screen App page",    "sensors",
+    "ride",   "end of the ride", "workout",    "end of the workout", "test panel"};
 
 }  // namespace
 
@@ -116,6 +118,37 @@ void Demo::Next() {
             },
             step, options_.hold);
         ride_->Start();
+    } else if (name == "end of the ride") {
+        Note("end the ride with END RIDE and CONFIRM, read its summary and close it");
+        rideEnd_ = std::make_unique<RideEnd>(
+            then([this] { facts_.push_back("ended it into its summary"); }), step, true,
+            options_.hold);
+        rideEnd_->Start();
+    } else if (name == "workout") {
+        Note("ride the workouts library's shortest workout in ERG");
+        workout_ = std::make_unique<WorkoutRide>(
+            then([this] {
+                const auto& w = WorkoutManager::WorkoutPlayer::CurrentWorkout;
+                workoutName_ = w && w->name ? *w->name : std::string("a workout");
+            }),
+            step);
+        workout_->Start();
+    } else if (name == "end of the workout") {
+        Note("the workout plays to its last interval and ends the ride into its summary");
+        const auto& w = WorkoutManager::WorkoutPlayer::CurrentWorkout;
+        const double length = w ? w->duration : 0;
+        rideEnd_ = std::make_unique<RideEnd>(
+            then([this] {
+                facts_.push_back("rode the workout \"" + workoutName_ + "\" in ERG (" +
+                                 lastProgress_ + ") into its summary");
+            }),
+            [this, step](const std::string& text) {
+                // The last progress line before the end names the intervals' results.
+                if (const std::string p = WorkoutProgress(); !p.empty()) lastProgress_ = p;
+                step(text);
+            },
+            false, options_.hold, length + 40);
+        rideEnd_->Start();
     } else if (name == "test panel") {
         Note("show the developer test panel with its road cards");
         testPanel_ = std::make_unique<TestPanelCheck>(then({}), step, options_.hold);
@@ -131,6 +164,8 @@ void Demo::Frame() {
     if (screenPage_) screenPage_->Frame();
     if (sensors_) sensors_->Frame();
     if (ride_) ride_->Frame();
+    if (rideEnd_) rideEnd_->Frame();
+    if (workout_) workout_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (!riding_ || finished_) return;
     const auto now = std::chrono::steady_clock::now();

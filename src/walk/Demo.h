@@ -27,7 +27,8 @@ public:
     static constexpr const char* kPlan =
         "log in, pair the Screen App, open and close the side panel, the Screen App page, "
         "connect the sensors on the riding page, the roads page, a ride from its first start "
-        "point, the developer test panel";
+        "point among the road's riders, ended into its summary, a workout ride in ERG that ends "
+        "itself into its summary, the developer test panel";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
     Demo(const Demo&) = delete;
@@ -64,10 +65,13 @@ private:
     std::unique_ptr<ScreenAppPage> screenPage_;
     std::unique_ptr<SensorCheck> sensors_;
     std::unique_ptr<RoadRide> ride_;
+    std::unique_ptr<RideEnd> rideEnd_;
+    std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<TestPanelCheck> testPanel_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;
+    std::string workoutName_, lastProgress_;
     long powerSum_ = 0;
     int powerSamples_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "walk/Status.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/MAPage.h"
@@ -11,12 +12,15 @@
 #include "platform/Ascii.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
+#include "ride/WorkoutManager.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
 #include "sensors/SensorManager.h"
 #include "sensors/SensorMenuItem.h"
+#include "walk/RideFlows.h"
 #include "walk/Walk.h"
+#include "walk/WalkParts.h"
 
 namespace nolvi::walk {
 
@@ -33,11 +37,6 @@ std::optional<int> SourceValue(const Ref<SensorMenuItem>& source, int (Role::*va
 
 std::string Text(const std::optional<int>& value) {
     return value ? std::to_string(*value) : "-";
-}
-
-bool Shown(const NodeRef& ref) {
-    auto node = ref.lock();
-    return node && !node->IsDestroyed() && node->ActiveInHierarchy();
 }
 
 }  // namespace
@@ -91,11 +90,26 @@ std::string StatusLine(const DemoTrainer& demo) {
     std::string cards;
     if (const auto* rides = RideManager::instance; rides && !rides->roadMenuItemList.empty())
         cards = " cards=" + std::to_string(rides->roadMenuItemList.size());
+    // A workout ride: the current interval and the trainer's target; else the riders around.
+    std::string around;
+    const auto& workout = WorkoutManager::WorkoutPlayer::CurrentWorkout;
+    if (workout && sensors && sensors->connectedRoadInfo) {
+        std::size_t current = 0;
+        while (current < workout->intervals.size() && workout->intervals[current] &&
+               workout->intervals[current]->result != APIDef::WorkoutInfo::IntervalResult::Normal)
+            ++current;
+        around = " interval=" + std::to_string(std::min(current + 1, workout->intervals.size())) +
+                 "/" + std::to_string(workout->intervals.size()) + " target=" +
+                 (sensors->targetPower >= 0 ? std::to_string(sensors->targetPower.load()) : "-");
+    } else if (const auto riders = RidersAroundMe()) {
+        around =
+            " ahead=" + std::to_string(riders->ahead) + " behind=" + std::to_string(riders->behind);
+    }
     const std::string page = PageKey();
     return "page=" + (page.empty() ? "-" : page) +
            " login=" + (login && login->isLoggedIn ? "yes" : "no") + " screen=" + screen +
            " ride=" + ride + " trainer=" + trainer + " power=" + power + " cadence=" + cadence +
-           " hr=" + hr + " riders=" + std::to_string(riders) + slope + cards;
+           " hr=" + hr + " riders=" + std::to_string(riders) + around + slope + cards;
 }
 
 ScreenView CurrentView() {

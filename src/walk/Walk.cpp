@@ -1,5 +1,7 @@
 #include "walk/Walk.h"
 
+#include "walk/WalkParts.h"
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -29,6 +31,7 @@
 #include "platform/ui/Text.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
+#include "ride/WorkoutManager.h"
 #include "roads_events/Cat5Manager.h"
 #include "roads_events/RoadMenuItem.h"
 #include "sensors/IHr.h"
@@ -69,14 +72,11 @@ bool OnPage(const std::string& key, std::chrono::steady_clock::time_point& reope
     return false;
 }
 
-namespace {
-
 bool Shown(const NodeRef& ref) {
     auto node = ref.lock();
     return node && !node->IsDestroyed() && node->ActiveInHierarchy();
 }
 
-// A tap at the middle of a node, through the engine's pointer as a finger would.
 bool TapOn(Node* node) {
     if (!node || !node->ActiveInHierarchy()) return false;
     const Vec2 at = node->WorldRect().Center();
@@ -86,16 +86,18 @@ bool TapOn(Node* node) {
     return true;
 }
 
-void TapAt(Vec2 at) {
-    auto& input = Engine::Get().GetInput();
-    input.PointerDown(at);
-    input.PointerUp(at);
-}
-
 std::chrono::steady_clock::time_point After(double seconds) {
     return std::chrono::steady_clock::now() +
            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                std::chrono::duration<double>(seconds));
+}
+
+namespace {
+
+void TapAt(Vec2 at) {
+    auto& input = Engine::Get().GetInput();
+    input.PointerDown(at);
+    input.PointerUp(at);
 }
 
 }  // namespace
@@ -823,6 +825,9 @@ void Walk::Frame() {
     if (roads_) roads_->Frame();
     if (sensors_) sensors_->Frame();
     if (ride_) ride_->Frame();
+    if (rideEnd_) rideEnd_->Frame();
+    if (workout_) workout_->Frame();
+    if (workoutEnd_) workoutEnd_->Frame();
     if (testPanel_) testPanel_->Frame();
 }
 
@@ -997,10 +1002,59 @@ void Walk::Ride() {
                 End(1);
                 return;
             }
-            TestPanelRoads();
+            EndRide();
         },
         [](const std::string& text) { Step(text); });
     ride_->Start();
+}
+
+// The rider ends the ride among the road's riders and reads its summary.
+void Walk::EndRide() {
+    Step("end of the ride: the riders around, END RIDE and CONFIRM, the summary");
+    rideEnd_ = std::make_unique<RideEnd>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("end of the ride failed: " + error);
+                End(1);
+                return;
+            }
+            RideWorkout();
+        },
+        [](const std::string& text) { Step(text); }, true);
+    rideEnd_->Start();
+}
+
+void Walk::RideWorkout() {
+    Step("workout ride: the library's shortest workout, in ERG on the trainer");
+    workout_ = std::make_unique<WorkoutRide>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("workout ride failed: " + error);
+                End(1);
+                return;
+            }
+            EndWorkout();
+        },
+        [](const std::string& text) { Step(text); });
+    workout_->Start();
+}
+
+// The workout's last interval ends the ride by itself.
+void Walk::EndWorkout() {
+    const auto& workout = WorkoutManager::WorkoutPlayer::CurrentWorkout;
+    const double length = workout ? workout->duration : 0;
+    rideEnd_.reset();
+    workoutEnd_ = std::make_unique<RideEnd>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("end of the workout failed: " + error);
+                End(1);
+                return;
+            }
+            TestPanelRoads();
+        },
+        [](const std::string& text) { Step(text); }, false, 0, length + 40);
+    workoutEnd_->Start();
 }
 
 // The last flow: the developer test panel lists the running roads as cards.

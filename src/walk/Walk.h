@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "walk/RideFlows.h"
+
 namespace nolvi {
 class SensorMenuItem;
 }
@@ -253,6 +255,9 @@ private:
     void Roads();
     void Sensors();
     void Ride();
+    void EndRide();
+    void RideWorkout();
+    void EndWorkout();
     static void Step(const std::string& text);
     void End(int code);
 
@@ -270,6 +275,9 @@ private:
     std::unique_ptr<RoadsCheck> roads_;
     std::unique_ptr<SensorCheck> sensors_;
     std::unique_ptr<RoadRide> ride_;
+    std::unique_ptr<RideEnd> rideEnd_;
+    std::unique_ptr<WorkoutRide> workout_;
+    std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;
 };
 

@@ -86,7 +86,12 @@ void HarnessBase::Press(Node* node) {
     Vec2 at;
     const std::string why = CheckTap(node, node ? node->Path() : "Press(nullptr)", at);
     if (!why.empty()) {
-        ADD_FAILURE() << "Press " << why;
+        // A popup in the way says why it came up.
+        std::string texts;
+        if (Node* popup = Find("MobileAPP/CustomPopup"); popup && popup->ActiveInHierarchy())
+            for (auto* t : popup->GetComponentsInChildren<Text>(false))
+                if (!t->text.empty()) texts += " \"" + t->text + "\"";
+        ADD_FAILURE() << "Press " << why << (texts.empty() ? "" : "; the popup says" + texts);
         return;
     }
     TryPress(node);

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the walk-through's steps share.
+
+#include <chrono>
+
+#include "platform/Node.h"
+
+namespace nolvi::walk {
+
+bool Shown(const NodeRef& ref);
+// A tap at the middle of a node, through the engine's pointer as a finger would.
+bool TapOn(Node* node);
+std::chrono::steady_clock::time_point After(double seconds);
+
+}  // namespace nolvi::walk
