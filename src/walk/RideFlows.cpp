@@ -8,6 +8,7 @@
 #include "backend/LoginManager.h"
 #include "backend/records/WorkoutRecords.h"
 #include "platform/Node.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
@@ -36,6 +37,21 @@ std::string Watts(float power) {
 
 std::string TextOf(const Ref<Text>& label) {
     return label.Get() ? label.Get()->text : std::string("-");
+}
+
+// Scrolls the riding page as a rider would to bring a part of it under the top bar.
+void ScrollTo(CatXRiding& riding, const NodeRef& target) {
+    ScrollRect* scroll = riding.pageScroll.Get();
+    auto node = target.lock();
+    auto content = scroll ? scroll->content.lock() : nullptr;
+    if (!node || !content) return;
+    const Rect view = scroll->GetNode().WorldRect();
+    const Rect all = content->WorldRect();
+    const float range = all.h - view.h;
+    if (range <= 0) return;
+    constexpr float kUnderTopBar = 300;
+    const float offset = node->WorldRect().y - all.y - kUnderTopBar;
+    scroll->SetVerticalNormalizedPosition(1 - std::clamp(offset / range, 0.f, 1.f));
 }
 
 }  // namespace
@@ -192,6 +208,7 @@ void WorkoutRide::Frame() {
                 step_("riding page: " + std::to_string(list->elementsSpawned.size()) +
                       " interval rows, ERG " + (riding->ergMode ? "on" : "off") + ", target " +
                       Watts(static_cast<float>(sensors->targetPower.load())) + " to the trainer");
+            ScrollTo(*riding, riding->intervalList);
             Finish("");
             return;
         }
@@ -238,6 +255,7 @@ void RideEnd::Frame() {
                 if ((!around || rows.size() < 2) && std::chrono::steady_clock::now() < ridersUntil_)
                     return;
                 ridersShown_ = true;
+                ScrollTo(*riding, riding->ridersPanel);
                 std::string names;
                 for (const auto& r : rows)
                     if (r.userInfo)

@@ -10,6 +10,7 @@
 #include "backend/LoginManager.h"
 #include "link/ScreenManager.h"
 #include "platform/Ascii.h"
+#include "platform/Engine.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "ride/WorkoutManager.h"
@@ -131,6 +132,18 @@ ScreenView CurrentView() {
     if (Shown(pm->NoInternetPopUp)) add("no internet");
     if (const auto* login = LoginManager::instance; login && Shown(login->mainView))
         add("test panel");
+    if (const CatXRiding* riding = pm->CatXRiding.Get(); riding && key == "10-0") {
+        // What a rider scrolled to or brought up on the riding page.
+        if (Shown(riding->endBar)) add("end bar");
+        const auto onScreen = [](const NodeRef& ref) {
+            auto node = ref.lock();
+            return Shown(ref) && node->WorldRect().y < Engine::kCanvasHeight * 0.6f;
+        };
+        if (onScreen(riding->intervalList))
+            add("intervals");
+        else if (onScreen(riding->ridersPanel))
+            add("riders");
+    }
     view.overlay = overlay;
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;
     if (const auto* sensors = SensorManager::instance)
