@@ -13,6 +13,7 @@
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "ride/ScrollViewIntervalsManager.h"
+#include "ride/UsersScroll.h"
 #include "ride/WorkoutManager.h"
 #include "roads_events/Cat5Manager.h"
 #include "sensors/SensorManager.h"
@@ -81,7 +82,9 @@ std::optional<RidersAround> RidersAroundMe() {
     const auto* rides = RideManager::instance;
     if (!riding || !rides || !rides->myLatestRiderData || !riding->ridingModeEnabled)
         return std::nullopt;
-    const auto& rows = riding->myDirectionRiders;
+    const auto* list = riding->usersScroll.Get();
+    if (!list) return std::nullopt;
+    const auto& rows = list->parameters.RidersList;
     const auto own = std::find_if(rows.begin(), rows.end(), [&](const CatXRiding::Rider& r) {
         return r.id == rides->myLatestRiderData->id;
     });
@@ -250,7 +253,9 @@ void RideEnd::Frame() {
             if (!ridersShown_) {
                 if (ridersUntil_ == std::chrono::steady_clock::time_point{})
                     ridersUntil_ = After(8);
-                const auto& rows = riding->myDirectionRiders;
+                static const std::vector<CatXRiding::Rider> kNone;
+                const auto* list = riding->usersScroll.Get();
+                const auto& rows = list ? list->parameters.RidersList : kNone;
                 const auto around = RidersAroundMe();
                 if ((!around || rows.size() < 2) && std::chrono::steady_clock::now() < ridersUntil_)
                     return;

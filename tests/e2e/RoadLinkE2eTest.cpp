@@ -17,6 +17,7 @@
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
 #include "e2e/E2eHarness.h"
+#include "e2e/RidingE2eFixture.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
 #include "platform/qt/QtBleNative.h"
@@ -34,65 +35,8 @@
 namespace nolvi::e2e {
 namespace {
 
-constexpr const char* kBike = "C0:FF:EE:00:26:01";
-
-SensorMenuItem* BikeRow() {
-    auto* sm = SensorManager::instance;
-    if (!sm) return nullptr;
-    for (SensorMenuItem* row : sm->Rows())
-        if (row->ble_Address == kBike &&
-            SensorMenuItem::UuidMatch(row->service, SensorManager::FTMS_UUID()))
-            return row;
-    return nullptr;
-}
-
-std::shared_ptr<const MobileGateway::ServerResponses::ClientStatus> Status() {
-    const auto* screens = ScreenManager::instance;
-    return screens && screens->connectedScreenApp ? screens->connectedScreenApp->latestStatus
-                                                  : nullptr;
-}
-
-class RoadLinkE2eTest : public ::testing::Test {
+class RoadLinkE2eTest : public RidingE2eTest {
 protected:
-    void LogInAndPair() {
-        ASSERT_TRUE(h.RunUntil([] {
-            return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
-                   APIManager::instance && APIManager::instance->CurrentAPI();
-        }));
-        LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
-                                                       sim::WebApi::kDemoPassword);
-        ASSERT_TRUE(h.RunUntil([] { return LoginManager::instance->isLoggedIn; }));
-        ASSERT_TRUE(h.RunUntil([] { return Status() != nullptr; }, 15));
-    }
-
-    void ConnectBike() {
-        SensorManager& sm = *SensorManager::instance;
-        sm.ScanAndConnect();
-        ASSERT_TRUE(h.RunUntil([] { return BikeRow() != nullptr; }, 10));
-        BikeRow()->TouchConnect();
-        ASSERT_TRUE(
-            h.RunUntil([] { return BikeRow()->state == SensorMenuItem::State::connected; }, 10));
-        ASSERT_EQ(sm.trainerSource.Get(), BikeRow());
-    }
-
-    static std::string TextOf(const Ref<Text>& label) {
-        return label.Get() ? label.Get()->text : std::string();
-    }
-
-    std::shared_ptr<APIDef::RoadInfo> RunningRoad(const std::string& uuid) {
-        std::shared_ptr<APIDef::RoadInfo> found;
-        bool answered = false;
-        DataRetriever::GetAllRoads(
-            [&](DataRetriever::Roads roads) {
-                answered = true;
-                for (const auto& road : roads)
-                    if (road && road->uuid == uuid) found = road;
-            },
-            [&] { answered = true; });
-        EXPECT_TRUE(h.RunUntil([&] { return answered; }, 10));
-        return found;
-    }
-
     // Logged in, paired, the bike connected and the Screen App riding the harbour loop, which
     // the riding page follows; the road's 4 % reaches the trainer.
     void RideHarbourLoop() {
@@ -116,10 +60,6 @@ protected:
         return bike->gradePercent;
     }
     int GatewayLookups() { return int(h.Sim().requests(QStringLiteral("gateway")).size()); }
-
-    E2eHarness h{{.configure = [](sim::Simulator& sim, QtPlatform& platform) {
-        platform.GetBle().SetBackend(sim.radio());
-    }}};
 };
 
 TEST_F(RoadLinkE2eTest, TheTrainersPowerReachesTheRoadServerAndTheSlopeComesBack) {
