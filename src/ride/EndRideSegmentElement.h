@@ -19,6 +19,10 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    // Set by Setup, which may come before the row is first shown.
+    bool bound_ = false;
 };
 
 }  // namespace nolvi

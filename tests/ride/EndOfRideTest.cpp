@@ -395,6 +395,10 @@ TEST_F(EndOfRideTest, SegmentResultsPairTimesWithTheRoadsSegments) {
     riding().UpdateEndRide({{11, {754000, 3723000, 0, 700500}}, {99, {1000}}, {12, {}}});
     h.StepFrames(2);
     EXPECT_EQ(SegmentRows(), (std::vector<std::string>{"Col sprint 00:11:40", "Descent -"}));
+    PageManager::instance->JumpToPage("10", "1");
+    h.Advance(1);
+    EXPECT_EQ(SegmentRows(), (std::vector<std::string>{"Col sprint 00:11:40", "Descent -"}))
+        << "the rows keep their texts when first shown";
     EXPECT_FALSE(h.Find(std::string(kSummary) + "Content/SegmentResults/Empty")->ActiveSelf());
     riding().UpdateEndRide({{99, {1000}}});
     h.StepFrames(2);
