@@ -168,7 +168,7 @@ TEST_F(EndOfRideTest, TheEndBarOpensWithTheUploadSwitchesAndCancels) {
         EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "InfoBar"));
         EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "CancelButton"));
         EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "ConfirmButton"));
-        EXPECT_FALSE(h.IsShown(kEndButton));
+        EXPECT_FALSE(riding().endRideButton.lock()->ActiveSelf());
         EXPECT_FALSE(riding().rideControls.lock()->ActiveSelf()) << "the bottom line gives way";
         EXPECT_EQ(StravaToggle().interactable, c.strava);
         EXPECT_EQ(TpToggle().interactable, c.tp);
@@ -189,6 +189,9 @@ TEST_F(EndOfRideTest, TheEndBarOpensWithTheUploadSwitchesAndCancels) {
         h.Press(std::string(kEndBar) + "CancelButton");
         h.StepFrames(1);
         EXPECT_FALSE(h.IsShown(std::string(kEndBar)));
+        for (const NodeRef& part :
+             {riding().cancelEndRideButton, riding().confirmEndRideButton, riding().endRideInfoBar})
+            EXPECT_FALSE(part.lock()->ActiveSelf());
         EXPECT_TRUE(h.IsShown(kEndButton));
         EXPECT_TRUE(riding().rideControls.lock()->ActiveSelf());
     }
@@ -203,6 +206,16 @@ TEST_F(EndOfRideTest, ConfirmWithoutTheUsersRiderDoesNothing) {
     EXPECT_TRUE(Stops().empty());
     EXPECT_FALSE(h.IsShown(kWait));
     EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "ConfirmButton"));
+
+    // Out of riding mode the end sends nothing either, whatever rider is still known.
+    std::vector<CoreCommunicator::RiderData> riders(1);
+    riders[0].id = std::to_string(kShortId);
+    RideManager::instance->SetRiderList(riders);
+    riding().ridingModeEnabled = false;
+    riding().ClickConfirmEndRideButton();
+    h.Advance(1);
+    EXPECT_TRUE(Stops().empty());
+    EXPECT_FALSE(h.IsShown(kWait));
 }
 
 // No answer: the stop at 0 s, retries at 10, 13, 16, 19 and 22 s, the summary at 25 s with the
@@ -213,6 +226,7 @@ TEST_F(EndOfRideTest, WithoutAnAnswerTheSummaryOpensAfter25Seconds) {
     ASSERT_EQ(Figure(CatXRiding::kTime), "00:00:00") << "an earlier ride's figures";
     account().stravaConnected = true;
     settings().SetInt("strava_autouploadactivities", 1);
+    riding().raceResultsList.lock()->SetActive(true);  // as a race's summary may leave it
     Confirm();
     EXPECT_TRUE(h.IsShown(kWait));
     EXPECT_FALSE(h.IsShown(std::string(kEndBar))) << "the overlay takes over";
@@ -400,6 +414,13 @@ TEST_F(EndOfRideTest, SegmentResultsPairTimesWithTheRoadsSegments) {
     EXPECT_EQ(SegmentRows(), (std::vector<std::string>{"Col sprint 00:11:40", "Descent -"}))
         << "the rows keep their texts when first shown";
     EXPECT_FALSE(h.Find(std::string(kSummary) + "Content/SegmentResults/Empty")->ActiveSelf());
+    // The road's list arriving after the times renames the rows.
+    h.platform().http().Route(
+        "GET", "segment/all",
+        TestHttp::Reply{200, Envelope(200, R"({"normal":[{"id":11,"name":"Col sprint 2"}]})")});
+    riding().GetRideSegments();
+    h.Advance(0.5);
+    EXPECT_EQ(SegmentRows(), std::vector<std::string>{"Col sprint 2 00:11:40"});
     riding().UpdateEndRide({{99, {1000}}});
     h.StepFrames(2);
     EXPECT_EQ(SegmentRows(), std::vector<std::string>{});
@@ -546,6 +567,9 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
         road->id = 42;
         road->label = "Col alps";
         road->banner_url = "https://img.nolvi.test/alps.jpg";
+        road->name = "alps";
+        h.platform().http().Route("GET", "road/get-nodes", TestHttp::Reply::Never());
+        const int nodeLoads = h.platform().http().CountTo("road/get-nodes");
         riding().ShowSummaryScreen(c.pastRide ? road : nullptr);
         h.StepFrames(2);
         EXPECT_TRUE(riding().onsummaryScreen);
@@ -558,6 +582,8 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
             EXPECT_EQ(h.TextOf(std::string(kSummary) + "Content/Banner/Card/RoadLabel"),
                       "COL ALPS");
         }
+        // The road's node file, which the page's map and profile will draw, is asked for.
+        EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), nodeLoads + (c.pastRide ? 1 : 0));
         std::vector<CoreCommunicator::RiderData> riders(1);
         riders[0].id = std::to_string(kShortId);
         RideManager::instance->SetRiderList(riders);
