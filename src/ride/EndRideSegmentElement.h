@@ -21,6 +21,7 @@ protected:
     void Awake() override;
 
 private:
+    void Empty();
     // Set by Setup, which may come before the row is first shown.
     bool bound_ = false;
 };

@@ -10,7 +10,9 @@
 #include "backend/WebImage.h"
 #include "backend/records/AccountRecords.h"
 #include "backend/records/RoadRecords.h"
+#include "platform/Engine.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/Toggle.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
@@ -170,6 +172,11 @@ TEST_F(EndOfRideTest, TheEndBarOpensWithTheUploadSwitchesAndCancels) {
         EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "ConfirmButton"));
         EXPECT_FALSE(riding().endRideButton.lock()->ActiveSelf());
         EXPECT_FALSE(riding().rideControls.lock()->ActiveSelf()) << "the bottom line gives way";
+        // Each switch at the bar's right margin, clear of its caption.
+        for (Toggle* t : {&StravaToggle(), &TpToggle()}) {
+            const Rect r = t->GetNode().WorldRect();
+            EXPECT_FLOAT_EQ(r.x + r.w, Engine::kCanvasWidth - theme::kMargin);
+        }
         EXPECT_EQ(StravaToggle().interactable, c.strava);
         EXPECT_EQ(TpToggle().interactable, c.tp);
         EXPECT_EQ(StravaToggle().IsOn(), c.stravaOn);
@@ -425,6 +432,8 @@ TEST_F(EndOfRideTest, SegmentResultsPairTimesWithTheRoadsSegments) {
     h.StepFrames(2);
     EXPECT_EQ(SegmentRows(), std::vector<std::string>{});
     EXPECT_TRUE(h.Find(std::string(kSummary) + "Content/SegmentResults/Empty")->ActiveSelf());
+    EXPECT_EQ(h.TextOf(std::string(kSummary) + "Content/SegmentResults/Empty"),
+              "No segment times in this ride");
 
     // The next ride's list comes late, after that ride was left for another.
     h.platform().http().Route("GET", "segment/all",
@@ -587,6 +596,12 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
         std::vector<CoreCommunicator::RiderData> riders(1);
         riders[0].id = std::to_string(kShortId);
         RideManager::instance->SetRiderList(riders);
+        // The summary scrolls up and down only.
+        Node& content = *h.Find(std::string(kSummary) + "Content");
+        const float x = content.WorldRect().x;
+        h.Drag(std::string(kSummary) + "Content/Values/Value0", {-300, 0});
+        h.StepFrames(2);
+        EXPECT_FLOAT_EQ(content.WorldRect().x, x);
         h.Press(std::string(kSummary) + "CloseBar/CloseButton");
         h.Advance(1);
         EXPECT_EQ(Current(), c.opens);
