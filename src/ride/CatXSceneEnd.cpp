@@ -20,6 +20,8 @@ namespace {
 
 constexpr float kWidth = Engine::kCanvasWidth - 2 * theme::kMargin;
 constexpr float kInner = kWidth - 2 * theme::kPadding;
+// The end bar spans the screen: its content keeps the page's margins.
+constexpr float kBarInner = Engine::kCanvasWidth - 2 * theme::kMargin;
 constexpr float kEndBarHeight = 660;
 // Over the road's picture, so the road's name stays legible whatever the picture.
 constexpr Color kBannerShade{0, 0, 0, 0.55f};
@@ -31,11 +33,11 @@ constexpr float kCloseBarHeight = 200;
 
 // A labelled upload switch of the end bar, with its state line under the label.
 Toggle& UploadRow(Node& bar, const char* name, float y, const char* caption, Ref<Text>& state) {
-    NodePtr row = Place(bar, name, {theme::kPadding, y, kInner, theme::kTouchMin});
-    TextAt(*row, "Caption", {0, 8, kInner - 200, 54}, caption, theme::kBodyText);
-    state = &TextAt(*row, "State", {0, 66, kInner - 200, 40}, "", theme::kSecondaryText);
+    NodePtr row = Place(bar, name, {theme::kMargin, y, kBarInner, theme::kTouchMin});
+    TextAt(*row, "Caption", {0, 8, kBarInner - 200, 54}, caption, theme::kBodyText);
+    state = &TextAt(*row, "State", {0, 66, kBarInner - 200, 40}, "", theme::kSecondaryText);
     const float w = theme::kToggle.height * 1.2f;
-    return ui::MakeToggle(*row, "Toggle", {0, 0}, {kInner - w / 2, theme::kTouchMin / 2});
+    return ui::MakeToggle(*row, "Toggle", {0, 0}, {kBarInner - w / 2, theme::kTouchMin / 2});
 }
 
 // A column that is as long as what it holds, for the summary's stacked content.
@@ -69,9 +71,10 @@ void BuildEndBar(Node& ridingPage, CatXRiding& riding) {
     auto& sheet = bar->AddComponent<Image>();
     sheet.color = theme::kSurface;
     sheet.cornerRadius = theme::kCardRadius;
-    NodePtr info = Place(*bar, "InfoBar", {theme::kPadding, 40, kInner, 110});
+    NodePtr info = Place(*bar, "InfoBar", {theme::kMargin, 40, kBarInner, 110});
     ui::Label(*info, "End the ride? Its summary follows once the road server has saved it.",
-              theme::kBodyText);
+              theme::kBodyText)
+        .alignment = TextAlign::Left;
     Ref<CatXRiding> self(&riding);
     Toggle& strava =
         UploadRow(*bar, "StravaUpload", 170, "Upload to Strava", riding.stravaUploadLabel);
@@ -85,15 +88,15 @@ void BuildEndBar(Node& ridingPage, CatXRiding& riding) {
     });
     riding.tpToggle = &tp;
 
-    const float half = (kInner - theme::kGap) / 2;
+    const float half = (kBarInner - theme::kGap) / 2;
     const float y = 480 + theme::kTouchMin / 2;
-    NodePtr cancel = ui::MakeButton(*bar, "CancelButton", {0, 0}, {theme::kPadding + half / 2, y},
+    NodePtr cancel = ui::MakeButton(*bar, "CancelButton", {0, 0}, {theme::kMargin + half / 2, y},
                                     {half, theme::kTouchMin}, "CANCEL", theme::kSecondaryButton);
     cancel->GetComponent<Button>()->onClick.Add([self] {
         if (CatXRiding* r = self.Get()) r->ClickCancelEndRideButton();
     });
     NodePtr confirm = ui::MakeButton(*bar, "ConfirmButton", {0, 0},
-                                     {theme::kPadding + half + theme::kGap + half / 2, y},
+                                     {theme::kMargin + half + theme::kGap + half / 2, y},
                                      {half, theme::kTouchMin}, "CONFIRM", theme::kPrimaryButton);
     confirm->GetComponent<Button>()->onClick.Add([self] {
         if (CatXRiding* r = self.Get()) r->ClickConfirmEndRideButton();

@@ -19,6 +19,11 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    void Empty();
+    // Set by Setup, which may come before the row is first shown.
+    bool bound_ = false;
 };
 
 }  // namespace nolvi

@@ -10,7 +10,9 @@
 #include "backend/WebImage.h"
 #include "backend/records/AccountRecords.h"
 #include "backend/records/RoadRecords.h"
+#include "platform/Engine.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/Toggle.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
@@ -168,8 +170,13 @@ TEST_F(EndOfRideTest, TheEndBarOpensWithTheUploadSwitchesAndCancels) {
         EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "InfoBar"));
         EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "CancelButton"));
         EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "ConfirmButton"));
-        EXPECT_FALSE(h.IsShown(kEndButton));
+        EXPECT_FALSE(riding().endRideButton.lock()->ActiveSelf());
         EXPECT_FALSE(riding().rideControls.lock()->ActiveSelf()) << "the bottom line gives way";
+        // Each switch at the bar's right margin, clear of its caption.
+        for (Toggle* t : {&StravaToggle(), &TpToggle()}) {
+            const Rect r = t->GetNode().WorldRect();
+            EXPECT_FLOAT_EQ(r.x + r.w, Engine::kCanvasWidth - theme::kMargin);
+        }
         EXPECT_EQ(StravaToggle().interactable, c.strava);
         EXPECT_EQ(TpToggle().interactable, c.tp);
         EXPECT_EQ(StravaToggle().IsOn(), c.stravaOn);
@@ -189,6 +196,9 @@ TEST_F(EndOfRideTest, TheEndBarOpensWithTheUploadSwitchesAndCancels) {
         h.Press(std::string(kEndBar) + "CancelButton");
         h.StepFrames(1);
         EXPECT_FALSE(h.IsShown(std::string(kEndBar)));
+        for (const NodeRef& part :
+             {riding().cancelEndRideButton, riding().confirmEndRideButton, riding().endRideInfoBar})
+            EXPECT_FALSE(part.lock()->ActiveSelf());
         EXPECT_TRUE(h.IsShown(kEndButton));
         EXPECT_TRUE(riding().rideControls.lock()->ActiveSelf());
     }
@@ -203,6 +213,16 @@ TEST_F(EndOfRideTest, ConfirmWithoutTheUsersRiderDoesNothing) {
     EXPECT_TRUE(Stops().empty());
     EXPECT_FALSE(h.IsShown(kWait));
     EXPECT_TRUE(h.IsShown(std::string(kEndBar) + "ConfirmButton"));
+
+    // Out of riding mode the end sends nothing either, whatever rider is still known.
+    std::vector<CoreCommunicator::RiderData> riders(1);
+    riders[0].id = std::to_string(kShortId);
+    RideManager::instance->SetRiderList(riders);
+    riding().ridingModeEnabled = false;
+    riding().ClickConfirmEndRideButton();
+    h.Advance(1);
+    EXPECT_TRUE(Stops().empty());
+    EXPECT_FALSE(h.IsShown(kWait));
 }
 
 // No answer: the stop at 0 s, retries at 10, 13, 16, 19 and 22 s, the summary at 25 s with the
@@ -213,6 +233,7 @@ TEST_F(EndOfRideTest, WithoutAnAnswerTheSummaryOpensAfter25Seconds) {
     ASSERT_EQ(Figure(CatXRiding::kTime), "00:00:00") << "an earlier ride's figures";
     account().stravaConnected = true;
     settings().SetInt("strava_autouploadactivities", 1);
+    riding().raceResultsList.lock()->SetActive(true);  // as a race's summary may leave it
     Confirm();
     EXPECT_TRUE(h.IsShown(kWait));
     EXPECT_FALSE(h.IsShown(std::string(kEndBar))) << "the overlay takes over";
@@ -395,11 +416,24 @@ TEST_F(EndOfRideTest, SegmentResultsPairTimesWithTheRoadsSegments) {
     riding().UpdateEndRide({{11, {754000, 3723000, 0, 700500}}, {99, {1000}}, {12, {}}});
     h.StepFrames(2);
     EXPECT_EQ(SegmentRows(), (std::vector<std::string>{"Col sprint 00:11:40", "Descent -"}));
+    PageManager::instance->JumpToPage("10", "1");
+    h.Advance(1);
+    EXPECT_EQ(SegmentRows(), (std::vector<std::string>{"Col sprint 00:11:40", "Descent -"}))
+        << "the rows keep their texts when first shown";
     EXPECT_FALSE(h.Find(std::string(kSummary) + "Content/SegmentResults/Empty")->ActiveSelf());
+    // The road's list arriving after the times renames the rows.
+    h.platform().http().Route(
+        "GET", "segment/all",
+        TestHttp::Reply{200, Envelope(200, R"({"normal":[{"id":11,"name":"Col sprint 2"}]})")});
+    riding().GetRideSegments();
+    h.Advance(0.5);
+    EXPECT_EQ(SegmentRows(), std::vector<std::string>{"Col sprint 2 00:11:40"});
     riding().UpdateEndRide({{99, {1000}}});
     h.StepFrames(2);
     EXPECT_EQ(SegmentRows(), std::vector<std::string>{});
     EXPECT_TRUE(h.Find(std::string(kSummary) + "Content/SegmentResults/Empty")->ActiveSelf());
+    EXPECT_EQ(h.TextOf(std::string(kSummary) + "Content/SegmentResults/Empty"),
+              "No segment times in this ride");
 
     // The next ride's list comes late, after that ride was left for another.
     h.platform().http().Route("GET", "segment/all",
@@ -542,6 +576,9 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
         road->id = 42;
         road->label = "Col alps";
         road->banner_url = "https://img.nolvi.test/alps.jpg";
+        road->name = "alps";
+        h.platform().http().Route("GET", "road/get-nodes", TestHttp::Reply::Never());
+        const int nodeLoads = h.platform().http().CountTo("road/get-nodes");
         riding().ShowSummaryScreen(c.pastRide ? road : nullptr);
         h.StepFrames(2);
         EXPECT_TRUE(riding().onsummaryScreen);
@@ -554,9 +591,17 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
             EXPECT_EQ(h.TextOf(std::string(kSummary) + "Content/Banner/Card/RoadLabel"),
                       "COL ALPS");
         }
+        // The road's node file, which the page's map and profile will draw, is asked for.
+        EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), nodeLoads + (c.pastRide ? 1 : 0));
         std::vector<CoreCommunicator::RiderData> riders(1);
         riders[0].id = std::to_string(kShortId);
         RideManager::instance->SetRiderList(riders);
+        // The summary scrolls up and down only.
+        Node& content = *h.Find(std::string(kSummary) + "Content");
+        const float x = content.WorldRect().x;
+        h.Drag(std::string(kSummary) + "Content/Values/Value0", {-300, 0});
+        h.StepFrames(2);
+        EXPECT_FLOAT_EQ(content.WorldRect().x, x);
         h.Press(std::string(kSummary) + "CloseBar/CloseButton");
         h.Advance(1);
         EXPECT_EQ(Current(), c.opens);
