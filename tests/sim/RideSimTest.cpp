@@ -390,6 +390,7 @@ TEST_F(RideSimTest, AResumedWorkoutGoesOnFromItsProgressAndAnUnknownOneIsNotPlay
         results(screen->payloads("request", "workout_update").last()["workoutInfo"].toObject()),
         QList<int>{2});
     EXPECT_EQ(gateway.currentInterval(), -1);
+    EXPECT_TRUE(screen->named("request", "new_ftp").isEmpty());  // none asked for
 
     // Progress sent with another workout does not move the one played.
     screen->send("end_ride");
