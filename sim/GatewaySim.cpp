@@ -409,8 +409,8 @@ void GatewaySim::startWorkout(const QString& workoutId) {
     }
     // A resumed ride goes on from where its progress ends.
     if (fromApp && !pendingProgress_.isEmpty()) {
-        workoutSeconds_ =
-            std::max(0, static_cast<int>(pendingProgress_.last().toObject().value("x").toDouble()));
+        const double at = pendingProgress_.last().toObject().value(QLatin1String("x")).toDouble();
+        workoutSeconds_ = static_cast<int>(std::clamp(at, 0.0, 1e7));
         int before = 0;
         for (int i = 0; i < interval_; ++i)
             before += intervals[i].toObject().value(QLatin1String("duration")).toInt();
@@ -524,8 +524,8 @@ void GatewaySim::updateTarget() {
         return;
     }
     const QJsonArray intervals = workout_.value(QLatin1String("intervals")).toArray();
-    screen_.targetPower = static_cast<int>(
-        std::lround(intervals[interval_].toObject().value(QLatin1String("power")).toDouble()));
+    const double power = intervals[interval_].toObject().value(QLatin1String("power")).toDouble();
+    screen_.targetPower = static_cast<int>(std::lround(std::clamp(power, 0.0, 10000.0)));
 }
 
 void GatewaySim::schedule(int delayMs, std::function<void()> action) {

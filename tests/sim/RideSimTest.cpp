@@ -108,6 +108,7 @@ struct Record {
     int section = 0;
     int flags = 0;
     int rank = 0;
+    int lap = 0;
     quint32 distance = 0;
 };
 
@@ -120,7 +121,8 @@ QList<Record> recordsOf(const QByteArray& d) {
         list.append(
             {qFromLittleEndian<quint16>(r),
              static_cast<int>(qFromLittleEndian<quint16>(r + 2) | ((distance >> 8) & 0xFF0000)),
-             static_cast<quint8>(r[33]), qFromLittleEndian<quint16>(r + 48), distance & 0xFFFFFF});
+             static_cast<quint8>(r[33]), qFromLittleEndian<quint16>(r + 48),
+             qFromLittleEndian<quint16>(r + 46), distance & 0xFFFFFF});
     }
     return list;
 }
@@ -367,6 +369,43 @@ TEST_F(RideSimTest, AResumedWorkoutGoesOnFromItsProgressAndAnUnknownOneIsNotPlay
     pumpFor(100);
     EXPECT_EQ(gateway.currentInterval(), -1);
     EXPECT_EQ(gateway.screen().targetPower, -1);
+
+    // Numbers out of all measure are held in range, not cast blindly.
+    screen->send("end_ride");
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.screen().riding; }));
+    const QJsonObject wild{
+        {"id", 41},
+        {"intervals", QJsonArray{QJsonObject{{"duration", 60}, {"power", 1e12}, {"result", 0}}}}};
+    screen->send("start_ride_workout",
+                 {{"workoutInfo", wild},
+                  {"powerGraphPoints", QJsonArray{QJsonObject{{"x", 1e30}, {"y", 0}}}}});
+    gateway.setWorkoutSecondMs(600000);
+    screen->send("start_ride", {{"roadUUID", "rs-dune-loop"}, {"workoutId", "41"}});
+    ASSERT_TRUE(pumpUntil([&] { return gateway.currentInterval() == 0; }));
+    EXPECT_EQ(gateway.screen().targetPower, 10000);
+    // The first interval skipped: failed, and nothing is left to play.
+    screen->send("skip_current_interval");
+    ASSERT_TRUE(screen->waitFor("request", "workout_update", 2, 2000));
+    EXPECT_EQ(
+        results(screen->payloads("request", "workout_update").last()["workoutInfo"].toObject()),
+        QList<int>{2});
+    EXPECT_EQ(gateway.currentInterval(), -1);
+    EXPECT_TRUE(screen->named("request", "new_ftp").isEmpty());  // none asked for
+
+    // Progress sent with another workout does not move the one played.
+    screen->send("end_ride");
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.screen().riding; }));
+    gateway.setWorkoutSecondMs(15);
+    screen->send("start_ride_workout",
+                 {{"workoutInfo", copy},
+                  {"powerGraphPoints", QJsonArray{QJsonObject{{"x", 100}, {"y", 0}}}}});
+    const qsizetype seen = screen->named("request", "workout_power_update").size();
+    screen->send("start_ride", {{"roadUUID", "rs-dune-loop"}, {"workoutId", "42"}});
+    ASSERT_TRUE(screen->waitFor("request", "workout_power_update", seen + 1, 2000));
+    EXPECT_EQ(
+        screen->payloads("request", "workout_power_update")[seen]["graphPoints"][0]["x"].toInt(),
+        1);
+    EXPECT_EQ(gateway.playedWorkout()["type"].toInt(), 1);
 }
 
 // Twelve bots ride around the user, ahead and behind, three of them the other way; users_info
@@ -395,7 +434,10 @@ TEST_F(RideSimTest, TwelveBotsRideAroundTheUserOnTheBusyLoopAndPointToPointRoads
         EXPECT_EQ(otherWay, 3);
         EXPECT_EQ(ahead, 6);
         EXPECT_EQ(behind, 3);
-        for (const Record& r : records) EXPECT_EQ(r.rank, 0);
+        for (const Record& r : records) {
+            EXPECT_EQ(r.rank, 0);
+            EXPECT_EQ(r.lap, 0);  // those behind are on the end of the lap before the first
+        }
     }
     // On the loop those behind are behind: near the end of the lap.
     gateway.startRiding("rs-dune-loop", {}, 0);
@@ -437,10 +479,18 @@ TEST_F(RideSimTest, TwelveBotsRideAroundTheUserOnTheBusyLoopAndPointToPointRoads
     ASSERT_TRUE(link->waitFor("request", "user_turned"));
     EXPECT_EQ(flagOf(), 0x04);
 
-    // The old roads keep their three bots.
+    // The old roads keep their three bots; a new ride on a road ridden reversed turns the
+    // user round.
     gateway.startRiding("rs-harbour-loop", {}, 0);
     pumpFor(250);
     EXPECT_EQ(riderData(udp).size(), 4);
+    link->send("users_info", {{"uuid", s.uuid}, {"token", s.token}, {"ids", QJsonArray{"60001"}}});
+    ASSERT_TRUE(link->waitFor("response", "users_info", 3));
+    EXPECT_EQ(
+        link->payloads("response", "users_info").constLast()["60001"]["userWeight"].toDouble(), 70);
+    gateway.startRiding("rs-col-du-vent", {}, 0);
+    pumpFor(250);
+    EXPECT_TRUE(road.userRider()->reversed);
 }
 
 TEST_F(RideSimTest, RanksOnARaceAndRidersOutOfAnEliminationRace) {
@@ -471,8 +521,12 @@ TEST_F(RideSimTest, RanksOnARaceAndRidersOutOfAnEliminationRace) {
         EXPECT_GE(progress[byRank[rank - 1]], progress[byRank[rank]]) << rank;
     EXPECT_EQ(byRank[1], 60111);  // 1200 m ahead at the start
 
-    road.setEliminationIntervalMs(300);
+    // Each ride's elimination clock starts from nothing.
+    road.setEliminationIntervalMs(1500);
     gateway.startRiding("rs-mill-elimination", {}, 0);
+    pumpFor(700);
+    for (const Record& r : recordsOf(udp.received.last())) EXPECT_EQ(r.flags & 0x10, 0);
+    road.setEliminationIntervalMs(300);
     ASSERT_TRUE(pumpUntil([&] {
         int out = 0;
         for (const Record& r : recordsOf(udp.received.last())) out += (r.flags & 0x10) ? 1 : 0;
@@ -547,11 +601,23 @@ TEST_F(RideSimTest, StopClientHooksAndTheEndOfTheUsersRide) {
     EXPECT_FALSE(gateway.screen().riding);
     EXPECT_EQ(gateway.screen().scene, "menu");
 
-    // A new ride counts from nothing; disconnect_client with and without a summary ends it.
-    road.setStopClientReply(0);
+    // A new ride counts from nothing, its stop_client requests too; disconnect_client with and
+    // without a summary ends it.
+    road.setStopClientReply(1);
     gateway.startRiding("rs-dune-loop", {}, 0);
     pumpFor(250);
+    stop();
+    EXPECT_TRUE(pumpUntil([&] { return road.stopClientRequests() == 1; }));
+    gateway.startRiding("rs-ridge-road", {}, 0);
+    pumpFor(250);
+    EXPECT_EQ(road.stopClientRequests(), 0);
+    stop();
+    EXPECT_TRUE(pumpUntil([&] { return road.stopClientRequests() == 1; }));
+    pumpFor(200);
+    EXPECT_EQ(link->named("response", "stop_client").size(), 2);
+    EXPECT_TRUE(gateway.screen().riding);
     EXPECT_LT(road.summary()["ride_time"].toInt(), 700);
+    road.setStopClientReply(0);
     road.sendDisconnectClient();
     ASSERT_TRUE(link->waitFor("request", "disconnect_client"));
     EXPECT_TRUE(link->payloads("request", "disconnect_client").last()["summary"].isObject());
