@@ -138,7 +138,9 @@ void CatXRiding::ClickCancelEndRideButton() {}
 
 void CatXRiding::ClickConfirmEndRideButton() {}
 
-void CatXRiding::EndWorkout() {}
+void CatXRiding::EndWorkout() {
+    Log::Info("CatXRiding: the workout's last interval is done, the ride ends");
+}
 
 void CatXRiding::SetUpdatedFTP(int ftp) {
     updatedFTP = ftp;

@@ -41,7 +41,7 @@ std::shared_ptr<APIDef::WorkoutInfo> Workout() {
 void IntervalElement::SetupInterval(std::shared_ptr<Interval> interval, WorkoutType type) {
     currentInterval = std::move(interval);
     workoutType = type;
-    SetupIntervalBtns();
+    // The buttons' states follow with the result shown last (ActivateSkipBtn).
     Ref<IntervalElement> self(this);
     OnClick(SkipIntervalBtn, [self] {
         IntervalElement* row = self.Get();
