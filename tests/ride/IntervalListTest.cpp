@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,45 @@ TEST_F(IntervalListTest, TheFirstIntervalWithoutAResultIsCurrent) {
     for (std::size_t i = 0; i < backgrounds.size(); ++i)
         for (std::size_t j = i + 1; j < backgrounds.size(); ++j)
             EXPECT_NE(backgrounds[i], backgrounds[j]) << i << " " << j;
+}
+
+// Each call of a row sets its looks as its table says; a result the app does not know leaves
+// the row as it was.
+TEST_F(IntervalListTest, TheRowLooksFollowTheirTable) {
+    ASSERT_NO_FATAL_FAILURE(StartWorkoutRide(Workout({{60, 200}})));
+    IntervalElement& row = *h.Find(Row(0))->GetComponent<IntervalElement>();
+    const IntervalElement& looks = Looks();
+    using R = APIDef::WorkoutInfo::IntervalResult;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        Color background, text;
+        bool buttons;
+    };
+    const std::vector<Case> cases = {
+        {"highlighted", [&] { row.HighlightCurrentInterval(true); }, looks.highlightColor,
+         looks.highlightTextColor, true},
+        {"not highlighted", [&] { row.HighlightCurrentInterval(false); }, looks.defaultColor,
+         looks.defaultTextColor, false},
+        {"made", [&] { row.intervalResult(R::Success); }, looks.successIntervalColor,
+         looks.highlightTextColor, false},
+        {"missed", [&] { row.intervalResult(R::Failed); }, looks.failedIntervalColor,
+         looks.highlightTextColor, false},
+        {"not done", [&] { row.intervalResult(R::Normal); }, looks.defaultColor,
+         looks.defaultTextColor, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        row.HighlightCurrentInterval(!c.buttons);  // start from the other state
+        c.call();
+        EXPECT_EQ(Background(0), c.background);
+        EXPECT_EQ(TextColor(0), c.text);
+        EXPECT_EQ(h.IsShown(Row(0) + "IncreaseButton"), c.buttons);
+    }
+    row.HighlightCurrentInterval(true);
+    row.intervalResult(static_cast<R>(7));
+    EXPECT_EQ(Background(0), looks.highlightColor);
+    EXPECT_TRUE(h.IsShown(Row(0) + "SkipButton"));
 }
 
 // Each update of the Screen App moves the highlight, the results and the target on; the skip

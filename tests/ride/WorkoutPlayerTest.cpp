@@ -58,7 +58,7 @@ TEST_F(WorkoutPlayerTest, TheScreenAppsFramesFeedThePlayer) {
 
     const auto before = Player::CurrentWorkout;
     WorkoutUpdate({{"id", 9}, {"intervals", "many"}});
-    EXPECT_TRUE(h.Logged("dropped a workout update whose workout does not fit"));
+    EXPECT_TRUE(h.Logged("dropped a workout update that does not fit: "));
     EXPECT_EQ(Player::CurrentWorkout, before);
     ScreenAppRequest("workout_update", {{"workoutInfo", nullptr}});
     EXPECT_TRUE(h.Logged("Workout update error!"));
