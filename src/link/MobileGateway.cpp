@@ -336,10 +336,7 @@ void MobileGateway::HandleRequestPacket(const std::string& requestType,
             APIDef::WorkoutInfo workout;
             std::string why;
             if (!TryReadRecord(update.payload.workoutInfo, workout, &why)) {
-                Log::Warning(
-                    "MobileGateway: dropped a workout update whose workout does not "
-                    "fit (" +
-                    why + ")");
+                Log::Warning("MobileGateway: dropped a workout update that does not fit: " + why);
                 return;
             }
             Log::Info("MobileGateway: workout update received");

@@ -147,6 +147,7 @@ void CatXRiding::ClickConfirmEndRideButton() {
 }
 
 void CatXRiding::EndWorkout() {
+    Log::Info("CatXRiding: the workout's last interval is done, the ride ends");
     SetUploadButtons();
     Invoke(kEndWorkout, kEndWorkoutDelay, [this] { ClickConfirmEndRideButton(); });
 }

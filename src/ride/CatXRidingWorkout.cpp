@@ -53,8 +53,8 @@ void CatXRiding::CurrentIntervalFinished() {
     if (ScrollViewIntervalsManager* list = intervalsManager.Get()) list->IntervalFinished();
 }
 
+// Rows exist only in a workout ride; they follow every step while they are shown.
 void CatXRiding::UpdateIntervalsUI() {
-    if (!WorkoutRide()) return;
     if (ScrollViewIntervalsManager* list = intervalsManager.Get()) list->UpdateIntervalsUI();
 }
 

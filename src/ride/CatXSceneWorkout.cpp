@@ -53,21 +53,22 @@ IntervalElement& BuildRowTemplate(Node& parent, float width) {
     const float plusX = width - kInset - kButton;
     const float minusX = plusX - kButtonGap - kButton;
     const float skipX = minusX - kButtonGap - kSkipWidth;
-    auto place = [&](NodePtr b, float x, float w) {
-        b->SetTopLeftRect({x, y, w, kButton});
-        return b->Weak();
-    };
-    element.SkipIntervalBtn =
-        place(ui::MakeButton(*row, "SkipButton", {0, 0}, {0, 0}, {0, 0}, "SKIP", style), skipX,
-              kSkipWidth);
-    element.DecreaseIntervalBtn = place(
-        ui::MakeIconButton(*row, "DecreaseButton", {0, 0}, {0, 0}, {0, 0}, "remove", kStepButton),
-        minusX, kButton);
-    element.IncreaseIntervalBtn = place(
-        ui::MakeIconButton(*row, "IncreaseButton", {0, 0}, {0, 0}, {0, 0}, "add", kStepButton),
-        plusX, kButton);
+    // Each button by its centre from the row's top-left corner.
+    auto at = [&](float x, float w) { return Vec2{x + w / 2, y + kButton / 2}; };
+    element.SkipIntervalBtn = ui::MakeButton(*row, "SkipButton", {0, 0}, at(skipX, kSkipWidth),
+                                             {kSkipWidth, kButton}, "SKIP", style)
+                                  ->Weak();
+    element.DecreaseIntervalBtn =
+        ui::MakeIconButton(*row, "DecreaseButton", {0, 0}, at(minusX, kButton), {kButton, kButton},
+                           "remove", kStepButton)
+            ->Weak();
+    element.IncreaseIntervalBtn =
+        ui::MakeIconButton(*row, "IncreaseButton", {0, 0}, at(plusX, kButton), {kButton, kButton},
+                           "add", kStepButton)
+            ->Weak();
     element.defaultColor = kRowColor;
-    element.defaultTextColor = theme::kText;
+    // The intervals to come are dimmed; the current one and those done read bright.
+    element.defaultTextColor = theme::kTextDim;
     element.highlightColor = kCurrentRowColor;
     element.highlightTextColor = theme::kText;
     element.failedIntervalColor = kFailedRowColor;
@@ -102,8 +103,6 @@ void BuildIntervalList(Node& rideList, CatXRiding& riding) {
     scroll.content = content->Weak();
 
     auto& manager = list->AddComponent<ScrollViewIntervalsManager>();
-    manager.scrollRect = &scroll;
-    manager.content = content->Weak();
     manager.rowTemplate = &BuildRowTemplate(*root, width);
 
     root->SetActive(false);

@@ -41,14 +41,12 @@ std::shared_ptr<APIDef::WorkoutInfo> Workout() {
 void IntervalElement::SetupInterval(std::shared_ptr<Interval> interval, WorkoutType type) {
     currentInterval = std::move(interval);
     workoutType = type;
-    SetupIntervalBtns();
+    // The buttons' states follow with the result shown last (ActivateSkipBtn).
     Ref<IntervalElement> self(this);
     OnClick(SkipIntervalBtn, [self] {
-        IntervalElement* row = self.Get();
-        if (!row) return;
         if (MobileGateway* gateway = MobileGateway::instance)
             gateway->SendWorkoutSkipCurrentInterval();
-        Show(row->SkipIntervalBtn, false);
+        if (IntervalElement* row = self.Get()) Show(row->SkipIntervalBtn, false);
     });
     OnClick(IncreaseIntervalBtn, [self] {
         WorkoutManager::WorkoutPlayer::ChangeIntervalsTarget(true);

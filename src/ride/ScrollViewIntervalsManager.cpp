@@ -87,7 +87,6 @@ void ScrollViewIntervalsManager::IntervalFinished() {
     // A workout without intervals never ends by itself.
     if (intervals.empty() || intervals.back()->result == Result::Normal || workoutEnded) return;
     workoutEnded = true;
-    Log::Info("ScrollViewIntervalsManager: the last interval is done, the workout ends");
     PageManager* pm = PageManager::instance;
     if (CatXRiding* riding = pm ? pm->CatXRiding.Get() : nullptr) riding->EndWorkout();
 }

@@ -19,6 +19,7 @@ public:
 
     // Scene value: the row every row is copied from (kept outside the content).
     Ref<IntervalElement> rowTemplate;
+    // The list's scroll view (on this node) and its content, taken when first needed.
     Ref<ScrollRect> scrollRect;
     NodeRef content;
     std::vector<Ref<IntervalElement>> elementsSpawned;

@@ -53,10 +53,8 @@ void Player::UpdateCurrentWorkoutProgress(const Points& points) {
 
 void Player::ChangeIntervalsTarget(bool increase) {
     if (!CurrentWorkout) return;
-    APIDef::WorkoutInfo& workout = *CurrentWorkout;
-    // At a bound nothing is stepped, sent or refreshed.
-    if (increase ? workout.isScaledMax() : workout.isScaledMin()) return;
-    workout.ChangeIntervalTargets(increase);
+    // At a bound the record steps and sends nothing, and the rows show what they showed.
+    CurrentWorkout->ChangeIntervalTargets(increase);
     PageManager* pm = PageManager::instance;
     if (CatXRiding* riding = pm ? pm->CatXRiding.Get() : nullptr) riding->UpdateIntervalsUI();
 }

@@ -18,8 +18,8 @@ namespace nolvi::testing {
 
 inline constexpr const char* kIntervals =
     "MobileAPP/Pages/10-0/Content/RideExtras/RideList/Intervals";
-// Logged when the last interval's result ends the workout.
-inline constexpr const char* kWorkoutEnds = "the last interval is done, the workout ends";
+// Logged when the page is asked to end the ride of a workout whose last interval is done.
+inline constexpr const char* kWorkoutEnds = "the workout's last interval is done, the ride ends";
 
 // A riding page in a workout ride, the Screen App's workout frames and the interval rows.
 class IntervalListFixture : public RidingFixture {
@@ -106,6 +106,12 @@ protected:
         Node* node = h.Find(path);
         const Button* button = node ? node->GetComponent<Button>() : nullptr;
         return button && button->IsInteractable();
+    }
+    // The opacity of a button's glyph.
+    float GlyphAlpha(const std::string& path) {
+        Node* icon = h.Find(path + "/Icon");
+        const Image* image = icon ? icon->GetComponent<Image>() : nullptr;
+        return image ? image->color.a : -1;
     }
     // Scrolls the page until the interval card lies on the screen below the top bar.
     void ScrollToList() {

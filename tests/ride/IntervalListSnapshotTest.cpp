@@ -70,6 +70,32 @@ protected:
         for (const Button* button : list.GetComponentsInChildren<Button>())
             if (button->GetNode().WorldRect().h < theme::kTouchMin - 0.5f)
                 out.push_back(button->GetNode().Path() + " is below a touch");
+        // Rows lie inside the list; a row's buttons and figures inside it, apart.
+        const Rect inside = h.Find(std::string(kIntervals) + "/List")->WorldRect();
+        const auto within = [](const Rect& a, const Rect& b) {
+            return a.x >= b.x - 0.5f && a.x + a.w <= b.x + b.w + 0.5f && a.y >= b.y - 0.5f &&
+                   a.y + a.h <= b.y + b.h + 0.5f;
+        };
+        const auto apart = [](const Rect& a, const Rect& b) {
+            return a.x + a.w <= b.x + 0.5f || b.x + b.w <= a.x + 0.5f;
+        };
+        for (int i = 0; i < RowCount(); ++i) {
+            Node& row = *h.Find(Row(i));
+            const Rect r = row.WorldRect();
+            if (r.x < inside.x - 0.5f || r.x + r.w > inside.x + inside.w + 0.5f)
+                out.push_back(row.Path() + " leaves the list");
+            std::vector<Node*> parts;
+            for (const char* name :
+                 {"Time", "Watts", "Unit", "SkipButton", "DecreaseButton", "IncreaseButton"})
+                if (Node* part = row.Find(name); part && part->ActiveSelf()) parts.push_back(part);
+            for (std::size_t a = 0; a < parts.size(); ++a) {
+                if (!within(parts[a]->WorldRect(), r))
+                    out.push_back(parts[a]->Path() + " leaves its row");
+                for (std::size_t b = a + 1; b < parts.size(); ++b)
+                    if (!apart(parts[a]->WorldRect(), parts[b]->WorldRect()))
+                        out.push_back(parts[a]->Path() + " overlaps " + parts[b]->Name());
+            }
+        }
         return out;
     }
 };
@@ -90,6 +116,19 @@ TEST_F(IntervalListSnapshotTest, AWorkoutRide) {
     EXPECT_TRUE(h.IsShown(Row(2) + "SkipButton"));
     EXPECT_TRUE(h.IsShown(Row(2) + "IncreaseButton"));
     EXPECT_EQ(LookFaults(renderer), std::vector<std::string>{});
+    // The figures are read from the handlebars: large and bold, under captions that head
+    // their columns.
+    for (const char* figure : {"Time", "Watts"}) {
+        const Text& text = *h.Find(Row(2) + figure)->GetComponent<Text>();
+        EXPECT_TRUE(text.bold) << figure;
+        EXPECT_GE(text.fontSize, theme::kHeadingSize) << figure;
+    }
+    const auto edge = [&](const std::string& path) { return h.Find(path)->WorldRect(); };
+    const Rect duration = edge(std::string(kIntervals) + "/DurationCaption");
+    const Rect target = edge(std::string(kIntervals) + "/TargetCaption");
+    EXPECT_EQ(duration.x, edge(Row(2) + "Time").x);
+    EXPECT_EQ(target.x, edge(Row(2) + "Watts").x);
+    EXPECT_EQ(target.x + target.w, edge(Row(2) + "Unit").x + edge(Row(2) + "Unit").w);
     for (const Color& background : {looks.defaultColor, looks.highlightColor,
                                     looks.successIntervalColor, looks.failedIntervalColor})
         EXPECT_GE(Contrast(looks.highlightTextColor, background), 4.5);

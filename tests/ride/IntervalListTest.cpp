@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,9 +48,12 @@ TEST_F(IntervalListTest, TheStepButtonsScaleEveryTargetFromItsUnscaledWatts) {
         sent.push_back(frame["payload"]["isEnabled"].get<bool>());
     EXPECT_EQ(sent, (std::vector<bool>{true, true, false, false, false, false}));
 
-    // At the bound the button cannot be pressed, and a step asked for anyway does nothing.
+    // At the bound the button cannot be pressed and looks so, and a step asked for anyway
+    // does nothing.
     EXPECT_FALSE(IsInteractable(Row(0) + "DecreaseButton"));
     EXPECT_TRUE(IsInteractable(Row(0) + "IncreaseButton"));
+    EXPECT_LE(GlyphAlpha(Row(0) + "DecreaseButton"), 0.5f) << "dimmed";
+    EXPECT_EQ(GlyphAlpha(Row(0) + "IncreaseButton"), 1.f);
     Player::ChangeIntervalsTarget(false);
     h.StepFrames(2);
     EXPECT_EQ(h.TextOf(Row(0) + "Watts"), "180");
@@ -66,6 +70,32 @@ TEST_F(IntervalListTest, TheStepButtonsScaleEveryTargetFromItsUnscaledWatts) {
     h.StepFrames(2);
     EXPECT_EQ(h.TextOf(Row(0) + "Watts"), "220");
     EXPECT_EQ(Sent("change_intervals_target").size(), 10u);
+}
+
+// The Screen App's copy may come scaled to a bound: the current row offers only the other step.
+TEST_F(IntervalListTest, AWorkoutScaledToABoundOffersOnlyTheOtherStep) {
+    ASSERT_NO_FATAL_FAILURE(StartWorkoutRide(Workout({{60, 200}, {60, 300}})));
+    for (int scale : {2, -2}) {
+        SCOPED_TRACE(scale);
+        nlohmann::json workout = Workout({{60, 200, 1}, {60, 300}});
+        workout["currentScale"] = scale;
+        WorkoutUpdate(workout);
+        EXPECT_EQ(IsInteractable(Row(1) + "IncreaseButton"), scale < 2);
+        EXPECT_EQ(IsInteractable(Row(1) + "DecreaseButton"), scale > -2);
+    }
+}
+
+// Once the ride's end has handed the workout over, the rows' buttons step nothing.
+TEST_F(IntervalListTest, AfterTheWorkoutIsHandedOverTheStepsDoNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartWorkoutRide(Workout({{60, 200}})));
+    ScrollToList();
+    Player::CurrentWorkoutFinished();
+    const std::size_t before = Sent("change_intervals_target").size();
+    h.Press(Row(0) + "IncreaseButton");
+    h.Press(Row(0) + "DecreaseButton");
+    h.StepFrames(2);
+    EXPECT_EQ(Sent("change_intervals_target").size(), before);
+    EXPECT_EQ(h.TextOf(Row(0) + "Watts"), "200");
 }
 
 // A workout whose intervals outnumber its unscaled targets steps only those that have one.
@@ -113,6 +143,45 @@ TEST_F(IntervalListTest, TheFirstIntervalWithoutAResultIsCurrent) {
     for (std::size_t i = 0; i < backgrounds.size(); ++i)
         for (std::size_t j = i + 1; j < backgrounds.size(); ++j)
             EXPECT_NE(backgrounds[i], backgrounds[j]) << i << " " << j;
+}
+
+// Each call of a row sets its looks as its table says; a result the app does not know leaves
+// the row as it was.
+TEST_F(IntervalListTest, TheRowLooksFollowTheirTable) {
+    ASSERT_NO_FATAL_FAILURE(StartWorkoutRide(Workout({{60, 200}})));
+    IntervalElement& row = *h.Find(Row(0))->GetComponent<IntervalElement>();
+    const IntervalElement& looks = Looks();
+    using R = APIDef::WorkoutInfo::IntervalResult;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        Color background, text;
+        bool buttons;
+    };
+    const std::vector<Case> cases = {
+        {"highlighted", [&] { row.HighlightCurrentInterval(true); }, looks.highlightColor,
+         looks.highlightTextColor, true},
+        {"not highlighted", [&] { row.HighlightCurrentInterval(false); }, looks.defaultColor,
+         looks.defaultTextColor, false},
+        {"made", [&] { row.intervalResult(R::Success); }, looks.successIntervalColor,
+         looks.highlightTextColor, false},
+        {"missed", [&] { row.intervalResult(R::Failed); }, looks.failedIntervalColor,
+         looks.highlightTextColor, false},
+        {"not done", [&] { row.intervalResult(R::Normal); }, looks.defaultColor,
+         looks.defaultTextColor, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        row.HighlightCurrentInterval(!c.buttons);  // start from the other state
+        c.call();
+        EXPECT_EQ(Background(0), c.background);
+        EXPECT_EQ(TextColor(0), c.text);
+        EXPECT_EQ(h.IsShown(Row(0) + "IncreaseButton"), c.buttons);
+    }
+    row.HighlightCurrentInterval(true);
+    row.intervalResult(static_cast<R>(7));
+    EXPECT_EQ(Background(0), looks.highlightColor);
+    EXPECT_TRUE(h.IsShown(Row(0) + "SkipButton"));
 }
 
 // Each update of the Screen App moves the highlight, the results and the target on; the skip
@@ -189,6 +258,21 @@ TEST_F(IntervalListTest, TheLastResultEndsTheWorkoutOnce) {
     EXPECT_EQ(h.CountLogged(kWorkoutEnds), 1);
 }
 
+// Each workout ride ends its own workout, also after an earlier one ended.
+TEST_F(IntervalListTest, TheNextWorkoutRideEndsItsWorkoutToo) {
+    ASSERT_NO_FATAL_FAILURE(StartWorkoutRide(Workout({{60, 200}})));
+    WorkoutUpdate(Workout({{60, 200, 1}}));
+    EXPECT_EQ(h.CountLogged(kWorkoutEnds), 1);
+    riding().DisableRidingMode();
+    Player::AssignNewWorkout(Read(Workout({{60, 180}})));
+    gateway().StartRide(kRoadUuid, 0, false, "", false, Player::CurrentWorkoutID());
+    Report(kRoadUuid, true, "r2");
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    riding().ActivateWorkout();
+    WorkoutUpdate(Workout({{60, 180, 2}}));
+    EXPECT_EQ(h.CountLogged(kWorkoutEnds), 2);
+}
+
 // A workout that comes back with another number of intervals gets rows of its own shape.
 TEST_F(IntervalListTest, AnUpdateWithAnotherIntervalCountRebuildsTheRows) {
     ASSERT_NO_FATAL_FAILURE(StartWorkoutRide(Workout({{60, 200}, {60, 300}, {60, 400}})));
@@ -223,7 +307,7 @@ TEST_F(IntervalListTest, LeavingTheRideForgetsItsTarget) {
     riding().DisableRidingMode();
     h.StepFrames(2);
     EXPECT_EQ(sensors().targetPower, -1);
-    EXPECT_FALSE(h.IsShown(kIntervals));
+    EXPECT_FALSE(h.Find(kIntervals)->ActiveSelf());
     EXPECT_EQ(RowCount(), 0);
 
     Player::AssignNewWorkout(Read(Workout({{60, 180}})));
@@ -236,12 +320,17 @@ TEST_F(IntervalListTest, LeavingTheRideForgetsItsTarget) {
     EXPECT_EQ(sensors().targetPower, 180);
 }
 
-// Activation again (the riders cycle of a resumed ride) builds the rows once.
+// Activation again (the riders cycle of a resumed ride) builds the rows once; without a
+// workout it builds none.
 TEST_F(IntervalListTest, ActivatingAgainKeepsOneRowPerInterval) {
     ASSERT_NO_FATAL_FAILURE(StartWorkoutRide(Workout({{60, 200}, {60, 300}})));
     riding().ActivateWorkout();
     h.StepFrames(2);
     EXPECT_EQ(RowCount(), 2);
+    Player::CurrentWorkoutFinished();
+    riding().ActivateWorkout();
+    h.StepFrames(2);
+    EXPECT_EQ(RowCount(), 0);
 }
 
 // Outside a workout ride the Screen App's updates change the workout but no row.

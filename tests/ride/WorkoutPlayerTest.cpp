@@ -58,7 +58,7 @@ TEST_F(WorkoutPlayerTest, TheScreenAppsFramesFeedThePlayer) {
 
     const auto before = Player::CurrentWorkout;
     WorkoutUpdate({{"id", 9}, {"intervals", "many"}});
-    EXPECT_TRUE(h.Logged("dropped a workout update whose workout does not fit"));
+    EXPECT_TRUE(h.Logged("dropped a workout update that does not fit: "));
     EXPECT_EQ(Player::CurrentWorkout, before);
     ScreenAppRequest("workout_update", {{"workoutInfo", nullptr}});
     EXPECT_TRUE(h.Logged("Workout update error!"));
@@ -115,11 +115,13 @@ TEST_F(WorkoutPlayerTest, AFinishedWorkoutGoesBackWithEverySummary) {
 // A ride without a workout clears the summary's workout and the resume point's workout id.
 TEST_F(WorkoutPlayerTest, EndingARideWithoutAWorkoutForgetsTheLastOne) {
     WorkoutUpdate(Workout({{60, 200, 1}}));
+    PowerUpdate(Points(0, 2));
     Player::CurrentWorkoutFinished();
     roads().resumeWorkoutId = "41";
     Player::CurrentWorkoutFinished();
     EXPECT_TRUE(h.Logged("Reset everything about workout!"));
     EXPECT_EQ(Player::LastUsedWorkout, nullptr);
+    EXPECT_TRUE(Player::LastWorkoutIntervalsProgress.empty());
     EXPECT_EQ(roads().resumeWorkoutId, "");
     Player::SendLatestWorkout();
     h.Advance(0.1);
@@ -133,12 +135,19 @@ TEST_F(WorkoutPlayerTest, ANewAppStartsWithoutAWorkout) {
     WorkoutUpdate(Workout({{60, 200}}));
     PowerUpdate(Points(0, 2));
     Player::MenuSelectedWorkout = Player::CurrentWorkout;
+    PowerUpdate(Points(0, Player::kMaxProgressPoints + 1));
+    EXPECT_EQ(h.CountLogged("later ones are dropped"), 1);
     h.Restart();
     EXPECT_EQ(Player::CurrentWorkout, nullptr);
     EXPECT_EQ(Player::LastUsedWorkout, nullptr);
     EXPECT_EQ(Player::MenuSelectedWorkout, nullptr);
     EXPECT_TRUE(Player::CurrentWorkoutIntervalsProgress.empty());
     EXPECT_TRUE(Player::LastWorkoutIntervalsProgress.empty());
+    // A full list of this app warns again.
+    Player::AssignNewWorkout(Read(Workout({{60, 200}})));
+    Player::UpdateCurrentWorkoutProgress(
+        Player::Points(Player::kMaxProgressPoints + 1, CommandRequest::GraphPoint{}));
+    EXPECT_EQ(h.CountLogged("later ones are dropped"), 2);
 }
 
 }  // namespace
