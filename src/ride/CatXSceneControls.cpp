@@ -178,13 +178,14 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
     }
 
     // A slider with its caption on the left and its value on the right, over one row.
+    constexpr float kSliderRow = 190;
     const auto sliderRow = [&](const char* name, const char* text, float top, float min,
                                float max) -> std::pair<Slider*, Text*> {
-        NodePtr row = Place(*box, name, {0, top, kPageWidth, 2 * theme::kTouchMin});
+        NodePtr row = Place(*box, name, {0, top, kPageWidth, kSliderRow});
         TextAt(*row, "Caption", {0, 0, 620, 64}, text, theme::kBodyText);
         Text& value = TextAt(*row, "Value", {640, 0, kPageWidth - 640, 64}, "", theme::kBodyText,
                              TextAlign::Right);
-        Slider& slider = MakeSlider(*row, "Slider", {0, 80, kPageWidth, 0}, min, max);
+        Slider& slider = MakeSlider(*row, "Slider", {0, 70, kPageWidth, 0}, min, max);
         slider.wholeNumbers = true;
         return {&slider, &value};
     };
@@ -198,7 +199,7 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
             if (CatXRiding* r = self.Get()) r->OnTrainerSlidervalueChange();
         });
     }
-    y += 2 * theme::kTouchMin + theme::kGap;
+    y += kSliderRow + theme::kGap;
     auto [smooth, smoothValue] = sliderRow("PowerSmoothing", "Power smoothing", y, 0, 2);
     riding.guiSmoothSlider = smooth;
     riding.guiSmoothLabel = smoothValue;

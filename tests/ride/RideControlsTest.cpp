@@ -120,6 +120,7 @@ protected:
 // Taps while a camera request waits are not sent; the request goes with the next report, and
 // without one in 3 s nothing is sent and the stored camera's button is marked again.
 TEST_F(RideControlsTest, ACameraTapIsSentWithTheNextReportOneAtATime) {
+    EXPECT_EQ(MarkedCamera(), 2) << "nothing stored: the orbit camera";
     settings().SetInt("camera", 4);
     Ride();
     ScrollToShow(std::string(kMore) + "CamerasButton");
