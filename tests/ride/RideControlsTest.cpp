@@ -104,6 +104,14 @@ protected:
         }
         ADD_FAILURE() << path << " is never on screen";
     }
+    // Time in a ride whose road server keeps showing it is alive.
+    void RideOn(double seconds) {
+        for (; seconds > 0.25; seconds -= 0.25) {
+            KeepRoadAlive();
+            h.Advance(0.25);
+        }
+        h.Advance(seconds);
+    }
     std::string CurrentPage() {
         MAPage* page = PageManager::instance->PageStackManagement->CurrentPage();
         return page ? page->Key() : "";
@@ -263,6 +271,7 @@ TEST_F(RideControlsTest, TheDisplayTogglesSendTheScreenAppsElements) {
     EXPECT_TRUE(Toggled(from).empty());
     EXPECT_TRUE(GuiToggle(1).IsOn());
     EXPECT_FALSE(GuiToggle(2).IsOn());
+    EXPECT_FALSE(settings().HasKey("gui_set7")) << "seven toggles, seven settings";
 
     // The name tags: the rider's pick is stored and sent.
     riding().nameTagDropdown.Get()->SetValue(0);
@@ -326,11 +335,11 @@ TEST_F(RideControlsTest, OneTurnPerTapOnARegisteredScreenAppsReport) {
     h.ClearLogs();
     h.Press(std::string(kControls) + "TurnAroundButton");
     EXPECT_TRUE(riding().TurnInProgress());
-    h.Advance(1.0);
+    RideOn(1.0);
     Report("menu", false, "");  // before the window: no proof
-    h.Advance(0.5);
+    RideOn(0.5);
     h.Press(std::string(kControls) + "TurnAroundButton");  // a second tap while it runs
-    h.Advance(0.6);
+    RideOn(0.6);
     EXPECT_EQ(RoadFrames("\"turn\""), 0);
     Report("menu", false, "");
     h.StepFrames(2);
@@ -343,15 +352,26 @@ TEST_F(RideControlsTest, OneTurnPerTapOnARegisteredScreenAppsReport) {
     EXPECT_EQ(RoadFrames("\"turn\""), 1) << "one turn per tap";
     EXPECT_EQ(h.CountLogged("received screen app connection proof!"), 1);
     EXPECT_EQ(h.CountLogged("Start turning!"), 1);
-    h.Advance(2.6);
+    RideOn(2.6);
     EXPECT_FALSE(h.Logged("Finished turning!"));
-    h.Advance(0.3);
+    RideOn(0.3);
     EXPECT_TRUE(h.Logged("Finished turning!"));
     EXPECT_FALSE(riding().TurnInProgress());
 
     // No report in the window: no turn.
     h.Press(std::string(kControls) + "TurnAroundButton");
-    h.Advance(5.5);
+    RideOn(5.5);
+    EXPECT_EQ(RoadFrames("\"turn\""), 1);
+    EXPECT_EQ(h.CountLogged("Finished turning!"), 2);
+
+    // The page going away ends a turn in its window.
+    h.Press(std::string(kControls) + "TurnAroundButton");
+    RideOn(2.2);
+    riding().GetNode().SetActive(false);
+    riding().GetNode().SetActive(true);
+    EXPECT_FALSE(riding().TurnInProgress());
+    Report("menu", false, "");
+    RideOn(3.0);
     EXPECT_EQ(RoadFrames("\"turn\""), 1);
     EXPECT_EQ(h.CountLogged("Finished turning!"), 2);
 }
@@ -610,6 +630,8 @@ TEST_F(RideControlsTest, ShowSensorUIOpensThePowerList) {
     EXPECT_TRUE(h.IsShown(std::string(kSensorPanel) + "PowerSettings"));
     EXPECT_FALSE(h.IsShown(std::string(kSensorPanel) + "TrainerSettings"));
     EXPECT_TRUE(sensors().scanning);
+    EXPECT_EQ(h.TextOf(std::string(kSensorPanel) + "Header/Heading"), "POWER METERS / TRAINERS");
+    EXPECT_TRUE(h.IsShown(std::string(kRide) + "LiveValues/Power/Selected"));
 }
 
 // While the on-screen keyboard is up on the chat page, the spacer lifts the list and the input
@@ -625,7 +647,15 @@ TEST_F(RideControlsTest, TheChatMakesRoomForTheKeyboard) {
     EXPECT_EQ(spacer.sizeDelta.y, CatXRiding::kKeyboardSpacerHeight);
     EXPECT_EQ(input.alpha, 0);
     EXPECT_EQ(list.VerticalNormalizedPosition(), 0.f) << "at the bottom";
+    // Lines that arrive while typing: the list stays at the bottom.
+    riding().keyboardSpacer.lock()->Parent()->sizeDelta.y = 6000;
+    list.SetVerticalNormalizedPosition(1);
+    h.StepFrames(1);
+    EXPECT_EQ(list.VerticalNormalizedPosition(), 0.f);
+    list.SetVerticalNormalizedPosition(1);
     h.platform().device().SetKeyboardVisible(false);
+    h.StepFrames(1);
+    EXPECT_EQ(list.VerticalNormalizedPosition(), 0.f) << "at the bottom when the keyboard goes";
     h.StepFrames(2);
     EXPECT_FALSE(riding().typing);
     EXPECT_EQ(spacer.sizeDelta.y, 0);
