@@ -117,6 +117,15 @@ TEST_F(RideControlsSnapshotTest, TheRemoteControlsInARideAndASensorList) {
     }
     Snapshot("rides-more-controls");
     EXPECT_EQ(LookFaults(more), std::vector<std::string>{});
+    // The elimination view's label, both ways, on its button of the controls row.
+    riding().eliminationButton.lock()->SetActive(true);
+    for (int i = 0; i < 2; ++i) {
+        riding().SwitchElimView();
+        h.StepFrames(1);
+        EXPECT_EQ(LookFaults(std::string(kRide) + "RidingArea/Controls"),
+                  std::vector<std::string>{});
+    }
+    riding().eliminationButton.lock()->SetActive(false);
 
     scroll.SetVerticalNormalizedPosition(1);
     h.StepFrames(2);

@@ -1,4 +1,5 @@
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -669,6 +671,96 @@ TEST_F(RideControlsTest, TheChatMakesRoomForTheKeyboard) {
     EXPECT_FALSE(riding().typing);
     EXPECT_EQ(spacer.sizeDelta.y, 0);
     h.platform().device().SetKeyboardVisible(false);
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool Inside(const Rect& in, const Rect& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w &&
+           in.y + in.h <= out.y + out.h;
+}
+
+// The controls' pages as a thumb meets them: every control a touch high, side by side without
+// overlapping, within the page's margins and on one screen; the cameras each with a glyph.
+TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
+    const Rect screen{theme::kMargin, theme::kTopBarHeight,
+                      Engine::kCanvasWidth - 2 * theme::kMargin,
+                      Engine::kCanvasHeight - theme::kTopBarHeight};
+    const auto check = [&](const std::vector<std::string>& paths, bool touch) {
+        std::vector<Rect> rects;
+        for (const auto& path : paths) {
+            SCOPED_TRACE(path);
+            Node* node = h.Find(path);
+            if (!node) {
+                ADD_FAILURE() << "missing";
+                continue;
+            }
+            const Rect r = node->WorldRect();
+            if (touch) {
+                EXPECT_GE(r.h, theme::kTouchMin);
+            }
+            EXPECT_TRUE(Inside(r, screen));
+            for (const Rect& other : rects) EXPECT_FALSE(Overlap(r, other));
+            rects.push_back(r);
+        }
+        return rects;
+    };
+
+    Open("2");
+    std::vector<std::string> cameras;
+    std::set<std::string> glyphs;
+    for (int i = 0; i < CatXRiding::kCameraCount; ++i) {
+        cameras.push_back(Camera(i));
+        const Rect button = h.Find(Camera(i))->WorldRect();
+        for (const char* part : {"/Icon", "/Label", "/Selected"})
+            EXPECT_TRUE(Inside(h.Find(Camera(i) + part)->WorldRect(), button)) << i << part;
+        glyphs.insert(h.Find(Camera(i) + "/Icon")->GetComponent<Image>()->sprite);
+    }
+    check(cameras, true);
+    EXPECT_EQ(glyphs.size(), 10u) << "a glyph of its own for each camera";
+    EXPECT_EQ(glyphs.count(""), 0u);
+    EXPECT_EQ(h.Find(Camera(0))->WorldRect().x, theme::kMargin);
+    EXPECT_EQ(h.Find(Camera(1))->WorldRect().x + h.Find(Camera(1))->WorldRect().w,
+              Engine::kCanvasWidth - theme::kMargin);
+
+    Open("3");
+    std::vector<std::string> rows;
+    for (int i = 0; i < CatXRiding::kGuiToggleCount; ++i) {
+        const std::string row = std::string(kDisplay) + "Gui" + std::to_string(i);
+        rows.push_back(row);
+        EXPECT_GE(h.Find(row + "/Toggle")->WorldRect().h, theme::kTouchMin);
+        EXPECT_TRUE(Inside(h.Find(row + "/Toggle")->WorldRect(), h.Find(row)->WorldRect()));
+    }
+    rows.push_back(std::string(kDisplay) + "NameTags");
+    rows.push_back(std::string(kDisplay) + "TrainerIntensity");
+    rows.push_back(std::string(kDisplay) + "PowerSmoothing");
+    check(rows, false);
+    check({std::string(kDisplay) + "NameTagCaption", std::string(kDisplay) + "NameTags"}, true);
+    EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect(),
+                       h.Find(std::string(kDisplay) + "NameTags")->WorldRect()));
+    for (const char* slider : {"TrainerIntensity", "PowerSmoothing"}) {
+        const std::string row = std::string(kDisplay) + slider;
+        check({row + "/Caption", row + "/Slider"}, false);
+        EXPECT_GE(h.Find(row + "/Slider")->WorldRect().h, theme::kTouchMin);
+        EXPECT_TRUE(Inside(h.Find(row + "/Slider")->WorldRect(), h.Find(row)->WorldRect()));
+    }
+
+    Ride();
+    ScrollToShow(std::string(kMore) + "HelpButton");
+    const Rect card =
+        h.Find(std::string(kMore).substr(0, std::string(kMore).size() - 1))->WorldRect();
+    std::vector<std::string> buttons;
+    for (const char* b : {"WaveButton", "ChatButton", "FeedbackButton", "CamerasButton",
+                          "DisplayButton", "HelpButton"})
+        buttons.push_back(std::string(kMore) + b);
+    for (const Rect& r : check(buttons, true)) EXPECT_TRUE(Inside(r, card));
+    const Rect first = h.Find(buttons[0])->WorldRect();
+    const Rect last = h.Find(buttons[5])->WorldRect();
+    EXPECT_EQ(first.x, card.x + theme::kPadding);
+    EXPECT_EQ(last.x + last.w, card.x + card.w - theme::kPadding) << "three to a row, edge to edge";
+    EXPECT_GT(last.y, first.y + first.h) << "two rows";
+    EXPECT_TRUE(Inside(h.Find(std::string(kMore) + "Heading")->WorldRect(), card));
 }
 
 }  // namespace
