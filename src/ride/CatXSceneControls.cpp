@@ -99,9 +99,13 @@ void BuildCameraPage(MAPage& page, CatXRiding& riding) {
         {"RANKING", "emoji_events"},
         {"LOOK BACK", "arrow_back"},
     };
-    constexpr float kHeight = 250;
+    // Five rows down to the page's foot: big targets for a thumb on the handlebars.
+    constexpr float kGridHeight = Engine::kCanvasHeight - kPageTop - theme::kMargin;
+    constexpr float kHeight = (kGridHeight - 4 * theme::kGap) / 5;
+    constexpr float kIcon = 110, kLabel = 56;
+    constexpr float kIconTop = (kHeight - kIcon - theme::kGap - kLabel) / 2;
     const float width = (kPageWidth - theme::kGap) / 2;
-    NodePtr grid = Place(root, "Cameras", {theme::kMargin, kPageTop, kPageWidth, 0});
+    NodePtr grid = Place(root, "Cameras", {theme::kMargin, kPageTop, kPageWidth, kGridHeight});
     riding.cameraButtons.assign(CatXRiding::kCameraCount, Ref<Button>());
     for (int i = 0; i < CatXRiding::kCameraCount; ++i) {
         const float x = static_cast<float>(i % 2) * (width + theme::kGap);
@@ -115,13 +119,13 @@ void BuildCameraPage(MAPage& page, CatXRiding& riding) {
         auto& edge = mark->AddComponent<Image>();
         edge.color = theme::kAccent;
         edge.raycastTarget = false;
-        mark->SetActive(false);
-        auto& icon = Place(*b, "Icon", {(width - 110) / 2, 36, 110, 110})->AddComponent<Image>();
+        // The page marks the stored camera when it starts.
+        auto& icon =
+            Place(*b, "Icon", {(width - kIcon) / 2, kIconTop, kIcon, kIcon})->AddComponent<Image>();
         icon.sprite = kCameras[i].glyph;
-        icon.color = theme::kText;
-        icon.raycastTarget = false;
-        TextAt(*b, "Label", {theme::kGap, 160, width - 2 * theme::kGap, 56}, kCameras[i].name,
-               theme::kBodyText, TextAlign::Center);
+        TextAt(*b, "Label",
+               {theme::kGap, kIconTop + kIcon + theme::kGap, width - 2 * theme::kGap, kLabel},
+               kCameras[i].name, theme::kBodyText, TextAlign::Center);
         riding.cameraButtons[static_cast<std::size_t>(i)] = &button;
         const int camera = i;
         OnClick(*b, riding, [camera](CatXRiding& r) { r.ClickCameraButton(camera); });
@@ -136,13 +140,13 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
     static constexpr const char* kCaptions[CatXRiding::kGuiToggleCount] = {
         "Hide everything", "Segments", "Riders nearby",         "Chat",
         "Sensor status",   "Session",  "Workout and other info"};
-    constexpr float kRow = 130;
+    constexpr float kRow = theme::kTouchMin + theme::kGap;
     const float toggleWidth = theme::kToggle.height * 0.6f * 2;
     riding.guiToggles.assign(CatXRiding::kGuiToggleCount, Ref<Toggle>());
     for (int i = 0; i < CatXRiding::kGuiToggleCount; ++i) {
         const float y = static_cast<float>(i) * kRow;
-        NodePtr row = Place(*box, "Gui" + std::to_string(i), {0, y, kPageWidth, kRow - 10});
-        TextAt(*row, "Caption", {0, 0, kPageWidth - toggleWidth - theme::kGap, kRow - 10},
+        NodePtr row = Place(*box, "Gui" + std::to_string(i), {0, y, kPageWidth, theme::kTouchMin});
+        TextAt(*row, "Caption", {0, 0, kPageWidth - toggleWidth - theme::kGap, theme::kTouchMin},
                kCaptions[i], i == 0 ? theme::kHeadingText : theme::kBodyText);
         Toggle& toggle = ui::MakeToggle(*row, "Toggle", {1, 0.5f}, {-toggleWidth / 2, 0});
         riding.guiToggles[static_cast<std::size_t>(i)] = &toggle;
@@ -152,7 +156,7 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
         });
     }
 
-    float y = CatXRiding::kGuiToggleCount * kRow + theme::kGap;
+    float y = CatXRiding::kGuiToggleCount * kRow;
     TextAt(*box, "NameTagCaption", {0, y, 340, theme::kTouchMin}, "Name tags", theme::kBodyText);
     NodePtr tags = Place(*box, "NameTags", {360, y, kPageWidth - 360, theme::kTouchMin});
     auto& tagFill = tags->AddComponent<Image>();
@@ -162,10 +166,12 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
         Place(*tags, "Caption",
               {theme::kGap, 0, kPageWidth - 360 - 2 * theme::kGap - 60, theme::kTouchMin});
     ui::Label(*caption, "", theme::kBodyText);
-    auto& more = Place(*tags, "Arrow", {kPageWidth - 360 - 80, 30, 60, 60})->AddComponent<Image>();
+    constexpr float kArrow = 60;
+    auto& more = Place(*tags, "Arrow",
+                       {kPageWidth - 360 - theme::kGap - kArrow, (theme::kTouchMin - kArrow) / 2,
+                        kArrow, kArrow})
+                     ->AddComponent<Image>();
     more.sprite = "expand_more";
-    more.color = theme::kText;
-    more.raycastTarget = false;
     auto& dropdown = tags->AddComponent<Dropdown>();
     dropdown.options = kNameTagOptions;
     dropdown.captionText = caption->Weak();
@@ -189,7 +195,7 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
         slider.wholeNumbers = true;
         return {&slider, &value};
     };
-    y += theme::kTouchMin + 2 * theme::kGap;
+    y += theme::kTouchMin + theme::kGap;
     auto [trainer, trainerValue] = sliderRow("TrainerIntensity", "Trainer intensity", y, 0, 100);
     riding.trainerSlider = trainer;
     riding.trainerSliderLabel = trainerValue;
@@ -223,7 +229,7 @@ void BuildChatPage(MAPage& page, CatXRiding& riding) {
         Place(root, "ChatList",
               {theme::kMargin, kPageTop, kPageWidth, kInputTop - theme::kGap - kPageTop});
     NodePtr content = Place(*list, "Content", {0, 0, kPageWidth, 0});
-    NodePtr spacer = Place(*content, "KeyboardSpacer", {0, 0, kPageWidth, 0});
+    NodePtr spacer = content->AddChild("KeyboardSpacer");
     auto& scroll = list->AddComponent<ScrollRect>();
     scroll.horizontal = false;
     scroll.content = content->Weak();

@@ -721,6 +721,13 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
     EXPECT_EQ(glyphs.size(), 10u) << "a glyph of its own for each camera";
     EXPECT_EQ(glyphs.count(""), 0u);
     EXPECT_EQ(h.Find(Camera(0))->WorldRect().x, theme::kMargin);
+    for (int i = 2; i < CatXRiding::kCameraCount; ++i) {
+        const Rect above = h.Find(Camera(i - 2))->WorldRect();
+        EXPECT_EQ(h.Find(Camera(i))->WorldRect().y, above.y + above.h + theme::kGap) << i;
+    }
+    const Rect lastCamera = h.Find(Camera(9))->WorldRect();
+    EXPECT_EQ(lastCamera.y + lastCamera.h, Engine::kCanvasHeight - theme::kMargin)
+        << "down to the page's foot";
     EXPECT_EQ(h.Find(Camera(1))->WorldRect().x + h.Find(Camera(1))->WorldRect().w,
               Engine::kCanvasWidth - theme::kMargin);
 
@@ -736,6 +743,18 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
     rows.push_back(std::string(kDisplay) + "TrainerIntensity");
     rows.push_back(std::string(kDisplay) + "PowerSmoothing");
     check(rows, false);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Rect above = h.Find(rows[i - 1])->WorldRect();
+        EXPECT_EQ(h.Find(rows[i])->WorldRect().y, above.y + above.h + theme::kGap) << rows[i];
+    }
+    for (const char* caption : {"Gui0/Caption", "Gui6/Caption", "NameTagCaption",
+                                "TrainerIntensity/Caption", "PowerSmoothing/Caption"})
+        EXPECT_EQ(h.Find(std::string(kDisplay) + caption)->WorldRect().x, theme::kMargin)
+            << caption;
+    const Rect tags = h.Find(std::string(kDisplay) + "NameTags")->WorldRect();
+    const Rect arrow = h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect();
+    EXPECT_EQ(arrow.x + arrow.w, tags.x + tags.w - theme::kGap);
+    EXPECT_EQ(arrow.y - tags.y, tags.y + tags.h - arrow.y - arrow.h) << "centred";
     check({std::string(kDisplay) + "NameTagCaption", std::string(kDisplay) + "NameTags"}, true);
     EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect(),
                        h.Find(std::string(kDisplay) + "NameTags")->WorldRect()));
