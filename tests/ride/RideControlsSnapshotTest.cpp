@@ -124,6 +124,14 @@ TEST_F(RideControlsSnapshotTest, TheRemoteControlsInARideAndASensorList) {
         h.StepFrames(1);
         EXPECT_EQ(LookFaults(std::string(kRide) + "RidingArea/Controls"),
                   std::vector<std::string>{});
+        // On one line, as the other buttons of the row.
+        const Text& label = *riding().followLabel.Get();
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(label.bold);
+        font.setPixelSize(int(std::lround(label.fontSize)));
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(label.text)),
+                  label.GetNode().WorldRect().w)
+            << label.text;
     }
     riding().eliminationButton.lock()->SetActive(false);
 

@@ -716,6 +716,10 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
         for (const char* part : {"/Icon", "/Label", "/Selected"})
             EXPECT_TRUE(Inside(h.Find(Camera(i) + part)->WorldRect(), button)) << i << part;
         glyphs.insert(h.Find(Camera(i) + "/Icon")->GetComponent<Image>()->sprite);
+        const Rect icon = h.Find(Camera(i) + "/Icon")->WorldRect();
+        const Rect label = h.Find(Camera(i) + "/Label")->WorldRect();
+        EXPECT_EQ(icon.y - button.y, button.y + button.h - label.y - label.h) << "centred " << i;
+        EXPECT_EQ(icon.x - button.x, button.x + button.w - icon.x - icon.w) << "centred " << i;
     }
     check(cameras, true);
     EXPECT_EQ(glyphs.size(), 10u) << "a glyph of its own for each camera";
