@@ -72,10 +72,7 @@ void BuildMoreControls(Node& moreControls, CatXRiding& riding) {
     // The elimination view's button on the ride's controls row says whom the view follows.
     if (auto elimination = riding.eliminationButton.lock()) {
         OnClick(*elimination, riding, [](CatXRiding& r) { r.SwitchElimView(); });
-        if (auto* label = elimination->GetComponentInChildren<Text>(true)) {
-            label->fontSize = theme::kCaptionSize;
-            riding.followLabel = label;
-        }
+        riding.followLabel = elimination->GetComponentInChildren<Text>(true);
     }
 }
 
@@ -118,7 +115,6 @@ void BuildCameraPage(MAPage& page, CatXRiding& riding) {
         NodePtr mark = Place(*b, "Selected", {0, 0, 12, kHeight});
         auto& edge = mark->AddComponent<Image>();
         edge.color = theme::kAccent;
-        edge.raycastTarget = false;
         // The page marks the stored camera when it starts.
         auto& icon =
             Place(*b, "Icon", {(width - kIcon) / 2, kIconTop, kIcon, kIcon})->AddComponent<Image>();
@@ -230,6 +226,7 @@ void BuildChatPage(MAPage& page, CatXRiding& riding) {
               {theme::kMargin, kPageTop, kPageWidth, kInputTop - theme::kGap - kPageTop});
     NodePtr content = Place(*list, "Content", {0, 0, kPageWidth, 0});
     NodePtr spacer = content->AddChild("KeyboardSpacer");
+    list->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drag, draws nothing
     auto& scroll = list->AddComponent<ScrollRect>();
     scroll.horizontal = false;
     scroll.content = content->Weak();

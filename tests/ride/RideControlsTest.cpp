@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -314,6 +315,17 @@ TEST_F(RideControlsTest, TheTrainerSliderSendsOneIntensityAfterTheLastMove) {
     EXPECT_EQ(Sent("set_feedback_intensity", "message", from).size(), 2u);
     SensorManager::feedbackIntensity = 100;
 
+    // A drag stops on whole percents and on the three smoothing steps.
+    for (const char* row : {"TrainerIntensity", "PowerSmoothing"}) {
+        SCOPED_TRACE(row);
+        h.Drag(std::string(kDisplay) + row + "/Slider", {-123, 0});
+        const float v = (std::string(row) == "TrainerIntensity" ? riding().trainerSlider
+                                                                : riding().guiSmoothSlider)
+                            .Get()
+                            ->Value();
+        EXPECT_EQ(v, std::round(v));
+    }
+    riding().SetPowerSmoothSlider(0);
     // The display page's smoothing follows the first screen's.
     riding().guiSmoothSlider.Get()->SetValue(2);
     EXPECT_EQ(SensorManager::powerSmooth, 2);
@@ -663,6 +675,12 @@ TEST_F(RideControlsTest, TheChatMakesRoomForTheKeyboard) {
     EXPECT_EQ(spacer.sizeDelta.y, 0);
     EXPECT_EQ(input.alpha, 1);
 
+    // The chat scrolls up and down only.
+    const float x = riding().keyboardSpacer.lock()->Parent()->WorldRect().x;
+    h.Drag("MobileAPP/Pages/10-4/ChatList", {-300, 0});
+    h.StepFrames(30);
+    EXPECT_EQ(riding().keyboardSpacer.lock()->Parent()->WorldRect().x, x);
+
     // Outside the riding pages the keyboard is another page's.
     PageManager::instance->JumpToPage("5", "0");
     h.Advance(1.0);
@@ -720,6 +738,8 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
         const Rect label = h.Find(Camera(i) + "/Label")->WorldRect();
         EXPECT_EQ(icon.y - button.y, button.y + button.h - label.y - label.h) << "centred " << i;
         EXPECT_EQ(icon.x - button.x, button.x + button.w - icon.x - icon.w) << "centred " << i;
+        EXPECT_EQ(label.x - button.x, button.x + button.w - label.x - label.w) << "centred " << i;
+        EXPECT_EQ(h.Find(Camera(i) + "/Selected")->WorldRect().x, button.x) << "on its edge";
     }
     check(cameras, true);
     EXPECT_EQ(glyphs.size(), 10u) << "a glyph of its own for each camera";
@@ -751,6 +771,14 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
         const Rect above = h.Find(rows[i - 1])->WorldRect();
         EXPECT_EQ(h.Find(rows[i])->WorldRect().y, above.y + above.h + theme::kGap) << rows[i];
     }
+    EXPECT_GT(h.Find(std::string(kDisplay) + "Gui0/Caption")->GetComponent<Text>()->fontSize,
+              h.Find(std::string(kDisplay) + "Gui1/Caption")->GetComponent<Text>()->fontSize)
+        << "hiding everything stands above the six";
+    for (int i = 0; i < CatXRiding::kGuiToggleCount; ++i) {
+        const std::string row = std::string(kDisplay) + "Gui" + std::to_string(i);
+        const Rect caption = h.Find(row + "/Caption")->WorldRect();
+        EXPECT_EQ(caption.x + caption.w + theme::kGap, h.Find(row + "/Toggle")->WorldRect().x);
+    }
     for (const char* caption : {"Gui0/Caption", "Gui6/Caption", "NameTagCaption",
                                 "TrainerIntensity/Caption", "PowerSmoothing/Caption"})
         EXPECT_EQ(h.Find(std::string(kDisplay) + caption)->WorldRect().x, theme::kMargin)
@@ -758,6 +786,7 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
     const Rect tags = h.Find(std::string(kDisplay) + "NameTags")->WorldRect();
     const Rect arrow = h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect();
     EXPECT_EQ(arrow.x + arrow.w, tags.x + tags.w - theme::kGap);
+    EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Caption")->WorldRect(), tags));
     EXPECT_EQ(arrow.y - tags.y, tags.y + tags.h - arrow.y - arrow.h) << "centred";
     check({std::string(kDisplay) + "NameTagCaption", std::string(kDisplay) + "NameTags"}, true);
     EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect(),
@@ -765,6 +794,8 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
     for (const char* slider : {"TrainerIntensity", "PowerSmoothing"}) {
         const std::string row = std::string(kDisplay) + slider;
         check({row + "/Caption", row + "/Slider"}, false);
+        check({row + "/Value", row + "/Slider"}, false);
+        EXPECT_TRUE(Inside(h.Find(row + "/Value")->WorldRect(), h.Find(row)->WorldRect()));
         EXPECT_GE(h.Find(row + "/Slider")->WorldRect().h, theme::kTouchMin);
         EXPECT_TRUE(Inside(h.Find(row + "/Slider")->WorldRect(), h.Find(row)->WorldRect()));
     }
