@@ -315,6 +315,10 @@ TEST_F(RideControlsTest, TheTrainerSliderSendsOneIntensityAfterTheLastMove) {
     EXPECT_EQ(Sent("set_feedback_intensity", "message", from).size(), 2u);
     SensorManager::feedbackIntensity = 100;
 
+    // The far left is no pull from the slope at all.
+    h.Drag(std::string(kDisplay) + "TrainerIntensity/Slider", {-2000, 0});
+    EXPECT_EQ(riding().trainerSlider.Get()->Value(), 0);
+    EXPECT_EQ(h.TextOf(std::string(kDisplay) + "TrainerIntensity/Value"), "0 %");
     // A drag stops on whole percents and on the three smoothing steps.
     for (const char* row : {"TrainerIntensity", "PowerSmoothing"}) {
         SCOPED_TRACE(row);
@@ -787,6 +791,9 @@ TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
     const Rect arrow = h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect();
     EXPECT_EQ(arrow.x + arrow.w, tags.x + tags.w - theme::kGap);
     EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Caption")->WorldRect(), tags));
+    EXPECT_FALSE(
+        h.Find(std::string(kDisplay) + "NameTags/Arrow")->GetComponent<Image>()->sprite.empty())
+        << "the dropdown shows its arrow";
     EXPECT_EQ(arrow.y - tags.y, tags.y + tags.h - arrow.y - arrow.h) << "centred";
     check({std::string(kDisplay) + "NameTagCaption", std::string(kDisplay) + "NameTags"}, true);
     EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect(),
