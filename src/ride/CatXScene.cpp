@@ -217,7 +217,7 @@ void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& 
                                       riding.sensorPanelDefaultTitle, theme::kTitleText);
     riding.sensorPanel = panel->Weak();
     NodePtr scanLabel = Place(*header, "ScanLabel", {0, 80, kWidth - 76, 56});
-    ui::Label(*scanLabel, "", theme::kSecondaryText);
+    ui::Label(*scanLabel, "", theme::kSecondaryText).alignment = TextAlign::Left;
     scanLabel->SetActive(false);
     NodePtr spinner = Place(*header, "ScanSpinner", {kWidth - 56, 80, 56, 56});
     auto& wheel = spinner->AddComponent<Image>();

@@ -72,10 +72,7 @@ void BuildMoreControls(Node& moreControls, CatXRiding& riding) {
     // The elimination view's button on the ride's controls row says whom the view follows.
     if (auto elimination = riding.eliminationButton.lock()) {
         OnClick(*elimination, riding, [](CatXRiding& r) { r.SwitchElimView(); });
-        if (auto* label = elimination->GetComponentInChildren<Text>(true)) {
-            label->fontSize = theme::kCaptionSize;
-            riding.followLabel = label;
-        }
+        riding.followLabel = elimination->GetComponentInChildren<Text>(true);
     }
 }
 
@@ -99,9 +96,13 @@ void BuildCameraPage(MAPage& page, CatXRiding& riding) {
         {"RANKING", "emoji_events"},
         {"LOOK BACK", "arrow_back"},
     };
-    constexpr float kHeight = 250;
+    // Five rows down to the page's foot: big targets for a thumb on the handlebars.
+    constexpr float kGridHeight = Engine::kCanvasHeight - kPageTop - theme::kMargin;
+    constexpr float kHeight = (kGridHeight - 4 * theme::kGap) / 5;
+    constexpr float kIcon = 110, kLabel = 56;
+    constexpr float kIconTop = (kHeight - kIcon - theme::kGap - kLabel) / 2;
     const float width = (kPageWidth - theme::kGap) / 2;
-    NodePtr grid = Place(root, "Cameras", {theme::kMargin, kPageTop, kPageWidth, 0});
+    NodePtr grid = Place(root, "Cameras", {theme::kMargin, kPageTop, kPageWidth, kGridHeight});
     riding.cameraButtons.assign(CatXRiding::kCameraCount, Ref<Button>());
     for (int i = 0; i < CatXRiding::kCameraCount; ++i) {
         const float x = static_cast<float>(i % 2) * (width + theme::kGap);
@@ -114,14 +115,13 @@ void BuildCameraPage(MAPage& page, CatXRiding& riding) {
         NodePtr mark = Place(*b, "Selected", {0, 0, 12, kHeight});
         auto& edge = mark->AddComponent<Image>();
         edge.color = theme::kAccent;
-        edge.raycastTarget = false;
-        mark->SetActive(false);
-        auto& icon = Place(*b, "Icon", {(width - 110) / 2, 36, 110, 110})->AddComponent<Image>();
+        // The page marks the stored camera when it starts.
+        auto& icon =
+            Place(*b, "Icon", {(width - kIcon) / 2, kIconTop, kIcon, kIcon})->AddComponent<Image>();
         icon.sprite = kCameras[i].glyph;
-        icon.color = theme::kText;
-        icon.raycastTarget = false;
-        TextAt(*b, "Label", {theme::kGap, 160, width - 2 * theme::kGap, 56}, kCameras[i].name,
-               theme::kBodyText, TextAlign::Center);
+        TextAt(*b, "Label",
+               {theme::kGap, kIconTop + kIcon + theme::kGap, width - 2 * theme::kGap, kLabel},
+               kCameras[i].name, theme::kBodyText, TextAlign::Center);
         riding.cameraButtons[static_cast<std::size_t>(i)] = &button;
         const int camera = i;
         OnClick(*b, riding, [camera](CatXRiding& r) { r.ClickCameraButton(camera); });
@@ -136,13 +136,13 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
     static constexpr const char* kCaptions[CatXRiding::kGuiToggleCount] = {
         "Hide everything", "Segments", "Riders nearby",         "Chat",
         "Sensor status",   "Session",  "Workout and other info"};
-    constexpr float kRow = 130;
+    constexpr float kRow = theme::kTouchMin + theme::kGap;
     const float toggleWidth = theme::kToggle.height * 0.6f * 2;
     riding.guiToggles.assign(CatXRiding::kGuiToggleCount, Ref<Toggle>());
     for (int i = 0; i < CatXRiding::kGuiToggleCount; ++i) {
         const float y = static_cast<float>(i) * kRow;
-        NodePtr row = Place(*box, "Gui" + std::to_string(i), {0, y, kPageWidth, kRow - 10});
-        TextAt(*row, "Caption", {0, 0, kPageWidth - toggleWidth - theme::kGap, kRow - 10},
+        NodePtr row = Place(*box, "Gui" + std::to_string(i), {0, y, kPageWidth, theme::kTouchMin});
+        TextAt(*row, "Caption", {0, 0, kPageWidth - toggleWidth - theme::kGap, theme::kTouchMin},
                kCaptions[i], i == 0 ? theme::kHeadingText : theme::kBodyText);
         Toggle& toggle = ui::MakeToggle(*row, "Toggle", {1, 0.5f}, {-toggleWidth / 2, 0});
         riding.guiToggles[static_cast<std::size_t>(i)] = &toggle;
@@ -152,7 +152,7 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
         });
     }
 
-    float y = CatXRiding::kGuiToggleCount * kRow + theme::kGap;
+    float y = CatXRiding::kGuiToggleCount * kRow;
     TextAt(*box, "NameTagCaption", {0, y, 340, theme::kTouchMin}, "Name tags", theme::kBodyText);
     NodePtr tags = Place(*box, "NameTags", {360, y, kPageWidth - 360, theme::kTouchMin});
     auto& tagFill = tags->AddComponent<Image>();
@@ -162,10 +162,12 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
         Place(*tags, "Caption",
               {theme::kGap, 0, kPageWidth - 360 - 2 * theme::kGap - 60, theme::kTouchMin});
     ui::Label(*caption, "", theme::kBodyText);
-    auto& more = Place(*tags, "Arrow", {kPageWidth - 360 - 80, 30, 60, 60})->AddComponent<Image>();
+    constexpr float kArrow = 60;
+    auto& more = Place(*tags, "Arrow",
+                       {kPageWidth - 360 - theme::kGap - kArrow, (theme::kTouchMin - kArrow) / 2,
+                        kArrow, kArrow})
+                     ->AddComponent<Image>();
     more.sprite = "expand_more";
-    more.color = theme::kText;
-    more.raycastTarget = false;
     auto& dropdown = tags->AddComponent<Dropdown>();
     dropdown.options = kNameTagOptions;
     dropdown.captionText = caption->Weak();
@@ -178,17 +180,18 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
     }
 
     // A slider with its caption on the left and its value on the right, over one row.
+    constexpr float kSliderRow = 190;
     const auto sliderRow = [&](const char* name, const char* text, float top, float min,
                                float max) -> std::pair<Slider*, Text*> {
-        NodePtr row = Place(*box, name, {0, top, kPageWidth, 2 * theme::kTouchMin});
+        NodePtr row = Place(*box, name, {0, top, kPageWidth, kSliderRow});
         TextAt(*row, "Caption", {0, 0, 620, 64}, text, theme::kBodyText);
         Text& value = TextAt(*row, "Value", {640, 0, kPageWidth - 640, 64}, "", theme::kBodyText,
                              TextAlign::Right);
-        Slider& slider = MakeSlider(*row, "Slider", {0, 80, kPageWidth, 0}, min, max);
+        Slider& slider = MakeSlider(*row, "Slider", {0, 70, kPageWidth, 0}, min, max);
         slider.wholeNumbers = true;
         return {&slider, &value};
     };
-    y += theme::kTouchMin + 2 * theme::kGap;
+    y += theme::kTouchMin + theme::kGap;
     auto [trainer, trainerValue] = sliderRow("TrainerIntensity", "Trainer intensity", y, 0, 100);
     riding.trainerSlider = trainer;
     riding.trainerSliderLabel = trainerValue;
@@ -198,7 +201,7 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
             if (CatXRiding* r = self.Get()) r->OnTrainerSlidervalueChange();
         });
     }
-    y += 2 * theme::kTouchMin + theme::kGap;
+    y += kSliderRow + theme::kGap;
     auto [smooth, smoothValue] = sliderRow("PowerSmoothing", "Power smoothing", y, 0, 2);
     riding.guiSmoothSlider = smooth;
     riding.guiSmoothLabel = smoothValue;
@@ -222,7 +225,8 @@ void BuildChatPage(MAPage& page, CatXRiding& riding) {
         Place(root, "ChatList",
               {theme::kMargin, kPageTop, kPageWidth, kInputTop - theme::kGap - kPageTop});
     NodePtr content = Place(*list, "Content", {0, 0, kPageWidth, 0});
-    NodePtr spacer = Place(*content, "KeyboardSpacer", {0, 0, kPageWidth, 0});
+    NodePtr spacer = content->AddChild("KeyboardSpacer");
+    list->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drag, draws nothing
     auto& scroll = list->AddComponent<ScrollRect>();
     scroll.horizontal = false;
     scroll.content = content->Weak();

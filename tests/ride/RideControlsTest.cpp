@@ -1,4 +1,6 @@
+#include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -104,6 +107,14 @@ protected:
         }
         ADD_FAILURE() << path << " is never on screen";
     }
+    // Time in a ride whose road server keeps showing it is alive.
+    void RideOn(double seconds) {
+        for (; seconds > 0.25; seconds -= 0.25) {
+            KeepRoadAlive();
+            h.Advance(0.25);
+        }
+        h.Advance(seconds);
+    }
     std::string CurrentPage() {
         MAPage* page = PageManager::instance->PageStackManagement->CurrentPage();
         return page ? page->Key() : "";
@@ -120,6 +131,7 @@ protected:
 // Taps while a camera request waits are not sent; the request goes with the next report, and
 // without one in 3 s nothing is sent and the stored camera's button is marked again.
 TEST_F(RideControlsTest, ACameraTapIsSentWithTheNextReportOneAtATime) {
+    EXPECT_EQ(MarkedCamera(), 2) << "nothing stored: the orbit camera";
     settings().SetInt("camera", 4);
     Ride();
     ScrollToShow(std::string(kMore) + "CamerasButton");
@@ -262,6 +274,7 @@ TEST_F(RideControlsTest, TheDisplayTogglesSendTheScreenAppsElements) {
     EXPECT_TRUE(Toggled(from).empty());
     EXPECT_TRUE(GuiToggle(1).IsOn());
     EXPECT_FALSE(GuiToggle(2).IsOn());
+    EXPECT_FALSE(settings().HasKey("gui_set7")) << "seven toggles, seven settings";
 
     // The name tags: the rider's pick is stored and sent.
     riding().nameTagDropdown.Get()->SetValue(0);
@@ -302,6 +315,21 @@ TEST_F(RideControlsTest, TheTrainerSliderSendsOneIntensityAfterTheLastMove) {
     EXPECT_EQ(Sent("set_feedback_intensity", "message", from).size(), 2u);
     SensorManager::feedbackIntensity = 100;
 
+    // The far left is no pull from the slope at all.
+    h.Drag(std::string(kDisplay) + "TrainerIntensity/Slider", {-2000, 0});
+    EXPECT_EQ(riding().trainerSlider.Get()->Value(), 0);
+    EXPECT_EQ(h.TextOf(std::string(kDisplay) + "TrainerIntensity/Value"), "0 %");
+    // A drag stops on whole percents and on the three smoothing steps.
+    for (const char* row : {"TrainerIntensity", "PowerSmoothing"}) {
+        SCOPED_TRACE(row);
+        h.Drag(std::string(kDisplay) + row + "/Slider", {-123, 0});
+        const float v = (std::string(row) == "TrainerIntensity" ? riding().trainerSlider
+                                                                : riding().guiSmoothSlider)
+                            .Get()
+                            ->Value();
+        EXPECT_EQ(v, std::round(v));
+    }
+    riding().SetPowerSmoothSlider(0);
     // The display page's smoothing follows the first screen's.
     riding().guiSmoothSlider.Get()->SetValue(2);
     EXPECT_EQ(SensorManager::powerSmooth, 2);
@@ -325,11 +353,11 @@ TEST_F(RideControlsTest, OneTurnPerTapOnARegisteredScreenAppsReport) {
     h.ClearLogs();
     h.Press(std::string(kControls) + "TurnAroundButton");
     EXPECT_TRUE(riding().TurnInProgress());
-    h.Advance(1.0);
+    RideOn(1.0);
     Report("menu", false, "");  // before the window: no proof
-    h.Advance(0.5);
+    RideOn(0.5);
     h.Press(std::string(kControls) + "TurnAroundButton");  // a second tap while it runs
-    h.Advance(0.6);
+    RideOn(0.6);
     EXPECT_EQ(RoadFrames("\"turn\""), 0);
     Report("menu", false, "");
     h.StepFrames(2);
@@ -342,15 +370,26 @@ TEST_F(RideControlsTest, OneTurnPerTapOnARegisteredScreenAppsReport) {
     EXPECT_EQ(RoadFrames("\"turn\""), 1) << "one turn per tap";
     EXPECT_EQ(h.CountLogged("received screen app connection proof!"), 1);
     EXPECT_EQ(h.CountLogged("Start turning!"), 1);
-    h.Advance(2.6);
+    RideOn(2.6);
     EXPECT_FALSE(h.Logged("Finished turning!"));
-    h.Advance(0.3);
+    RideOn(0.3);
     EXPECT_TRUE(h.Logged("Finished turning!"));
     EXPECT_FALSE(riding().TurnInProgress());
 
     // No report in the window: no turn.
     h.Press(std::string(kControls) + "TurnAroundButton");
-    h.Advance(5.5);
+    RideOn(5.5);
+    EXPECT_EQ(RoadFrames("\"turn\""), 1);
+    EXPECT_EQ(h.CountLogged("Finished turning!"), 2);
+
+    // The page going away ends a turn in its window.
+    h.Press(std::string(kControls) + "TurnAroundButton");
+    RideOn(2.2);
+    riding().GetNode().SetActive(false);
+    riding().GetNode().SetActive(true);
+    EXPECT_FALSE(riding().TurnInProgress());
+    Report("menu", false, "");
+    RideOn(3.0);
     EXPECT_EQ(RoadFrames("\"turn\""), 1);
     EXPECT_EQ(h.CountLogged("Finished turning!"), 2);
 }
@@ -609,6 +648,8 @@ TEST_F(RideControlsTest, ShowSensorUIOpensThePowerList) {
     EXPECT_TRUE(h.IsShown(std::string(kSensorPanel) + "PowerSettings"));
     EXPECT_FALSE(h.IsShown(std::string(kSensorPanel) + "TrainerSettings"));
     EXPECT_TRUE(sensors().scanning);
+    EXPECT_EQ(h.TextOf(std::string(kSensorPanel) + "Header/Heading"), "POWER METERS / TRAINERS");
+    EXPECT_TRUE(h.IsShown(std::string(kRide) + "LiveValues/Power/Selected"));
 }
 
 // While the on-screen keyboard is up on the chat page, the spacer lifts the list and the input
@@ -624,11 +665,25 @@ TEST_F(RideControlsTest, TheChatMakesRoomForTheKeyboard) {
     EXPECT_EQ(spacer.sizeDelta.y, CatXRiding::kKeyboardSpacerHeight);
     EXPECT_EQ(input.alpha, 0);
     EXPECT_EQ(list.VerticalNormalizedPosition(), 0.f) << "at the bottom";
+    // Lines that arrive while typing: the list stays at the bottom.
+    riding().keyboardSpacer.lock()->Parent()->sizeDelta.y = 6000;
+    list.SetVerticalNormalizedPosition(1);
+    h.StepFrames(1);
+    EXPECT_EQ(list.VerticalNormalizedPosition(), 0.f);
+    list.SetVerticalNormalizedPosition(1);
     h.platform().device().SetKeyboardVisible(false);
+    h.StepFrames(1);
+    EXPECT_EQ(list.VerticalNormalizedPosition(), 0.f) << "at the bottom when the keyboard goes";
     h.StepFrames(2);
     EXPECT_FALSE(riding().typing);
     EXPECT_EQ(spacer.sizeDelta.y, 0);
     EXPECT_EQ(input.alpha, 1);
+
+    // The chat scrolls up and down only.
+    const float x = riding().keyboardSpacer.lock()->Parent()->WorldRect().x;
+    h.Drag("MobileAPP/Pages/10-4/ChatList", {-300, 0});
+    h.StepFrames(30);
+    EXPECT_EQ(riding().keyboardSpacer.lock()->Parent()->WorldRect().x, x);
 
     // Outside the riding pages the keyboard is another page's.
     PageManager::instance->JumpToPage("5", "0");
@@ -638,6 +693,135 @@ TEST_F(RideControlsTest, TheChatMakesRoomForTheKeyboard) {
     EXPECT_FALSE(riding().typing);
     EXPECT_EQ(spacer.sizeDelta.y, 0);
     h.platform().device().SetKeyboardVisible(false);
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool Inside(const Rect& in, const Rect& out) {
+    return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w &&
+           in.y + in.h <= out.y + out.h;
+}
+
+// The controls' pages as a thumb meets them: every control a touch high, side by side without
+// overlapping, within the page's margins and on one screen; the cameras each with a glyph.
+TEST_F(RideControlsTest, TheControlsAreLaidOutForATouch) {
+    const Rect screen{theme::kMargin, theme::kTopBarHeight,
+                      Engine::kCanvasWidth - 2 * theme::kMargin,
+                      Engine::kCanvasHeight - theme::kTopBarHeight};
+    const auto check = [&](const std::vector<std::string>& paths, bool touch) {
+        std::vector<Rect> rects;
+        for (const auto& path : paths) {
+            SCOPED_TRACE(path);
+            Node* node = h.Find(path);
+            if (!node) {
+                ADD_FAILURE() << "missing";
+                continue;
+            }
+            const Rect r = node->WorldRect();
+            if (touch) {
+                EXPECT_GE(r.h, theme::kTouchMin);
+            }
+            EXPECT_TRUE(Inside(r, screen));
+            for (const Rect& other : rects) EXPECT_FALSE(Overlap(r, other));
+            rects.push_back(r);
+        }
+        return rects;
+    };
+
+    Open("2");
+    std::vector<std::string> cameras;
+    std::set<std::string> glyphs;
+    for (int i = 0; i < CatXRiding::kCameraCount; ++i) {
+        cameras.push_back(Camera(i));
+        const Rect button = h.Find(Camera(i))->WorldRect();
+        for (const char* part : {"/Icon", "/Label", "/Selected"})
+            EXPECT_TRUE(Inside(h.Find(Camera(i) + part)->WorldRect(), button)) << i << part;
+        glyphs.insert(h.Find(Camera(i) + "/Icon")->GetComponent<Image>()->sprite);
+        const Rect icon = h.Find(Camera(i) + "/Icon")->WorldRect();
+        const Rect label = h.Find(Camera(i) + "/Label")->WorldRect();
+        EXPECT_EQ(icon.y - button.y, button.y + button.h - label.y - label.h) << "centred " << i;
+        EXPECT_EQ(icon.x - button.x, button.x + button.w - icon.x - icon.w) << "centred " << i;
+        EXPECT_EQ(label.x - button.x, button.x + button.w - label.x - label.w) << "centred " << i;
+        EXPECT_EQ(h.Find(Camera(i) + "/Selected")->WorldRect().x, button.x) << "on its edge";
+    }
+    check(cameras, true);
+    EXPECT_EQ(glyphs.size(), 10u) << "a glyph of its own for each camera";
+    EXPECT_EQ(glyphs.count(""), 0u);
+    EXPECT_EQ(h.Find(Camera(0))->WorldRect().x, theme::kMargin);
+    for (int i = 2; i < CatXRiding::kCameraCount; ++i) {
+        const Rect above = h.Find(Camera(i - 2))->WorldRect();
+        EXPECT_EQ(h.Find(Camera(i))->WorldRect().y, above.y + above.h + theme::kGap) << i;
+    }
+    const Rect lastCamera = h.Find(Camera(9))->WorldRect();
+    EXPECT_EQ(lastCamera.y + lastCamera.h, Engine::kCanvasHeight - theme::kMargin)
+        << "down to the page's foot";
+    EXPECT_EQ(h.Find(Camera(1))->WorldRect().x + h.Find(Camera(1))->WorldRect().w,
+              Engine::kCanvasWidth - theme::kMargin);
+
+    Open("3");
+    std::vector<std::string> rows;
+    for (int i = 0; i < CatXRiding::kGuiToggleCount; ++i) {
+        const std::string row = std::string(kDisplay) + "Gui" + std::to_string(i);
+        rows.push_back(row);
+        EXPECT_GE(h.Find(row + "/Toggle")->WorldRect().h, theme::kTouchMin);
+        EXPECT_TRUE(Inside(h.Find(row + "/Toggle")->WorldRect(), h.Find(row)->WorldRect()));
+    }
+    rows.push_back(std::string(kDisplay) + "NameTags");
+    rows.push_back(std::string(kDisplay) + "TrainerIntensity");
+    rows.push_back(std::string(kDisplay) + "PowerSmoothing");
+    check(rows, false);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Rect above = h.Find(rows[i - 1])->WorldRect();
+        EXPECT_EQ(h.Find(rows[i])->WorldRect().y, above.y + above.h + theme::kGap) << rows[i];
+    }
+    EXPECT_GT(h.Find(std::string(kDisplay) + "Gui0/Caption")->GetComponent<Text>()->fontSize,
+              h.Find(std::string(kDisplay) + "Gui1/Caption")->GetComponent<Text>()->fontSize)
+        << "hiding everything stands above the six";
+    for (int i = 0; i < CatXRiding::kGuiToggleCount; ++i) {
+        const std::string row = std::string(kDisplay) + "Gui" + std::to_string(i);
+        const Rect caption = h.Find(row + "/Caption")->WorldRect();
+        EXPECT_EQ(caption.x + caption.w + theme::kGap, h.Find(row + "/Toggle")->WorldRect().x);
+    }
+    for (const char* caption : {"Gui0/Caption", "Gui6/Caption", "NameTagCaption",
+                                "TrainerIntensity/Caption", "PowerSmoothing/Caption"})
+        EXPECT_EQ(h.Find(std::string(kDisplay) + caption)->WorldRect().x, theme::kMargin)
+            << caption;
+    const Rect tags = h.Find(std::string(kDisplay) + "NameTags")->WorldRect();
+    const Rect arrow = h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect();
+    EXPECT_EQ(arrow.x + arrow.w, tags.x + tags.w - theme::kGap);
+    EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Caption")->WorldRect(), tags));
+    EXPECT_FALSE(
+        h.Find(std::string(kDisplay) + "NameTags/Arrow")->GetComponent<Image>()->sprite.empty())
+        << "the dropdown shows its arrow";
+    EXPECT_EQ(arrow.y - tags.y, tags.y + tags.h - arrow.y - arrow.h) << "centred";
+    check({std::string(kDisplay) + "NameTagCaption", std::string(kDisplay) + "NameTags"}, true);
+    EXPECT_TRUE(Inside(h.Find(std::string(kDisplay) + "NameTags/Arrow")->WorldRect(),
+                       h.Find(std::string(kDisplay) + "NameTags")->WorldRect()));
+    for (const char* slider : {"TrainerIntensity", "PowerSmoothing"}) {
+        const std::string row = std::string(kDisplay) + slider;
+        check({row + "/Caption", row + "/Slider"}, false);
+        check({row + "/Value", row + "/Slider"}, false);
+        EXPECT_TRUE(Inside(h.Find(row + "/Value")->WorldRect(), h.Find(row)->WorldRect()));
+        EXPECT_GE(h.Find(row + "/Slider")->WorldRect().h, theme::kTouchMin);
+        EXPECT_TRUE(Inside(h.Find(row + "/Slider")->WorldRect(), h.Find(row)->WorldRect()));
+    }
+
+    Ride();
+    ScrollToShow(std::string(kMore) + "HelpButton");
+    const Rect card =
+        h.Find(std::string(kMore).substr(0, std::string(kMore).size() - 1))->WorldRect();
+    std::vector<std::string> buttons;
+    for (const char* b : {"WaveButton", "ChatButton", "FeedbackButton", "CamerasButton",
+                          "DisplayButton", "HelpButton"})
+        buttons.push_back(std::string(kMore) + b);
+    for (const Rect& r : check(buttons, true)) EXPECT_TRUE(Inside(r, card));
+    const Rect first = h.Find(buttons[0])->WorldRect();
+    const Rect last = h.Find(buttons[5])->WorldRect();
+    EXPECT_EQ(first.x, card.x + theme::kPadding);
+    EXPECT_EQ(last.x + last.w, card.x + card.w - theme::kPadding) << "three to a row, edge to edge";
+    EXPECT_GT(last.y, first.y + first.h) << "two rows";
+    EXPECT_TRUE(Inside(h.Find(std::string(kMore) + "Heading")->WorldRect(), card));
 }
 
 }  // namespace

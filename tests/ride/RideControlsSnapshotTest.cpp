@@ -1,0 +1,151 @@
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include "qtsupport/QtAppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/qt/QtRenderer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
+#include "ride/RidingFixture.h"
+
+namespace nolvi::testing {
+namespace {
+
+[[maybe_unused]] const bool registered =
+    qtsupport::RegisterQtApp<QGuiApplication>("ride_controls_snapshots");
+
+bool Near(const QColor& c, const Color& want, int tolerance = 3) {
+    return std::abs(c.red() - std::lround(255 * want.r)) <= tolerance &&
+           std::abs(c.green() - std::lround(255 * want.g)) <= tolerance &&
+           std::abs(c.blue() - std::lround(255 * want.b)) <= tolerance;
+}
+
+// The riding page's controls as a rider sees them: the camera and display pages and the remote
+// controls below the ride.
+class RideControlsSnapshotTest : public RidingFixture {
+protected:
+    QImage Snapshot(const std::string& name) {
+        h.StepFrames(3);
+        QtRenderer renderer(h.app());
+        QImage image = renderer.Render().copy();
+        const std::filesystem::path dir = NOLVI_RIDE_CONTROLS_SNAPSHOT_DIR;
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
+        return image;
+    }
+    // Shown texts under root that do not fit their boxes, and shown controls below a touch.
+    std::vector<std::string> LookFaults(const std::string& root) {
+        std::vector<std::string> out;
+        Node& page = *h.Find(root);
+        for (const Text* text : page.GetComponentsInChildren<Text>()) {
+            if (text->text.empty() || !text->GetNode().ActiveInHierarchy()) continue;
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setBold(text->bold);
+            font.setPixelSize(int(std::lround(text->fontSize)));
+            const QFontMetricsF metrics(font);
+            const Rect box = text->GetNode().WorldRect();
+            const QRectF need = metrics.boundingRect(QRectF(0, 0, box.w, 100000), Qt::TextWordWrap,
+                                                     QString::fromStdString(text->text));
+            if (need.width() > box.w + 0.5 || need.height() > box.h + 0.5)
+                out.push_back(text->GetNode().Path() + " \"" + text->text + "\" needs " +
+                              std::to_string(int(need.width())) + "x" +
+                              std::to_string(int(need.height())));
+        }
+        for (const Selectable* control : page.GetComponentsInChildren<Selectable>())
+            if (control->GetNode().ActiveInHierarchy() &&
+                control->GetNode().WorldRect().h < theme::kTouchMin - 0.5f)
+                out.push_back(control->GetNode().Path() + " is below a touch");
+        return out;
+    }
+    static QColor At(const QImage& image, const Node& node, float dx, float dy) {
+        const Rect r = node.WorldRect();
+        return image.pixelColor(int(r.x + dx), int(r.y + dy));
+    }
+};
+
+// Page 10-2: ten cameras with their glyphs, the stored one marked in the accent.
+TEST_F(RideControlsSnapshotTest, TheCameraPage) {
+    settings().SetInt("camera", 3);
+    riding().SetCameraFromScreenApp(3);
+    PageManager::instance->JumpToPage("10", "2");
+    h.Advance(1);
+    const QImage image = Snapshot("rides-cameras");
+    EXPECT_EQ(LookFaults("MobileAPP/Pages/10-2"), std::vector<std::string>{});
+    Node& marked = *h.Find("MobileAPP/Pages/10-2/Cameras/Camera3/Selected");
+    EXPECT_TRUE(Near(At(image, marked, 6, 40), theme::kAccent));
+    Node& other = *h.Find("MobileAPP/Pages/10-2/Cameras/Camera4");
+    EXPECT_TRUE(Near(At(image, other, 6, 40), theme::kSurfaceRaised));
+    const Rect last = h.Find("MobileAPP/Pages/10-2/Cameras/Camera9")->WorldRect();
+    EXPECT_LE(last.y + last.h, Engine::kCanvasHeight) << "all ten on one screen";
+}
+
+// Page 10-3: seven toggles with captions, the name tags, the two sliders.
+TEST_F(RideControlsSnapshotTest, TheDisplayPage) {
+    settings().SetInt("gui_set3", 0);
+    riding().RefreshGuiSettings();
+    riding().OpenGuiMenu();
+    h.Advance(1);
+    Snapshot("rides-display");
+    EXPECT_EQ(LookFaults("MobileAPP/Pages/10-3"), std::vector<std::string>{});
+    const Rect last = h.Find("MobileAPP/Pages/10-3/Display/PowerSmoothing")->WorldRect();
+    EXPECT_LE(last.y + last.h, Engine::kCanvasHeight) << "on one screen";
+}
+
+// In a ride: the remote controls below the ride's list, and the sensor list a figure opened.
+TEST_F(RideControlsSnapshotTest, TheRemoteControlsInARideAndASensorList) {
+    h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}));
+    Report(kRoadUuid, true, "r1");
+    ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
+    ScrollRect& scroll = *riding().pageScroll.Get();
+    const std::string more = "MobileAPP/Pages/10-0/Content/RideExtras/MoreControls";
+    for (float v = 1; v >= 0; v -= 0.05f) {
+        scroll.SetVerticalNormalizedPosition(v);
+        h.StepFrames(2);
+        const Rect r = h.Find(more)->WorldRect();
+        if (r.y + r.h <= Engine::kCanvasHeight) break;
+    }
+    Snapshot("rides-more-controls");
+    EXPECT_EQ(LookFaults(more), std::vector<std::string>{});
+    // The elimination view's label, both ways, on its button of the controls row.
+    riding().eliminationButton.lock()->SetActive(true);
+    for (int i = 0; i < 2; ++i) {
+        riding().SwitchElimView();
+        h.StepFrames(1);
+        EXPECT_EQ(LookFaults(std::string(kRide) + "RidingArea/Controls"),
+                  std::vector<std::string>{});
+        // On one line, as the other buttons of the row.
+        const Text& label = *riding().followLabel.Get();
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(label.bold);
+        font.setPixelSize(int(std::lround(label.fontSize)));
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(label.text)),
+                  label.GetNode().WorldRect().w)
+            << label.text;
+    }
+    riding().eliminationButton.lock()->SetActive(false);
+
+    scroll.SetVerticalNormalizedPosition(1);
+    h.StepFrames(2);
+    h.Press(std::string(kRide) + "LiveValues/HeartRate");
+    Snapshot("rides-sensor-list");
+    EXPECT_EQ(LookFaults("MobileAPP/Pages/10-0/Content/Sensors"), std::vector<std::string>{});
+    scroll.SetVerticalNormalizedPosition(1);
+    const QImage image = Snapshot("rides-sensor-selected");
+    EXPECT_EQ(LookFaults(std::string(kRide) + "LiveValues"), std::vector<std::string>{});
+    Node& mark = *h.Find(std::string(kRide) + "LiveValues/HeartRate/Selected");
+    EXPECT_TRUE(Near(At(image, mark, 6, 100), theme::kAccent));
+}
+
+}  // namespace
+}  // namespace nolvi::testing
