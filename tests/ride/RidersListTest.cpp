@@ -329,6 +329,18 @@ TEST_F(RidersListTest, WithoutTheRoadsNodesTheListWaits) {
     EXPECT_TRUE(h.IsShown(std::string(kRiders) + "Title"));
 }
 
+// The list starts once the ride's riders include the user's own: only then is the road's node
+// file asked for.
+TEST_F(RidersListTest, TheListStartsWithTheOwnRider) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 1, 100, 1.0));
+    Ride({{11, 20}, {12, 30}});
+    Refresh(4);
+    EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), 0);
+    Ride({{11, 20}, {12, 30}, {kShortId, 10}});
+    Refresh(1);
+    EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), 1);
+}
+
 // In an elimination race the button shows while the own rider is out, and goes when it is back.
 TEST_F(RidersListTest, TheEliminationButtonFollowsTheOwnRidersInactiveFlag) {
     h.platform().http().Route(
