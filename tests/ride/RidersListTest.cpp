@@ -361,6 +361,18 @@ TEST_F(RidersListTest, TheEliminationButtonFollowsTheOwnRidersInactiveFlag) {
     Refresh(2);
     EXPECT_FALSE(h.IsShown(button));
     EXPECT_FALSE(riding().inactiveMode);
+
+    // Out when the ride is left; the next elimination race starts with the rider out.
+    Ride({{kShortId, 10, 0, false, 1, 0, 0, true}, {81, 12, 0, false, 0}});
+    Refresh(2);
+    ASSERT_TRUE(h.IsShown(button));
+    riding().DisableRidingMode();
+    h.StepFrames(2);
+    ASSERT_NO_FATAL_FAILURE(Enter(1, 1, 100, 0, "r2"));
+    ASSERT_TRUE(h.RunUntil([&] { return riding().currentRoadInfo->isELI; }, 1.0));
+    Ride({{kShortId, 10, 0, false, 1, 0, 0, true}, {81, 12, 0, false, 0}});
+    Refresh(2);
+    EXPECT_TRUE(h.IsShown(button));
 }
 
 // A workout ride hands the card to the interval list: no riders are asked for or listed.
@@ -373,6 +385,23 @@ TEST_F(RidersListTest, AWorkoutRideShowsNoRiders) {
     EXPECT_TRUE(InfoRequests(before).empty());
     EXPECT_EQ(List().Count(), 0);
     EXPECT_FALSE(h.IsShown(std::string(kRiders) + "Title"));
+    roads().resumeWorkoutId.clear();
+}
+
+// A workout taken up during the ride takes the card at the next refresh.
+TEST_F(RidersListTest, AWorkoutGivenDuringTheRideTakesTheCard) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    Ride({{kShortId, 10}, {91, 20}, {92, 30}});
+    Refresh(1);
+    Answer({kShortId, 91});
+    Refresh(2);
+    ASSERT_TRUE(h.IsShown(std::string(kRiders) + "Title"));
+    roads().resumeWorkoutId = "w-12";
+    Refresh(1);
+    const std::size_t before = road_->sent().size();
+    Refresh(4);
+    EXPECT_FALSE(h.IsShown(std::string(kRiders) + "Title"));
+    EXPECT_TRUE(InfoRequests(before).empty()) << "the cycle ended: 92 is not asked for again";
     roads().resumeWorkoutId.clear();
 }
 
