@@ -137,11 +137,13 @@ TEST_F(RidersListTest, ARowShowsNameFlagDistanceAndWattsPerKilogram) {
     ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
     Ride({{kShortId, 10, 0, false, 0, 12345, 250},
           {31, 20, 0, false, 0, 8000, 300},
-          {32, 5, 0, false, 0, 100, 150}});
+          {32, 5, 0, false, 0, 100, 150},
+          {33, 1, 0, false, 0, 50, 150}});
     Answer({kShortId, 31});
-    Answer({32}, {}, 0);  // no weight known
+    Answer({32}, {}, 0);    // no weight known
+    Answer({33}, {}, 0.5);  // a weight, however unlikely
     Refresh(2);
-    ASSERT_EQ(Rows(), (std::vector<std::string>{"RIDER 31", "ME", "RIDER 32"}));
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"RIDER 31", "ME", "RIDER 32", "RIDER 33"}));
     auto& users = Users();
     const auto row = [&](int i) {
         return std::vector<std::string>{Part<Text>(i, "Panel/Panel/distance")->text,
@@ -150,17 +152,17 @@ TEST_F(RidersListTest, ARowShowsNameFlagDistanceAndWattsPerKilogram) {
     EXPECT_EQ(row(0), (std::vector<std::string>{"8.0", "4.0"}));
     EXPECT_EQ(row(1), (std::vector<std::string>{"12.3", "3.3"}));
     EXPECT_EQ(row(2), (std::vector<std::string>{"0.1", "-"})) << "no weight, no W/kg";
+    EXPECT_EQ(row(3), (std::vector<std::string>{"0.1", "300.0"}));
     EXPECT_EQ(Part<Image>(0, "Panel/Panel/flag")->sprite, PageManager::FLAGS_PATH + "de");
     EXPECT_EQ(Part<Image>(1, "Panel/Panel/flag")->sprite, PageManager::FLAGS_PATH + "fr");
     EXPECT_TRUE(List().RowFor(0)->Find("Panel/Panel/flag")->ActiveSelf());
-    // The own row in the selection's colours, the others in the default ones.
-    EXPECT_EQ(Part<Text>(1, "Panel/Panel/name")->color, users.selectedTxtColor);
-    EXPECT_EQ(Part<Image>(1, "bg")->color, users.selectedBgColor);
-    for (int i : {0, 2}) {
-        EXPECT_EQ(Part<Text>(i, "Panel/Panel/name")->color, users.defaultTxtColor);
-        EXPECT_EQ(Part<Image>(i, "bg")->color, users.defaultBgColor);
+    // The own row as the selection, in the accent's family; the others as raised rows.
+    EXPECT_EQ(Part<Text>(1, "Panel/Panel/name")->color, theme::kAccentText);
+    EXPECT_EQ(Part<Image>(1, "bg")->color, users.kOwnRowFill);
+    for (int i : {0, 2, 3}) {
+        EXPECT_EQ(Part<Text>(i, "Panel/Panel/name")->color, theme::kText);
+        EXPECT_EQ(Part<Image>(i, "bg")->color, theme::kSurfaceRaised);
     }
-    EXPECT_NE(users.selectedBgColor, users.defaultBgColor);
     EXPECT_EQ(h.TextOf(std::string(kRiders) + "DistanceCaption"), "KM");
 
     // Imperial units: miles, on the next refresh.
@@ -179,6 +181,20 @@ TEST_F(RidersListTest, ARowShowsNameFlagDistanceAndWattsPerKilogram) {
     Refresh(1);
     EXPECT_FALSE(List().RowFor(0)->Find("Panel/Panel/flag")->ActiveSelf());
     EXPECT_EQ(row(0), (std::vector<std::string>{"8.0", "5.0"}));
+}
+
+// Rows whose template lacks one of its parts are left unfilled, without failing.
+TEST_F(RidersListTest, ARowWithoutOneOfItsPartsIsLeftUnfilled) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    Node* wkg = h.Find(std::string(kList) + "/RiderRow/Panel/Panel/wkg");
+    ASSERT_NE(wkg, nullptr);
+    h.app().Destroy(wkg);
+    h.StepFrames(1);
+    Ride({{kShortId, 10}, {61, 20}});
+    AnswerAll();
+    Refresh(2);
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", ""}));
 }
 
 // The rows are kept and refilled: refreshes make no row nodes; a rider joining adds one at the
@@ -240,8 +256,7 @@ TEST_F(RidersListTest, DraggingTheListPausesFollowingTheOwnRow) {
     Vec2 at;
     const auto dragToTop = [&] {
         at = {view.x + view.w / 2, view.y + 60};
-        ASSERT_EQ(input.HitTest(at), h.Find(kList));
-        input.PointerDown(at);
+        input.PointerDown(at);  // on a row: the list takes the drag
         for (int i = 0; i < 40; ++i) {
             at.y += 40;
             input.PointerMove(at);
@@ -292,8 +307,11 @@ TEST_F(RidersListTest, TheFirstScrollComesAfterASecondAndClearingCancelsIt) {
     Users().Setup(rows);
     h.Advance(0.9);
     EXPECT_EQ(List().IndexAt(0), 0) << "not before a second";
-    h.Advance(0.3);
-    EXPECT_EQ(MiddleIndex(), 12) << "then to the own row";
+    h.Advance(0.15);
+    EXPECT_GT(List().IndexAt(0), 0);
+    EXPECT_LT(MiddleIndex(), 12) << "then smoothly, in a tenth of a second";
+    h.Advance(0.1);
+    EXPECT_EQ(MiddleIndex(), 12) << "to the own row";
 
     riding().clearRidersList();
     h.StepFrames(1);
