@@ -287,6 +287,61 @@ TEST_F(RidersListTest, DraggingTheListPausesFollowingTheOwnRow) {
     h.StepFrames(2);
 }
 
+// The own row at the top is followed too: the list goes back up to it.
+TEST_F(RidersListTest, AnOwnRowAtTheTopIsFollowed) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
+    std::vector<On> all = {{kShortId, 95}};
+    for (int i = 0; i < 14; ++i) all.push_back({100 + i, 90 - 5 * i});
+    Ride(all);
+    AnswerAll();
+    Refresh(6);
+    ASSERT_EQ(Users().PlayerIndex(), 0);
+    List().ScrollToIndex(14, 1);
+    h.StepFrames(1);
+    ASSERT_GT(List().IndexAt(0), 5);
+    Refresh(1);
+    EXPECT_EQ(List().IndexAt(0), 0);
+}
+
+// A drag cut short by the end of the ride does not keep the next ride's list from following.
+TEST_F(RidersListTest, ADragCutShortByTheEndOfTheRideIsForgotten) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
+    std::vector<On> all;
+    for (int i = 0; i < 14; ++i) all.push_back({100 + i, 90 - 5 * i});
+    all.push_back({kShortId, 32});
+    Ride(all);
+    AnswerAll();
+    Refresh(6);
+    ScrollRect& page = *riding().pageScroll.Get();
+    for (float v = 1; v >= 0 && h.Find(kList)->WorldRect().y + h.Find(kList)->WorldRect().h >
+                                    Engine::kCanvasHeight;
+         v -= 0.02f) {
+        page.SetVerticalNormalizedPosition(v);
+        h.StepFrames(2);
+    }
+    const Rect view = h.Find(kList)->WorldRect();
+    Input& input = h.app().GetInput();
+    Vec2 at{view.x + view.w / 2, view.y + 60};
+    input.PointerDown(at);
+    for (int i = 0; i < 10; ++i) {
+        at.y += 40;
+        input.PointerMove(at);
+        h.StepFrames(1);
+    }
+    ASSERT_TRUE(Users().swiping);
+    riding().DisableRidingMode();
+    h.StepFrames(1);
+    input.PointerUp(at);
+    h.StepFrames(1);
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0, 100, 0, "r2"));
+    Ride(all);
+    AnswerAll();
+    Refresh(1);
+    EXPECT_FALSE(Users().swiping);
+    Refresh(5);
+    EXPECT_EQ(MiddleIndex(), 12);
+}
+
 // The first rows scroll to the own row 1 s after they are shown; clearing the list first
 // cancels that, so it cannot move a list filled again in the meantime.
 TEST_F(RidersListTest, TheFirstScrollComesAfterASecondAndClearingCancelsIt) {
@@ -305,12 +360,16 @@ TEST_F(RidersListTest, TheFirstScrollComesAfterASecondAndClearingCancelsIt) {
     EXPECT_EQ(List().Count(), 0);
     h.StepFrames(1);
     Users().Setup(rows);
+    Node& content = *h.Find(std::string(kList) + "/Content");
     h.Advance(0.9);
     EXPECT_EQ(List().IndexAt(0), 0) << "not before a second";
     h.Advance(0.15);
-    EXPECT_GT(List().IndexAt(0), 0);
-    EXPECT_LT(MiddleIndex(), 12) << "then smoothly, in a tenth of a second";
+    const Vec2 moving = content.anchoredPosition;
     h.Advance(0.1);
+    const Vec2 arrived = content.anchoredPosition;
+    h.Advance(0.5);
+    EXPECT_NE(moving.y, content.anchoredPosition.y) << "smoothly";
+    EXPECT_EQ(arrived.y, content.anchoredPosition.y) << "in a tenth of a second";
     EXPECT_EQ(MiddleIndex(), 12) << "to the own row";
 
     riding().clearRidersList();
