@@ -81,9 +81,9 @@ void BuildRidersList(Node& rideList, CatXRiding& riding) {
                          {listX, kHeaderHeight, listWidth, card.y - kHeaderHeight - theme::kGap});
     view->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drags between rows
     view->AddComponent<RectMask>();
+    // The list sets the scroll's direction and the content's height itself.
     auto& scroll = view->AddComponent<ScrollRect>();
-    scroll.horizontal = false;
-    NodePtr content = Place(*view, "Content", {0, 0, listWidth, 0});
+    NodePtr content = ui::Stretched(*view, "Content");
     scroll.content = content->Weak();
     auto& list = view->AddComponent<RecyclingList>();
     list.rowTemplate = BuildRiderRow(*view, listWidth)->Weak();
