@@ -342,6 +342,54 @@ TEST_F(RidersListTest, ADragCutShortByTheEndOfTheRideIsForgotten) {
     EXPECT_EQ(MiddleIndex(), 12);
 }
 
+// Following is paused only once it has found the own row: when the user's own name arrives
+// while the list is dragged, the list shows the own row at once.
+TEST_F(RidersListTest, AnOwnRowThatArrivesDuringADragIsShown) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
+    std::vector<On> all;
+    for (int i = 0; i < 14; ++i) all.push_back({100 + i, 90 - 5 * i});
+    all.push_back({kShortId, 32});
+    Ride(all);
+    AnswerAll();
+    Refresh(6);
+    ASSERT_EQ(MiddleIndex(), 12);
+    riding().DisableRidingMode();
+    h.StepFrames(1);
+
+    // The next ride: the others are named, the user not yet.
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0, 100, 0, "r2"));
+    Ride(all);
+    Refresh(1);
+    std::vector<int> others;
+    for (int i = 0; i < 14; ++i) others.push_back(100 + i);
+    Answer(others);
+    Refresh(6);
+    ASSERT_EQ(List().Count(), 14);
+    ScrollRect& page = *riding().pageScroll.Get();
+    for (float v = 1; v >= 0 && h.Find(kList)->WorldRect().y + h.Find(kList)->WorldRect().h >
+                                    Engine::kCanvasHeight;
+         v -= 0.02f) {
+        page.SetVerticalNormalizedPosition(v);
+        h.StepFrames(2);
+    }
+    const Rect view = h.Find(kList)->WorldRect();
+    Input& input = h.app().GetInput();
+    Vec2 at{view.x + view.w / 2, view.y + 60};
+    input.PointerDown(at);
+    for (int i = 0; i < 10; ++i) {
+        at.y += 40;
+        input.PointerMove(at);
+        h.StepFrames(1);
+    }
+    ASSERT_TRUE(Users().swiping);
+    ASSERT_EQ(List().IndexAt(0), 0);
+    Answer({kShortId});
+    Refresh(2);
+    EXPECT_EQ(MiddleIndex(), 12);
+    input.PointerUp(at);
+    h.StepFrames(1);
+}
+
 // The first rows scroll to the own row 1 s after they are shown; clearing the list first
 // cancels that, so it cannot move a list filled again in the meantime.
 TEST_F(RidersListTest, TheFirstScrollComesAfterASecondAndClearingCancelsIt) {
