@@ -119,19 +119,19 @@ Routine CatXRiding::RidersCycle() {
 CatXRiding::Rider* CatXRiding::FindRider(const std::string& id) {
     // Riders leave the list elsewhere (a disconnect, the end of the ride): then the index no
     // longer matches it and is made again.
-    if (riderIndex_.size() != riderList.size()) {
+    const auto reindex = [this] {
         riderIndex_.clear();
         for (std::size_t i = 0; i < riderList.size(); ++i)
             riderIndex_.try_emplace(riderList[i].id, i);
+    };
+    if (riderIndex_.size() != riderList.size()) reindex();
+    auto it = riderIndex_.find(id);
+    if (it != riderIndex_.end() &&
+        (it->second >= riderList.size() || riderList[it->second].id != id)) {
+        reindex();
+        it = riderIndex_.find(id);
     }
-    const auto it = riderIndex_.find(id);
-    if (it == riderIndex_.end()) return nullptr;
-    if (it->second < riderList.size() && riderList[it->second].id == id)
-        return &riderList[it->second];
-    riderIndex_.clear();
-    for (std::size_t i = 0; i < riderList.size(); ++i) riderIndex_.try_emplace(riderList[i].id, i);
-    const auto again = riderIndex_.find(id);
-    return again == riderIndex_.end() ? nullptr : &riderList[again->second];
+    return it == riderIndex_.end() ? nullptr : &riderList[it->second];
 }
 
 void CatXRiding::checkCurrentRiders() {

@@ -25,9 +25,6 @@ constexpr float kDistanceWidth = 170;
 constexpr float kColumnGap = 24;
 constexpr float kFlagWidth = 72, kFlagHeight = 54;
 constexpr float kPositionWidth = 56;
-// The user's own row: a dark tint of the accent under the accent's light text tint, so it reads
-// as the selection without a second highlight colour (text 5:1 on it, white 11:1).
-constexpr Color kOwnRowFill = Color::Rgb(100, 36, 14);
 
 // One rider's row, copied for each row the list shows: bg, then Panel with the position and an
 // inner Panel with flag, name, distance and watts per kilogram.
@@ -36,7 +33,6 @@ NodePtr BuildRiderRow(Node& list, float width) {
     auto& bg = ui::Stretched(*row, "bg")->AddComponent<Image>();
     bg.color = theme::kSurfaceRaised;
     bg.cornerRadius = theme::kControlRadius;
-    bg.raycastTarget = false;  // drags go to the list
     NodePtr panel = ui::Stretched(*row, "Panel");
     TextAt(*panel, "position", {theme::kGap, 0, kPositionWidth, kRiderRowHeight}, "",
            theme::kSecondaryText);
@@ -46,7 +42,6 @@ NodePtr BuildRiderRow(Node& list, float width) {
         Place(*inner, "flag", {flagX, (kRiderRowHeight - kFlagHeight) / 2, kFlagWidth, kFlagHeight})
             ->AddComponent<Image>();
     flag.preserveAspect = true;
-    flag.raycastTarget = false;
     const float wkgX = width - theme::kGap - kWkgWidth;
     const float distanceX = wkgX - kColumnGap - kDistanceWidth;
     const float nameX = flagX + kFlagWidth + kColumnGap;
@@ -86,9 +81,9 @@ void BuildRidersList(Node& rideList, CatXRiding& riding) {
                          {listX, kHeaderHeight, listWidth, card.y - kHeaderHeight - theme::kGap});
     view->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drags between rows
     view->AddComponent<RectMask>();
+    // The list sets the scroll's direction and the content's height itself.
     auto& scroll = view->AddComponent<ScrollRect>();
-    scroll.horizontal = false;
-    NodePtr content = Place(*view, "Content", {0, 0, listWidth, 0});
+    NodePtr content = ui::Stretched(*view, "Content");
     scroll.content = content->Weak();
     auto& list = view->AddComponent<RecyclingList>();
     list.rowTemplate = BuildRiderRow(*view, listWidth)->Weak();
@@ -96,12 +91,7 @@ void BuildRidersList(Node& rideList, CatXRiding& riding) {
     list.spacing = kRiderRowGap;
 
     auto& users = view->AddComponent<OptimizedScrollViews::Riding::UsersScroll>();
-    users.list = &list;
     users.distanceCaption = &distanceCaption;
-    users.defaultBgColor = theme::kSurfaceRaised;
-    users.defaultTxtColor = theme::kText;
-    users.selectedBgColor = kOwnRowFill;
-    users.selectedTxtColor = theme::kAccentText;
     Ref<OptimizedScrollViews::Riding::UsersScroll> self(&users);
     scroll.onBeginDrag.Add([self](const PointerEvent&) {
         if (auto* u = self.Get()) u->SetScrollToPlayer(false);

@@ -38,16 +38,14 @@ std::string WattsPerKilo(const CatXRiding::Rider& rider) {
 
 }  // namespace
 
-bool UserItemHolder::CollectViews() {
-    auto row = root.lock();
-    if (!row) return false;
-    if (!name) name = PartAt<Text>(*row, "Panel/Panel/name");
-    if (!flag) flag = PartAt<Image>(*row, "Panel/Panel/flag");
-    if (!distance) distance = PartAt<Text>(*row, "Panel/Panel/distance");
-    if (!wkg) wkg = PartAt<Text>(*row, "Panel/Panel/wkg");
-    if (!position) position = PartAt<Text>(*row, "Panel/position");
-    if (!bg) bg = PartAt<Image>(*row, "bg");
-    return HasViews();
+bool UserItemHolder::CollectViews(Node& row) {
+    if (!name) name = PartAt<Text>(row, "Panel/Panel/name");
+    if (!flag) flag = PartAt<Image>(row, "Panel/Panel/flag");
+    if (!distance) distance = PartAt<Text>(row, "Panel/Panel/distance");
+    if (!wkg) wkg = PartAt<Text>(row, "Panel/Panel/wkg");
+    if (!position) position = PartAt<Text>(row, "Panel/position");
+    if (!bg) bg = PartAt<Image>(row, "bg");
+    return name && distance && wkg && position && flag && bg;
 }
 
 void UsersScroll::Awake() {
@@ -67,12 +65,12 @@ UserItemHolder& UsersScroll::HolderFor(Node& row) {
 }
 
 void UsersScroll::Bind(Node& row, int index) {
-    UpdateViewsHolder(HolderFor(row), index);
+    UserItemHolder& holder = HolderFor(row);
+    // A row made before its parts were built finds them on a later fill.
+    if (holder.CollectViews(row)) UpdateViewsHolder(holder, index);
 }
 
 void UsersScroll::UpdateViewsHolder(UserItemHolder& holder, int index) {
-    // A row made before its parts were built finds them on a later fill.
-    if (!holder.HasViews() && !holder.CollectViews()) return;
     if (index < 0 || index >= static_cast<int>(parameters.RidersList.size())) return;
     const CatXRiding::Rider& rider = parameters.RidersList[static_cast<std::size_t>(index)];
     const bool own = IsPlayer(rider, LoggedInUuid());
@@ -99,13 +97,12 @@ int UsersScroll::PlayerIndex() const {
     return -1;
 }
 
-bool UsersScroll::ScrollToPlayer(double duration) {
+void UsersScroll::ScrollToPlayer(double duration) {
     const int own = PlayerIndex();
     RecyclingList* l = list.Get();
-    if (own < 0 || !l) return false;
+    if (own < 0 || !l) return;
     scrolledToPlayer = true;
     l->ScrollToIndex(own, 0.5f, duration);
-    return true;
 }
 
 void UsersScroll::Setup(const std::vector<CatXRiding::Rider>& riders) {

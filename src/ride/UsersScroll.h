@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RecyclingList.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 
 namespace nolvi::OptimizedScrollViews::Riding {
@@ -37,9 +38,8 @@ public:
     Ref<Text> name, distance, wkg, position;
     Ref<Image> flag, bg;
 
-    // Looks the parts up under the row; false while one of them is missing.
-    bool CollectViews();
-    bool HasViews() const { return name && distance && wkg && position && flag && bg; }
+    // Looks the missing parts up under the row; false while one of them is still missing.
+    bool CollectViews(Node& row);
 };
 
 class UsersScroll : public Component {
@@ -54,11 +54,14 @@ public:
     Ref<RecyclingList> list;
     UserParams parameters;
     std::vector<UserItem> items;
-    // Row colours; the scene sets its own.
-    Color defaultBgColor = Color::Rgb(30, 40, 55);
-    Color defaultTxtColor = Color::Rgb(255, 255, 255);
-    Color selectedBgColor = Color::Rgb(40, 100, 230);
-    Color selectedTxtColor = Color::Rgb(0, 209, 213);
+    // The user's own row: a dark tint of the accent under the accent's light text tint, so it
+    // reads as the selection without a second highlight colour (text 5:1 on it, white 11:1).
+    static constexpr Color kOwnRowFill = Color::Rgb(100, 36, 14);
+    // Row colours: the theme's raised rows on the card, the own row as the selection.
+    Color defaultBgColor = theme::kSurfaceRaised;
+    Color defaultTxtColor = theme::kText;
+    Color selectedBgColor = kOwnRowFill;
+    Color selectedTxtColor = theme::kAccentText;
     // The distance column's caption: the unit the rows' figures are in.
     Ref<Text> distanceCaption;
     // Every row view made, registered as it is first filled.
@@ -84,8 +87,8 @@ private:
     void Bind(Node& row, int index);
     UserItemHolder& HolderFor(Node& row);
     void UpdateViewsHolder(UserItemHolder& holder, int index);
-    // Puts the own row at the middle of the view; false when it is not listed.
-    bool ScrollToPlayer(double duration);
+    // Puts the own row at the middle of the view, when it is listed.
+    void ScrollToPlayer(double duration);
 };
 
 }  // namespace nolvi::OptimizedScrollViews::Riding

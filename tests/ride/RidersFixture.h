@@ -58,7 +58,8 @@ class RidersFixture : public RidingFixture {
 protected:
     // Enters a ride on road "alps" (type 0 ride, 1 race; shape 1 a loop) whose node file has
     // `nodes` nodes, answered after nodeDelay seconds (never when negative).
-    void Enter(int type = 0, int shape = 1, int nodes = 100, double nodeDelay = 0) {
+    void Enter(int type = 0, int shape = 1, int nodes = 100, double nodeDelay = 0,
+               const std::string& rideId = "r1") {
         nlohmann::json road = Road(kRoadUuid, "alps", type);
         road["shape"] = shape;
         road["nodes_version"] = "3";
@@ -67,7 +68,7 @@ protected:
                                   nodeDelay < 0
                                       ? TestHttp::Reply::Never()
                                       : TestHttp::Reply(200, NodeFile(nodes)).After(nodeDelay));
-        Report(kRoadUuid, true, "r1");
+        Report(kRoadUuid, true, rideId);
         ASSERT_TRUE(h.RunUntil([&] { return riding().IsCurrentlyRiding(); }, 3.0));
         for (const auto& s : h.platform().sockets().WebSockets())
             if (s != gatewaySocket && s->url().find("7100") != std::string::npos) road_ = s;

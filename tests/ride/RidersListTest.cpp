@@ -137,11 +137,13 @@ TEST_F(RidersListTest, ARowShowsNameFlagDistanceAndWattsPerKilogram) {
     ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
     Ride({{kShortId, 10, 0, false, 0, 12345, 250},
           {31, 20, 0, false, 0, 8000, 300},
-          {32, 5, 0, false, 0, 100, 150}});
+          {32, 5, 0, false, 0, 100, 150},
+          {33, 1, 0, false, 0, 50, 150}});
     Answer({kShortId, 31});
-    Answer({32}, {}, 0);  // no weight known
+    Answer({32}, {}, 0);    // no weight known
+    Answer({33}, {}, 0.5);  // a weight, however unlikely
     Refresh(2);
-    ASSERT_EQ(Rows(), (std::vector<std::string>{"RIDER 31", "ME", "RIDER 32"}));
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"RIDER 31", "ME", "RIDER 32", "RIDER 33"}));
     auto& users = Users();
     const auto row = [&](int i) {
         return std::vector<std::string>{Part<Text>(i, "Panel/Panel/distance")->text,
@@ -150,17 +152,17 @@ TEST_F(RidersListTest, ARowShowsNameFlagDistanceAndWattsPerKilogram) {
     EXPECT_EQ(row(0), (std::vector<std::string>{"8.0", "4.0"}));
     EXPECT_EQ(row(1), (std::vector<std::string>{"12.3", "3.3"}));
     EXPECT_EQ(row(2), (std::vector<std::string>{"0.1", "-"})) << "no weight, no W/kg";
+    EXPECT_EQ(row(3), (std::vector<std::string>{"0.1", "300.0"}));
     EXPECT_EQ(Part<Image>(0, "Panel/Panel/flag")->sprite, PageManager::FLAGS_PATH + "de");
     EXPECT_EQ(Part<Image>(1, "Panel/Panel/flag")->sprite, PageManager::FLAGS_PATH + "fr");
     EXPECT_TRUE(List().RowFor(0)->Find("Panel/Panel/flag")->ActiveSelf());
-    // The own row in the selection's colours, the others in the default ones.
-    EXPECT_EQ(Part<Text>(1, "Panel/Panel/name")->color, users.selectedTxtColor);
-    EXPECT_EQ(Part<Image>(1, "bg")->color, users.selectedBgColor);
-    for (int i : {0, 2}) {
-        EXPECT_EQ(Part<Text>(i, "Panel/Panel/name")->color, users.defaultTxtColor);
-        EXPECT_EQ(Part<Image>(i, "bg")->color, users.defaultBgColor);
+    // The own row as the selection, in the accent's family; the others as raised rows.
+    EXPECT_EQ(Part<Text>(1, "Panel/Panel/name")->color, theme::kAccentText);
+    EXPECT_EQ(Part<Image>(1, "bg")->color, users.kOwnRowFill);
+    for (int i : {0, 2, 3}) {
+        EXPECT_EQ(Part<Text>(i, "Panel/Panel/name")->color, theme::kText);
+        EXPECT_EQ(Part<Image>(i, "bg")->color, theme::kSurfaceRaised);
     }
-    EXPECT_NE(users.selectedBgColor, users.defaultBgColor);
     EXPECT_EQ(h.TextOf(std::string(kRiders) + "DistanceCaption"), "KM");
 
     // Imperial units: miles, on the next refresh.
@@ -179,6 +181,20 @@ TEST_F(RidersListTest, ARowShowsNameFlagDistanceAndWattsPerKilogram) {
     Refresh(1);
     EXPECT_FALSE(List().RowFor(0)->Find("Panel/Panel/flag")->ActiveSelf());
     EXPECT_EQ(row(0), (std::vector<std::string>{"8.0", "5.0"}));
+}
+
+// Rows whose template lacks one of its parts are left unfilled, without failing.
+TEST_F(RidersListTest, ARowWithoutOneOfItsPartsIsLeftUnfilled) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    Node* wkg = h.Find(std::string(kList) + "/RiderRow/Panel/Panel/wkg");
+    ASSERT_NE(wkg, nullptr);
+    h.app().Destroy(wkg);
+    h.StepFrames(1);
+    Ride({{kShortId, 10}, {61, 20}});
+    AnswerAll();
+    Refresh(2);
+    ASSERT_EQ(List().Count(), 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"", ""}));
 }
 
 // The rows are kept and refilled: refreshes make no row nodes; a rider joining adds one at the
@@ -240,8 +256,7 @@ TEST_F(RidersListTest, DraggingTheListPausesFollowingTheOwnRow) {
     Vec2 at;
     const auto dragToTop = [&] {
         at = {view.x + view.w / 2, view.y + 60};
-        ASSERT_EQ(input.HitTest(at), h.Find(kList));
-        input.PointerDown(at);
+        input.PointerDown(at);  // on a row: the list takes the drag
         for (int i = 0; i < 40; ++i) {
             at.y += 40;
             input.PointerMove(at);
@@ -272,6 +287,109 @@ TEST_F(RidersListTest, DraggingTheListPausesFollowingTheOwnRow) {
     h.StepFrames(2);
 }
 
+// The own row at the top is followed too: the list goes back up to it.
+TEST_F(RidersListTest, AnOwnRowAtTheTopIsFollowed) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
+    std::vector<On> all = {{kShortId, 95}};
+    for (int i = 0; i < 14; ++i) all.push_back({100 + i, 90 - 5 * i});
+    Ride(all);
+    AnswerAll();
+    Refresh(6);
+    ASSERT_EQ(Users().PlayerIndex(), 0);
+    List().ScrollToIndex(14, 1);
+    h.StepFrames(1);
+    ASSERT_GT(List().IndexAt(0), 5);
+    Refresh(1);
+    EXPECT_EQ(List().IndexAt(0), 0);
+}
+
+// A drag cut short by the end of the ride does not keep the next ride's list from following.
+TEST_F(RidersListTest, ADragCutShortByTheEndOfTheRideIsForgotten) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
+    std::vector<On> all;
+    for (int i = 0; i < 14; ++i) all.push_back({100 + i, 90 - 5 * i});
+    all.push_back({kShortId, 32});
+    Ride(all);
+    AnswerAll();
+    Refresh(6);
+    ScrollRect& page = *riding().pageScroll.Get();
+    for (float v = 1; v >= 0 && h.Find(kList)->WorldRect().y + h.Find(kList)->WorldRect().h >
+                                    Engine::kCanvasHeight;
+         v -= 0.02f) {
+        page.SetVerticalNormalizedPosition(v);
+        h.StepFrames(2);
+    }
+    const Rect view = h.Find(kList)->WorldRect();
+    Input& input = h.app().GetInput();
+    Vec2 at{view.x + view.w / 2, view.y + 60};
+    input.PointerDown(at);
+    for (int i = 0; i < 10; ++i) {
+        at.y += 40;
+        input.PointerMove(at);
+        h.StepFrames(1);
+    }
+    ASSERT_TRUE(Users().swiping);
+    riding().DisableRidingMode();
+    h.StepFrames(1);
+    input.PointerUp(at);
+    h.StepFrames(1);
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0, 100, 0, "r2"));
+    Ride(all);
+    AnswerAll();
+    Refresh(1);
+    EXPECT_FALSE(Users().swiping);
+    Refresh(5);
+    EXPECT_EQ(MiddleIndex(), 12);
+}
+
+// Following is paused only once it has found the own row: when the user's own name arrives
+// while the list is dragged, the list shows the own row at once.
+TEST_F(RidersListTest, AnOwnRowThatArrivesDuringADragIsShown) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0));
+    std::vector<On> all;
+    for (int i = 0; i < 14; ++i) all.push_back({100 + i, 90 - 5 * i});
+    all.push_back({kShortId, 32});
+    Ride(all);
+    AnswerAll();
+    Refresh(6);
+    ASSERT_EQ(MiddleIndex(), 12);
+    riding().DisableRidingMode();
+    h.StepFrames(1);
+
+    // The next ride: the others are named, the user not yet.
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 0, 100, 0, "r2"));
+    Ride(all);
+    Refresh(1);
+    std::vector<int> others;
+    for (int i = 0; i < 14; ++i) others.push_back(100 + i);
+    Answer(others);
+    Refresh(6);
+    ASSERT_EQ(List().Count(), 14);
+    ScrollRect& page = *riding().pageScroll.Get();
+    for (float v = 1; v >= 0 && h.Find(kList)->WorldRect().y + h.Find(kList)->WorldRect().h >
+                                    Engine::kCanvasHeight;
+         v -= 0.02f) {
+        page.SetVerticalNormalizedPosition(v);
+        h.StepFrames(2);
+    }
+    const Rect view = h.Find(kList)->WorldRect();
+    Input& input = h.app().GetInput();
+    Vec2 at{view.x + view.w / 2, view.y + 60};
+    input.PointerDown(at);
+    for (int i = 0; i < 10; ++i) {
+        at.y += 40;
+        input.PointerMove(at);
+        h.StepFrames(1);
+    }
+    ASSERT_TRUE(Users().swiping);
+    ASSERT_EQ(List().IndexAt(0), 0);
+    Answer({kShortId});
+    Refresh(2);
+    EXPECT_EQ(MiddleIndex(), 12);
+    input.PointerUp(at);
+    h.StepFrames(1);
+}
+
 // The first rows scroll to the own row 1 s after they are shown; clearing the list first
 // cancels that, so it cannot move a list filled again in the meantime.
 TEST_F(RidersListTest, TheFirstScrollComesAfterASecondAndClearingCancelsIt) {
@@ -290,10 +408,17 @@ TEST_F(RidersListTest, TheFirstScrollComesAfterASecondAndClearingCancelsIt) {
     EXPECT_EQ(List().Count(), 0);
     h.StepFrames(1);
     Users().Setup(rows);
+    Node& content = *h.Find(std::string(kList) + "/Content");
     h.Advance(0.9);
     EXPECT_EQ(List().IndexAt(0), 0) << "not before a second";
-    h.Advance(0.3);
-    EXPECT_EQ(MiddleIndex(), 12) << "then to the own row";
+    h.Advance(0.15);
+    const Vec2 moving = content.anchoredPosition;
+    h.Advance(0.1);
+    const Vec2 arrived = content.anchoredPosition;
+    h.Advance(0.5);
+    EXPECT_NE(moving.y, content.anchoredPosition.y) << "smoothly";
+    EXPECT_EQ(arrived.y, content.anchoredPosition.y) << "in a tenth of a second";
+    EXPECT_EQ(MiddleIndex(), 12) << "to the own row";
 
     riding().clearRidersList();
     h.StepFrames(1);
@@ -329,6 +454,18 @@ TEST_F(RidersListTest, WithoutTheRoadsNodesTheListWaits) {
     EXPECT_TRUE(h.IsShown(std::string(kRiders) + "Title"));
 }
 
+// The list starts once the ride's riders include the user's own: only then is the road's node
+// file asked for.
+TEST_F(RidersListTest, TheListStartsWithTheOwnRider) {
+    ASSERT_NO_FATAL_FAILURE(Enter(0, 1, 100, 1.0));
+    Ride({{11, 20}, {12, 30}});
+    Refresh(4);
+    EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), 0);
+    Ride({{11, 20}, {12, 30}, {kShortId, 10}});
+    Refresh(1);
+    EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), 1);
+}
+
 // In an elimination race the button shows while the own rider is out, and goes when it is back.
 TEST_F(RidersListTest, TheEliminationButtonFollowsTheOwnRidersInactiveFlag) {
     h.platform().http().Route(
@@ -349,6 +486,18 @@ TEST_F(RidersListTest, TheEliminationButtonFollowsTheOwnRidersInactiveFlag) {
     Refresh(2);
     EXPECT_FALSE(h.IsShown(button));
     EXPECT_FALSE(riding().inactiveMode);
+
+    // Out when the ride is left; the next elimination race starts with the rider out.
+    Ride({{kShortId, 10, 0, false, 1, 0, 0, true}, {81, 12, 0, false, 0}});
+    Refresh(2);
+    ASSERT_TRUE(h.IsShown(button));
+    riding().DisableRidingMode();
+    h.StepFrames(2);
+    ASSERT_NO_FATAL_FAILURE(Enter(1, 1, 100, 0, "r2"));
+    ASSERT_TRUE(h.RunUntil([&] { return riding().currentRoadInfo->isELI; }, 1.0));
+    Ride({{kShortId, 10, 0, false, 1, 0, 0, true}, {81, 12, 0, false, 0}});
+    Refresh(2);
+    EXPECT_TRUE(h.IsShown(button));
 }
 
 // A workout ride hands the card to the interval list: no riders are asked for or listed.
@@ -361,6 +510,23 @@ TEST_F(RidersListTest, AWorkoutRideShowsNoRiders) {
     EXPECT_TRUE(InfoRequests(before).empty());
     EXPECT_EQ(List().Count(), 0);
     EXPECT_FALSE(h.IsShown(std::string(kRiders) + "Title"));
+    roads().resumeWorkoutId.clear();
+}
+
+// A workout taken up during the ride takes the card at the next refresh.
+TEST_F(RidersListTest, AWorkoutGivenDuringTheRideTakesTheCard) {
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    Ride({{kShortId, 10}, {91, 20}, {92, 30}});
+    Refresh(1);
+    Answer({kShortId, 91});
+    Refresh(2);
+    ASSERT_TRUE(h.IsShown(std::string(kRiders) + "Title"));
+    roads().resumeWorkoutId = "w-12";
+    Refresh(1);
+    const std::size_t before = road_->sent().size();
+    Refresh(4);
+    EXPECT_FALSE(h.IsShown(std::string(kRiders) + "Title"));
+    EXPECT_TRUE(InfoRequests(before).empty()) << "the cycle ended: 92 is not asked for again";
     roads().resumeWorkoutId.clear();
 }
 

@@ -105,6 +105,8 @@ TEST_F(RidersSnapshotTest, TheRidersNearTheUser) {
     EXPECT_GE(Contrast(users.defaultTxtColor, users.defaultBgColor), 4.5);
     EXPECT_GE(Contrast(theme::kTextDim, theme::kSurface), 4.5);
     EXPECT_NE(users.selectedTxtColor, users.defaultTxtColor);
+    // The own row is the selection, in the accent's family: no second highlight colour.
+    EXPECT_EQ(ownRow->Find("Panel/Panel/name")->GetComponent<Text>()->color, theme::kAccentText);
 }
 
 }  // namespace
