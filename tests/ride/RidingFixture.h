@@ -45,6 +45,10 @@ protected:
     void SetUp() override {
         GatewayFixture::SetUp();
         h.platform().http().Route("GET", "roads/started", TestHttp::Reply::Never());
+        // A road's segments, asked for when a ride finds its road: none unless a test says.
+        h.platform().http().Route(
+            "GET", "segment/all",
+            TestHttp::Reply{200, Envelope(200, R"({"normal":[],"reversed":[]})")});
         ASSERT_NO_FATAL_FAILURE(LogInAndOpen());
         gatewaySocket = Socket();
         // Reports and acknowledgement of the Screen App "sA", on its menu.
