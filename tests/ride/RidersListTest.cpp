@@ -296,8 +296,7 @@ TEST_F(RidersListTest, AnOwnRowAtTheTopIsFollowed) {
     AnswerAll();
     Refresh(6);
     ASSERT_EQ(Users().PlayerIndex(), 0);
-    List().ScrollToIndex(14, 1);
-    h.StepFrames(1);
+    List().ScrollToIndex(14, 1);  // as a swipe would leave it
     ASSERT_GT(List().IndexAt(0), 5);
     Refresh(1);
     EXPECT_EQ(List().IndexAt(0), 0);
