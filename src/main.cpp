@@ -86,7 +86,7 @@ struct Options {
 };
 
 // How long the headless demo takes here, measured (it ends by itself; --quit-after bounds it).
-constexpr int kDemoSeconds = 45;
+constexpr int kDemoSeconds = 85;
 
 // The snapshots' view of what the screen shows.
 nolvi::QtSnapshots::View SnapshotView(const nolvi::walk::ScreenView& view) {

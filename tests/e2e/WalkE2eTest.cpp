@@ -61,9 +61,17 @@ protected:
                 const std::string view =
                     v.page + "|" + v.overlay + "|" + (v.riding ? "riding" : "");
                 if (v.atRest && (views.empty() || views.back() != view)) views.push_back(view);
+                // The status line as a ride goes on, with the rider data it was made from.
+                const std::string line = walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
+                const auto* rides = RideManager::instance;
+                if (rides && rides->riderList && rides->myLatestRiderData &&
+                    line.find(" ahead=") != std::string::npos)
+                    rideLine = {line, rides->riderList->size(), rides->myLatestRiderData->m};
+                if (line.find(" interval=") != std::string::npos)
+                    workoutLine = {line, 0, SensorManager::instance->targetPower.load()};
                 return ok.has_value();
             },
-            90);
+            150);
         return views;
     }
     void LogIn() {
@@ -81,6 +89,12 @@ protected:
             25));
         ASSERT_EQ(loginError, "");
     }
+    struct Seen {
+        std::string line;
+        std::size_t riders = 0;
+        double value = 0;  // the slope under the rider, or the trainer's target
+    };
+    Seen rideLine, workoutLine;
     std::vector<std::string> steps;
     std::string loginError;
     bool loggedIn = false;
@@ -143,15 +157,20 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     EXPECT_TRUE(demo.Finished());
     EXPECT_EQ(demo.Error(), "");
     EXPECT_EQ(demo.StepName(), "");  // no step under way
-    EXPECT_TRUE(std::regex_match(demo.Facts(),
-                                 std::regex("logged in, Screen App paired \\(Windows\\), heart "
-                                            "rate \\+ FTMS trainer connected, rode "
-                                            "harbour-loop 3 s \\(avg [1-9][0-9]* W\\)")))
+    EXPECT_TRUE(std::regex_match(
+        demo.Facts(),
+        std::regex("logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
+                   "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), ended it into its "
+                   "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
+                   "target\\)\\) into its summary")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
-    const char* const expected[] = {
-        "login||",  "Home||",  "Home|side panel|", "Screen Apps||",
-        "Riding||", "Roads||", "Riding||riding",   "Riding|test panel|riding"};
+    const char* const expected[] = {"login||",          "Home||",
+                                    "Home|side panel|", "Screen Apps||",
+                                    "Riding||",         "Roads||",
+                                    "Riding||riding",   "Ride summary||",
+                                    "Home||",           "Riding|intervals|riding",
+                                    "Ride summary||",   "Home|test panel|"};
     std::size_t at = 0;
     std::string seen;
     for (const auto& v : views) seen += v + "; ";
@@ -160,20 +179,27 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
         EXPECT_LT(at, views.size()) << view << " not in order in " << seen;
     }
     EXPECT_EQ(walk::CurrentView().sensors, 2);
-    // Riding: every field has its value, the riders and the slope those of the rider data.
-    const std::string line = walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
+    // Riding among the road's riders: every field has its value, the riders and the slope those
+    // of the rider data, and the riders listed around the user's row.
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m,
+    ASSERT_TRUE(std::regex_match(rideLine.line, m,
                                  std::regex("page=10-0 login=yes screen=Windows\\(ok\\) "
                                             "ride=harbour-loop trainer=ftms power=[1-9][0-9]* "
                                             "cadence=[1-9][0-9]* hr=[1-9][0-9]* riders=([0-9]+) "
-                                            "slope=(-?[0-9]+\\.[0-9])% cards=9")))
-        << line;
-    const RideManager& rides = *RideManager::instance;
-    ASSERT_TRUE(rides.riderList && rides.myLatestRiderData);
-    EXPECT_EQ(std::stoul(m[1]), rides.riderList->size());
-    EXPECT_GT(rides.riderList->size(), 1u);
-    EXPECT_NEAR(std::stod(m[2]), rides.myLatestRiderData->m * 100, 0.051);
+                                            "ahead=([0-9]+) behind=([0-9]+) "
+                                            "slope=(-?[0-9]+\\.[0-9])%")))
+        << rideLine.line;
+    EXPECT_EQ(std::stoul(m[1]), rideLine.riders);
+    EXPECT_GT(rideLine.riders, 1u);
+    EXPECT_EQ(std::stoul(m[2]) + std::stoul(m[3]) + 1, rideLine.riders)
+        << "the demo road's riders all ride the user's way";
+    EXPECT_NEAR(std::stod(m[4]), rideLine.value * 100, 0.051);
+    // The workout ride: the current interval and the trainer's target.
+    ASSERT_TRUE(std::regex_match(workoutLine.line, m,
+                                 std::regex("page=10-0 .* ride=harbour-loop .* riders=[0-9]+ "
+                                            "interval=([1-3])/3 target=([0-9]+) slope=.*")))
+        << workoutLine.line;
+    EXPECT_EQ(std::stoi(m[2]), static_cast<int>(workoutLine.value));
     // The step lines say what each step did.
     std::string said;
     for (const auto& s : steps) said += s + "\n";
@@ -181,7 +207,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
          {"log in as demo@nolvi.test on the login page", "show the developer test panel",
           "side panel open: D. RIDER; Home, Roads", "side panel closed", "Screen App page: ",
           "pressed the back button", "connected: NOLVI HR 01, NOLVI TRAINER 01",
-          "rode harbour-loop for 3 s, ", "test panel: 9 road cards", "done"})
+          "rode harbour-loop for 3 s, ", "end bar: press CONFIRM", "summary: press CLOSE",
+          "workouts library: \"Openers\", 3 intervals, 36 s", "workout: 3 of 3 done",
+          "test panel: 9 road cards", "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 }
 
@@ -322,6 +350,13 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
                                  "walk: values: hr ",
                                  "walk: riding page: riding Harbour Loop",
                                  "walk: relay: ",
+                                 "walk: riders list: 4 rows, ",
+                                 "walk: end bar: press CONFIRM",
+                                 "walk: summary: ",
+                                 "walk: workouts library: \"Openers\"",
+                                 "walk: riding page: 3 interval rows, ERG on, target 132 W",
+                                 "walk: workout: 3 of 3 done",
+                                 "walk: summary: ",
                                  "walk: test panel: 9 road cards",
                                  "walk: done\n"};
     std::size_t at = 0;

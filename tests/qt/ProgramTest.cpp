@@ -93,14 +93,21 @@ private:
 
 TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
     TempFolder data;
-    const Outcome r = RunProgram(QStringList{"--walk"} + DataArgs(data), 60000);
+    const Outcome r = RunProgram(QStringList{"--walk"} + DataArgs(data), 150000);
     ASSERT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     // The flows in their order, the side panel's and the pages' among them.
-    const char* const flows[] = {
-        "walk: home page shown",         "walk: side panel open: ", "walk: side panel closed",
-        "walk: Screen App page: ",       "walk: connected: ",       "walk: relay: ",
-        "walk: test panel: 9 road cards"};
+    const char* const flows[] = {"walk: home page shown",
+                                 "walk: side panel open: ",
+                                 "walk: side panel closed",
+                                 "walk: Screen App page: ",
+                                 "walk: connected: ",
+                                 "walk: relay: ",
+                                 "walk: riders list: ",
+                                 "walk: summary: ",
+                                 "walk: workout: 3 of 3 done",
+                                 "walk: summary: ",
+                                 "walk: test panel: 9 road cards"};
     qsizetype at = 0;
     for (const char* flow : flows) {
         at = r.out.indexOf(flow, at);
@@ -185,12 +192,12 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     TempFolder data, shots;
     const QString dir = QString::fromStdString(shots.Path().string());
     const Outcome r = RunProgram(QStringList{"--demo", "--headless", "--trainer", "kickr-bike",
-                                             "--snapshot", dir, "--quit-after", "110"} +
+                                             "--snapshot", dir, "--quit-after", "170"} +
                                      DataArgs(data),
-                                 120000);
+                                 180000);
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_LT(r.seconds, 100);
+    EXPECT_LT(r.seconds, 160);
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d s: ")
@@ -206,7 +213,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     const auto summary = QRegularExpression(
                              "^demo: done in (\\d+) s: logged in, Screen App paired \\(\\w+\\), "
                              "heart rate \\+ kickr-bike trainer connected, rode [a-z-]+ 20 s "
-                             "\\(avg [1-9]\\d* W\\), (\\d+) snapshots in (.+)$")
+                             "\\(avg [1-9]\\d* W\\), ended it into its summary, rode the workout "
+                             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
+                             "summary, (\\d+) snapshots in (.+)$")
                              .match(lines.last());
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(summary.captured(3), dir);
@@ -217,9 +226,11 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::to_string(names.size()), summary.captured(2).toStdString());
     // Each screen in the order the demo reaches it (other shots may come between).
-    const char* const expected[] = {"-login.png",       "-home.png",      "-home-side-panel.png",
-                                    "-screen-apps.png", "-riding-",       "-roads.png",
-                                    "-riding-in-ride",  "-after-5-s.png", "test-panel"};
+    const char* const expected[] = {
+        "-login.png", "-home.png",         "-home-side-panel.png", "-screen-apps.png",
+        "-riding-",   "-roads.png",        "-riding-in-ride",      "-after-5-s.png",
+        "-end-bar-",  "-ride-summary.png", "-riding-intervals-",   "-ride-summary.png",
+        "test-panel"};
     std::size_t at = 0;
     for (const char* part : expected) {
         while (at < names.size() && names[at].find(part) == std::string::npos) ++at;
