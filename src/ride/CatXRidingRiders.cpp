@@ -77,6 +77,7 @@ Routine CatXRiding::RidersCycle() {
     Cat5Manager* roads = Roads();
     if (currentRoadInfo) {
         SetText(statusLabel, Upper(currentRoadInfo->label));
+        Show(sensorHint, false);
         Show(blockerLabel, false);
         if (roads) {
             const std::string url = roads->getNodesUrl(*currentRoadInfo);

@@ -450,6 +450,7 @@ TEST_F(RidersListTest, WithoutTheRoadsNodesTheListWaits) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"RIDER 71", "ME"}));
     EXPECT_EQ(h.TextOf(std::string(kRide) + "RideHeader/Status"), "COL ALPS");
     EXPECT_FALSE(riding().blockerLabel.lock()->ActiveSelf());
+    EXPECT_FALSE(riding().sensorHint.lock()->ActiveSelf());
     EXPECT_TRUE(h.IsShown(std::string(kRiders) + "Title"));
 }
 
