@@ -68,7 +68,8 @@ protected:
                     line.find(" ahead=") != std::string::npos)
                     rideLine = {line, rides->riderList->size(), rides->myLatestRiderData->m};
                 if (line.find(" interval=") != std::string::npos)
-                    workoutLine = {line, 0, SensorManager::instance->targetPower.load()};
+                    workoutLine = {
+                        line, 0, static_cast<double>(SensorManager::instance->targetPower.load())};
                 return ok.has_value();
             },
             150);
