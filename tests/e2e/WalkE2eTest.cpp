@@ -2,6 +2,7 @@
 // acts again when the app moves to another page meanwhile.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -60,7 +61,10 @@ protected:
                 const walk::ScreenView v = walk::CurrentView();
                 const std::string view =
                     v.page + "|" + v.overlay + "|" + (v.riding ? "riding" : "");
-                if (v.atRest && (views.empty() || views.back() != view)) views.push_back(view);
+                if (v.atRest && (views.empty() || views.back() != view)) {
+                    views.push_back(view);
+                    viewSince.push_back(std::chrono::steady_clock::now());
+                }
                 // The status line as a ride goes on, with the rider data it was made from.
                 const std::string line = walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
                 const auto* rides = RideManager::instance;
@@ -96,6 +100,8 @@ protected:
         double value = 0;  // the slope under the rider, or the trainer's target
     };
     Seen rideLine, workoutLine;
+    // When each of the views RunDemo returns came up.
+    std::vector<std::chrono::steady_clock::time_point> viewSince;
     std::vector<std::string> steps;
     std::string loginError;
     bool loggedIn = false;
@@ -180,6 +186,11 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
         EXPECT_LT(at, views.size()) << view << " not in order in " << seen;
     }
     EXPECT_EQ(walk::CurrentView().sensors, 2);
+    // A summary stays up the demo's hold before it is closed, long enough to be photographed.
+    for (std::size_t i = 0; i + 1 < views.size(); ++i)
+        if (views[i] == "Ride summary||")
+            EXPECT_GE(std::chrono::duration<double>(viewSince[i + 1] - viewSince[i]).count(), 1.1)
+                << "the summary closed before the demo's 1.2 s hold";
     // Riding among the road's riders: every field has its value, the riders and the slope those
     // of the rider data, and the riders listed around the user's row.
     std::smatch m;
