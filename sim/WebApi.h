@@ -113,6 +113,10 @@ public:
 
     // A workout of the library, the uploads or the calendar as "workouts/ID" serves it.
     std::optional<QJsonObject> workout(int id) const;
+    // Replaces one list of the workouts ("library", "uploads", "calendar").
+    void setWorkouts(const QString& list, const QJsonArray& workouts) {
+        workoutsFixture_[list] = workouts;
+    }
 
     // Form-encoded text decoded fully, "+" read as a blank.
     static TrafficLog::Pairs decodeForm(const QByteArray& encoded);

@@ -2,6 +2,9 @@
 // acts again when the app moves to another page meanwhile.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -22,6 +25,7 @@
 #include "sim/Simulator.h"
 #include "sim/WebApi.h"
 #include "walk/Demo.h"
+#include "walk/RideFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 
@@ -236,6 +240,25 @@ TEST_F(WalkE2eTest, ADemoStepThatFailsEndsTheDemoAndIsNamed) {
     EXPECT_EQ(demo.StepName(), "log in");
     EXPECT_NE(demo.Error(), "");
     EXPECT_EQ(demo.Facts(), "");
+}
+
+// A library without a workout to ride alone (a group ride is no such workout) ends the workout
+// step at once, saying so.
+TEST_F(WalkE2eTest, TheWorkoutStepFailsAtOnceWithoutALibraryWorkout) {
+    QJsonObject groupRide = *h.Sim().web().workout(42);
+    h.Sim().web().setWorkouts(QStringLiteral("library"), QJsonArray{groupRide});
+    LogIn();
+    std::optional<std::string> error;
+    walk::WorkoutRide workout([&](const std::string& e) { error = e; },
+                              [&](const std::string& s) { steps.push_back(s); });
+    workout.Start();
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            workout.Frame();
+            return error.has_value();
+        },
+        5));
+    EXPECT_EQ(*error, "the workouts library has no workout");
 }
 
 // Without the running roads the test panel step gives up after ten seconds and says why.
