@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QImage>
+#include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ constexpr const char* kDemoEmail = "demo@nolvi.test";
 std::string Status(int status, int interval = 0) {
     return Envelope(200, "{\"status\":" + std::to_string(status) +
                              ",\"interval\":" + std::to_string(interval) + "}");
-}
-
-bool Near(const QColor& c, const Color& want, int tolerance = 3) {
-    return std::abs(c.red() - std::lround(255 * want.r)) <= tolerance &&
-           std::abs(c.green() - std::lround(255 * want.g)) <= tolerance &&
-           std::abs(c.blue() - std::lround(255 * want.b)) <= tolerance;
 }
 
 // How many pixels inside the node's rectangle pass the test.

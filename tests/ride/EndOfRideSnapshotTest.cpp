@@ -1,6 +1,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@ namespace {
 
 [[maybe_unused]] const bool registered =
     qtsupport::RegisterQtApp<QGuiApplication>("end_of_ride_snapshots");
-
-bool Near(const QColor& c, const Color& want, int tolerance = 3) {
-    return std::abs(c.red() - std::lround(255 * want.r)) <= tolerance &&
-           std::abs(c.green() - std::lround(255 * want.g)) <= tolerance &&
-           std::abs(c.blue() - std::lround(255 * want.b)) <= tolerance;
-}
 
 // A ride on "alps" ended by the rider: the end bar, the summary the road server sent with two
 // segment times, and the offer of the FTP the Screen App found.

@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QImage>
+#include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,6 @@ namespace {
 
 [[maybe_unused]] const bool registered =
     qtsupport::RegisterQtApp<QGuiApplication>("interval_list_snapshots");
-
-bool Near(const QColor& c, const Color& want, int tolerance = 3) {
-    return std::abs(c.red() - std::lround(255 * want.r)) <= tolerance &&
-           std::abs(c.green() - std::lround(255 * want.g)) <= tolerance &&
-           std::abs(c.blue() - std::lround(255 * want.b)) <= tolerance;
-}
 
 double Luminance(const Color& c) {
     auto channel = [](float v) {

@@ -1,6 +1,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,6 @@ namespace {
 
 [[maybe_unused]] const bool registered =
     qtsupport::RegisterQtApp<QGuiApplication>("ride_controls_snapshots");
-
-bool Near(const QColor& c, const Color& want, int tolerance = 3) {
-    return std::abs(c.red() - std::lround(255 * want.r)) <= tolerance &&
-           std::abs(c.green() - std::lround(255 * want.g)) <= tolerance &&
-           std::abs(c.blue() - std::lround(255 * want.b)) <= tolerance;
-}
 
 // The riding page's controls as a rider sees them: the camera and display pages and the remote
 // controls below the ride.

@@ -1,6 +1,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@ namespace {
 
 [[maybe_unused]] const bool registered =
     qtsupport::RegisterQtApp<QGuiApplication>("riding_page_snapshots");
-
-bool Near(const QColor& c, const Color& want, int tolerance = 3) {
-    return std::abs(c.red() - std::lround(255 * want.r)) <= tolerance &&
-           std::abs(c.green() - std::lround(255 * want.g)) <= tolerance &&
-           std::abs(c.blue() - std::lround(255 * want.b)) <= tolerance;
-}
 
 // The riding page with real rows in its sensor lists: a strap on the phone's radio, and the
 // Screen App's trainer and heart-rate monitor.
