@@ -191,10 +191,11 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     }
     EXPECT_EQ(walk::CurrentView().sensors, 2);
     // A summary stays up the demo's hold before it is closed, long enough to be photographed.
-    for (std::size_t i = 0; i + 1 < views.size(); ++i)
-        if (views[i] == "Ride summary||")
-            EXPECT_GE(std::chrono::duration<double>(viewSince[i + 1] - viewSince[i]).count(), 1.1)
-                << "the summary closed before the demo's 1.2 s hold";
+    for (std::size_t i = 0; i + 1 < views.size(); ++i) {
+        if (views[i] != "Ride summary||") continue;
+        EXPECT_GE(std::chrono::duration<double>(viewSince[i + 1] - viewSince[i]).count(), 1.1)
+            << "the summary closed before the demo's 1.2 s hold";
+    }
     // Riding among the road's riders: every field has its value, the riders and the slope those
     // of the rider data, and the riders listed around the user's row.
     std::smatch m;
