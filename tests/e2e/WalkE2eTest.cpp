@@ -370,31 +370,33 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(code.has_value()) << out;
     EXPECT_EQ(*code, 0) << out;
-    const char* const flows[] = {"walk: chosen API http://127.0.0.1:",
-                                 "walk: server status 1",
-                                 "walk: home page shown; logged in: ",
-                                 "walk: Screen App: wait for the gateway",
-                                 "walk: Screen App paired: Windows",
-                                 "walk: side panel open: ",
-                                 "walk: side panel closed",
-                                 "walk: Screen App page: ",
-                                 "walk: back on page 2-0",
-                                 "walk: running roads: 9",
-                                 "walk: node file of Harbour Loop: 2400 nodes, 8.2 km, 146 m "
-                                 "between its lowest and highest point\n",
-                                 "walk: connected: ",
-                                 "walk: values: hr ",
-                                 "walk: riding page: riding Harbour Loop",
-                                 "walk: relay: ",
-                                 "walk: riders list: 4 rows, ",
-                                 "walk: end bar: press CONFIRM",
-                                 "walk: summary: ",
-                                 "walk: workouts library: \"Openers\"",
-                                 "walk: riding page: 3 interval rows, ERG on, target 132 W",
-                                 "walk: workout: 3 of 3 done",
-                                 "walk: summary: ",
-                                 "walk: test panel: 9 road cards",
-                                 "walk: done\n"};
+    const char* const flows[] = {
+        "walk: chosen API http://127.0.0.1:",
+        "walk: server status 1",
+        "walk: home page shown; logged in: ",
+        "walk: Screen App: wait for the gateway",
+        "walk: Screen App paired: Windows",
+        "walk: side panel open: ",
+        "walk: side panel closed",
+        "walk: Screen App page: ",
+        "walk: back on page 2-0",
+        "walk: running roads: 9",
+        "walk: node file of Harbour Loop: 2400 nodes, 8.2 km, 146 m "
+        "between its lowest and highest point\n",
+        "walk: connected: ",
+        "walk: values: hr ",
+        "walk: riding page: riding Harbour Loop",
+        "walk: relay: ",
+        "walk: riders list: 4 rows, ",
+        "walk: end bar: press CONFIRM",
+        "walk: summary: ",
+        "walk: workouts library: \"Openers\"",
+        "walk: start \"Openers\" on Harbour Loop at section 20 (workout 43)",
+        "walk: riding page: 3 interval rows, ERG on, target 132 W",
+        "walk: workout: 3 of 3 done",
+        "walk: summary: ",
+        "walk: test panel: 9 road cards",
+        "walk: done\n"};
     std::size_t at = 0;
     for (const char* flow : flows) {
         at = out.find(flow, at);
