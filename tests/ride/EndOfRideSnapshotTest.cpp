@@ -3,6 +3,7 @@
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -80,18 +81,7 @@ protected:
         Node& top = *h.Find(root);
         for (const Text* text : top.GetComponentsInChildren<Text>()) {
             if (text->text.empty()) continue;
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setBold(text->bold);
-            font.setPixelSize(int(std::lround(text->fontSize)));
-            const QFontMetricsF metrics(font);
-            const Rect box = text->GetNode().WorldRect();
-            const QRectF need = metrics.boundingRect(QRectF(0, 0, box.w, 100000), Qt::TextWordWrap,
-                                                     QString::fromStdString(text->text));
-            if (need.width() > box.w + 0.5 || need.height() > box.h + 0.5)
-                out.push_back(text->GetNode().Path() + " \"" + text->text + "\" needs " +
-                              std::to_string(int(need.width())) + "x" +
-                              std::to_string(int(need.height())) + " in " +
-                              std::to_string(int(box.w)) + "x" + std::to_string(int(box.h)));
+            if (auto misfit = TextMisfit(*text)) out.push_back(*misfit);
         }
         for (const Selectable* control : top.GetComponentsInChildren<Selectable>())
             if (control->IsInteractable() &&
