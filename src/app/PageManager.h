@@ -110,6 +110,12 @@ public:
     // What a loading image view shows; a plain one is made when the scene sets none.
     Ref<Spinner> spinnerTemplate;
 
+    // --- Scene colours -------------------------------------------------------------------------
+    // A chosen start-point row, and the numbered markers of the elevation views and maps.
+    Color buttonSelectedColor = Color::Rgb(66, 70, 84);
+    Color markerSelectedColor = Color::Rgb(204, 68, 20);
+    Color markerUnselectedColor = Color::Rgb(96, 102, 120);
+
     // --- Reachability ------------------------------------------------------------------------
     NodeRef NoInternetPopUp;
 

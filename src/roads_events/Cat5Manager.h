@@ -28,6 +28,9 @@ class ScrollRect;
 class SnapPageDots;
 class Text;
 class WebImage;
+namespace OptimizedScrollViews::Roads {
+class RoadsScroll;
+}
 
 // The roads pages (category "5").
 class Cat5Manager : public Component {
@@ -67,6 +70,9 @@ public:
     Ref<ScrollRect> infoScrollView;
     Ref<Pager> elevSnap;
     Ref<ElevationRenderer> elev, elev2, elev3;
+    // The carousel of the started roads, one card each.
+    Ref<OptimizedScrollViews::Roads::RoadsScroll> OR_HorizontalScrollView;
+    std::vector<std::shared_ptr<APIDef::SegmentData>> segmentsList;
     NodeRef panel;
     NodeRef _locationPanelBlock;
     NodeRef locationPanel;

@@ -1,25 +1,57 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "backend/RoadNode.h"
+#include "backend/records/APIDefDecl.h"
 #include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Node.h"
 
 namespace nolvi {
 
-// An elevation view of a road: which node file it shows and in which direction. It draws
-// nothing yet; the roads page only asks it to show a road or to clear.
+class FilledProfile;
+class LineRenderer;
+class MapMarker;
+class Spinner;
+class Text;
+
+// The elevation profile of a road, drawn from the roads page's node cache once it holds the
+// road's node file: a filled profile of fewer than 100 columns, an outline along its top, the
+// road's segments in their own colours and three height labels. It also says where a section
+// lies on the drawing, for the numbered markers placed on it.
 class ElevationRenderer : public Cloneable<ElevationRenderer> {
 public:
-    void Display(const std::string& nodesUrl, bool flipped);
+    // The marker template that pages copy under this view's plot.
+    Ref<MapMarker> mapMarkerPrefab;
+    // The plot: the filled profile's node; markers and positions live in its local space
+    // (origin at its centre).
+    Ref<FilledProfile> uiPlotGraph;
+    bool ready = false;
+    std::string url;
+    Ref<Spinner> spinner;
+    std::map<int, Vec2> sectionToRectPosition;
+    bool flipped = false;
+    Ref<LineRenderer> uiLine;
+    Color segmentColor = Color::Rgb(204, 68, 20);
+    Color segmentLineColor = Color::Rgb(255, 140, 90);
+    Color defaultColor = Color::White();
+    std::shared_ptr<APIDef::SegmentData> segmentData;
+    std::vector<Ref<Text>> elevationScaleTexts;
+    int nodesDivideNr = 50;
+
+    void Display(const std::string& nodesUrl, bool isflipped,
+                 std::shared_ptr<APIDef::SegmentData> segments = nullptr);
+    void RefreshElevation(std::shared_ptr<APIDef::SegmentData> segments);
+    // Hides the labels and removes everything placed on the plot (its markers included).
     void Clear();
-
-    const std::string& shownUrl() const { return url_; }
-    bool shownFlipped() const { return flipped_; }
-
-private:
-    std::string url_;
-    bool flipped_ = false;
+    // Where a section lies on the plot; (0, 0) before a drawing or once the file left the cache.
+    Vec2 GetPositionForSection(int section) const;
+    // The node list shown, from the cache; nullptr when it is not (or no longer) there.
+    RoadNodeList Nodes() const;
 };
 
 }  // namespace nolvi

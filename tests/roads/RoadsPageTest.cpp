@@ -30,7 +30,7 @@ TEST_F(RoadsPageTest, ShowsTheAskedRoadOnceTheListArrives) {
     EXPECT_EQ(Navs("roads").back()["param"], "srv-b");
     ASSERT_FALSE(Flyovers().empty());
     EXPECT_EQ(Flyovers().back(), "landmark_10_False_HARBOUR_1");
-    EXPECT_EQ(page().elev->shownUrl(), page().currentRoadInfoUrl);
+    EXPECT_EQ(page().elev->url, page().currentRoadInfoUrl);
 }
 
 // Each figure has its caption over it; the figures keep their own texts.
@@ -273,7 +273,7 @@ TEST_F(RoadsPageTest, NavigationAndNodeUrlFollowTheRoadKind) {
     ASSERT_FALSE(Navs("orvane_road_details").empty());
     EXPECT_EQ(Navs("orvane_road_details").back()["param"], "road_2");
     EXPECT_TRUE(page().currentRoadInfoUrl.ends_with("&type=race&direction=reversed"));
-    EXPECT_TRUE(page().elev->shownFlipped());
+    EXPECT_TRUE(page().elev->flipped);
 }
 
 TEST_F(RoadsPageTest, NodeUrlEncodesTheRoadName) {
