@@ -1,5 +1,7 @@
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/PageManager.h"
@@ -591,8 +593,16 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
             EXPECT_EQ(h.TextOf(std::string(kSummary) + "Content/Banner/Card/RoadLabel"),
                       "COL ALPS");
         }
-        // The road's node file, which the page's map and profile will draw, is asked for.
-        EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), nodeLoads + (c.pastRide ? 1 : 0));
+        // The road's node file, which the page's map and profile will draw, is asked for once
+        // the loader's worker thread has looked in the file cache (real time, not the clock's).
+        const int wantLoads = nodeLoads + (c.pastRide ? 1 : 0);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (h.platform().http().CountTo("road/get-nodes") < wantLoads &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            h.StepFrames(1);
+        }
+        EXPECT_EQ(h.platform().http().CountTo("road/get-nodes"), wantLoads);
         std::vector<CoreCommunicator::RiderData> riders(1);
         riders[0].id = std::to_string(kShortId);
         RideManager::instance->SetRiderList(riders);
