@@ -72,6 +72,72 @@ std::vector<Point> p2pCentre(int rows, double (*slope)(double)) {
     return points;
 }
 
+// A point-to-point line of `rows` points `step` metres apart whose height is `height(i)`: the
+// ground plan bends gently along the whole road, the heights are set exactly.
+template <typename Height>
+std::vector<Point> pathCentre(int rows, double step, Height height) {
+    std::vector<Point> points;
+    double x = 0, y = 0;
+    for (int i = 0; i < rows; ++i) {
+        points.push_back({x, y, height(i)});
+        const double u = static_cast<double>(i) / rows;
+        const double heading = 0.8 * std::sin(2 * kPi * 1.5 * u) + 0.3 * std::sin(2 * kPi * 5 * u);
+        x += step * std::cos(heading);
+        y += step * std::sin(heading);
+    }
+    return points;
+}
+
+double smoothstep(double t) {
+    return t * t * (3 - 2 * t);
+}
+
+std::vector<Point> shapeCentre(const QString& road, int rows) {
+    if (road == QLatin1String(NodeFiles::kShapeFlatRoad)) {
+        // 20 m at rows 0 and 26, 40 m at rows 13 and 39.
+        return pathCentre(rows, 80, [](int i) { return 30 - 10 * std::cos(kPi * i / 13); });
+    }
+    if (road == QLatin1String(NodeFiles::kShapeStraightRoad)) {
+        std::vector<Point> points;
+        for (int i = 0; i < rows; ++i)
+            points.push_back({250.0, 100.0 + 40 * i, 80 + 15 * std::sin(i / 9.0)});
+        return points;
+    }
+    if (road == QLatin1String(NodeFiles::kShapeLoopRoad)) return loopCentre(rows, 0.25, 0.5);
+    if (road == QLatin1String(NodeFiles::kShapeRollingRoad)) {
+        // 300 m at every 40th row, 450 m half way between: the extremes fall on even rows.
+        return pathCentre(rows, 150, [](int i) { return 375 - 75 * std::cos(kPi * i / 20); });
+    }
+    if (road == QLatin1String(NodeFiles::kShapeCrossRoad)) {
+        std::vector<Point> points;
+        for (int i = 0; i < rows; ++i) {
+            const double t = -1 + 2.0 * i / (rows - 1);
+            points.push_back({2700 * t, 900 * std::sin(kPi * t), 10 + 50 * std::sin(kPi * t)});
+        }
+        return points;
+    }
+    if (road == QLatin1String(NodeFiles::kShapeHillRoad)) {
+        // 120 m at both ends, 680 m over the middle.
+        return pathCentre(rows, 150, [rows](int i) {
+            return 120 + 280 * (1 - std::cos(2 * kPi * i / (rows - 1)));
+        });
+    }
+    if (road == QLatin1String(NodeFiles::kShapeStartsRoad)) {
+        return pathCentre(rows, 60, [](int i) {
+            return 200 + 60 * std::sin(i / 15.0) + 40 * std::sin(i / 40.0);
+        });
+    }
+    if (road == QLatin1String(NodeFiles::kShapeAlpineRoad)) {
+        // From 500 m up to 2000 m at row 6000, then down to 1200 m at the end.
+        return pathCentre(rows, 4, [rows](int i) {
+            const int top = 6000;
+            if (i <= top) return 500 + 1500 * smoothstep(static_cast<double>(i) / top);
+            return 2000 - 800 * smoothstep(static_cast<double>(i - top) / (rows - 1 - top));
+        });
+    }
+    return {};
+}
+
 // Rows from a centre line: the next point (wrapping on a loop) gives heading, slope and
 // section length; curvature comes from the change of heading.
 std::vector<Row> rowsOf(const std::vector<Point>& centre, bool loop) {
@@ -192,14 +258,31 @@ std::vector<Row> roadRows(const QString& road, int* columns) {
         *columns = 28;
         return rowsOf(loopCentre(NodeFiles::kEliminationRows, 0.3, 0.4), true);
     }
+    for (const NodeFiles::Shape& shape : NodeFiles::shapes()) {
+        if (road == QLatin1String(shape.name)) {
+            *columns = 28;
+            return rowsOf(shapeCentre(road, shape.rows), shape.loop);
+        }
+    }
     return {};
 }
 
 }  // namespace
 
+const std::vector<NodeFiles::Shape>& NodeFiles::shapes() {
+    static const std::vector<Shape> list{
+        {kShapeFlatRoad, 40, false},    {kShapeStraightRoad, 100, false},
+        {kShapeLoopRoad, 101, true},    {kShapeRollingRoad, 120, false},
+        {kShapeCrossRoad, 149, false},  {kShapeHillRoad, 150, false},
+        {kShapeStartsRoad, 250, false}, {kShapeAlpineRoad, 10000, false},
+    };
+    return list;
+}
+
 bool NodeFiles::isLoop(const QString& road) {
     return road == QLatin1String(kLoopRoad) || road == QLatin1String(kPackLoopRoad) ||
-           road == QLatin1String(kRaceRoad) || road == QLatin1String(kEliminationRoad);
+           road == QLatin1String(kRaceRoad) || road == QLatin1String(kEliminationRoad) ||
+           road == QLatin1String(kShapeLoopRoad);
 }
 
 QByteArray NodeFiles::file(const QString& road, bool reversed) {

@@ -34,6 +34,26 @@ public:
     static constexpr int kRaceRows = 900;
     static constexpr int kEliminationRows = 700;
 
+    // Roads of set shapes and node counts for the road views, each row of 28 numbers: a flat
+    // road (20 to 40 m), a straight north-south road (its x never changes), a small loop, a
+    // rolling road from 300 to 450 m, an S through the origin (x, y and z cross 0), a hill road
+    // (ridden reversed), the road with the numbered start points, and an alpine road up to
+    // 2000 m. The count is the last part of the name.
+    static constexpr const char* kShapeFlatRoad = "shape-flat-40";
+    static constexpr const char* kShapeStraightRoad = "shape-straight-100";
+    static constexpr const char* kShapeLoopRoad = "shape-loop-101";
+    static constexpr const char* kShapeRollingRoad = "shape-rolling-120";
+    static constexpr const char* kShapeCrossRoad = "shape-cross-149";
+    static constexpr const char* kShapeHillRoad = "shape-hill-150";
+    static constexpr const char* kShapeStartsRoad = "shape-starts-250";
+    static constexpr const char* kShapeAlpineRoad = "shape-alpine-10000";
+    struct Shape {
+        const char* name;
+        int rows;
+        bool loop;
+    };
+    static const std::vector<Shape>& shapes();
+
     // The file's bytes; empty for a road without nodes. Built once per (road, direction); the
     // kind (ride or race) does not change the geometry.
     QByteArray file(const QString& road, bool reversed);

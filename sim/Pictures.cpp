@@ -46,6 +46,14 @@ const QList<Picture>& Pictures::all() {
             banner(kSharedNameB, 13),
             banner("img/banners/workouts/library.png", 14),
         };
+        // The banners of the roads of set shapes (one of them has none).
+        quint32 seed = 50;
+        for (const char* road :
+             {"shape-flat-40", "shape-loop-101", "shape-rolling-120", "shape-cross-149",
+              "shape-hill-150", "shape-starts-250", "shape-alpine-10000"}) {
+            list.append(Picture{QStringLiteral("img/banners/shapes/%1.png").arg(road),
+                                Picture::Banner, seed++, 0, false});
+        }
         for (int i = 1; i <= 6; ++i)
             list.append(icon(QStringLiteral("img/icons/workout-%1.png").arg(i), 20 + i));
         list.append(icon(QString::fromLatin1(kSlowIcon), 30, kSlowMs));

@@ -277,6 +277,10 @@ void WebApi::clearFault(const QString& path) {
 
 void WebApi::clearFaults() {
     faults_.clear();
+    imageDelays_.clear();
+    imageFailures_.clear();
+    segmentsDelays_.clear();
+    segmentsFailures_.clear();
 }
 
 void WebApi::setServerStatus(int status, int interval) {
@@ -331,6 +335,10 @@ void WebApi::onRequest(const QHttpServerRequest& request, QHttpServerResponder&&
     log_.add(entry);
 
     Fault fault = takeFault(entry.path);
+    if (fault.kind == Fault::None) {
+        if (const auto delay = hookDelayMs(entry))
+            fault = *delay < 0 ? Fault(Fault::Never) : Fault(Fault::Late, *delay);
+    }
     if (fault.kind == Fault::None && delays_.contains(entry.path)) {
         const int delay = delays_.value(entry.path);
         fault = delay < 0 ? Fault(Fault::Never) : Fault(Fault::Late, delay);

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -118,6 +119,23 @@ public:
         workoutsFixture_[list] = workouts;
     }
 
+    // The roads of set shapes and node counts (NodeFiles::shapes) run too: "roads/started" lists
+    // them after the others, with their riders and segments. Off at start, so the usual lists
+    // keep their length and every road there keeps a banner.
+    void setShapeRoadsStarted(bool started) { shapeRoadsStarted_ = started; }
+
+    // Test hooks for pictures (the paths under img/) and "segment/all"; clearFaults ends them
+    // all. A picture `path` (empty: every picture) answers `ms` later, -1 never; 0 takes the
+    // hook off (the picture's own slowness stays).
+    void setImageDelayMs(const QString& path, int ms);
+    // While set, the picture `path` (empty: every picture) answers HTTP 500 with a text body.
+    void failImages(bool fail, const QString& path = {});
+    // "segment/all" of the road named `road` (empty: every road) answers `ms` later, -1 never;
+    // 0 takes the hook off.
+    void setSegmentsDelayMs(int ms, const QString& road = {});
+    // While set, "segment/all" of `road` (empty: every road) answers an envelope 500.
+    void failSegments(bool fail, const QString& road = {});
+
     // Form-encoded text decoded fully, "+" read as a blank.
     static TrafficLog::Pairs decodeForm(const QByteArray& encoded);
 
@@ -165,6 +183,10 @@ private:
     QJsonArray eventList(const QString& which, const QString& email) const;
     std::optional<QJsonObject> roadOfServer(const QString& serverUuid) const;
     QJsonArray ridersOf(const QJsonObject& server) const;
+    // The delay a picture or segment hook puts on this request: none, a time in ms, or -1.
+    std::optional<int> hookDelayMs(const Request& request) const;
+    // The road name of a "segment/all" request; empty when its server is unknown.
+    QString segmentsRoad(const Request& request) const;
 
     struct Account {
         QString password;
@@ -199,6 +221,12 @@ private:
     QJsonObject workoutsFixture_;
     // Paths that always answer this much later (-1: never), whatever the faults say.
     QHash<QString, int> delays_;
+    bool shapeRoadsStarted_ = false;
+    // The test hooks, keyed by picture path or road name; "" stands for every one.
+    QHash<QString, int> imageDelays_;
+    QSet<QString> imageFailures_;
+    QHash<QString, int> segmentsDelays_;
+    QSet<QString> segmentsFailures_;
     std::shared_ptr<NodeFiles> nodeFiles_;
     QHash<QString, Account> accounts_;  // by e-mail
     QHash<QString, QString> sessions_;  // token -> e-mail

@@ -130,6 +130,8 @@ QJsonObject WebApi::roadServer(const QJsonObject& road) const {
     record["tcpPort"] = QString::number(roadWsPort_);
     record["udpPort"] = QString::number(roadUdpPort_);
     record["nodes_url"] = nodesUrl(record);
+    // A road without a banner leaves the key out, as the server does.
+    if (record["banner_url"].isNull()) record.remove("banner_url");
     return record;
 }
 
@@ -193,6 +195,10 @@ QJsonArray WebApi::startedRoads() const {
     QJsonArray list;
     for (const QJsonValue& road : roadsFixture_["roads"].toArray())
         list.append(roadServer(road.toObject()));
+    if (shapeRoadsStarted_) {
+        for (const QJsonValue& road : roadsFixture_["shape_roads"].toArray())
+            list.append(roadServer(road.toObject()));
+    }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QJsonValue& event : eventsFixture_["events"].toArray()) {
         const QJsonObject record = eventRecord(event.toObject(), now);
@@ -247,6 +253,22 @@ QJsonArray WebApi::ridersOf(const QJsonObject& server) const {
                                         "Eva Lind",  "Farid Haddad", "Greta Vos",    "Hugo Lemaire",
                                         "Iris Kato", "Jon Berg",     "Kaia Moe",     "Luca Neri"};
     static const char* const countries[] = {"fr", "ch", "it", "de", "nl", "no", "jp", "es"};
+    const QJsonArray fixed = roadsFixture_["riders"][server["name"].toString()].toArray();
+    if (!fixed.isEmpty()) {
+        // A road whose riders the fixture names: their place, direction and W/kg as written.
+        QJsonArray list;
+        for (int i = 0; i < fixed.size(); ++i) {
+            QJsonObject rider = fixed[i].toObject();
+            rider["uuid"] = QString::number(5000 + server["id"].toInt() * 100 + i);
+            rider["distance"] = 900 + 410 * ((i * 7) % 11);
+            rider["weight"] = 60 + (i * 3) % 25;
+            rider["server_uuid"] = server["uuid"];
+            rider["road_name"] = server["name"];
+            rider["road_label"] = server["label"];
+            list.append(rider);
+        }
+        return list;
+    }
     const int count = server["users"].toString().toInt();
     const bool flipped = server["flipped"].toString() == QLatin1String("1");
     const int id = server["event_id"].toInt() ? server["event_id"].toInt() : server["id"].toInt();
@@ -288,7 +310,10 @@ void WebApi::addCatalogRoutes() {
         if (uuid.isEmpty()) return invalid("server_uuid", "The server uuid field is required.");
         const auto server = roadOfServer(uuid);
         if (!server) return notFound("Road server not found");
-        return success(roadsFixture_["segments"][(*server)["name"].toString()]);
+        const QString road = (*server)["name"].toString();
+        if (segmentsFailures_.contains(QString()) || segmentsFailures_.contains(road))
+            return envelope(500, "Segments unavailable", QJsonValue(), "Segments unavailable");
+        return success(roadsFixture_["segments"][road]);
     });
 
     addRoute("road/landmarks", [this](const Request& request) {
@@ -482,7 +507,9 @@ void WebApi::addCatalogRoutes() {
     auto drawn = std::make_shared<QHash<QString, QByteArray>>();
     for (const Picture& picture : Pictures::all()) {
         if (picture.delayMs != 0) delays_.insert(picture.path, picture.delayMs);
-        addRoute(picture.path, [picture, drawn](const Request&) {
+        addRoute(picture.path, [this, picture, drawn](const Request&) {
+            if (imageFailures_.contains(QString()) || imageFailures_.contains(picture.path))
+                return plain(500, "text/plain", "Picture unavailable\n");
             auto it = drawn->find(picture.path);
             if (it == drawn->end()) it = drawn->insert(picture.path, Pictures::render(picture));
             return plain(200, "image/png", *it);
@@ -502,6 +529,55 @@ void WebApi::addCatalogRoutes() {
         if (file.isEmpty()) return plain(404, "text/plain", "No nodes for this road\n");
         return plain(200, "application/json", file);
     });
+}
+
+void WebApi::setImageDelayMs(const QString& path, int ms) {
+    const QString key = TrafficLog::pathKey(path);
+    if (ms == 0)
+        imageDelays_.remove(key);
+    else
+        imageDelays_.insert(key, ms);
+}
+
+void WebApi::failImages(bool fail, const QString& path) {
+    const QString key = TrafficLog::pathKey(path);
+    if (fail)
+        imageFailures_.insert(key);
+    else
+        imageFailures_.remove(key);
+}
+
+void WebApi::setSegmentsDelayMs(int ms, const QString& road) {
+    if (ms == 0)
+        segmentsDelays_.remove(road);
+    else
+        segmentsDelays_.insert(road, ms);
+}
+
+void WebApi::failSegments(bool fail, const QString& road) {
+    if (fail)
+        segmentsFailures_.insert(road);
+    else
+        segmentsFailures_.remove(road);
+}
+
+QString WebApi::segmentsRoad(const Request& request) const {
+    const auto server = roadOfServer(request.queryItem("server_uuid"));
+    return server ? (*server)["name"].toString() : QString();
+}
+
+std::optional<int> WebApi::hookDelayMs(const Request& request) const {
+    // A hook on one picture or road wins over the one on all of them.
+    const auto pick = [](const QHash<QString, int>& delays, const QString& key) {
+        if (delays.contains(key)) return std::optional<int>(delays.value(key));
+        if (delays.contains(QString())) return std::optional<int>(delays.value(QString()));
+        return std::optional<int>();
+    };
+    if (request.path.startsWith(QLatin1String(kPicturesPath) + QLatin1Char('/')))
+        return pick(imageDelays_, request.path);
+    if (request.path == QLatin1String("segment/all") && !segmentsDelays_.isEmpty())
+        return pick(segmentsDelays_, segmentsRoad(request));
+    return std::nullopt;
 }
 
 std::optional<QJsonObject> WebApi::workout(int id) const {
