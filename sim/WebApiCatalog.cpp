@@ -195,14 +195,14 @@ QJsonArray WebApi::startedRoads() const {
     QJsonArray list;
     for (const QJsonValue& road : roadsFixture_["roads"].toArray())
         list.append(roadServer(road.toObject()));
-    if (shapeRoadsStarted_) {
-        for (const QJsonValue& road : roadsFixture_["shape_roads"].toArray())
-            list.append(roadServer(road.toObject()));
-    }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (const QJsonValue& event : eventsFixture_["events"].toArray()) {
         const QJsonObject record = eventRecord(event.toObject(), now);
         if (record["event_status"].toInt() == 1) list.append(record);
+    }
+    if (shapeRoadsStarted_) {
+        for (const QJsonValue& road : roadsFixture_["shape_roads"].toArray())
+            list.append(roadServer(road.toObject()));
     }
     return list;
 }
