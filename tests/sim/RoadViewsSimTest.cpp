@@ -87,12 +87,15 @@ double column(const QJsonArray& rows, int row, int c) {
 }
 
 TEST_F(RoadViewsSimTest, ShapeNodeFilesHoldTheirCountsAndMirrorEachOtherThroughOpposite) {
-    ASSERT_EQ(NodeFiles::shapes().size(), 8u);
+    QList<int> counts;
+    for (const NodeFiles::Shape& shape : NodeFiles::shapes()) counts << shape.rows;
+    ASSERT_EQ(counts, (QList<int>{40, 100, 101, 120, 149, 150, 250, 10000}));
     for (const NodeFiles::Shape& shape : NodeFiles::shapes()) {
         SCOPED_TRACE(shape.name);
         const QJsonArray normal = nodes(shape.name, false);
         const QJsonArray reversed = nodes(shape.name, true);
         const int n = shape.rows;
+        EXPECT_TRUE(QString(shape.name).endsWith(QStringLiteral("-%1").arg(n)));
         ASSERT_EQ(normal.size(), n);
         ASSERT_EQ(reversed.size(), n);
         double distance = 0;
@@ -348,13 +351,17 @@ TEST_F(RoadViewsSimTest, PictureHooksSlowOrFailOnePictureOrEvery) {
     sim.web().failImages(false, one);
     EXPECT_EQ(get(one).httpStatus, 200);
 
-    // A hook replaces a picture's own slowness; clearing the faults brings it back.
+    // A hook replaces a picture's own slowness; taking it off or clearing the faults brings
+    // that back.
+    sim.web().setImageDelayMs(Pictures::kSlowBanner, 50);
+    EXPECT_LT(get(Pictures::kSlowBanner).elapsedMs, 1000);
+    sim.web().setImageDelayMs(Pictures::kSlowBanner, 0);
+    EXPECT_FALSE(get(Pictures::kSlowBanner, 600).finished);
     sim.web().setImageDelayMs(Pictures::kSlowBanner, 50);
     sim.web().failImages(true, other);
-    EXPECT_LT(get(Pictures::kSlowBanner).elapsedMs, 1000);
     sim.clearFaults();
     EXPECT_EQ(get(other).httpStatus, 200);
-    EXPECT_FALSE(get(Pictures::kSlowBanner, 1000).finished);
+    EXPECT_FALSE(get(Pictures::kSlowBanner, 600).finished);
 
     // Every request is logged as it arrives, answered or not.
     EXPECT_EQ(sim.requests(other).size(), 6);
@@ -401,9 +408,11 @@ TEST_F(RoadViewsSimTest, SegmentHooksSlowOrFailOneRoadOrEvery) {
     sim.web().setSegmentsDelayMs(-1);
     sim.clearFaults();
     EXPECT_EQ(status(harbour), 200);
-    // The landmarks and riders never wait on these hooks; unknown servers still answer 404.
-    sim.web().setSegmentsDelayMs(-1, "harbour-loop");
+    // Other paths never wait on these hooks; unknown servers still answer 404.
+    sim.web().setSegmentsDelayMs(-1);
     EXPECT_LT(get("road/landmarks?road=harbour-loop").elapsedMs, 400);
+    EXPECT_LT(get("user/active-core?server_uuid=rs-harbour-loop").elapsedMs, 400);
+    sim.web().setSegmentsDelayMs(0);
     EXPECT_EQ(status("segment/all?server_uuid=nope"), 404);
 
     const auto logged = sim.requests("segment/all");
