@@ -16,27 +16,35 @@ namespace nolvi {
 namespace {
 
 // The road views' own colours: a filled profile that stands out from the card behind it, the
-// road's segments in the warm tones of the accent, the outline and the route in plain white.
+// road's segments in amber (the accent stays with the main action and the chosen marker), the
+// outline and the route in plain white.
 constexpr Color kProfileFill = Color::Rgb(92, 100, 122);
-constexpr Color kSegmentFill = Color::Rgb(204, 68, 20);
-constexpr Color kSegmentLine = Color::Rgb(255, 140, 90);
+constexpr Color kSegmentFill = Color::Rgb(196, 140, 40);
+constexpr Color kSegmentLine = Color::Rgb(255, 204, 102);
 constexpr Color kRouteLine = theme::kText;
 
 constexpr float kMarkerSize = 56;        // a numbered marker, legible at a glance
 constexpr float kMarkerNumberSize = 28;  // its number
+constexpr float kMarkerRing = 4;
 constexpr float kOutlineWidth = 4;
 constexpr float kRouteWidth = 8;
 constexpr float kInset = 12;        // between the view's edge and what it draws
 constexpr float kScaleWidth = 150;  // the column of height labels left of the plot
 constexpr float kLabelHeight = 34;
 
-// The template pages copy for each numbered marker: a round picture in the marker colours and
-// its white number.
+// The template pages copy for each numbered marker: a round picture in the marker colours, ringed,
+// and its white number.
 MapMarker& BuildMarkerTemplate(Node& view) {
     NodePtr node =
         ui::Anchored(view, "MarkerTemplate", {0.5f, 0.5f}, {0, 0}, {kMarkerSize, kMarkerSize});
     auto& marker = node->AddComponent<MapMarker>();
-    NodePtr pin = ui::Stretched(*node, "Pin");
+    // A dark ring keeps it apart from the profile's fill and the route below it.
+    auto& ring = node->AddComponent<Image>();
+    ring.color = theme::kBackground;
+    ring.cornerRadius = theme::kRound;
+    ring.raycastTarget = false;
+    NodePtr pin = ui::Anchored(*node, "Pin", {0.5f, 0.5f}, {0, 0},
+                               {kMarkerSize - 2 * kMarkerRing, kMarkerSize - 2 * kMarkerRing});
     auto& picture = pin->AddComponent<Image>();
     picture.color = Color::Rgb(96, 102, 120);
     picture.cornerRadius = theme::kRound;
@@ -60,15 +68,15 @@ ElevationRenderer& BuildElevationView(Node& parent, const std::string& name, Vec
     elev.segmentLineColor = kSegmentLine;
     elev.defaultColor = kRouteLine;
 
-    // The profile rises to 1.1 of the plot's height, and a marker on its highest point reaches
-    // half a marker above that: the plot keeps that room free above it.
+    // The profile rises to 1.1 of the plot's height, and a marker on a point reaches half a
+    // marker past it: the plot keeps that room free above it and at its sides.
     const float scale = std::min(kScaleWidth, size.x / 5);
-    const float roomAbove = kMarkerSize / 2;
-    const float plotW = std::max(1.f, size.x - scale - kInset);
-    const float plotH = std::max(1.f, (size.y - roomAbove - kInset) / 1.1f);
+    const float room = kMarkerSize / 2;
+    const float plotW = std::max(1.f, size.x - scale - 2 * room);
+    const float plotH = std::max(1.f, (size.y - room - kInset) / 1.1f);
     const float centreY = size.y - kInset - plotH / 2;
     NodePtr plot =
-        ui::Anchored(*view, "Plot", {0, 0}, {scale + plotW / 2, centreY}, {plotW, plotH});
+        ui::Anchored(*view, "Plot", {0, 0}, {scale + room + plotW / 2, centreY}, {plotW, plotH});
     auto& profile = plot->AddComponent<FilledProfile>();
     profile.colorUp = kProfileFill;
     auto& outline = plot->AddComponent<LineRenderer>();
