@@ -211,6 +211,12 @@ TEST_F(ElevationTest, WaitsWithASpinnerForAFileThatArrivesLate) {
     EXPECT_TRUE(e.ready);
     EXPECT_TRUE(e.flipped);
 
+    // A file not yet in: the old drawing goes at once.
+    e.Display("missing", false);
+    EXPECT_TRUE(e.uiPlotGraph->heights.empty());
+    EXPECT_EQ(e.uiLine->points, (std::vector<Vec2>{{0, 0}, {0, 0}}));
+    EXPECT_TRUE(e.uiLine->colors.empty());
+
     Put("empty", {});
     e.Display("empty", false);
     h.Advance(0.5);
@@ -259,6 +265,23 @@ TEST_F(ElevationTest, ClearRemovesMarkersAndHidesLabels) {
     e.Display(kUrl, false);
     EXPECT_EQ(extra.text, "keep");
     EXPECT_FALSE(e.elevationScaleTexts[0]->GetNode().ActiveSelf()) << "four: none is written";
+}
+
+// A copy of a view (a page template holding one) draws on its own plot, outline and labels.
+TEST_F(ElevationTest, ACopiedViewDrawsOnItsOwnParts) {
+    ElevationRenderer& original = NewElevation();
+    NodePtr node = h.app().Instantiate(original.GetNode(), &Host());
+    ElevationRenderer& copy = *node->GetComponent<ElevationRenderer>();
+    Put(kUrl, MakeNodes(60, [](int i, RoadNode& n) { n.centerZ = 10 * i; }));
+    copy.Display(kUrl, false);
+    ASSERT_TRUE(copy.ready);
+    EXPECT_EQ(copy.uiPlotGraph->GetNode().Parent(), node.get());
+    EXPECT_EQ(copy.uiLine->GetNode().Parent(), node.get());
+    EXPECT_EQ(copy.mapMarkerPrefab->GetNode().Parent(), node.get());
+    for (const auto& label : copy.elevationScaleTexts)
+        EXPECT_EQ(label->GetNode().Parent()->Parent(), node.get());
+    EXPECT_TRUE(original.uiPlotGraph->heights.empty());
+    EXPECT_FALSE(original.elevationScaleTexts[0]->GetNode().ActiveSelf());
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ protected:
     static Vec2 PlotSize(const ElevationRenderer& e) { return e.uiPlotGraph->GetNode().Size(); }
     static bool HasSpinner(const Component& view) {
         for (const NodePtr& child : view.GetNode().Children())
-            if (!child->IsDestroyed() && child->GetComponent<Spinner>()) return true;
+            if (!child->IsDestroyed() && child->ActiveInHierarchy() &&
+                child->GetComponent<Spinner>())
+                return true;
         return false;
     }
     // A copy of the view's marker template, where pages put it.

@@ -156,6 +156,13 @@ TEST_F(RouteMapTest, SegmentColoursFollowTheFlippedMark) {
     }
     map.Display(kUrl, RoadFlipped("0"), nullptr);
     EXPECT_TRUE(coloured().empty());
+    // A file without nodes: nothing drawn, nothing to point at.
+    Put("empty", {});
+    map.Display("empty", RoadFlipped("0"), nullptr);
+    EXPECT_FALSE(map.ready);
+    EXPECT_TRUE(map.uiLine->points.empty());
+    EXPECT_EQ(map.GetPositionForSection(3), (Vec2{0, 0}));
+    map.Display(kUrl, RoadFlipped("0"), nullptr);
     map.Clear();
     EXPECT_EQ(map.uiLine->points, (std::vector<Vec2>{{0, 0}, {0, 0}}));
 }
@@ -307,6 +314,9 @@ TEST_F(RouteMapTest, AMarkerOnAProfileAndItsSelection) {
     ASSERT_GE(a.GetNode().sizeDelta.x, 44);
     b.SetSelected();
     EXPECT_EQ(b.image->color, pm.markerSelectedColor);
+    EXPECT_EQ(a.image->color, pm.markerUnselectedColor) << "each marker paints its own picture";
+    EXPECT_EQ(b.label->text, "2");
+    EXPECT_EQ(a.label->text, "1");
     EXPECT_EQ(b.GetNode().SiblingIndex(), int(plot.ChildCount()) - 1);
     a.SetSelected();
     EXPECT_EQ(a.GetNode().SiblingIndex(), int(plot.ChildCount()) - 1);
@@ -314,6 +324,20 @@ TEST_F(RouteMapTest, AMarkerOnAProfileAndItsSelection) {
     EXPECT_EQ(b.image->color, pm.markerUnselectedColor);
     a.Set("1", 11, false, &e);
     EXPECT_EQ(a.image->color, pm.markerUnselectedColor) << "placing paints it unselected";
+}
+
+// A copy of a map view draws on its own line, and its marker template is its own.
+TEST_F(RouteMapTest, ACopiedMapDrawsOnItsOwnLine) {
+    MapRenderer& original = NewMap();
+    NodePtr node = h.app().Instantiate(original.GetNode(), &Host());
+    MapRenderer& copy = *node->GetComponent<MapRenderer>();
+    Put(kUrl, Loop(30, 10, 10));
+    copy.Display(kUrl, RoadFlipped("0"), nullptr);
+    ASSERT_TRUE(copy.ready);
+    EXPECT_EQ(&copy.uiLine->GetNode(), node.get());
+    EXPECT_EQ(copy.uiLine->points.size(), 30u);
+    EXPECT_EQ(original.uiLine->points.size(), 2u);
+    EXPECT_EQ(copy.mapMarkerPrefab->GetNode().Parent(), node.get());
 }
 
 }  // namespace
