@@ -324,6 +324,18 @@ TEST_F(RouteMapTest, AMarkerOnAProfileAndItsSelection) {
     EXPECT_EQ(b.image->color, pm.markerUnselectedColor);
     a.Set("1", 11, false, &e);
     EXPECT_EQ(a.image->color, pm.markerUnselectedColor) << "placing paints it unselected";
+
+    // Without a view nothing moves; a marker without a picture still takes its place.
+    const Vec2 before = a.localPosition;
+    a.Set("9", 30, false, static_cast<ElevationRenderer*>(nullptr));
+    a.Set("9", 30, false, static_cast<MapRenderer*>(nullptr));
+    EXPECT_EQ(a.localPosition, before);
+    EXPECT_EQ(a.label->text, "1");
+    a.image.Reset();
+    a.Set("4", 20, false, &e);
+    a.SetSelected();
+    a.SetUnselected();
+    EXPECT_EQ(a.localPosition, e.sectionToRectPosition.at(20));
 }
 
 // A copy of a map view draws on its own line, and its marker template is its own.
