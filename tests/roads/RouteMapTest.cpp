@@ -332,7 +332,7 @@ TEST_F(RouteMapTest, AMarkerOnAProfileAndItsSelection) {
     EXPECT_EQ(a.localPosition, before);
     EXPECT_EQ(a.label->text, "1");
     a.image.Reset();
-    a.Set("4", 20, false, &e);
+    a.Set("4", 20, true, &e);
     a.SetSelected();
     a.SetUnselected();
     EXPECT_EQ(a.localPosition, e.sectionToRectPosition.at(20));
