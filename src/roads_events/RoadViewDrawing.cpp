@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <numeric>
 
 #include "backend/records/RoadRecords.h"
@@ -19,12 +20,10 @@ bool Inside(const Segments& list, double value) {
     return false;
 }
 
-// Heights in ascending order with what is not a number last, so that the order stays a strict
-// weak one whatever a file holds.
+// Heights in ascending order by the total order of doubles, so that the order stays a strict
+// weak one whatever a file holds (what is not a number sorts to an end).
 bool Lower(double a, double b) {
-    if (std::isnan(a)) return false;
-    if (std::isnan(b)) return true;
-    return a < b;
+    return std::strong_order(a, b) < 0;
 }
 
 }  // namespace

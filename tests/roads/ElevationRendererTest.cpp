@@ -18,12 +18,16 @@ using ElevationTest = RoadViewsTest;
 // Files of up to 50 nodes are drawn whole; larger ones from every (count / 50)th node.
 TEST_F(ElevationTest, SamplesFewerThanAHundredColumnsWhateverTheNodeCount) {
     struct Row {
-        int nodes, columns, step;
+        int nodes, columns, step, divisor = 50;
     };
+    // The divisor is the view's setting: 10 samples 40 nodes by 4, 1 takes the first node
+    // alone, and none (0) takes every node.
     for (const Row& row :
-         {Row{40, 40, 1}, Row{120, 60, 2}, Row{149, 75, 2}, Row{150, 50, 3}, Row{10000, 50, 200}}) {
-        SCOPED_TRACE(row.nodes);
+         {Row{40, 40, 1}, Row{120, 60, 2}, Row{149, 75, 2}, Row{150, 50, 3}, Row{10000, 50, 200},
+          Row{40, 10, 4, 10}, Row{40, 1, 40, 1}, Row{40, 40, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(row.nodes) + " by " + std::to_string(row.divisor));
         ElevationRenderer& e = NewElevation();
+        e.nodesDivideNr = row.divisor;
         const std::string url = std::string(kUrl) + std::to_string(row.nodes);
         Put(url, MakeNodes(row.nodes, [](int i, RoadNode& n) { n.centerZ = 100 + i % 7; }));
         e.Display(url, false);
@@ -42,7 +46,7 @@ TEST_F(ElevationTest, SamplesFewerThanAHundredColumnsWhateverTheNodeCount) {
         EXPECT_NEAR(line[1].x, -size.x / 2 + size.x / float(row.columns), 1e-3);
         EXPECT_NEAR(line.back().x, size.x / 2, 1e-3);
         EXPECT_EQ(line.back().y, line[line.size() - 2].y);
-        EXPECT_EQ(e.sectionToRectPosition.at(row.step), line[1]);
+        if (row.columns > 1) EXPECT_EQ(e.sectionToRectPosition.at(row.step), line[1]);
     }
 }
 
@@ -89,6 +93,19 @@ TEST_F(ElevationTest, HeightsScaleAndLabelsFollowTheRoadsRange) {
     EXPECT_EQ(Shown(labels[2]), "2000 m");
     EXPECT_FLOAT_EQ(labelY(1), e.GetPositionForSection(20).y);
     EXPECT_FLOAT_EQ(labelY(2), e.GetPositionForSection(40).y);
+
+    // The bottom is the lowest height wherever it lies; just above 1000 m the squeeze starts.
+    Put("descent", Heights({300, 250, 200}));
+    e.Display("descent", false);
+    EXPECT_NEAR(e.uiPlotGraph->heights[0], 0.1f * H + H * 100 / 300, 1e-3);
+    EXPECT_NEAR(e.uiPlotGraph->heights[2], 0.1f * H, 1e-3);
+    Put("summit", Heights({0, 1000, 1001}));
+    e.Display("summit", false);
+    EXPECT_NEAR(e.uiPlotGraph->heights[1], 0.1f * H + H * 1000 / 1001 * 1000 / 1001, 1e-3);
+    EXPECT_NEAR(e.uiPlotGraph->heights[2], 0.1f * H + H * 1000 / 1001, 1e-3);
+    Put("thousand", Heights({0, 1000}));
+    e.Display("thousand", false);
+    EXPECT_NEAR(e.uiPlotGraph->heights[1], 1.1f * H, 1e-3) << "1000 m is not squeezed";
 
     // Heights just under 50 m keep the two upper labels hidden; 50 m shows them.
     Put("low", Heights({10, 20, 49.9}));

@@ -83,6 +83,7 @@ TEST_F(RouteMapTest, EachAxisSpansOneAroundTheMiddle) {
         {"twice as long along centerY", Loop(80, 400, 200), 1, 1},
         {"crossing 0", Loop(80, 50, 30, -20, 10), 1, 1},
         {"far from 0", Loop(80, 50, 30, 40000, -90000), 1, 1},
+        {"under a metre across", Loop(80, 0.3, 0.2), 1, 1},
         {"straight north-south",
          MakeNodes(60, [](int i, RoadNode& n) { n.centerY = 7, n.centerX = -100 + 10 * i; }), 0, 1},
         {"one spot", MakeNodes(5, [](int, RoadNode& n) { n.centerY = n.centerX = 3; }), 0, 0},
@@ -257,6 +258,10 @@ TEST_F(RouteMapTest, AnUnusableOppositeKeepsTheMarkersSection) {
     nodes[7].opposite = 1e12;
     nodes[8].opposite = -1e12;
     nodes[10].opposite = 20.9;
+    // Just outside what an int holds, and its largest value.
+    nodes[11].opposite = -2147483649.0;
+    nodes[12].opposite = 2147483648.0;
+    nodes[13].opposite = 2147483647.0;
     MapRenderer& map = NewMap();
     Put(kUrl, nodes);
     map.Display(kUrl, RoadFlipped("0"), nullptr);
@@ -267,7 +272,8 @@ TEST_F(RouteMapTest, AnUnusableOppositeKeepsTheMarkersSection) {
     };
     for (const Row& row :
          {Row{5, 5, true}, Row{6, 6, true}, Row{7, 7, true}, Row{8, 8, true}, Row{50, 50, false},
-          Row{-1, -1, false}, Row{9, 40, false}, Row{10, 20, false}}) {
+          Row{-1, -1, false}, Row{9, 40, false}, Row{10, 20, false}, Row{11, 11, true},
+          Row{12, 12, true}, Row{13, 49, false}}) {
         SCOPED_TRACE(row.section);
         h.ClearLogs();
         MapMarker& marker = NewMarker(map.mapMarkerPrefab, map.GetNode());
