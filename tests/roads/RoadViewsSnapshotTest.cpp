@@ -12,6 +12,7 @@
 #include "platform/ui/Layout.h"
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/TextFit.h"
 #include "sim/NodeFiles.h"
 
 namespace nolvi::testing {
@@ -119,8 +120,38 @@ TEST_F(RoadViewsSnapshotTest, ProfilesBothWaysAndALoopMap) {
     const Rect view = map.GetNode().WorldRect();
     const QPoint s = At(map.GetNode(), start.localPosition);
     EXPECT_TRUE(Near(image.pixelColor(s + QPoint(0, 22)), pm.markerSelectedColor));
-    // The loop fills its map: its line reaches near every inner edge.
-    EXPECT_GT(view.w, 0);
+
+    // What a rider reads: every text fits its box, the numbers are white, the labels stand
+    // left of the plot, and every marker stays inside its view, at the ends of the road too.
+    for (Node* card : {&up, &down, &area})
+        for (Text* text : card->GetComponentsInChildren<Text>()) {
+            EXPECT_FALSE(TextMisfit(*text)) << *TextMisfit(*text);
+            if (text->GetNode().Parent()->GetComponent<MapMarker>())
+                EXPECT_EQ(text->color, theme::kText);
+        }
+    for (const auto& label : profile.elevationScaleTexts) {
+        const Rect l = label->GetNode().WorldRect();
+        EXPECT_LE(l.x + l.w, plot.WorldRect().x) << label->text;
+    }
+    const auto inside = [](const Node& marker, const Node& view) {
+        const Rect m = marker.WorldRect(), v = view.WorldRect();
+        return m.x >= v.x && m.y >= v.y && m.x + m.w <= v.x + v.w && m.y + m.h <= v.y + v.h;
+    };
+    for (ElevationRenderer* e : {&profile, &flipped})
+        for (const NodePtr& marker : e->uiPlotGraph->GetNode().Children())
+            EXPECT_TRUE(inside(*marker, e->GetNode())) << marker->Path();
+    for (const NodePtr& child : map.GetNode().Children())
+        if (child->ActiveSelf() && child->GetComponent<MapMarker>())
+            EXPECT_TRUE(inside(*child, map.GetNode())) << child->Path();
+    // The route and the outline in white: the map's line where no marker sits, and the
+    // outline on top of a plain column.
+    const Vec2 m = map.uiLine->margin;
+    const Vec2 route = map.uiLine->points[map.uiLine->points.size() * 7 / 8];
+    const QPoint onRoute(int(view.x + m.x / 2 + (view.w - m.x) * route.x),
+                         int(view.y + view.h - m.y / 2 - (view.h - m.y) * route.y));
+    EXPECT_TRUE(Near(image.pixelColor(onRoute), theme::kText));
+    const Vec2 top = profile.uiLine->points[profile.uiLine->points.size() * 3 / 5];
+    EXPECT_TRUE(Near(image.pixelColor(At(plot, top)), theme::kText));
 }
 
 }  // namespace

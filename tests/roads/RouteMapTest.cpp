@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RoadViewsFixture.h"
+#include "platform/ui/Input.h"
 
 namespace nolvi::testing {
 namespace {
@@ -313,6 +314,13 @@ TEST_F(RouteMapTest, AMarkerOnAProfileAndItsSelection) {
     MapMarker& c = NewMarker(e.mapMarkerPrefab, plot);
     c.Set("3", 10, true, &e);
     EXPECT_EQ(c.localPosition, e.sectionToRectPosition.at(10)) << "flipped view, reversed marker";
+
+    // Markers and the view take no touch: a swipe on them reaches the pager below.
+    Host().AddComponent<Image>().color = Color::Clear();
+    for (const MapMarker* m : {&a, &b, &c}) {
+        const Vec2 centre = m->GetNode().WorldRect().Center();
+        EXPECT_EQ(h.app().GetInput().HitTest(centre), &Host());
+    }
 
     PageManager& pm = *PageManager::instance;
     EXPECT_EQ(a.image->color, pm.markerUnselectedColor);
