@@ -7,9 +7,10 @@
 
 namespace nolvi {
 
-// One pixel of a raw texture: 8 bits per channel, not premultiplied.
+// One pixel of a raw texture: 8 bits per channel, not premultiplied. Trivial, so buffers of them
+// copy as plain memory; Color32{} is transparent black.
 struct Color32 {
-    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    std::uint8_t r, g, b, a;
     friend bool operator==(Color32, Color32) = default;
 };
 
