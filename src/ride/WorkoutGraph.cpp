@@ -30,13 +30,8 @@ int WorkoutGraph::UserFtp() {
     return login && login->loggedInUserInfo ? login->loggedInUserInfo->ftp : 0;
 }
 
-void WorkoutGraph::Awake() {
-    rectTr = GetNode().Weak();
-}
-
 Vec2 WorkoutGraph::GraphSize() const {
-    const NodePtr rect = rectTr.lock();
-    return rect ? rect->Size() : GetNode().Size();
+    return GetNode().Size();
 }
 
 void WorkoutGraph::SetupGraph(const WorkoutPtr& workout, bool showValuesOnGraph) {
@@ -151,19 +146,18 @@ void WorkoutGraph::AddBar(Node& templ, float x, float w, const Interval& interva
 
 void WorkoutGraph::UpdateIntervalsValues(const APIDef::WorkoutInfo::IntervalList& intervals) {
     if (!currentWorkout && !showValues) return;
-    for (std::size_t i = 0; i < intervals.size(); ++i) {
-        const Node* bar = GetNode().Child(i + 2);
+    std::size_t i = 0;
+    for (const auto& interval : intervals) {
+        const Node* bar = GetNode().Child(2 + i++);
         const Node* label = bar ? bar->Child(0) : nullptr;
         auto* text = label ? label->GetComponent<Text>() : nullptr;
-        if (!text || !intervals[i]) continue;
-        text->text = NoDecimals(intervals[i]->power);
+        if (text && interval) text->text = NoDecimals(interval->power);
     }
 }
 
 void WorkoutGraph::RemapReferences(const CloneMap& map) {
     RemapNode(barTemplate, map);
     RemapNode(graphFTPLine, map);
-    RemapNode(rectTr, map);
     for (Ref<Image>& bar : graphImagesList) RemapComponent(bar, map);
 }
 

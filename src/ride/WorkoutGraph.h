@@ -36,7 +36,6 @@ public:
     bool showValues = false;
     float intervalsMinWidth = 60;   // a narrower bar gets no label
     float intervalsMinHeight = 50;  // a lower labelled bar gets its label lifted
-    NodeRef rectTr;                 // the graph's rectangle: its own node
 
     // Where a lifted label sits: 30 units above its bar's bottom edge.
     static constexpr Vec2 kLiftedLabel{0, -30};
@@ -58,8 +57,6 @@ public:
     static int UserFtp();
 
 protected:
-    void Awake() override;
-
     // What a drawing needs of the intervals: their total duration and highest target.
     struct Totals {
         long long duration = 0;
@@ -77,6 +74,7 @@ protected:
     Color ColorFor(const APIDef::WorkoutInfo::Interval& interval) const;
     // The width of an interval of duration seconds in a graph of width w over total seconds.
     static float BarWidth(float w, long long total, int duration);
+    // The graph's rectangle is its own node's.
     Vec2 GraphSize() const;
 
 private:

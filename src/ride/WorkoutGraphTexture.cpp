@@ -28,7 +28,6 @@ int Whole(float v) {
 }  // namespace
 
 void WorkoutGraphTexture::Awake() {
-    WorkoutGraph::Awake();
     const Vec2 size = GraphSize();
     width_ = std::max(0, static_cast<int>(size.x));
     height_ = std::max(0, static_cast<int>(size.y));

@@ -303,6 +303,7 @@ TEST_F(WorkoutGraphTest, BarsAreColouredByResult) {
                                 {100, 200, Result::Success},
                                 {100, 200, Result::Failed},
                                 {100, 200, static_cast<Result>(7)}});
+    workout->intervals.insert(workout->intervals.begin() + 1, nullptr);  // no bar for nothing
     WorkoutGraph& g = Graph({400, 300});
     g.SetupGraph(workout, false);
     auto bars = Bars(g);
