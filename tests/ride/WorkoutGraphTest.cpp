@@ -246,6 +246,10 @@ TEST_F(WorkoutGraphTest, WidthsFollowTheDurationsAndTheTextureCarriesTheRounding
     EXPECT_EQ(t.ParseToIntervalData(), (std::vector<Bar>{{1, 1}, {1, 1}}));
     t._intervals = {{1.51f, 1}, {1.51f, 1}};  // nor -0.98
     EXPECT_EQ(t.ParseToIntervalData(), (std::vector<Bar>{{2, 1}, {2, 1}}));
+    t._intervals = {{2.49f, 1}, {2.5f, 1}};  // exactly 0.99: carried
+    EXPECT_EQ(t.ParseToIntervalData(), (std::vector<Bar>{{2, 1}, {3, 1}}));
+    t._intervals = {{1.51f, 1}, {1.5f, 1}};  // exactly -0.99
+    EXPECT_EQ(t.ParseToIntervalData(), (std::vector<Bar>{{2, 1}, {1, 1}}));
     t._intervals.clear();
     EXPECT_TRUE(t.ParseToIntervalData().empty());
 }
@@ -362,6 +366,17 @@ TEST_F(WorkoutGraphTest, TexturePixelsBottomRowFirst) {
     EXPECT_EQ(t.pixels, expected);
     EXPECT_TRUE(t.image->Enabled());
     EXPECT_EQ(t.image->texture, texture);
+
+    // Less than a pixel in either direction: no pixels at all.
+    for (Vec2 size : {Vec2{0.6f, 4}, Vec2{6, 0.6f}}) {
+        WorkoutGraphTexture& none = TextureGraph(size);
+        EXPECT_EQ(none.PixelWidth(), size.x < 1 ? 0 : 6);
+        EXPECT_EQ(none.PixelHeight(), size.y < 1 ? 0 : 4);
+        EXPECT_TRUE(none.pixels.empty());
+        const TexturePtr nothing = none.SetupGraph(MakeWorkout({{10, 90}}));
+        ASSERT_NE(nothing, nullptr);
+        EXPECT_TRUE(nothing->pixels.empty());
+    }
 
     // A second workout into the same buffer: it is not made again, and a column no bar covers
     // keeps what the buffer held.
