@@ -218,6 +218,52 @@ TEST_F(QtRendererTest, TexturesDecodeOnceAndAnUndecodableOneKeepsItsPlace) {
     EXPECT_EQ(renderer_.CachedTextures(), 1u) << "a texture that is gone leaves the cache";
 }
 
+// A raw texture of 4 x 2 pixels drawn 400 x 200: each pixel is a hard-edged 100 x 100 block (no
+// blend at the seams), the first row of the buffer is the bottom one, transparent pixels show
+// what is behind. A buffer that does not fill its size keeps its place as a missing picture.
+TEST_F(QtRendererTest, RawPixelsDrawBottomRowFirstWithHardEdges) {
+    const Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        clear{0, 0, 0, 0};
+    auto raw = std::make_shared<Texture>();
+    raw->width = 4;
+    raw->height = 2;
+    raw->filterMode = Texture::Filter::Point;
+    raw->pixels = {red,  green, blue, clear,   // bottom row
+                   blue, blue,  red,  green};  // top row
+    Box("raw", 100, 100, 400, 200).AddComponent<RawImage>().texture = raw;
+    auto image = std::make_shared<Texture>(*raw);
+    Fill(Box("image", 600, 100, 400, 200), Color::White()).texture = image;
+    auto torn = std::make_shared<Texture>(*raw);
+    torn->pixels.pop_back();
+    Box("torn", 100, 400, 400, 200).AddComponent<RawImage>().texture = torn;
+    Render();
+
+    const QColor r(255, 0, 0), g(0, 255, 0), b(0, 0, 255);
+    for (int left : {100, 600}) {
+        SCOPED_TRACE(left);
+        // Top row, then bottom row, sampled at both sides of each seam.
+        const std::vector<QColor> top = {b, b, r, g}, bottom = {r, g, b, renderer_.background};
+        for (int col = 0; col < 4; ++col) {
+            const int x0 = left + col * 100;
+            EXPECT_EQ(At(x0 + 1, 101), top[std::size_t(col)]) << col;
+            EXPECT_EQ(At(x0 + 98, 198), top[std::size_t(col)]) << col;
+            EXPECT_EQ(At(x0 + 1, 201), bottom[std::size_t(col)]) << col;
+            EXPECT_EQ(At(x0 + 98, 298), bottom[std::size_t(col)]) << col;
+        }
+    }
+    EXPECT_FALSE(IsBackground(300, 500)) << "a torn buffer still shows its place";
+    EXPECT_EQ(At(300, 500), At(150, 450));
+
+    // The same buffer smoothed blends across the seams.
+    auto smooth = std::make_shared<Texture>(*raw);
+    smooth->filterMode = Texture::Filter::Bilinear;
+    Box("smooth", 100, 700, 400, 200).AddComponent<RawImage>().texture = smooth;
+    Render();
+    const QColor seam = At(300, 750);  // between blue and red
+    EXPECT_NE(seam, b);
+    EXPECT_NE(seam, r);
+}
+
 // Pixels of the rectangle that are not the background, and how many of those are coloured
 // (neither grey nor the tint).
 struct Ink {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -296,7 +297,8 @@ void QtRenderer::PaintTexture(QPainter& p, const TexturePtr& texture, const QRec
     }
     p.save();
     p.setOpacity(opacity);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::SmoothPixmapTransform,
+                    texture->filterMode == Texture::Filter::Bilinear);
     p.drawImage(target, *img);
     p.restore();
 }
@@ -484,18 +486,42 @@ void QtRenderer::PaintProfile(QPainter& p, const FilledProfile& profile, const Q
     p.restore();
 }
 
+namespace {
+QImage DecodeImage(const Texture& texture) {
+    const QByteArray bytes(texture.encoded.data(), qsizetype(texture.encoded.size()));
+    QImage img = QImage::fromData(bytes);
+    if (img.isNull())
+        Log::Warning("Renderer: a texture of " + std::to_string(bytes.size()) +
+                     " bytes did not decode");
+    return img;
+}
+
+// Raw pixels come bottom row first; an image's first line is its top.
+QImage RawImageOf(const Texture& texture) {
+    if (!texture.RawComplete()) {
+        Log::Warning("Renderer: a raw texture of " + std::to_string(texture.pixels.size()) +
+                     " pixels does not fill " + std::to_string(texture.width) + " x " +
+                     std::to_string(texture.height));
+        return {};
+    }
+    static_assert(sizeof(Color32) == 4);
+    QImage img(texture.width, texture.height, QImage::Format_RGBA8888);
+    const std::size_t row = static_cast<std::size_t>(texture.width);
+    for (int y = 0; y < texture.height; ++y)
+        std::memcpy(img.scanLine(texture.height - 1 - y),
+                    texture.pixels.data() + row * static_cast<std::size_t>(y),
+                    row * sizeof(Color32));
+    return img;
+}
+}  // namespace
+
 const QImage* QtRenderer::DecodedImage(const TexturePtr& texture) {
     auto it = textures_.find(texture.get());
     // The same address may belong to a new texture once the old one is gone.
     if (it != textures_.end() && it->second.owner.lock() == texture)
         return it->second.image.isNull() ? nullptr : &it->second.image;
-    const QByteArray bytes(texture->encoded.data(), qsizetype(texture->encoded.size()));
-    QImage img = QImage::fromData(bytes);
-    if (img.isNull())
-        Log::Warning("Renderer: a texture of " + std::to_string(bytes.size()) +
-                     " bytes did not decode");
-    else
-        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage img = texture->IsRaw() ? RawImageOf(*texture) : DecodeImage(*texture);
+    if (!img.isNull()) img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto& entry = textures_[texture.get()];
     entry.owner = texture;
     entry.image = std::move(img);

@@ -37,8 +37,8 @@ class Text;
 // canvas groups above it; a RectMask cuts its subtree to its rectangle. Sprites are glyphs, found
 // through GlyphFor: icons from the Material Icons font tinted by the image's colour, flags as
 // colour emoji; a sprite without a glyph draws nothing (logged once per name). Textures are decoded
-// once and kept while they live. Render paints only when the scene's draw digest or the output
-// changed.
+// (raw ones copied) once and kept while they live; a point-filtered one scales without smoothing.
+// Render paints only when the scene's draw digest or the output changed.
 class QtRenderer {
 public:
     static constexpr QSize kCanvasSize{1080, 1920};
