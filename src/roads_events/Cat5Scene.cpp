@@ -364,11 +364,12 @@ void BuildRoadsCarousel(Node& page, Cat5Manager& roads) {
     Node* banner = page.Find("Banner");
     if (!banner) return;
     if (auto* fill = banner->GetComponent<Image>()) fill->color = theme::kBackground;
-    // What lies beneath keeps within the card's outline, so no edge of it shows beside a card.
+    // What lies beneath keeps within the card's rounded outline, so no edge of it shows.
     if (Node* picture = banner->Find("Picture")) {
         picture->anchorMin = picture->anchorMax = kTop;
         picture->anchoredPosition = {0, kCarouselHeight / 2};
-        picture->sizeDelta = {kCardWidth, kCarouselHeight};
+        picture->sizeDelta = {kCardWidth - 2 * theme::kCardRadius,
+                              kCarouselHeight - 2 * theme::kCardRadius};
     }
     if (Node* shade = banner->Find("Shade")) {
         shade->anchoredPosition.y = kCarouselHeight - banner->sizeDelta.y - shade->sizeDelta.y / 2;

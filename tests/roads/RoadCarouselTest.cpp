@@ -8,6 +8,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RecyclingList.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "roads/RoadsPageFixture.h"
 #include "roads_events/ElevationRenderer.h"
 #include "roads_events/RoadsScroll.h"
@@ -127,6 +128,25 @@ TEST_F(RoadCarouselTest, CardsOfTheStartedRoadsAppearAtTheShownRoad) {
     EXPECT_EQ(Card(2)->Find("CountryTxt")->GetComponent<Text>()->text, "Switzerland");
     EXPECT_EQ(Card(2)->Find("Flag")->GetComponent<Image>()->sprite, "FlagIcons/flag_ch");
     EXPECT_EQ(RoadNavs(), 2);
+}
+
+// Roads fetched before the page was first shown (as at login): the cards and the road dots
+// are there as soon as the page shows a road, and the banners arrive once it is shown.
+TEST_F(RoadCarouselTest, RoadsLoadedBeforeThePageIsShownGetCardsDotsAndBanners) {
+    page().GetRoads(false);
+    ASSERT_TRUE(h.RunUntil([&] { return page().roadsLoaded; }, 1.0));
+    h.Advance(0.5);
+    EXPECT_EQ(h.platform().http().CountTo("banners/*"), 0);
+    PageManager::instance->JumpToPage("5", "0");
+    page().OpenCat();
+    h.Advance(1.5);
+    EXPECT_EQ(Centred(), 0);
+    ASSERT_EQ(page().roadPageMarker->dots.size(), 3u);
+    EXPECT_EQ(h.platform().http().CountTo("banners/srv-c.png"), 1);
+    EXPECT_EQ(CardBannerSize(0), 4);
+    Swipe(-600);
+    EXPECT_EQ(CardBannerSize(1), 4);
+    EXPECT_EQ(page().roadPageMarker->dots[1]->color, theme::kAccent);
 }
 
 // A swipe through the scene's pointer, as a finger does it: past the threshold the next card
