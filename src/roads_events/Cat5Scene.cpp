@@ -358,8 +358,8 @@ NodePtr BuildRoadCardTemplate(Node& parent) {
     return card;
 }
 
-// Over the banner: the started roads as cards; the banner, the name and the flag of the shown
-// road stay beneath for the moments without cards, the spinner on top.
+// Over the banner: the started roads as cards, the spinner on top. The banner, the name and the
+// flag of the shown road stay beneath, covered.
 void BuildRoadsCarousel(Node& page, Cat5Manager& roads) {
     Node* banner = page.Find("Banner");
     if (!banner) return;
@@ -377,6 +377,9 @@ void BuildRoadsCarousel(Node& page, Cat5Manager& roads) {
     }
     NodePtr view = ui::Anchored(*banner, "Carousel", kTop, {0, kCarouselHeight / 2},
                                 {Engine::kCanvasWidth, kCarouselHeight});
+    // Its own ground: between two cards of a swipe nothing of the banner beneath shows, and a
+    // drag that starts there still moves the cards.
+    view->AddComponent<Image>().color = theme::kBackground;
     view->AddComponent<RectMask>();
     auto& scroll = view->AddComponent<ScrollRect>();
     scroll.vertical = false;
