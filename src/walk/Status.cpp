@@ -1,6 +1,7 @@
 #include "walk/Status.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/MAPage.h"
@@ -11,10 +12,12 @@
 #include "link/ScreenManager.h"
 #include "platform/Ascii.h"
 #include "platform/Engine.h"
+#include "platform/ui/RecyclingList.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "ride/WorkoutManager.h"
 #include "roads_events/Cat5Manager.h"
+#include "roads_events/RoadsScroll.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
@@ -39,6 +42,19 @@ std::optional<int> SourceValue(const Ref<SensorMenuItem>& source, int (Role::*va
 
 std::string Text(const std::optional<int>& value) {
     return value ? std::to_string(*value) : "-";
+}
+
+// The roads page's carousel stands with a card in its middle (not dragged, not snapping).
+bool CarouselAtRest() {
+    const auto* pm = PageManager::instance;
+    const Cat5Manager* roads = pm ? pm->cat5Manager.Get() : nullptr;
+    const auto* carousel = roads ? roads->OR_HorizontalScrollView.Get() : nullptr;
+    const auto* list = carousel ? carousel->GetNode().GetComponent<RecyclingList>() : nullptr;
+    if (!list || list->Count() == 0) return true;
+    const Node* card = list->RowFor(list->IndexAt(0.5f));
+    if (!card) return true;
+    const Rect view = carousel->GetNode().WorldRect();
+    return std::abs(card->WorldRect().Center().x - view.Center().x) < 1;
 }
 
 }  // namespace
@@ -167,7 +183,8 @@ ScreenView CurrentView() {
     if (const auto* sensors = SensorManager::instance)
         for (const SensorMenuItem* row : sensors->Rows())
             view.sensors += row->state == SensorMenuItem::State::connected;
-    view.atRest = !pm->switchingBetweenScreens && !(panel && Shown(panel->BlockingImg));
+    view.atRest = !pm->switchingBetweenScreens && !(panel && Shown(panel->BlockingImg)) &&
+                  (key != "5-0" || CarouselAtRest());
     return view;
 }
 

@@ -33,7 +33,7 @@ struct ScreenView {
     std::string overlay;  // what covers the page ("side-panel", "popup-...", "test-panel")
     bool riding = false;  // the riding page's riding mode
     int sensors = 0;      // connected sensors
-    bool atRest = false;  // no page slides and the side panel is still
+    bool atRest = false;  // no page slides, the side panel is still, no road card glides
     std::string road;     // on the roads page: the road shown, "NAME k/N"
 };
 ScreenView CurrentView();

@@ -114,6 +114,7 @@ TEST_F(RoadCarouselTest, CardsOfTheStartedRoadsAppearAtTheShownRoad) {
     EXPECT_EQ(card.Find("RoadTxt")->GetComponent<Text>()->text, "Second road");
     EXPECT_EQ(card.Find("CountryTxt")->GetComponent<Text>()->text, "France");
     EXPECT_EQ(card.Find("Flag")->GetComponent<Image>()->sprite, "FlagIcons/flag_fr");
+    EXPECT_TRUE(card.Find("Flag")->ActiveSelf());
     EXPECT_FALSE(card.Find("communityRoad")->ActiveSelf());
     EXPECT_EQ(CardBannerSize(1), 4);
     EXPECT_EQ(CardBanner(1)->color, Color::White());
@@ -287,9 +288,27 @@ TEST_F(RoadCarouselTest, RepliesOfAnEarlierSetupLandNowhere) {
     EXPECT_FALSE(carousel().parameters.Images);
     EXPECT_TRUE(carousel().parameters.RoadsList.empty());
     EXPECT_EQ(list().Count(), 0);
+    for (const auto& holder : carousel().holders)
+        EXPECT_EQ(holder->bannerImg->texture, nullptr) << "a card kept a banner";
     h.Advance(2.0);
     EXPECT_FALSE(carousel().parameters.Images);
     EXPECT_EQ(list().Count(), 0);
+}
+
+// A banner still on its way when the page is left comes once the page is shown again.
+TEST_F(RoadCarouselTest, ABannerCutShortByLeavingThePageIsFetchedOnReturn) {
+    banners["srv-b.png"] = {7, 2.0};
+    Open("srv-a");
+    PageManager::instance->JumpToPage("2", "0");
+    h.Advance(3.0);
+    EXPECT_EQ(h.platform().http().CountTo("banners/srv-b.png"), 1);
+    PageManager::instance->JumpToPage("5", "0");
+    h.Advance(0.5);
+    EXPECT_EQ(h.platform().http().CountTo("banners/srv-b.png"), 2);
+    EXPECT_EQ(h.platform().http().CountTo("banners/srv-c.png"), 1);
+    Swipe(-600);
+    h.Advance(3.0);
+    EXPECT_EQ(CardBannerSize(1), 7);
 }
 
 // A failed segment list leaves its road's slot empty; the others are filled.
