@@ -53,12 +53,16 @@ RecyclingList* RoadsScroll::List() {
 }
 
 void RoadsScroll::Awake() {
-    if (RecyclingList* l = List()) {
-        Ref<RoadsScroll> self(this);
+    Ref<RoadsScroll> self(this);
+    if (RecyclingList* l = List())
         l->bind = [self](Node& card, int index) {
             if (RoadsScroll* scroll = self.Get()) scroll->Bind(card, index);
         };
-    }
+    // The scroll view moves only while shown, and lives as long as this node.
+    if (auto* scroll = GetNode().GetComponent<ScrollRect>())
+        scroll->onValueChanged.Add([self](Vec2 pos) {
+            if (RoadsScroll* me = self.Get()) me->OnScrollPositionChanged(pos.x);
+        });
 }
 
 void RoadsScroll::Start() {
@@ -71,28 +75,17 @@ ListSnapper* RoadsScroll::Snapper() {
 }
 
 void RoadsScroll::OnEnable() {
-    auto* scroll = GetNode().GetComponent<ScrollRect>();
-    if (scroll && !scrolled_) {
-        Ref<RoadsScroll> self(this);
-        scrolled_ = scroll->onValueChanged.Add([self](Vec2 pos) {
-            if (RoadsScroll* me = self.Get()) me->OnScrollPositionChanged(pos.x);
-        });
-    }
     StartMissingBanners();
     ApplyPendingItem();
 }
 
 void RoadsScroll::OnDisable() {
-    if (auto* scroll = GetNode().GetComponent<ScrollRect>())
-        scroll->onValueChanged.Remove(scrolled_);
-    scrolled_ = 0;
     // The downloads end unrun with the shown page; the ones cut short start again once shown.
     for (auto& fetch : banners_)
         if (fetch == Fetch::running) fetch = Fetch::none;
 }
 
-// --- The roads
-// ------------------------------------------------------------------------------------
+// --- The roads -----------------------------------------------------------------------------------
 
 void RoadsScroll::Setup(const std::vector<std::shared_ptr<APIDef::RoadInfo>>& roads,
                         bool checkForSegments) {
@@ -115,7 +108,6 @@ void RoadsScroll::Setup(const std::vector<std::shared_ptr<APIDef::RoadInfo>>& ro
 void RoadsScroll::Clear() {
     ++generation_;
     CancelInvoke(kAddItems);
-    CancelInvoke(kRetry);
     banners_.clear();
     // The cards let go of the banners first, so the textures are released here.
     RemoveAllItems();
@@ -132,16 +124,18 @@ void RoadsScroll::StartMissingBanners() {
         if (!road || road->banner_url.empty() || banners_[i] != Fetch::none) continue;
         banners_[i] = Fetch::running;
         Ref<RoadsScroll> self(this);
-        StartCoroutine(WebImage::GetTextureFromURL(
-                           road->banner_url,
-                           [self, generation, i](TexturePtr texture) {
-                               RoadsScroll* me = self.Get();
-                               // A banner of an earlier Setup is dropped, and with it released.
-                               if (!me || me->generation_ != generation) return;
-                               me->banners_[i] = Fetch::done;
-                               if (me->parameters.Images && i < me->parameters.Images->size())
-                                   (*me->parameters.Images)[i] = std::move(texture);
-                           }),
+        StartCoroutine(WebImage::GetTextureFromURL(road->banner_url,
+                                                   [self, generation, i](TexturePtr texture) {
+                                                       RoadsScroll* me = self.Get();
+                                                       // A banner of an earlier Setup is dropped,
+                                                       // and with it released; this Setup's Images
+                                                       // and slots are there until the next Clear.
+                                                       if (!me || me->generation_ != generation)
+                                                           return;
+                                                       me->banners_[i] = Fetch::done;
+                                                       (*me->parameters.Images)[i] =
+                                                           std::move(texture);
+                                                   }),
                        kBanner);
     }
 }
@@ -159,8 +153,7 @@ void RoadsScroll::FetchSegments() {
             [self, generation, i](std::shared_ptr<APIDef::SegmentData> segments) {
                 RoadsScroll* me = self.Get();
                 if (!me || me->generation_ != generation) return;
-                if (i < me->parameters.Segments.size())
-                    me->parameters.Segments[i] = std::move(segments);
+                me->parameters.Segments[i] = std::move(segments);
             },
             [uuid = road->uuid](const std::string& error, const std::string&) {
                 Log::Info("RoadsScroll: no segments for " + uuid + ": " + error);
@@ -168,12 +161,11 @@ void RoadsScroll::FetchSegments() {
     }
 }
 
-// --- The cards
-// ------------------------------------------------------------------------------------
+// --- The cards -----------------------------------------------------------------------------------
 
 void RoadsScroll::RemoveAllItems() {
-    if (Data.empty()) return;
     Data.clear();
+    CancelInvoke(kRetry);  // no card is left to look again
     for (const auto& holder : holders)
         if (RawImage* banner = holder->bannerImg.Get()) banner->texture.reset();
     if (RecyclingList* l = List()) l->SetCount(0);
@@ -231,22 +223,19 @@ void RoadsScroll::UpdateViewsHolder(RoadItemHolder& holder) {
         std::weak_ptr<RoadItemHolder> weak;
         for (const auto& h : holders)
             if (h.get() == &holder) weak = h;
-        const int generation = generation_;
+        // A card filled again since (it took another item, or the cards were made anew) has
+        // looked already; the cards' removal ends the looking.
         Ref<RoadsScroll> self(this);
-        Invoke(kRetry, kBannerRetry, [self, weak, fill, index, generation] {
+        Invoke(kRetry, kBannerRetry, [self, weak, fill] {
             RoadsScroll* me = self.Get();
             auto h = weak.lock();
-            if (!me || !h || h->fills != fill || me->generation_ != generation) return;
-            RecyclingList* l = me->List();
-            if (!l || l->RowFor(index) != h->root.lock().get()) return;
-            me->UpdateViewsHolder(*h);
+            if (me && h && h->fills == fill) me->UpdateViewsHolder(*h);
         });
     }
     if (auto badge = holder.communityRoadBanner.lock()) badge->SetActive(false);
 }
 
-// --- Scrolling
-// ------------------------------------------------------------------------------------
+// --- Scrolling -----------------------------------------------------------------------------------
 
 void RoadsScroll::OnScrollPositionChanged(double /*normPos*/) {
     ListSnapper* snap = Snapper();

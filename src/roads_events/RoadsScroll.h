@@ -115,7 +115,6 @@ private:
     enum class Fetch : unsigned char { none, running, done };
     std::vector<Fetch> banners_;  // per road of this Setup
     std::optional<int> pendingItem_;
-    Event<Vec2>::Token scrolled_ = 0;
 };
 
 }  // namespace OptimizedScrollViews::Roads

@@ -233,8 +233,8 @@ TEST_F(RoadCarouselTest, ACardWithoutItsBannerAsksAgainEverySecond) {
         EXPECT_FALSE(request.Url().ends_with("/banners/")) << request.Url();
     // Without cards nothing looks any more.
     carousel().RemoveAllItems();
-    h.Advance(1.1);
     EXPECT_FALSE(carousel().IsInvoking("RetryBanner"));
+    EXPECT_EQ(list().Count(), 0);
 }
 
 // Replies carry the Setup they belong to: a banner, the cards or segments of an earlier Setup
