@@ -86,11 +86,14 @@ struct Options {
 };
 
 // How long the headless demo takes here, measured (it ends by itself; --quit-after bounds it).
-constexpr int kDemoSeconds = 85;
+constexpr int kDemoSeconds = 90;
 
 // The snapshots' view of what the screen shows.
 nolvi::QtSnapshots::View SnapshotView(const nolvi::walk::ScreenView& view) {
-    return {view.page, view.overlay, view.riding, view.sensors};
+    // A road swiped to on the roads page is a new picture too.
+    std::string overlay = view.overlay;
+    if (!view.road.empty()) overlay += (overlay.empty() ? "road " : " road ") + view.road;
+    return {view.page, overlay, view.riding, view.sensors};
 }
 
 // The settings key under which the server list address is kept for the app.

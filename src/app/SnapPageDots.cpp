@@ -5,6 +5,8 @@
 namespace nolvi {
 
 void SnapPageDots::Start() {
+    // A page may set its dots before the first frame it is shown in; those stay.
+    if (!dots.empty()) return;
     Reset();
     if (setPageOnInit) SetPageNum(nPAge);
 }

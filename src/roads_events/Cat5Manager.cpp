@@ -34,6 +34,7 @@
 #include "ride/CatXRiding.h"
 #include "roads_events/ElevationRenderer.h"
 #include "roads_events/LocationMenuItem.h"
+#include "roads_events/RoadsScroll.h"
 
 namespace nolvi {
 
@@ -152,6 +153,7 @@ void Cat5Manager::GetRoads(bool andDisplay) {
             me->roadsCallDisplays_ = false;
             me->startedRoads = std::move(roads);
             me->roadsLoaded = true;
+            me->FillRoadsCarousel();
             if (andDisplay) {
                 std::string id = me->pendingDisplay_.value_or("");
                 me->pendingDisplay_.reset();
@@ -234,6 +236,7 @@ void Cat5Manager::ChangePage(int page) {
     for (const auto& view : {elev, elev2, elev3})
         if (ElevationRenderer* e = view.Get()) e->Clear();
     seletedIndex = page;
+    FollowRoadInCarousel(page);
 
     if (MobileGateway* gateway = MobileGateway::instance) {
         if (!road->gen_scene.empty())
@@ -295,6 +298,20 @@ void Cat5Manager::ChangePage(int page) {
             if (WebImage* banner = me->bgImage.Get()) banner->LoadImage(road->banner_url);
         },
         [] { Log::Warning("Cat5Manager: rider count of the road not loaded"); });
+}
+
+// --- The road carousel --------------------------------------------------------------------------
+
+void Cat5Manager::FillRoadsCarousel() {
+    auto* carousel = OR_HorizontalScrollView.Get();
+    if (!carousel) return;
+    // The page fetches a road's segments itself when its list is opened.
+    carousel->Setup(startedRoads, false);
+    FollowRoadInCarousel(RoadAt(seletedIndex) ? seletedIndex : 0);
+}
+
+void Cat5Manager::FollowRoadInCarousel(int page) {
+    if (auto* carousel = OR_HorizontalScrollView.Get()) carousel->ShowItem(page);
 }
 
 void Cat5Manager::UpdateRidersCount(int users) {

@@ -181,6 +181,10 @@ private:
     // Takes taps or not, and looks it: the main action's style, or the disabled one.
     void SetStartInteractable(bool interactable);
     static void GoToRoadsTab();
+    // The carousel shows the started roads, one card each, at the road shown.
+    void FillRoadsCarousel();
+    // The carousel moves to the road shown, without reporting it back.
+    void FollowRoadInCarousel(int page);
 
     // The fetch in flight; a newer one replaces it, so an older list never lands last.
     APIManager::CancelSourcePtr roadsCall_;

@@ -10,14 +10,17 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutGroup.h"
+#include "platform/ui/ListSnapper.h"
 #include "platform/ui/Pager.h"
 #include "platform/ui/RectMask.h"
+#include "platform/ui/RecyclingList.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "roads_events/Cat5Manager.h"
 #include "roads_events/ElevationRenderer.h"
 #include "roads_events/LocationMenuItem.h"
 #include "roads_events/RoadViews.h"
+#include "roads_events/RoadsScroll.h"
 
 namespace nolvi {
 
@@ -311,10 +314,95 @@ void BuildStartButton(Node& page, Cat5Manager& roads) {
     roads.roadPageMarker = &dots;
 }
 
+// The road carousel: one card per started road over the banner's place, the road dots under it.
+constexpr float kCarouselHeight = 440;
+constexpr float kCardWidth = 1000;  // inside a page-wide slot, so each card snaps to the middle
+constexpr float kCardShade = 140;
+constexpr float kRoadDotsY = 620;
+constexpr Color kCardShadeColor{0, 0, 0, 0.65f};  // white text stays legible on any picture
+
+// A road card: banner, name, country and flag; paths as the carousel looks them up.
+NodePtr BuildRoadCardTemplate(Node& parent) {
+    NodePtr card = ui::Anchored(parent, "RoadCardTemplate", {0.5f, 0.5f}, {0, 0},
+                                {Engine::kCanvasWidth, kCarouselHeight});
+    NodePtr mask = ui::Anchored(*card, "mask", {0.5f, 0.5f}, {0, 0}, {kCardWidth, kCarouselHeight});
+    auto& fill = mask->AddComponent<Image>();
+    fill.color = theme::kSurface;
+    fill.cornerRadius = theme::kCardRadius;
+    mask->AddComponent<RectMask>();
+    ui::Stretched(*mask, "Image")->AddComponent<RawImage>().color = Color::Clear();
+    NodePtr shade =
+        ui::Anchored(*card, "Shade", {0.5f, 1}, {0, -kCardShade / 2}, {kCardWidth, kCardShade});
+    shade->AddComponent<Image>().color = kCardShadeColor;
+    const float left = (Engine::kCanvasWidth - kCardWidth) / 2 + theme::kPadding;
+    auto& flag = ui::Anchored(*card, "Flag", {0, 1}, {left + 40, -kCardShade / 2}, {80, 60})
+                     ->AddComponent<Image>();
+    flag.preserveAspect = true;
+    const float textLeft = left + 80 + theme::kGap;
+    const float textWidth =
+        kCardWidth - (textLeft - (Engine::kCanvasWidth - kCardWidth) / 2) - theme::kPadding;
+    const float textX = textLeft + textWidth / 2;
+    Text& name = TextAt(*card, "RoadTxt", {0, 1}, {textX, -96}, {textWidth, 64},
+                        theme::kHeadingText, TextAlign::Left);
+    name.wrap = false;
+    Text& country = TextAt(*card, "CountryTxt", {0, 1}, {textX, -40}, {textWidth, 44},
+                           {theme::kCaptionSize, theme::kText}, TextAlign::Left);
+    country.wrap = false;
+    // The badge of a road made by a rider; the roads page shows started roads only.
+    NodePtr badge = ui::Anchored(*card, "communityRoad", {1, 0}, {-left - 130, 30 + 28}, {260, 56});
+    auto& badgeFill = badge->AddComponent<Image>();
+    badgeFill.color = theme::kSurfaceRaised;
+    badgeFill.cornerRadius = theme::kRound;
+    TextAt(*badge, "Label", {0.5f, 0.5f}, {0, 0}, {240, 40},
+           {theme::kSmallSize, theme::kText, true})
+        .text = "COMMUNITY";
+    badge->SetActive(false);
+    card->SetActive(false);
+    return card;
+}
+
+// Over the banner: the started roads as cards, the spinner on top. The banner, the name and the
+// flag of the shown road stay beneath, covered.
+void BuildRoadsCarousel(Node& page, Cat5Manager& roads) {
+    Node* banner = page.Find("Banner");
+    if (!banner) return;
+    if (auto* fill = banner->GetComponent<Image>()) fill->color = theme::kBackground;
+    // What lies beneath keeps within the card's rounded outline, so no edge of it shows.
+    if (Node* picture = banner->Find("Picture")) {
+        picture->anchorMin = picture->anchorMax = kTop;
+        picture->anchoredPosition = {0, kCarouselHeight / 2};
+        picture->sizeDelta = {kCardWidth - 2 * theme::kCardRadius,
+                              kCarouselHeight - 2 * theme::kCardRadius};
+    }
+    if (Node* shade = banner->Find("Shade")) {
+        shade->anchoredPosition.y = kCarouselHeight - banner->sizeDelta.y - shade->sizeDelta.y / 2;
+        shade->sizeDelta.x = kCardWidth;
+    }
+    NodePtr view = ui::Anchored(*banner, "Carousel", kTop, {0, kCarouselHeight / 2},
+                                {Engine::kCanvasWidth, kCarouselHeight});
+    // Its own ground: between two cards of a swipe nothing of the banner beneath shows, and a
+    // drag that starts there still moves the cards.
+    view->AddComponent<Image>().color = theme::kBackground;
+    view->AddComponent<RectMask>();
+    auto& scroll = view->AddComponent<ScrollRect>();
+    scroll.vertical = false;
+    NodePtr content = ui::Anchored(*view, "Content", {0, 0.5f}, {0, 0}, {0, kCarouselHeight});
+    content->pivot = {0, 0.5f};
+    scroll.content = content->Weak();
+    auto& list = view->AddComponent<RecyclingList>();
+    list.vertical = false;
+    list.rowSize = Engine::kCanvasWidth;
+    list.rowTemplate = BuildRoadCardTemplate(*view)->Weak();
+    view->AddComponent<ListSnapper>();
+    roads.OR_HorizontalScrollView = &view->AddComponent<OptimizedScrollViews::Roads::RoadsScroll>();
+    if (Node* spinner = banner->Find("Spinner")) spinner->SetAsLastSibling();
+    if (Node* dots = page.Find("RoadDots")) dots->anchoredPosition.y = kRoadDotsY;
+}
+
 }  // namespace
 
-// Pages/5-0: Banner, Figures, DetailButton/RidersButton, DetailArea/RidersArea, Elevation,
-// Panel (tabs, SectionsDots, List/LocationPanel), StartButton.
+// Pages/5-0: Banner (Picture, Shade, Carousel, Spinner), Figures, DetailButton/RidersButton,
+// DetailArea/RidersArea, Elevation, Panel (tabs, SectionsDots, List/LocationPanel), StartButton.
 void BuildCat5Scene(CategoryScene& scene) {
     const auto pages = scene.AddPages(Cat5Manager::Table());
     NodePtr node = scene.categories.AddChild("Cat5Manager");
@@ -331,6 +419,7 @@ void BuildCat5Scene(CategoryScene& scene) {
     BuildElevation(root, roads);
     BuildPanel(root, roads);
     BuildStartButton(root, roads);
+    BuildRoadsCarousel(root, roads);
 }
 
 }  // namespace nolvi

@@ -26,9 +26,9 @@ public:
     // What the demo does, for its first line.
     static constexpr const char* kPlan =
         "log in, pair the Screen App, open and close the side panel, the Screen App page, "
-        "connect the sensors on the riding page, the roads page, a ride from its first start "
-        "point among the road's riders, ended into its summary, a workout ride in ERG that ends "
-        "itself into its summary, the developer test panel";
+        "connect the sensors on the riding page, the roads page and its road carousel, a ride "
+        "from its first start point among the road's riders, ended into its summary, a workout "
+        "ride in ERG that ends itself into its summary, the developer test panel";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
     Demo(const Demo&) = delete;

@@ -1,6 +1,7 @@
 #include "walk/Status.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/MAPage.h"
@@ -11,9 +12,12 @@
 #include "link/ScreenManager.h"
 #include "platform/Ascii.h"
 #include "platform/Engine.h"
+#include "platform/ui/RecyclingList.h"
 #include "ride/CatXRiding.h"
 #include "ride/RideManager.h"
 #include "ride/WorkoutManager.h"
+#include "roads_events/Cat5Manager.h"
+#include "roads_events/RoadsScroll.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
@@ -40,7 +44,33 @@ std::string Text(const std::optional<int>& value) {
     return value ? std::to_string(*value) : "-";
 }
 
+// The roads page's carousel stands with a card in its middle (not dragged, not snapping).
+bool CarouselAtRest() {
+    const auto* pm = PageManager::instance;
+    const Cat5Manager* roads = pm ? pm->cat5Manager.Get() : nullptr;
+    const auto* carousel = roads ? roads->OR_HorizontalScrollView.Get() : nullptr;
+    const auto* list = carousel ? carousel->GetNode().GetComponent<RecyclingList>() : nullptr;
+    if (!list || list->Count() == 0) return true;
+    const Node* card = list->RowFor(list->IndexAt(0.5f));
+    if (!card) return true;
+    const Rect view = carousel->GetNode().WorldRect();
+    return std::abs(card->WorldRect().Center().x - view.Center().x) < 1;
+}
+
 }  // namespace
+
+std::string RoadShown() {
+    const auto* pm = PageManager::instance;
+    const Cat5Manager* roads = pm ? pm->cat5Manager.Get() : nullptr;
+    if (!roads) return "-";
+    const int at = roads->seletedIndex;
+    const auto& started = roads->startedRoads;
+    if (at < 0 || at >= static_cast<int>(started.size()) || !started[at]) return "-";
+    std::string name = started[at]->name;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return name + " " + std::to_string(at + 1) + "/" + std::to_string(started.size());
+}
 
 std::string TrainerField(const std::string& address, const std::string& name,
                          const std::string& typeLabel, const DemoTrainer& demo) {
@@ -107,10 +137,13 @@ std::string StatusLine(const DemoTrainer& demo) {
             " ahead=" + std::to_string(riders->ahead) + " behind=" + std::to_string(riders->behind);
     }
     const std::string page = PageKey();
+    // On the roads page: the road it shows, and its place among the started roads.
+    std::string road;
+    if (page == "5-0") road = " road=" + RoadShown();
     return "page=" + (page.empty() ? "-" : page) +
            " login=" + (login && login->isLoggedIn ? "yes" : "no") + " screen=" + screen +
            " ride=" + ride + " trainer=" + trainer + " power=" + power + " cadence=" + cadence +
-           " hr=" + hr + " riders=" + std::to_string(riders) + around + slope + cards;
+           " hr=" + hr + " riders=" + std::to_string(riders) + around + slope + road + cards;
 }
 
 ScreenView CurrentView() {
@@ -145,11 +178,13 @@ ScreenView CurrentView() {
             add("riders");
     }
     view.overlay = overlay;
+    if (key == "5-0") view.road = RoadShown();
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;
     if (const auto* sensors = SensorManager::instance)
         for (const SensorMenuItem* row : sensors->Rows())
             view.sensors += row->state == SensorMenuItem::State::connected;
-    view.atRest = !pm->switchingBetweenScreens && !(panel && Shown(panel->BlockingImg));
+    view.atRest = !pm->switchingBetweenScreens && !(panel && Shown(panel->BlockingImg)) &&
+                  (key != "5-0" || CarouselAtRest());
     return view;
 }
 

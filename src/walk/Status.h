@@ -21,6 +21,9 @@ std::string TrainerField(const std::string& address, const std::string& name,
 // The power the app reads now (the power meter's, else the trainer's), in watts.
 std::optional<int> CurrentPower();
 
+// The road the roads page shows as "NAME k/N" (its place among the started roads), or "-".
+std::string RoadShown();
+
 // The line printed once a second in headless mode. Fields the app cannot tell yet read "-".
 std::string StatusLine(const DemoTrainer& demo);
 
@@ -30,7 +33,8 @@ struct ScreenView {
     std::string overlay;  // what covers the page ("side-panel", "popup-...", "test-panel")
     bool riding = false;  // the riding page's riding mode
     int sensors = 0;      // connected sensors
-    bool atRest = false;  // no page slides and the side panel is still
+    bool atRest = false;  // no page slides, the side panel is still, no road card glides
+    std::string road;     // on the roads page: the road shown, "NAME k/N"
 };
 ScreenView CurrentView();
 

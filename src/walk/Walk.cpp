@@ -34,6 +34,7 @@
 #include "ride/WorkoutManager.h"
 #include "roads_events/Cat5Manager.h"
 #include "roads_events/RoadMenuItem.h"
+#include "roads_events/RoadsScroll.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
 #include "sensors/Icadence.h"
@@ -83,6 +84,18 @@ bool TapOn(Node* node) {
     auto& input = Engine::Get().GetInput();
     input.PointerDown(at);
     input.PointerUp(at);
+    return true;
+}
+
+bool SwipeOn(Node* node, Vec2 delta) {
+    if (!node || !node->ActiveInHierarchy()) return false;
+    const Vec2 at = node->WorldRect().Center();
+    auto& input = Engine::Get().GetInput();
+    input.PointerDown(at);
+    constexpr int kMoves = 5;
+    for (int i = 1; i <= kMoves; ++i)
+        input.PointerMove(at + delta * (static_cast<float>(i) / kMoves));
+    input.PointerUp(at + delta);
     return true;
 }
 
@@ -700,6 +713,7 @@ void RoadRide::Frame() {
     if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
     if (std::chrono::steady_clock::now() > deadline_) {
         Finish(stage_ == Stage::WaitRoads      ? "the roads page offered no start point"
+               : stage_ == Stage::WaitSwipe    ? "the road carousel did not show the road swiped to"
                : stage_ == Stage::WaitScreen   ? "the ride did not start on the riding page"
                : stage_ == Stage::WaitSpectate ? "the road server did not accept spectate"
                : stage_ == Stage::WaitRider    ? "no rider data with the user's rider"
@@ -723,8 +737,15 @@ void RoadRide::Frame() {
                 pressAt_.reset();
                 return;
             }
-            if (!pressAt_) pressAt_ = After(hold_);
+            // Back from the carousel the first road was shown long enough already.
+            if (!pressAt_) pressAt_ = After(carouselDone_ ? 0 : hold_);
             if (std::chrono::steady_clock::now() < *pressAt_) return;
+            if (!carouselDone_) {
+                auto* carousel = roadsPage->OR_HorizontalScrollView.Get();
+                // The cards come a moment after the roads.
+                if (carousel && carousel->Data.size() < roadsPage->startedRoads.size()) return;
+                if (SwipeCarousel(*roadsPage, -1)) return;
+            }
             if (step_)
                 step_("roads page: " + (where ? where->text : std::string()) + ", press " +
                       action->text);
@@ -735,6 +756,25 @@ void RoadRide::Frame() {
             sentAtJoin_ = sensors->UDP.Get() ? sensors->UDP.Get()->totalPacketsSent.load() : 0;
             stage_ = Stage::WaitScreen;
             deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            return;
+        }
+        case Stage::WaitSwipe: {
+            // The carousel came to rest on the card swiped to, and the page shows its road.
+            auto* carousel = roadsPage->OR_HorizontalScrollView.Get();
+            if (!OnPage("5-0", reopened_, step_) || !carousel ||
+                carousel->currentIndex != swipeTo_ || roadsPage->seletedIndex != swipeTo_)
+                return;
+            if (!pressAt_) pressAt_ = After(hold_);
+            if (std::chrono::steady_clock::now() < *pressAt_) return;
+            pressAt_.reset();
+            if (step_) step_("roads page: the carousel shows " + ShownRoad(*roadsPage));
+            if (swipeTo_ > 0) {
+                // Back to the first road, the one ridden.
+                if (!SwipeCarousel(*roadsPage, +1)) Finish("the road carousel cannot be swiped");
+                return;
+            }
+            carouselDone_ = true;
+            stage_ = Stage::WaitRoads;
             return;
         }
         case Stage::WaitScreen: {
@@ -792,6 +832,38 @@ void RoadRide::Frame() {
         default:
             return;
     }
+}
+
+// The shown road as the page names it, with its place among the started roads.
+std::string RoadRide::ShownRoad(const Cat5Manager& roadsPage) {
+    const auto& roads = roadsPage.startedRoads;
+    const int at = roadsPage.seletedIndex;
+    if (at < 0 || at >= static_cast<int>(roads.size()) || !roads[at]) return "no road";
+    const auto& road = *roads[at];
+    return road.label + (road.country ? ", " + road.country->name : std::string()) + " (" +
+           std::to_string(at + 1) + "/" + std::to_string(roads.size()) + ")";
+}
+
+// A swipe on the road carousel towards the next (-1) or the previous (+1) road; false when
+// there is no card to swipe to, so the ride goes on without the carousel.
+bool RoadRide::SwipeCarousel(Cat5Manager& roadsPage, int direction) {
+    auto* carousel = roadsPage.OR_HorizontalScrollView.Get();
+    const int cards = carousel ? static_cast<int>(carousel->Data.size()) : 0;
+    const int to = roadsPage.seletedIndex - direction;
+    if (!carousel || to < 0 || to >= cards || carousel->currentIndex != roadsPage.seletedIndex) {
+        carouselDone_ = true;
+        return false;
+    }
+    Node& view = carousel->GetNode();
+    if (!SwipeOn(&view, {direction * view.WorldRect().w * 0.4f, 0})) return false;
+    if (step_)
+        step_(std::string("roads page: swipe the road carousel ") +
+              (direction < 0 ? "left" : "right"));
+    swipeTo_ = to;
+    stage_ = Stage::WaitSwipe;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pressAt_.reset();
+    return true;
 }
 
 void RoadRide::Finish(const std::string& error) {

@@ -10,8 +10,9 @@
 #include "walk/RideFlows.h"
 
 namespace nolvi {
+class Cat5Manager;
 class SensorMenuItem;
-}
+}  // namespace nolvi
 
 namespace nolvi::walk {
 
@@ -210,7 +211,8 @@ private:
 class RoadRide {
 public:
     using Done = std::function<void(const std::string& error)>;
-    // The roads page stays shown `hold` seconds before its start button is pressed.
+    // The roads page stays shown `hold` seconds before its start button is pressed; before
+    // that its road carousel is swiped to the next road and back, each shown `hold` seconds.
     RoadRide(Done done, std::function<void(const std::string&)> step, double hold = 0);
     ~RoadRide();
     RoadRide(const RoadRide&) = delete;
@@ -220,8 +222,19 @@ public:
     void Frame();
 
 private:
-    enum class Stage { Idle, WaitRoads, WaitScreen, WaitSpectate, WaitRider, WaitRelay, Done };
+    enum class Stage {
+        Idle,
+        WaitRoads,
+        WaitSwipe,
+        WaitScreen,
+        WaitSpectate,
+        WaitRider,
+        WaitRelay,
+        Done
+    };
     void Finish(const std::string& error);
+    bool SwipeCarousel(Cat5Manager& roadsPage, int direction);
+    static std::string ShownRoad(const Cat5Manager& roadsPage);
 
     Done done_;
     std::function<void(const std::string&)> step_;
@@ -233,6 +246,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> pressAt_;
     double hold_ = 0;
     std::int32_t sentAtJoin_ = 0;
+    // The road carousel is swiped to the next road and back once, before the start.
+    bool carouselDone_ = false;
+    int swipeTo_ = 0;
 };
 
 class Walk {

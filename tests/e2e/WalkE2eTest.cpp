@@ -75,6 +75,12 @@ protected:
                 if (rides && rides->riderList && rides->myLatestRiderData &&
                     line.find(" ahead=") != std::string::npos)
                     rideLine = {line, rides->riderList->size(), rides->myLatestRiderData->m};
+                // The roads shown on the roads page, each once in a row.
+                if (const auto road = line.find(" road="); road != std::string::npos) {
+                    const std::string shown = line.substr(road + 6);
+                    if (shown != "-" && (roadsShown.empty() || roadsShown.back() != shown))
+                        roadsShown.push_back(shown);
+                }
                 if (line.find(" interval=") != std::string::npos)
                     workoutLine = {
                         line, 0, static_cast<double>(SensorManager::instance->targetPower.load())};
@@ -104,6 +110,7 @@ protected:
         double value = 0;  // the slope under the rider, or the trainer's target
     };
     Seen rideLine, workoutLine;
+    std::vector<std::string> roadsShown;
     // When each of the views RunDemo returns came up.
     std::vector<std::chrono::steady_clock::time_point> viewSince;
     std::vector<std::string> steps;
@@ -211,6 +218,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     EXPECT_EQ(std::stoul(m[2]) + std::stoul(m[3]) + 1, rideLine.riders)
         << "the demo road's riders all ride the user's way";
     EXPECT_NEAR(std::stod(m[4]), rideLine.value * 100, 0.051);
+    // On the roads page the status line names the road the carousel was swiped to, and back.
+    std::string shown;
+    for (const auto& r : roadsShown) shown += r + "; ";
+    ASSERT_GE(roadsShown.size(), 3u) << shown;
+    EXPECT_TRUE(roadsShown[0].starts_with("harbour-loop 1/")) << shown;
+    EXPECT_TRUE(roadsShown[1].starts_with("col-du-vent 2/")) << shown;
+    EXPECT_TRUE(roadsShown[2].starts_with("harbour-loop 1/")) << shown;
     // The workout ride: the current interval and the trainer's target.
     ASSERT_TRUE(std::regex_match(workoutLine.line, m,
                                  std::regex("page=10-0 .* ride=harbour-loop .* riders=[0-9]+ "
@@ -222,9 +236,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     for (const auto& s : steps) said += s + "\n";
     for (const char* line :
          {"log in as demo@nolvi.test on the login page", "show the developer test panel",
-          "side panel open: D. RIDER; Home, Roads", "side panel closed", "Screen App page: ",
-          "pressed the back button", "connected: NOLVI HR 01, NOLVI TRAINER 01",
-          "rode harbour-loop for 3 s, ", "end bar: press CONFIRM", "summary: press CLOSE",
+          "side panel open: D. RIDER; Home, Roads", "side panel closed",
+          "Screen App page: ", "pressed the back button",
+          "connected: NOLVI HR 01, NOLVI TRAINER 01", "roads page: swipe the road carousel left",
+          "roads page: the carousel shows Col du Vent, Switzerland (2/",
+          "roads page: swipe the road carousel right",
+          "roads page: the carousel shows Harbour Loop, France (1/", "rode harbour-loop for 3 s, ",
+          "end bar: press CONFIRM", "summary: press CLOSE",
           "workouts library: \"Openers\", 3 intervals, 36 s", "workout: 3 of 3 done",
           "test panel: 9 road cards", "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
@@ -385,6 +403,8 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "between its lowest and highest point\n",
         "walk: connected: ",
         "walk: values: hr ",
+        "walk: roads page: the carousel shows Col du Vent, Switzerland (2/9)",
+        "walk: roads page: the carousel shows Harbour Loop, France (1/9)",
         "walk: riding page: riding Harbour Loop",
         "walk: relay: ",
         "walk: riders list: 4 rows, ",
