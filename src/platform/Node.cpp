@@ -207,13 +207,15 @@ void DigestComponent(Digest& d, const Component& c) {
             d.Word(line->colors.size());
             for (const Color& k : line->colors) d.Colour(k);
             d.Float(line->width);
-            d.Word(line->fractional);
+            d.Word(std::uint64_t(line->fractional) | std::uint64_t(line->space) << 1);
+            d.Vec(line->margin);
         } else if (auto* profile = dynamic_cast<const FilledProfile*>(g)) {
+            // The slopes are not drawn.
             d.Word(profile->heights.size());
             for (float v : profile->heights) d.Float(v);
-            d.Colour(profile->fillColor);
-            d.Colour(profile->lineColor);
-            d.Float(profile->lineWidth);
+            d.Word(profile->colors.size());
+            for (const Color& k : profile->colors) d.Colour(k);
+            d.Colour(profile->colorUp);
         }
     } else if (auto* group = dynamic_cast<const CanvasGroup*>(&c)) {
         d.Float(group->alpha);

@@ -17,6 +17,7 @@
 #include "roads_events/Cat5Manager.h"
 #include "roads_events/ElevationRenderer.h"
 #include "roads_events/LocationMenuItem.h"
+#include "roads_events/RoadViews.h"
 
 namespace nolvi {
 
@@ -212,10 +213,13 @@ void BuildDetails(Node& page, Cat5Manager& roads) {
 
 // The elevation pager: one view per start-point list.
 void BuildElevation(Node& page, Cat5Manager& roads) {
-    NodePtr view = ui::Anchored(page, "Elevation", kTop, {0, 1340}, {1080, 160});
+    // From under the details to the top of the lowered panel: the tallest profile the page has
+    // room for.
+    constexpr float kHeight = 190;
+    NodePtr view = ui::Anchored(page, "Elevation", kTop, {0, 1345}, {1080, kHeight});
     view->AddComponent<RectMask>();
     auto& pager = view->AddComponent<Pager>();
-    NodePtr content = ui::Anchored(*view, "Content", {0, 0.5f}, {0, 0}, {3240, 160});
+    NodePtr content = ui::Anchored(*view, "Content", {0, 0.5f}, {0, 0}, {3240, kHeight});
     content->pivot = {0, 0.5f};
     auto& row = content->AddComponent<HorizontalLayoutGroup>();
     row.fitToChildren = true;
@@ -224,11 +228,10 @@ void BuildElevation(Node& page, Cat5Manager& roads) {
     Ref<ElevationRenderer>* views[] = {&roads.elev, &roads.elev2, &roads.elev3};
     for (int i = 0; i < 3; ++i) {
         NodePtr p = content->AddChild("Page" + std::to_string(i));
-        p->sizeDelta = {1080, 160};
-        NodePtr card = ui::Card(*p, "Profile", {0.5f, 0.5f}, {0, 0}, {1000, 150}, theme::kSurface);
-        NodePtr base = ui::Anchored(*card, "Ground", {0.5f, 1}, {0, -20}, {940, 4});
-        base->AddComponent<Image>().color = theme::kDivider;
-        *views[i] = &card->AddComponent<ElevationRenderer>();
+        p->sizeDelta = {1080, kHeight};
+        const Vec2 size{1000, kHeight - 6};
+        NodePtr card = ui::Card(*p, "Profile", {0.5f, 0.5f}, {0, 0}, size, theme::kSurface);
+        *views[i] = &BuildElevationView(*card, "ElevationView", {0.5f, 0.5f}, {0, 0}, size);
     }
     roads.elevSnap = &pager;
     Ref<Cat5Manager> self(&roads);

@@ -25,10 +25,11 @@ class Text;
 // lies on the drawing, for the numbered markers placed on it.
 class ElevationRenderer : public Cloneable<ElevationRenderer> {
 public:
-    // The marker template that pages copy under this view's plot.
+    // The marker template that pages copy under this view's plot (MapMarker::Set moves a marker
+    // there when it was copied elsewhere).
     Ref<MapMarker> mapMarkerPrefab;
     // The plot: the filled profile's node; markers and positions live in its local space
-    // (origin at its centre).
+    // (origin at its pivot, its centre, y up). Heights reach up to 1.1 of its height.
     Ref<FilledProfile> uiPlotGraph;
     bool ready = false;
     std::string url;
@@ -40,6 +41,8 @@ public:
     Color segmentLineColor = Color::Rgb(255, 140, 90);
     Color defaultColor = Color::White();
     std::shared_ptr<APIDef::SegmentData> segmentData;
+    // Lowest, middle, highest; they sit level with the plot, anchored on its middle line, so
+    // that a label moves to a point's height by its y alone.
     std::vector<Ref<Text>> elevationScaleTexts;
     int nodesDivideNr = 50;
 
@@ -52,6 +55,17 @@ public:
     Vec2 GetPositionForSection(int section) const;
     // The node list shown, from the cache; nullptr when it is not (or no longer) there.
     RoadNodeList Nodes() const;
+
+    void RemapReferences(const CloneMap& map) override;
+
+protected:
+    void OnDisable() override;
+
+private:
+    void Draw();
+    void DestroySpinner();
+    void ShowSpinner();
+    void ShowLabel(std::size_t i, bool shown);
 };
 
 }  // namespace nolvi

@@ -26,6 +26,8 @@ public:
     std::string url;
     // Section to its point on the line, as fractions.
     std::map<int, Vec2> sectionToRectPosition;
+    // The marker template that pages copy onto this view (MapMarker::Set moves a marker there
+    // when it was copied elsewhere).
     Ref<MapMarker> mapMarkerPrefab;
     bool ready = false;
     std::shared_ptr<APIDef::SegmentData> segmentData;
@@ -41,6 +43,15 @@ public:
     void Clear();
     Vec2 GetPositionForSection(int section) const;
     RoadNodeList Nodes() const;
+
+    void RemapReferences(const CloneMap& map) override;
+
+protected:
+    void OnDisable() override;
+
+private:
+    void Draw();
+    void DestroySpinner();
 };
 
 }  // namespace nolvi

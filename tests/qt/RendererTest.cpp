@@ -122,23 +122,73 @@ TEST_F(QtRendererTest, RectMaskCutsItsSubtreeToItsRectangle) {
     EXPECT_EQ(At(650, 150), QColor(0, 0, 255)) << "the mask ends with its subtree";
 }
 
-TEST_F(QtRendererTest, PerPointColoursFractionalPointsAndProfile) {
+TEST_F(QtRendererTest, PerPointColoursAndFractionalPoints) {
     auto& line = Box("line", 0, 0, 1080, 200).AddComponent<LineRenderer>();
     line.fractional = true;
     line.points = {{0, 0.5f}, {0.5f, 0.5f}, {1, 0.5f}};
     line.colors = {Color::Rgb(255, 0, 0), Color::Rgb(0, 0, 255), Color::Rgb(0, 255, 0)};
     line.width = 8;
-    auto& profile = Box("profile", 0, 400, 1000, 500).AddComponent<FilledProfile>();
-    profile.heights = {0, 1};
-    profile.fillColor = Color::Rgb(200, 100, 0);
-    profile.lineWidth = 0;
     Render();
 
     EXPECT_EQ(At(270, 100), QColor(255, 0, 0));
     EXPECT_EQ(At(810, 100), QColor(0, 0, 255));
     EXPECT_TRUE(IsBackground(270, 120));
-    EXPECT_EQ(At(900, 850), QColor(200, 100, 0)) << "below the rising line";
-    EXPECT_TRUE(IsBackground(100, 450)) << "above it";
+}
+
+// Centre points are local units from the middle with y up; inset points are fractions of the
+// rectangle less its margin, from its bottom-left inner corner, y up.
+TEST_F(QtRendererTest, CentreAndInsetPointsLandWhereTheirSpacesPutThem) {
+    auto& centre = Box("centre", 0, 1000, 1000, 400).AddComponent<LineRenderer>();
+    centre.space = LineRenderer::Space::centre;
+    centre.points = {{-400, 100}, {400, 100}};
+    centre.width = 10;
+    centre.color = Color::Rgb(255, 0, 0);
+    auto& inset = Box("inset", 0, 1500, 1000, 400).AddComponent<LineRenderer>();
+    inset.space = LineRenderer::Space::inset;
+    inset.margin = {200, 100};
+    inset.points = {{0, 0}, {1, 0}, {1, 1}};
+    inset.colors = {Color::Rgb(0, 255, 0), Color::Rgb(0, 0, 255)};
+    inset.width = 10;
+    Render();
+
+    EXPECT_EQ(At(500, 1100), QColor(255, 0, 0)) << "100 above the middle of 1000..1400";
+    EXPECT_TRUE(IsBackground(500, 1300)) << "not 100 below it";
+    EXPECT_TRUE(IsBackground(60, 1100)) << "it starts 400 left of the middle";
+    EXPECT_EQ(At(500, 1850), QColor(0, 255, 0)) << "the bottom inner edge, 50 above the bottom";
+    EXPECT_TRUE(IsBackground(80, 1850)) << "the left inner edge is 100 in";
+    EXPECT_EQ(At(900, 1700), QColor(0, 0, 255)) << "the right inner edge, in its own colour";
+    EXPECT_TRUE(IsBackground(900, 1530)) << "the top inner edge is 50 down";
+    EXPECT_TRUE(IsBackground(930, 1700));
+}
+
+// Columns of a width each from the left edge, their tops joining one height to the next (the last
+// flat), heights from the bottom, a colour each or the profile's own.
+TEST_F(QtRendererTest, ProfileColumnsJoinTheirHeightsInTheirColours) {
+    auto& profile = Box("profile", 0, 400, 900, 500).AddComponent<FilledProfile>();
+    profile.Set({100, 400, 200}, {1, 2, 3},
+                {Color::Rgb(255, 0, 0), Color::Rgb(0, 255, 0), Color::Rgb(0, 0, 255)});
+    auto& plain = Box("plain", 0, 1200, 400, 400).AddComponent<FilledProfile>();
+    plain.Set({200, 200}, {}, {});
+    plain.colorUp = Color::Rgb(200, 100, 0);
+    Render();
+
+    const int bottom = 900;
+    EXPECT_EQ(At(10, bottom - 5), QColor(255, 0, 0));
+    EXPECT_EQ(At(10, bottom - 90), QColor(255, 0, 0)) << "column 0 starts at 100";
+    EXPECT_TRUE(IsBackground(10, bottom - 120));
+    EXPECT_EQ(At(290, bottom - 370), QColor(255, 0, 0)) << "and rises to 400 at its right side";
+    EXPECT_EQ(At(310, bottom - 370), QColor(0, 255, 0)) << "column 1 falls from 400";
+    EXPECT_EQ(At(590, bottom - 190), QColor(0, 255, 0)) << "to 200";
+    EXPECT_TRUE(IsBackground(590, bottom - 220));
+    EXPECT_EQ(At(890, bottom - 190), QColor(0, 0, 255)) << "the last column is flat";
+    EXPECT_TRUE(IsBackground(890, bottom - 210));
+    EXPECT_TRUE(IsBackground(905, bottom - 5)) << "nothing right of the rectangle";
+    EXPECT_EQ(At(200, 1600 - 190), QColor(200, 100, 0)) << "no colours: colorUp";
+    EXPECT_TRUE(IsBackground(200, 1600 - 210));
+
+    profile.Clear();
+    Render();
+    EXPECT_TRUE(IsBackground(10, bottom - 5)) << "cleared";
 }
 
 TEST_F(QtRendererTest, TexturesDecodeOnceAndAnUndecodableOneKeepsItsPlace) {
@@ -284,6 +334,12 @@ TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
     Image& glyph = Fill(Box("glyph", 600, 0, 200, 200), Color::White());
     auto line = &Box("line", 0, 1600, 1080, 100).AddComponent<LineRenderer>();
     line->points = {{0, 50}, {1080, 50}};
+    auto profile = &Box("profile", 0, 1700, 1080, 100).AddComponent<FilledProfile>();
+    auto inset = &Box("inset", 0, 1800, 1080, 100).AddComponent<LineRenderer>();
+    inset->space = LineRenderer::Space::inset;
+    inset->points = {{0, 0.5f}, {1, 0.5f}};
+    // Its first column has a colour of its own, the second the profile's.
+    profile->Set({10, 20}, {0, 0}, {Color::White()});
 
     Render();
     const auto paints = renderer_.Paints();
@@ -315,6 +371,14 @@ TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
         {"corner radius", [&] { fill.cornerRadius = 60; }},
         {"mirror", [&] { glyph.flipHorizontal = true; }},
         {"line point", [&] { line->points[1].y = 60; }},
+        {"line space", [&] { line->space = LineRenderer::Space::centre; }},
+        {"line margin",
+         [&] {
+             inset->margin = {200, 40};
+         }},
+        {"profile height", [&] { profile->heights[1] = 30; }},
+        {"profile colour", [&] { profile->colors[0] = Color::Rgb(1, 2, 3); }},
+        {"profile default colour", [&] { profile->colorUp = Color::Rgb(1, 2, 3); }},
         {"new node", [&] { Fill(Box("new", 0, 0, 10, 10), Color::White()); }},
         {"destroyed node", [&] { engine_.DestroyImmediate(&other); }},
         {"tween step",

@@ -429,12 +429,12 @@ void QtRenderer::PaintText(QPainter& p, const Text& text, const QRectF& rect, fl
 
 void QtRenderer::PaintLine(QPainter& p, const LineRenderer& line, const QRectF& rect, float alpha) {
     if (line.points.size() < 2 || line.width <= 0) return;
+    const Vec2 size{float(rect.width()), float(rect.height())};
     QPolygonF points;
     points.reserve(qsizetype(line.points.size()));
     for (const Vec2& v : line.points) {
-        const QPointF local =
-            line.fractional ? QPointF(v.x * rect.width(), v.y * rect.height()) : QPointF(v.x, v.y);
-        points << rect.topLeft() + local;
+        const Vec2 local = line.ToTopLeft(v, size);
+        points << rect.topLeft() + QPointF(local.x, local.y);
     }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -443,12 +443,21 @@ void QtRenderer::PaintLine(QPainter& p, const LineRenderer& line, const QRectF& 
         p.setPen(pen);
         p.drawPolyline(points);
     } else {
-        // Each segment in its start point's colour; points without a colour take the line's.
-        for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        // Runs of one colour go as one polyline, so their joins stay round; a run takes its
+        // start points' colour, and points without a colour take the line's.
+        const auto colourAt = [&](qsizetype i) {
             const std::size_t k = std::size_t(i);
-            pen.setColor(ToQColor(k < line.colors.size() ? line.colors[k] : line.color, alpha));
+            return k < line.colors.size() ? line.colors[k] : line.color;
+        };
+        qsizetype start = 0;
+        while (start + 1 < points.size()) {
+            const Color c = colourAt(start);
+            qsizetype end = start + 1;
+            while (end + 1 < points.size() && colourAt(end) == c) ++end;
+            pen.setColor(ToQColor(c, alpha));
             p.setPen(pen);
-            p.drawLine(points[i], points[i + 1]);
+            p.drawPolyline(points.constData() + start, int(end - start + 1));
+            start = end;
         }
     }
     p.restore();
@@ -458,25 +467,30 @@ void QtRenderer::PaintProfile(QPainter& p, const FilledProfile& profile, const Q
                               float alpha) {
     const auto& h = profile.heights;
     if (h.empty() || rect.isEmpty()) return;
-    QPolygonF top;
-    top.reserve(qsizetype(h.size()) + 1);
-    const double step = h.size() > 1 ? rect.width() / double(h.size() - 1) : rect.width();
-    for (std::size_t i = 0; i < h.size(); ++i)
-        top << QPointF(rect.left() + step * double(i),
-                       rect.bottom() - Clamp01(h[i]) * rect.height());
-    if (h.size() == 1) top << QPointF(rect.right(), top.front().y());
-    QPolygonF fill = top;
-    fill << rect.bottomRight() << rect.bottomLeft();
+    const std::size_t n = h.size();
+    const double step = rect.width() / double(n);
+    const double bottom = rect.bottom();
+    const auto right = [&](std::size_t i) { return i + 1 < n ? h[i + 1] : h[i]; };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ToQColor(profile.fillColor, alpha * profile.color.a));
-    p.drawPolygon(fill);
-    if (profile.lineWidth > 0) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(ToQColor(profile.lineColor, alpha * profile.color.a), profile.lineWidth,
-                      Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(top);
+    // Neighbouring columns of one colour are filled as one shape, which leaves no seams
+    // between them and saves the painter most of its work.
+    QPolygonF shape;
+    std::size_t start = 0;
+    while (start < n) {
+        const Color c = profile.ColumnColor(start);
+        std::size_t end = start + 1;
+        while (end < n && profile.ColumnColor(end) == c) ++end;
+        shape.clear();
+        shape << QPointF(rect.left() + step * double(start), bottom);
+        for (std::size_t i = start; i < end; ++i)
+            shape << QPointF(rect.left() + step * double(i), bottom - h[i]);
+        shape << QPointF(rect.left() + step * double(end), bottom - right(end - 1));
+        shape << QPointF(rect.left() + step * double(end), bottom);
+        p.setBrush(ToQColor(c, alpha * profile.color.a));
+        p.drawPolygon(shape);
+        start = end;
     }
     p.restore();
 }
