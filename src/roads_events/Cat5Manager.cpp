@@ -389,17 +389,9 @@ void Cat5Manager::ShowRoadOnViews(const APIDef::RoadInfo& road) {
 }
 
 void Cat5Manager::PlaceRowMarkers() {
+    // A marker takes its row's highlight when placed, so the chosen row's stands out.
     StopCoroutine(kRowMarkers);
-    StartCoroutine(RowMarkers(locationMenuItemList), kRowMarkers);
-}
-
-Routine Cat5Manager::RowMarkers(std::vector<Ref<LocationMenuItem>> rows) {
-    co_await LocationMenuItem::PlaceMarkers(rows);
-    // The chosen start point's row shows its marker highlighted, the others plain.
-    for (const auto& row : rows)
-        if (LocationMenuItem* item = row.Get();
-            item && selectedStartRideInfo && item->startRideInfo == selectedStartRideInfo)
-            checkSelectedStartInfo(item);
+    StartCoroutine(LocationMenuItem::PlaceMarkers(locationMenuItemList), kRowMarkers);
 }
 
 void Cat5Manager::getLandmarks() {

@@ -180,7 +180,6 @@ private:
     void ShowRoadOnViews(const APIDef::RoadInfo& road);
     // The rows just built get their numbered markers once the views are drawn.
     void PlaceRowMarkers();
-    Routine RowMarkers(std::vector<Ref<LocationMenuItem>> rows);
     void MovePanel(bool up);
     void SetStartButtonState(bool interactable, const std::string& line1, const std::string& line2);
     // Takes taps or not, and looks it: the main action's style, or the disabled one.

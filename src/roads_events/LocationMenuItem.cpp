@@ -209,8 +209,11 @@ Routine LocationMenuItem::PlaceMarkers(std::vector<Ref<LocationMenuItem>> rows) 
         marker->Set(std::to_string(i + 1), item->startRideInfo->section,
                     item->startRideInfo->reversed, view);
         item->elevMarker = marker;
-        if (item->selected_) marker->SetSelected();
     }
+    // Once all are there, so the chosen row's marker ends up in front of the others.
+    for (const auto& row : rows)
+        if (LocationMenuItem* item = row.Get(); item && item->selected_)
+            if (MapMarker* marker = item->elevMarker.Get()) marker->SetSelected();
 }
 
 void LocationMenuItem::RemapReferences(const CloneMap& map) {
