@@ -20,22 +20,8 @@ constexpr Color kUnselectedRow = Color::Rgb(30, 40, 55);
 // elevation views draw and the rows' markers can be placed.
 class StartPointRowsTest : public RoadsPageTest {
 protected:
-    // The node file of a road, put in the cache the way the node loader lands it: sections 0 to
-    // 399, each the other direction's 399 - i, climbing steadily.
     void PutNodes(const std::string& name, const std::string& flipped) {
-        APIDef::RoadInfo road;
-        road.name = name;
-        road.flipped = flipped;
-        std::vector<RoadNode> nodes(kNodes);
-        for (int i = 0; i < kNodes; ++i) {
-            nodes[std::size_t(i)].index = i;
-            nodes[std::size_t(i)].opposite = kNodes - 1 - i;
-            nodes[std::size_t(i)].centerZ = 100 + i;
-        }
-        NodesDic& dic = *page().nodesDic;
-        std::lock_guard guard(dic.lock);
-        dic.lists[page().getNodesUrl(road)] =
-            std::make_shared<const std::vector<RoadNode>>(std::move(nodes));
+        PutRoadNodes(page(), name, flipped, kNodes);
     }
     // Shows a road whose node file is at hand; the views draw and the markers follow.
     void OpenDrawn(const std::string& uuid, int id, const std::string& flipped = "0") {
