@@ -72,7 +72,8 @@ NodePtr BuildRowTemplate(Node& parent) {
     item.image = &fill;
     NodePtr badge = ui::Anchored(*row, "Badge", {0, 0.5f}, {80, 0}, {84, 84});
     auto& badgeFill = badge->AddComponent<Image>();
-    badgeFill.color = theme::kSurfaceRaised;
+    // Dark, so the number reads on the chosen row's fill as on the others.
+    badgeFill.color = theme::kBackground;
     badgeFill.cornerRadius = theme::kRound;
     item.numberLabel = &TextAt(*row, "Number", {0, 0.5f}, {80, 0}, {84, 84},
                                {theme::kBodySize, theme::kText, true});
