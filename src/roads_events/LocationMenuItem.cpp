@@ -47,9 +47,8 @@ ElevationRenderer* ViewFor(Cat5Manager& roads, StartLocationType type) {
     return roads.elev.Get();
 }
 
-void DestroyMarker(Ref<MapMarker>& marker) {
+void DestroyMarker(const Ref<MapMarker>& marker) {
     if (MapMarker* m = marker.Get()) m->GetEngine().Destroy(&m->GetNode());
-    marker.Reset();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "roads/RoadsPageFixture.h"
 #include "roads_events/ElevationRenderer.h"
 #include "roads_events/MapMarker.h"
+#include "roads_events/MapRenderer.h"
+#include "roads_events/RoadViews.h"
 
 namespace nolvi::testing {
 namespace {
@@ -57,8 +59,10 @@ TEST_F(StartPointRowsTest, LandmarkRowsGetNumberedMarkersAndTheChosenRowStandsOu
     EXPECT_EQ(MarkerOf(rows[1])->localPosition, page().elev->GetPositionForSection(199));
     EXPECT_NE(MarkerOf(rows[1])->localPosition, MarkerOf(rows[0])->localPosition);
 
-    // Row 1 is chosen: its fill and its marker say so, the others are plain.
+    // Row 1 is chosen: its fill, its accent mark and its marker say so, the others are plain.
     EXPECT_TRUE(rows[0]->IsSelectedRow());
+    EXPECT_TRUE(rows[0]->selectedMark.lock()->ActiveSelf());
+    EXPECT_FALSE(rows[1]->selectedMark.lock()->ActiveSelf());
     EXPECT_EQ(rows[0]->image->color, pm.buttonSelectedColor);
     EXPECT_EQ(rows[1]->image->color, kUnselectedRow);
     EXPECT_EQ(MarkerColour(MarkerOf(rows[0])), pm.markerSelectedColor);
@@ -73,6 +77,7 @@ TEST_F(StartPointRowsTest, LandmarkRowsGetNumberedMarkersAndTheChosenRowStandsOu
     EXPECT_TRUE(rows[2]->IsSelectedRow());
     EXPECT_FALSE(rows[0]->IsSelectedRow());
     EXPECT_EQ(rows[0]->image->color, kUnselectedRow);
+    EXPECT_FALSE(rows[0]->selectedMark.lock()->ActiveSelf());
     EXPECT_EQ(rows[2]->image->color, pm.buttonSelectedColor);
     EXPECT_EQ(MarkerColour(MarkerOf(rows[0])), pm.markerUnselectedColor);
     EXPECT_EQ(MarkerColour(MarkerOf(rows[2])), pm.markerSelectedColor);
@@ -110,6 +115,65 @@ TEST_F(StartPointRowsTest, MarkersWaitForTheDrawingAndGoWithTheirRows) {
     EXPECT_FALSE(first);
     for (const auto& child : Plot(page().elev).Children())
         EXPECT_EQ(child->GetComponent<MapMarker>(), nullptr) << "no marker left on the view";
+}
+
+// A view that draws later than the first one gets its markers once its own drawing is there.
+// The segments' reply starts the third view's checks over at its own moment; over a spread of
+// such moments the node file lands between the first view's check and the third's.
+TEST_F(StartPointRowsTest, MarkersOnALaterDrawingWaitForIt) {
+    roads = json::array();
+    for (int i = 1; i <= 5; ++i)
+        roads.push_back(Road("srv-" + std::to_string(i), i, "Road " + std::to_string(i)));
+    ConnectScreenApp();
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        Open("srv-" + std::to_string(i));
+        h.Advance(0.02 * i);
+        page().DisplaySegmentPanel();
+        h.Advance(0.5);
+        ASSERT_EQ(Rows().size(), 1u);
+        ASSERT_FALSE(page().elev->ready);
+        PutNodes("road_" + std::to_string(i), "0");
+        for (int frame = 0; frame < 40 && !MarkerOf(Rows()[0]); ++frame) {
+            h.StepFrames(1);
+            if (MarkerOf(Rows()[0]))
+                EXPECT_TRUE(page().elev3->ready) << "placed before its drawing";
+        }
+        ASSERT_NE(MarkerOf(Rows()[0]), nullptr);
+        EXPECT_EQ(MarkerOf(Rows()[0])->localPosition, page().elev3->GetPositionForSection(120));
+        page().DisplayLocationPanel(true);
+    }
+}
+
+// A row given a route-map marker keeps it with itself as it does its elevation marker.
+TEST_F(StartPointRowsTest, ARouteMapMarkerGivenToARowFollowsIt) {
+    ConnectScreenApp();
+    OpenDrawn("srv-a", 1);
+    MapRenderer& map =
+        BuildMapView(*h.Find("MobileAPP/Pages/5-0"), "TestMap", {0.5f, 0.5f}, {0, 0}, {600, 600});
+    map.Display(page().currentRoadInfoUrl, page().startedRoads[0], nullptr);
+    auto place = [&](LocationMenuItem* row) {
+        NodePtr node = h.app().Instantiate(map.mapMarkerPrefab->GetNode(), &map.GetNode());
+        node->SetActive(true);
+        auto* marker = node->GetComponent<MapMarker>();
+        marker->Set(row->NumberText(), row->startRideInfo->section, false, &map);
+        row->mapMarker = marker;
+        return Ref<MapMarker>(marker);
+    };
+    auto rows = Rows();
+    Ref<MapMarker> first = place(rows[0]), second = place(rows[1]);
+    const PageManager& pm = *PageManager::instance;
+    Tap(rows[1]);
+    EXPECT_EQ(second->image->color, pm.markerSelectedColor);
+    EXPECT_EQ(first->image->color, pm.markerUnselectedColor);
+    rows[1]->GetNode().SetActive(false);
+    EXPECT_FALSE(second->GetNode().ActiveSelf());
+    rows[1]->GetNode().SetActive(true);
+    EXPECT_TRUE(second->GetNode().ActiveSelf());
+    page().DisplayRiderPanel();
+    h.Advance(0.3);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
 }
 
 // Riders' rows carry the flag and W/kg and go on the second view; segments' on the third,
