@@ -26,16 +26,21 @@ NodePtr BuildRoadCardTemplate(Node& parent) {
     NodePtr card = ui::Anchored(parent, "RoadMenuItemTemplate", {0.5f, 0}, {0, 0}, {900, 110});
     card->AddComponent<Image>().color = kSurface;
     card->AddComponent<Button>();
-    card->AddComponent<RoadMenuItem>();
+    auto& item = card->AddComponent<RoadMenuItem>();
     NodePtr banner = ui::Anchored(*card, "Banner", {0, 0.5f}, {100, 0}, {180, 110});
     banner->AddComponent<RawImage>().color = Color::Clear();  // until the picture arrives
-    banner->AddComponent<WebImage>();
-    ui::Label(*ui::Anchored(*card, "Name", {0, 0.5f}, {540, -18}, {620, 56}), "", kBodyText)
-        .alignment = TextAlign::Left;
-    ui::Label(*ui::Anchored(*card, "Country", {0, 0.5f}, {580, 28}, {540, 40}), "", kSecondaryText)
-        .alignment = TextAlign::Left;
+    item.webImage = &banner->AddComponent<WebImage>();
+    Text& name =
+        ui::Label(*ui::Anchored(*card, "Name", {0, 0.5f}, {540, -18}, {620, 56}), "", kBodyText);
+    name.alignment = TextAlign::Left;
+    Text& country = ui::Label(*ui::Anchored(*card, "Country", {0, 0.5f}, {580, 28}, {540, 40}), "",
+                              kSecondaryText);
+    country.alignment = TextAlign::Left;
     auto& flag = ui::Anchored(*card, "Flag", {0, 0.5f}, {265, 28}, {50, 36})->AddComponent<Image>();
     flag.preserveAspect = true;
+    item.nameLabel = &name;
+    item.countryLabel = &country;
+    item.countryflag = &flag;
     card->SetActive(false);
     return card;
 }

@@ -193,6 +193,7 @@ void DigestComponent(Digest& d, const Component& c) {
             d.Word(image->preserveAspect);
             d.Float(image->fillAmount);
             d.Float(image->cornerRadius);
+            d.Word(image->flipHorizontal);
         } else if (auto* text = dynamic_cast<const Text*>(g)) {
             d.Str(text->text);
             d.Float(text->fontSize);

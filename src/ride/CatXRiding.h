@@ -27,7 +27,10 @@
 namespace nolvi {
 
 class Button;
+class ElevationRenderer;
 class EndRideSegmentElement;
+class MapMarker;
+class MapRenderer;
 class Dropdown;
 class Toggle;
 class PageManager;
@@ -196,6 +199,12 @@ public:
     NodeRef segmentResultsEmpty;
     Ref<EndRideSegmentElement> segmentRowTemplate;
 
+    // The summary's route map and elevation profile of the ride's road, and the own rider's
+    // end markers on them.
+    Ref<MapRenderer> summaryMap;
+    Ref<ElevationRenderer> summaryElevation;
+    Ref<MapMarker> endMapMarker, endElevMarker;
+
     void ClickEndRideButton();
     void ClickCancelEndRideButton();
     // The toggles follow the linked accounts and the stored upload choices; sets no setting.
@@ -223,6 +232,12 @@ public:
     void CloseEndRide();
     // The workout's last interval is done: the ride ends itself 2 s later.
     void EndWorkout();
+    // The summary's map and profile show the road, its segments coloured.
+    void ShowSummaryViews(const APIDef::RoadInfo& road,
+                          std::shared_ptr<APIDef::SegmentData> segments);
+    // Destroys the previous end markers; then, once the map and then the profile are drawn,
+    // puts a marker on each at the own rider's last section and direction.
+    Routine SetEndMarkerOnceMapReady();
     // The joined road's segments, for the summary's results.
     void GetRideSegments();
     void UpdateEndRide(const std::vector<CoreCommunicator::SegmentsTimesPacket::Payload>& times);
@@ -398,6 +413,10 @@ private:
     // The segment rows: one per time whose segment the road lists, its best time.
     void FillSegmentResults();
     RoutineHandle stopSequence_;
+    // Where the own rider ended the ride (section, reversed), kept for the end markers: the
+    // rider itself is forgotten with riding mode.
+    std::optional<std::pair<int, bool>> endPoint_;
+    void StartEndMarkers();
 
     // Ride controls.
     void OnCameraStatus();

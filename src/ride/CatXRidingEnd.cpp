@@ -20,6 +20,9 @@
 #include "ride/EndRideSegmentElement.h"
 #include "ride/RideManager.h"
 #include "ride/WorkoutManager.h"
+#include "roads_events/ElevationRenderer.h"
+#include "roads_events/MapMarker.h"
+#include "roads_events/MapRenderer.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi {
@@ -31,6 +34,7 @@ namespace {
 constexpr const char* kStopSequence = "StopSequence";
 constexpr const char* kRetryEndRide = "RetryEndRide";
 constexpr const char* kEndWorkout = "EndWorkout";
+constexpr const char* kEndMarkers = "SetEndMarkerOnceMapReady";
 constexpr const char* kStravaUpload = "strava_autouploadactivities";
 constexpr const char* kTpUpload = "tp_autouploadactivities";
 constexpr const char* kUploadLinked = "Uploaded when the ride ends";
@@ -72,6 +76,18 @@ std::string Invariant(float value) {
     char text[32];
     const auto res = std::to_chars(text, text + sizeof text, value);
     return res.ec == std::errc() ? std::string(text, res.ptr) : "0";
+}
+
+// An unnumbered marker from the view's template, at a section of the road on that view.
+template <class View>
+MapMarker* PlaceEndMarker(View& view, int section, bool reversed) {
+    MapMarker* templ = view.mapMarkerPrefab.Get();
+    if (!templ) return nullptr;
+    NodePtr node = view.GetEngine().Instantiate(templ->GetNode(), &view.GetNode());
+    node->SetActive(true);
+    auto* marker = node->GetComponent<MapMarker>();
+    if (marker) marker->Set("", section, reversed, &view);
+    return marker;
 }
 
 const APIDef::Segment* FindSegment(const APIDef::SegmentData& data, int id) {
@@ -221,6 +237,9 @@ void CatXRiding::RetryEndRide() {
 
 void CatXRiding::LeaveRideTimeOut() {
     if (!leaveRideRequested) return;
+    endPoint_.reset();
+    if (RideManager* rides = RideManager::instance; rides && rides->myLatestRiderData)
+        endPoint_ = {rides->myLatestRiderData->s, rides->myLatestRiderData->r};
     clearRidersList();
     leaveRideRequested = false;
     HideWait();
@@ -229,12 +248,16 @@ void CatXRiding::LeaveRideTimeOut() {
     ClickCancelEndRideButton();
 
     if (PageManager* pm = PageManager::instance) pm->JumpToPage("10", "1");
-    if (currentRoadInfo) ShowSummaryRoad(*currentRoadInfo);
+    if (currentRoadInfo) {
+        ShowSummaryRoad(*currentRoadInfo);
+        ShowSummaryViews(*currentRoadInfo, segmentData);
+    }
     goToActivities = false;
     onsummaryScreen = true;
     ShowNewFTPPopup();
     Show(segmentResultsList, true);
     Show(raceResultsList, false);
+    StartEndMarkers();
     HideWait();
 }
 
@@ -344,11 +367,45 @@ void CatXRiding::ShowSummaryScreen(std::shared_ptr<APIDef::RoadInfo> road) {
     if (MobileGateway* gateway = Gateway()) gateway->SendNav("summary", std::to_string(road->id));
     Log::Info("summary banner: " + road->banner_url);
     ShowSummaryRoad(*road);
+    // A past ride shows its road; the end markers belong to the ride just ended, so none.
+    ShowSummaryViews(*road, nullptr);
+    endPoint_.reset();
+    StartEndMarkers();
     Cat5Manager* roads = Roads();
     WebNodes* loader = roads ? roads->webNodes.Get() : nullptr;
     if (!loader) return;
     const std::string nodes = roads->getNodesUrl(*road);
     if (!roads->nodesDic->Contains(nodes)) loader->LoadNodes(nodes, road->nodes_version);
+}
+
+void CatXRiding::ShowSummaryViews(const APIDef::RoadInfo& road,
+                                  std::shared_ptr<APIDef::SegmentData> segments) {
+    Cat5Manager* roads = Roads();
+    if (!roads) return;
+    const std::string nodes = roads->getNodesUrl(road);
+    auto shown = std::make_shared<APIDef::RoadInfo>(road);
+    if (MapRenderer* map = summaryMap.Get()) map->Display(nodes, shown, segments);
+    if (ElevationRenderer* profile = summaryElevation.Get())
+        profile->Display(nodes, road.flipped == "1", segments);
+}
+
+void CatXRiding::StartEndMarkers() {
+    StopCoroutine(kEndMarkers);
+    StartCoroutine(SetEndMarkerOnceMapReady(), kEndMarkers);
+}
+
+Routine CatXRiding::SetEndMarkerOnceMapReady() {
+    for (Ref<MapMarker>* marker : {&endMapMarker, &endElevMarker}) {
+        if (MapMarker* m = marker->Get()) GetEngine().Destroy(&m->GetNode());
+        marker->Reset();
+    }
+    if (!endPoint_) co_return;
+    const auto [section, reversed] = *endPoint_;
+    while (summaryMap && !summaryMap->ready) co_await NextFrame();
+    if (MapRenderer* map = summaryMap.Get()) endMapMarker = PlaceEndMarker(*map, section, reversed);
+    while (summaryElevation && !summaryElevation->ready) co_await NextFrame();
+    if (ElevationRenderer* profile = summaryElevation.Get())
+        endElevMarker = PlaceEndMarker(*profile, section, reversed);
 }
 
 void CatXRiding::SetUpdatedFTP(int ftp) {

@@ -11,6 +11,9 @@
 #include "ride/CatXRiding.h"
 #include "ride/CatXSceneParts.h"
 #include "ride/EndRideSegmentElement.h"
+#include "roads_events/ElevationRenderer.h"
+#include "roads_events/MapRenderer.h"
+#include "roads_events/RoadViews.h"
 
 namespace nolvi {
 
@@ -30,6 +33,12 @@ constexpr float kCellWidth = (kWidth - theme::kGap) / 2;
 constexpr float kCellHeight = 150;
 constexpr float kResultRowHeight = 120;
 constexpr float kCloseBarHeight = 200;
+// The route card: a heading, the map, the profile under it.
+constexpr float kRouteMapTop = 100;
+constexpr float kRouteMapHeight = 560;
+constexpr float kRouteProfileTop = kRouteMapTop + kRouteMapHeight + theme::kGap;
+constexpr float kRouteProfileHeight = 300;
+constexpr float kRouteHeight = kRouteProfileTop + kRouteProfileHeight + theme::kPadding;
 
 // A labelled upload switch of the end bar, with its state line under the label.
 Toggle& UploadRow(Node& bar, const char* name, float y, const char* caption, Ref<Text>& state) {
@@ -181,6 +190,21 @@ void BuildSummaryPage(MAPage& summaryPage, CatXRiding& riding) {
         riding.summaryTexts[kFigures[i].value] =
             &TextAt(*cell, "Value", {32, 68, inner, 70}, "", theme::kTitleText);
     }
+
+    // The ride's road from above and its profile, where the rider ended marked on both.
+    NodePtr route = Place(*content, "Route", {0, 0, Engine::kCanvasWidth, kRouteHeight});
+    NodePtr routeCard = Place(*route, "Card", {theme::kMargin, 0, kWidth, kRouteHeight});
+    auto& routeFill = routeCard->AddComponent<Image>();
+    routeFill.color = theme::kSurface;
+    routeFill.cornerRadius = theme::kCardRadius;
+    TextAt(*routeCard, "Heading", {theme::kPadding, 24, kInner, 64}, "Your ride",
+           theme::kHeadingText);
+    riding.summaryMap =
+        &BuildMapView(*routeCard, "Map", {0.5f, 0}, {0, kRouteMapTop + kRouteMapHeight / 2},
+                      {kInner, kRouteMapHeight});
+    riding.summaryElevation = &BuildElevationView(*routeCard, "Profile", {0.5f, 0},
+                                                  {0, kRouteProfileTop + kRouteProfileHeight / 2},
+                                                  {kInner, kRouteProfileHeight});
 
     NodePtr segmentRows, raceRows;
     NodePtr segments = ResultsList(*content, "SegmentResults", "Segments", segmentRows);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "app/MAPage.h"
 #include "app/MenuButton.h"
@@ -48,6 +49,7 @@ constexpr int kRiderRows = 10;
 constexpr double kRidersPollSeconds = 8;
 constexpr float kPanelTravel = 850;
 constexpr double kPanelSeconds = 0.25;
+constexpr const char* kRowMarkers = "PlaceMarkerOnceMapReady";
 
 std::string RidersText(int n) {
     return std::to_string(n) + " RIDERS";
@@ -270,7 +272,7 @@ void Cat5Manager::ChangePage(int page) {
     }
 
     ShowDetails();
-    if (ElevationRenderer* e = elev.Get()) e->Display(currentRoadInfoUrl, road->flipped == "1");
+    ShowRoadOnViews(*road);
 
     Ref<Cat5Manager> self(this);
     const std::string uuid = road->uuid;
@@ -385,17 +387,28 @@ LocationMenuItem* Cat5Manager::AddRow(int number, std::shared_ptr<Record> record
     row->SetActive(true);
     auto* item = row->GetComponent<LocationMenuItem>();
     if (!item) return nullptr;
-    item->SetInfo(number, std::move(record), std::move(start), flipped);
-    if (Button* b = row->GetComponent<Button>()) {
-        Ref<Cat5Manager> self(this);
-        Ref<LocationMenuItem> ref(item);
-        b->onClick.Add([self, ref] {
-            if (Cat5Manager* me = self.Get())
-                if (LocationMenuItem* it = ref.Get()) me->SetStartButton(it);
-        });
-    }
+    if constexpr (std::is_same_v<Record, APIDef::Landmark>)
+        item->SetLandmarkInfo(number, std::move(record), std::move(start), flipped);
+    else if constexpr (std::is_same_v<Record, APIDef::UserActive>)
+        item->SetUserInfo(number, std::move(record), std::move(start), flipped);
+    else
+        item->SetSegmentInfo(number, std::move(record), std::move(start), flipped);
     locationMenuItemList.emplace_back(item);
     return item;
+}
+
+// --- Markers of the rows ------------------------------------------------------------------------
+
+void Cat5Manager::ShowRoadOnViews(const APIDef::RoadInfo& road) {
+    const bool flipped = road.flipped == "1";
+    for (const auto& view : {elev, elev2, elev3})
+        if (ElevationRenderer* e = view.Get()) e->Display(currentRoadInfoUrl, flipped);
+}
+
+void Cat5Manager::PlaceRowMarkers() {
+    // A marker takes its row's highlight when placed, so the chosen row's stands out.
+    StopCoroutine(kRowMarkers);
+    StartCoroutine(LocationMenuItem::PlaceMarkers(locationMenuItemList), kRowMarkers);
 }
 
 void Cat5Manager::getLandmarks() {
@@ -421,6 +434,7 @@ void Cat5Manager::getLandmarks() {
                 start->locationType = StartLocationType::landmark;
                 me->AddRow(number++, landmark, start, flipped);
             }
+            me->PlaceRowMarkers();
             if (me->locationMenuItemList.empty()) return;
             if (LocationMenuItem* first = me->locationMenuItemList.front().Get()) {
                 me->selectedStartRideInfo = first->startRideInfo;
@@ -438,21 +452,27 @@ void Cat5Manager::getSegments() {
     Ref<Cat5Manager> self(this);
     const std::string uuid = road->uuid;
     const bool flipped = road->flipped == "1";
-    DataRetriever::GetSegments(road, nullptr, nullptr,
-                               [self, uuid, flipped](DataRetriever::Segments segments) {
-                                   Cat5Manager* me = self.Get();
-                                   if (!me || !me->StillShowing(uuid, 2)) return;
-                                   me->resetLocationMenuItems();
-                                   int number = 1;
-                                   for (const auto& segment : segments) {
-                                       if (!segment) continue;
-                                       auto start = std::make_shared<StartRideInfo>();
-                                       start->section = segment->start;
-                                       start->reversed = segment->direction == "1";
-                                       start->locationType = StartLocationType::segment;
-                                       me->AddRow(number++, segment, start, flipped);
-                                   }
-                               });
+    // The reply's two lists also colour the segments' own elevation view.
+    auto data = std::make_shared<APIDef::SegmentData>();
+    DataRetriever::GetSegments(
+        road, [data](DataRetriever::Segments normal) { data->normal = std::move(normal); },
+        [data](DataRetriever::Segments reversed) { data->reversed = std::move(reversed); },
+        [self, uuid, flipped, data](DataRetriever::Segments segments) {
+            Cat5Manager* me = self.Get();
+            if (!me || !me->StillShowing(uuid, 2)) return;
+            me->resetLocationMenuItems();
+            if (ElevationRenderer* e = me->elev3.Get()) e->RefreshElevation(data);
+            int number = 1;
+            for (const auto& segment : segments) {
+                if (!segment) continue;
+                auto start = std::make_shared<StartRideInfo>();
+                start->section = segment->start;
+                start->reversed = segment->direction == "1";
+                start->locationType = StartLocationType::segment;
+                me->AddRow(number++, segment, start, flipped);
+            }
+            me->PlaceRowMarkers();
+        });
 }
 
 void Cat5Manager::getRiders() {
@@ -491,6 +511,7 @@ void Cat5Manager::RequestRiders() {
                 start->locationType = StartLocationType::user;
                 me->AddRow(number++, rider, start, flipped);
             }
+            me->PlaceRowMarkers();
             me->UpdateRidersCount(static_cast<int>(riders.size()));
         },
         [] {});
@@ -578,7 +599,12 @@ void Cat5Manager::SetStartButton(LocationMenuItem* menuItem) {
 void Cat5Manager::checkSelectedStartInfo(LocationMenuItem* obj) {
     if (!selectedStartRideInfo) return;
     for (const auto& row : locationMenuItemList)
-        if (LocationMenuItem* item = row.Get()) item->SetSelected(item == obj);
+        if (LocationMenuItem* item = row.Get()) {
+            if (item == obj)
+                item->SetSelected();
+            else
+                item->SetUnselected();
+        }
 }
 
 // --- The panel and its tabs ---------------------------------------------------------------------

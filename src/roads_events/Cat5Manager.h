@@ -176,6 +176,10 @@ private:
     template <class Record>
     LocationMenuItem* AddRow(int number, std::shared_ptr<Record> record,
                              std::shared_ptr<StartRideInfo> start, bool flipped);
+    // Every elevation view shows the road; the segments' view gets its segments with their list.
+    void ShowRoadOnViews(const APIDef::RoadInfo& road);
+    // The rows just built get their numbered markers once the views are drawn.
+    void PlaceRowMarkers();
     void MovePanel(bool up);
     void SetStartButtonState(bool interactable, const std::string& line1, const std::string& line2);
     // Takes taps or not, and looks it: the main action's style, or the disabled one.

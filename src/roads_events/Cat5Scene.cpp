@@ -62,7 +62,8 @@ MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& gr
     return tab;
 }
 
-// A start-point row: number badge, name, kind, and an accent edge while selected.
+// A start-point row: number badge, direction arrow, name over its kind, a rider's flag and
+// W/kg at the right end, and an accent edge while chosen.
 NodePtr BuildRowTemplate(Node& parent) {
     NodePtr row =
         ui::Anchored(parent, "LocationMenuItemTemplate", kTop, {0, 0}, {1000, kRowHeight});
@@ -70,22 +71,39 @@ NodePtr BuildRowTemplate(Node& parent) {
     fill.color = theme::kSurface;
     fill.cornerRadius = theme::kControlRadius;
     row->AddComponent<Button>();
-    row->AddComponent<LocationMenuItem>();
+    auto& item = row->AddComponent<LocationMenuItem>();
+    item.image = &fill;
     NodePtr badge = ui::Anchored(*row, "Badge", {0, 0.5f}, {80, 0}, {84, 84});
     auto& badgeFill = badge->AddComponent<Image>();
-    badgeFill.color = theme::kSurfaceRaised;
+    // Dark, so the number reads on the chosen row's fill as on the others.
+    badgeFill.color = theme::kBackground;
     badgeFill.cornerRadius = theme::kRound;
-    TextAt(*row, "Number", {0, 0.5f}, {80, 0}, {84, 84}, {theme::kBodySize, theme::kText, true});
-    TextAt(*row, "Name", {0, 0.5f}, {560, -22}, {760, 60}, theme::kBodyText, TextAlign::Left);
-    TextAt(*row, "Detail", {0, 0.5f}, {560, 30}, {760, 44}, theme::kSecondaryText, TextAlign::Left);
-    auto& chevron = ui::Anchored(*row, "Go", {1, 0.5f}, {-60, 0}, {60, 60})->AddComponent<Image>();
-    chevron.sprite = "chevron_right";
-    chevron.color = theme::kTextDim;
+    item.numberLabel = &TextAt(*row, "Number", {0, 0.5f}, {80, 0}, {84, 84},
+                               {theme::kBodySize, theme::kText, true});
+    // Points right along the road's own direction, mirrored for a start the other way.
+    auto& arrow =
+        ui::Anchored(*row, "Direction", {0, 0.5f}, {170, 0}, {56, 56})->AddComponent<Image>();
+    arrow.sprite = "arrow_forward";
+    arrow.color = theme::kTextDim;
+    arrow.raycastTarget = false;
+    item.DirectionImage = &arrow;
+    item.nameLabel =
+        &TextAt(*row, "Name", {0, 0.5f}, {455, -22}, {470, 60}, theme::kBodyText, TextAlign::Left);
+    item.kindLabel = &TextAt(*row, "Detail", {0, 0.5f}, {455, 30}, {470, 44}, theme::kSecondaryText,
+                             TextAlign::Left);
+    auto& flag = ui::Anchored(*row, "Flag", {0, 0.5f}, {730, 0}, {56, 42})->AddComponent<Image>();
+    flag.preserveAspect = true;
+    item.flag = &flag;
+    item.info2 = &TextAt(*row, "Info2", {0, 0.5f}, {870, 0}, {200, 56},
+                         {theme::kBodySize, theme::kText, true}, TextAlign::Right);
+    item.info1 = &TextAt(*row, "Info1", {0, 0.5f}, {870, 40}, {200, 40}, theme::kSecondaryText,
+                         TextAlign::Right);
     NodePtr edge = ui::Anchored(*row, "Selected", {0, 0.5f}, {6, 0}, {12, kRowHeight - 40});
     auto& edgeFill = edge->AddComponent<Image>();
     edgeFill.color = theme::kAccent;
     edgeFill.cornerRadius = theme::kRound;
     edge->SetActive(false);
+    item.selectedMark = edge->Weak();
     row->SetActive(false);
     return row;
 }

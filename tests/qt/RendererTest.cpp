@@ -319,6 +319,33 @@ TEST_F(QtRendererTest, SpritesAreGlyphsIconsTintedFlagsInColourUnknownNamesNothi
     EXPECT_EQ(mentions("directions_bike"), 0);
 }
 
+TEST_F(QtRendererTest, AMirroredImageIsDrawnRightToLeftAboutItsCentre) {
+    const Color white = Color::White();
+    Fill(Box("arrow", 0, 0, 200, 200), white).sprite = "arrow_forward";
+    Image& turned = Fill(Box("turned", 300, 0, 200, 200), white);
+    turned.sprite = "arrow_forward";
+    turned.flipHorizontal = true;
+    Image& bar = Fill(Box("bar", 0, 300, 400, 100), Color::Rgb(255, 0, 0));
+    bar.fillAmount = 0.5f;
+    bar.flipHorizontal = true;
+    Render();
+
+    int mirrored = 0, same = 0, inked = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int a = At(x, y).lightness();
+            inked += a > 128;
+            mirrored += std::abs(a - At(300 + 199 - x, y).lightness()) < 40;
+            same += std::abs(a - At(300 + x, y).lightness()) < 40;
+        }
+    EXPECT_GT(inked, 2000);
+    EXPECT_GT(mirrored, 200 * 200 - 200) << "each pixel where its mirror image lies";
+    EXPECT_LT(same, mirrored - 1000) << "and not where the unturned one does";
+    EXPECT_EQ(At(300, 350), QColor(255, 0, 0)) << "a mirrored bar fills from the right";
+    EXPECT_TRUE(IsBackground(100, 350));
+    EXPECT_TRUE(IsBackground(402, 350));
+}
+
 TEST_F(QtRendererTest, EveryIconOfTheTableHasItsGlyph) {
     std::vector<std::string> logged;
     Log::SetSink([&](LogKind, const std::string& m) { logged.push_back(m); });
@@ -388,6 +415,7 @@ TEST_F(QtRendererTest, AnUnchangedSceneIsNotRepaintedAndEveryDrawnChangeIs) {
         {"override sprite", [&] { glyph.overrideSprite = "close"; }},
         {"fill amount", [&] { glyph.fillAmount = 0.5f; }},
         {"corner radius", [&] { fill.cornerRadius = 60; }},
+        {"mirror", [&] { glyph.flipHorizontal = true; }},
         {"line point", [&] { line->points[1].y = 60; }},
         {"line space", [&] { line->space = LineRenderer::Space::centre; }},
         {"line margin",

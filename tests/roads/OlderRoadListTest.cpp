@@ -4,8 +4,12 @@
 #include "RoadsPageFixture.h"
 #include "backend/LoginManager.h"
 #include "backend/records/RoadRecords.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/LineRenderer.h"
 #include "ride/RideManager.h"
+#include "roads_events/ElevationRenderer.h"
+#include "roads_events/MapMarker.h"
 #include "roads_events/RoadMenuItem.h"
 #include "sensors/SensorManager.h"
 
@@ -33,7 +37,232 @@ protected:
         h.Press(std::string(kMain) + "/ConnectButton");
         h.Advance(0.5);
     }
+    // The roads page shows the first road, drawn, and the panel lists the cards.
+    RoadMenuItem& DrawnPageAndCard() {
+        ConnectScreenApp();
+        PutRoadNodes(page(), "road_1", "0");
+        Open("srv-a");
+        ConnectFromPanel();
+        EXPECT_TRUE(page().elev->ready);
+        return *Cards().at(1);
+    }
+    static std::vector<LocationMenuItem*> RowsOf(RoadMenuItem& card) {
+        std::vector<LocationMenuItem*> out;
+        for (const auto& r : card.locationMenuItemList)
+            if (LocationMenuItem* item = r.Get()) out.push_back(item);
+        return out;
+    }
+    static std::string MarkerLabel(LocationMenuItem* row) {
+        MapMarker* m = row->elevMarker.Get();
+        return m ? m->label->text : "<none>";
+    }
+    static Node* MarkerParent(LocationMenuItem* row) {
+        MapMarker* m = row->elevMarker.Get();
+        return m ? m->GetNode().Parent() : nullptr;
+    }
+    int RiderRequestsFor(const std::string& uuid) {
+        int n = 0;
+        for (const auto& r : http().RequestsTo("user/active-core"))
+            n += r.Query("server_uuid") == uuid;
+        return n;
+    }
+    int LandmarkRequestsFor(const std::string& road) {
+        int n = 0;
+        for (const auto& r : http().RequestsTo("road/landmarks")) n += r.Query("road") == road;
+        return n;
+    }
 };
+
+TEST_F(OlderRoadListTest, ACardsLandmarksFillTheRoadsPanelWithMarkersAndChooseTheFirst) {
+    landmarks = {{"normal",
+                  {{{"name", "Harbour"}, {"section", "10"}, {"direction", "0"}},
+                   {{"name", "Bridge"}, {"section", "60"}, {"direction", "0"}},
+                   {{"name", "Col"}, {"section", "350"}, {"direction", "0"}}}},
+                 {"reversed",
+                  {{{"name", "Summit"}, {"section", "40"}, {"direction", "1"}},
+                   {{"name", "Pier"}, {"section", "90"}, {"direction", "1"}}}}};
+    RoadMenuItem& card = DrawnPageAndCard();
+    const std::size_t pageRows = page().locationMenuItemList.size();
+    card.GetLandMarks();
+    h.Advance(0.3);
+    ASSERT_NE(http().LastTo("road/landmarks"), nullptr);
+    EXPECT_EQ(http().LastTo("road/landmarks")->Query("road"), "road_2");
+    auto rows = RowsOf(card);
+    ASSERT_EQ(rows.size(), 5u);
+    const char* names[] = {"Harbour", "Bridge", "Col", "Summit", "Pier"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string number = std::to_string(i + 1);
+        EXPECT_EQ(rows[i]->Name(), names[i]);
+        EXPECT_EQ(rows[i]->NumberText(), number);
+        EXPECT_EQ(MarkerLabel(rows[i]), number);
+        EXPECT_EQ(MarkerParent(rows[i]), &page().elev->uiPlotGraph->GetNode());
+        EXPECT_EQ(rows[i]->GetNode().Parent(), page().locationPanel.lock().get());
+        EXPECT_EQ(rows[i]->startRideInfo->reversed, i >= 3);
+        EXPECT_EQ(rows[i]->startRideInfo->locationType, StartLocationType::landmark);
+        // Never flipped: the reversed ones point back.
+        EXPECT_EQ(rows[i]->DirectionImage->flipHorizontal, i >= 3);
+    }
+    EXPECT_EQ(rows[3]->startRideInfo->section, 40);
+    EXPECT_EQ(page().locationMenuItemList.size(), pageRows) << "the page's own rows are its own";
+    // Row 1 is the roads page's start point now.
+    EXPECT_EQ(page().selectedStartRideInfo, rows[0]->startRideInfo);
+    EXPECT_TRUE(rows[0]->IsSelectedRow());
+    EXPECT_FALSE(rows[1]->IsSelectedRow());
+    EXPECT_EQ(rows[0]->elevMarker->image->color, PageManager::instance->markerSelectedColor);
+    EXPECT_EQ(Flyovers().back(), "landmark_10_False_HARBOUR_1");
+
+    // Out of focus the rows hide, markers too; in focus both show again.
+    Node& marker = rows[4]->elevMarker->GetNode();
+    card.SetOutOfFocus();
+    EXPECT_FALSE(rows[4]->GetNode().ActiveSelf());
+    EXPECT_FALSE(marker.ActiveSelf());
+    card.Focus();
+    EXPECT_TRUE(rows[4]->GetNode().ActiveSelf());
+    EXPECT_TRUE(marker.ActiveSelf());
+
+    // The card's end takes its rows and their markers along.
+    Ref<LocationMenuItem> row(rows[4]);
+    Ref<MapMarker> kept(rows[4]->elevMarker.Get());
+    h.Press(std::string(kMain) + "/ConnectButton");
+    h.Advance(0.5);
+    EXPECT_FALSE(row);
+    EXPECT_FALSE(kept);
+}
+
+TEST_F(OlderRoadListTest, ACardsSegmentsStartInTheirMiddleOnTheThirdView) {
+    segments = {
+        {"normal",
+         {{{"id", 9}, {"name", "Sprint"}, {"start", 100}, {"end", 151}, {"direction", "0"}}}},
+        {"reversed",
+         {{{"id", 10}, {"name", "Back"}, {"start", 10}, {"end", 21}, {"direction", "1"}},
+          {{"id", 11}, {"name", "Odd"}, {"start", 30}, {"end", 40}, {"direction", "0"}}}}};
+    RoadMenuItem& card = DrawnPageAndCard();
+    card.GetSegments();
+    h.Advance(0.3);
+    EXPECT_EQ(http().LastTo("segment/all")->Query("server_uuid"), "srv-b");
+    auto rows = RowsOf(card);
+    ASSERT_EQ(rows.size(), 3u);
+    struct Expect {
+        int section;
+        bool reversed;
+    };
+    const Expect expected[] = {{125, false}, {15, true}, {35, false}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->startRideInfo->section, expected[i].section);
+        EXPECT_EQ(rows[i]->startRideInfo->reversed, expected[i].reversed);
+        EXPECT_EQ(rows[i]->startRideInfo->locationType, StartLocationType::segment);
+        EXPECT_EQ(MarkerParent(rows[i]), &page().elev3->uiPlotGraph->GetNode());
+        EXPECT_EQ(MarkerLabel(rows[i]), std::to_string(i + 1));
+    }
+    EXPECT_EQ(rows[0]->elevMarker->_section, 125);
+    EXPECT_EQ(page().selectedStartRideInfo, rows[0]->startRideInfo);
+    EXPECT_EQ(Line1(), "RIDE SPRINT");
+}
+
+TEST_F(OlderRoadListTest, ACardsRidersComeEveryEightSecondsWhileItIsActive) {
+    riders = Riders(25);
+    RoadMenuItem& card = DrawnPageAndCard();
+    const int before = RiderRequestsFor("srv-b");
+    card.GetRiders();
+    h.Advance(0.3);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 1);
+    auto rows = RowsOf(card);
+    ASSERT_EQ(rows.size(), 10u) << "the first ten riders";
+    EXPECT_EQ(rows[9]->Name(), "Rider 9");
+    EXPECT_EQ(rows[3]->startRideInfo->rideWith, "rider-3");
+    EXPECT_EQ(rows[3]->startRideInfo->section, 103);
+    EXPECT_TRUE(rows[3]->startRideInfo->reversed);
+    EXPECT_EQ(rows[3]->startRideInfo->locationType, StartLocationType::user);
+    EXPECT_EQ(MarkerParent(rows[9]), &page().elev2->uiPlotGraph->GetNode());
+    EXPECT_EQ(MarkerLabel(rows[9]), "10");
+    EXPECT_EQ(page().selectedRoadInfo_ridersLabel->text, "25 RIDERS") << "the total, not ten";
+
+    Ref<LocationMenuItem> old(rows[0]);
+    h.Advance(7.5);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 1);
+    h.Advance(0.5);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 2);
+    EXPECT_EQ(RowsOf(card).size(), 10u) << "rebuilt from the new reply";
+    EXPECT_FALSE(old) << "the old rows went";
+
+    // Another list ends the poll.
+    card.GetLandMarks();
+    h.Advance(16);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 2);
+
+    // So does the card going out of sight.
+    card.GetRiders();
+    h.Advance(0.3);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 3);
+    h.Find(kMain)->SetActive(false);
+    h.Advance(16);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 3);
+}
+
+// A late reply to an earlier request of the card changes nothing.
+TEST_F(OlderRoadListTest, OnlyTheReplyToTheLatestRequestIsApplied) {
+    RoadMenuItem& card = DrawnPageAndCard();
+    landmarkDelay = 2;
+    card.GetLandMarks();
+    landmarkDelay = 0;
+    card.GetSegments();
+    h.Advance(0.3);
+    ASSERT_EQ(RowsOf(card).size(), 1u);
+    h.Advance(3);
+    auto rows = RowsOf(card);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->locationType, StartLocationType::segment);
+    EXPECT_EQ(rows[0]->Name(), "Sprint");
+
+    // Between two landmark lists, the later one stands whatever the order of the replies.
+    landmarkDelay = 2;
+    card.GetLandMarks();
+    landmarkDelay = 0;
+    landmarks["normal"] = {{{"name", "Newer"}, {"section", "5"}, {"direction", "0"}}};
+    card.GetLandMarks();
+    h.Advance(3);
+    rows = RowsOf(card);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->Name(), "Newer");
+}
+
+// With no rows and no start point chosen, the roads page opens its own landmark list.
+TEST_F(OlderRoadListTest, NoRowsAndNoStartPointFallBackToTheRoadsLandmarks) {
+    landmarks = {{"normal", json::array()}, {"reversed", json::array()}};
+    RoadMenuItem& card = DrawnPageAndCard();
+    ASSERT_FALSE(page().selectedStartRideInfo);
+    page().DisplayRiderPanel();
+    h.Advance(0.3);
+    ASSERT_EQ(page().currentElevPage, 1);
+    const int before = LandmarkRequestsFor("road_1");
+    card.GetLandMarks();
+    h.Advance(0.3);
+    EXPECT_TRUE(RowsOf(card).empty());
+    EXPECT_TRUE(
+        h.Logged("Not able to retrieve the required details! Try to load the locations "
+                 "instead!"));
+    EXPECT_EQ(page().currentElevPage, 0);
+    EXPECT_EQ(page().lastOpenedPanel, 0);
+    EXPECT_FALSE(page().panelIsUp);
+    EXPECT_GT(LandmarkRequestsFor("road_1"), before);
+    EXPECT_EQ(http().LastTo("road/landmarks")->Query("road"), "road_1");
+
+    // With a start point chosen, an empty list leaves the page as it is.
+    landmarks["normal"] = {{{"name", "Harbour"}, {"section", "10"}, {"direction", "0"}}};
+    page().DisplayLocationPanel(true);
+    h.Advance(0.3);
+    ASSERT_TRUE(page().selectedStartRideInfo);
+    page().DisplayRiderPanel();
+    h.Advance(0.3);
+    landmarks["normal"] = json::array();
+    const int requests = LandmarkRequestsFor("road_1");
+    card.GetLandMarks();
+    h.Advance(0.3);
+    EXPECT_EQ(page().currentElevPage, 1);
+    EXPECT_EQ(LandmarkRequestsFor("road_1"), requests);
+}
 
 TEST_F(OlderRoadListTest, PanelLoginListsStartedRoadsAndRidesTheTappedOne) {
     roads[1]["ip"] = "127.0.0.1";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "app/MAPage.h"
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
+#include "backend/RoadNode.h"
+#include "backend/records/RoadRecords.h"
 #include "link/GatewayFixture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -150,5 +153,23 @@ protected:
     double landmarkDelay = 0;
     bool ridersFail = false;
 };
+
+// Lands a road's node file in the roads page's cache, as the node loader does: sections 0 to
+// count - 1, each the other direction's count - 1 - i, climbing steadily.
+inline void PutRoadNodes(Cat5Manager& roads, const std::string& name, const std::string& flipped,
+                         int count = 400) {
+    APIDef::RoadInfo road;
+    road.name = name;
+    road.flipped = flipped;
+    std::vector<RoadNode> nodes(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        nodes[std::size_t(i)].index = i;
+        nodes[std::size_t(i)].opposite = count - 1 - i;
+        nodes[std::size_t(i)].centerZ = 100 + i;
+    }
+    std::lock_guard guard(roads.nodesDic->lock);
+    roads.nodesDic->lists[roads.getNodesUrl(road)] =
+        std::make_shared<const std::vector<RoadNode>>(std::move(nodes));
+}
 
 }  // namespace nolvi::testing

@@ -248,6 +248,16 @@ void QtRenderer::PaintImage(QPainter& p, const Image& image, const QRectF& full,
     if (rect.isEmpty()) return;
     const QColor color = ToQColor(image.color, alpha);
     if (color.alpha() == 0) return;
+    // Mirrored about the rectangle's centre line: what follows paints in mirrored space.
+    QTransform mirror;
+    if (image.flipHorizontal) {
+        const double cx = full.center().x();
+        mirror.translate(cx, 0);
+        mirror.scale(-1, 1);
+        mirror.translate(-cx, 0);
+        p.save();
+        p.setTransform(mirror, true);
+    }
     if (image.texture) {
         PaintTexture(p, image.texture, rect, float(color.alphaF()), image.preserveAspect);
     } else if (!image.ShownSprite().empty()) {
@@ -270,6 +280,7 @@ void QtRenderer::PaintImage(QPainter& p, const Image& image, const QRectF& full,
     } else {
         p.fillRect(rect, color);
     }
+    if (image.flipHorizontal) p.restore();
 }
 
 void QtRenderer::PaintRawImage(QPainter& p, const RawImage& image, const QRectF& rect,

@@ -20,6 +20,9 @@ public:
     // Rounds the corners of a plain fill, in canvas units; half the shorter side or more draws a
     // pill, or a dot when the rectangle is square.
     float cornerRadius = 0;
+    // Drawn mirrored left to right about the rectangle's centre (a turn of 180 degrees about
+    // the vertical axis), for pictures that point a way, such as direction arrows.
+    bool flipHorizontal = false;
 
     const std::string& ShownSprite() const {
         return overrideSprite.empty() ? sprite : overrideSprite;
