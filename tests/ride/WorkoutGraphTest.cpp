@@ -8,6 +8,7 @@
 
 #include "backend/LoginManager.h"
 #include "backend/records/WorkoutRecords.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "ride/WorkoutGraph.h"
@@ -279,8 +280,11 @@ TEST_F(WorkoutGraphTest, LabelsOnWideBarsLiftedAboveLowOnes) {
         EXPECT_EQ(label.ActiveSelf(), expect[i].shown);
         EXPECT_EQ(LabelText(*bars[i]), expect[i].text);
         if (!expect[i].shown) continue;
-        const float bottom = FromBottomLeft(g, label).y;
-        EXPECT_NEAR(bottom, expect[i].lifted ? 30 : 8, 1e-3);
+        const Rect r = FromBottomLeft(g, label), bar = FromBottomLeft(g, *bars[i]);
+        EXPECT_NEAR(r.y, expect[i].lifted ? 30 : 8, 1e-3);
+        // Centred on its bar, and no wider.
+        EXPECT_NEAR(r.x + r.w / 2, bar.x + bar.w / 2, 1e-3);
+        EXPECT_LE(r.w, bar.w);
     }
     // 49.5 W draws 49.5 px high, 50 W 50 px: the lift is for bars below 50 only.
     EXPECT_NEAR(FromBottomLeft(g, *bars[2]).h, 49.5f, 1e-3);
@@ -572,6 +576,26 @@ TEST_F(WorkoutGraphTest, UpdateIntervalsValuesRelabelsTheBars) {
     EXPECT_EQ(LabelText(*bars[0]), "190");
     h.StepFrames(1);
     g.UpdateIntervalsValues(MakeWorkout({{1, 190}, {1, 190}})->intervals);  // no bars now
+}
+
+// A graph lies on a card or row that takes the taps: nothing of either graph takes a touch.
+TEST_F(WorkoutGraphTest, TouchesGoThroughTheGraphs) {
+    int taps = 0;
+    NodePtr row = canvas_->AddChild("Row");
+    row->SetTopLeftRect({100, 100, 600, 300});
+    row->AddComponent<Image>();
+    row->AddComponent<Button>().onClick.Add([&] { ++taps; });
+    WorkoutGraph& g = Graph({600, 300});
+    g.SetupGraph(MakeWorkout({{60, 200}}), true);
+    ASSERT_TRUE(LabelOf(*Bars(g)[0]).ActiveSelf());
+    ASSERT_TRUE(FtpLine(g).ActiveSelf());
+    h.Press(row.get());
+    g.GetNode().SetActive(false);
+    WorkoutGraphTexture& t = TextureGraph({600, 300});
+    t.SetupGraph(MakeWorkout({{60, 200}}));
+    ASSERT_TRUE(t.image->Enabled());
+    h.Press(row.get());
+    EXPECT_EQ(taps, 2);
 }
 
 // A graph copied with its page (a list row template) draws into its own copy.
