@@ -602,16 +602,22 @@ TEST_F(WorkoutGraphTest, TouchesGoThroughTheGraphs) {
 TEST_F(WorkoutGraphTest, ACopiedGraphDrawsIntoItsOwnNodes) {
     WorkoutGraph& g = Graph({300, 300});
     WorkoutGraphTexture& t = TextureGraph({30, 30});
+    g.SetupGraph(MakeWorkout({{60, 200}, {60, 100}}), false);
     NodePtr rowCopy = h.app().Instantiate(*canvas_, nullptr);
     auto* copy = rowCopy->Find(g.GetNode().Name())->GetComponent<WorkoutGraph>();
     auto* textureCopy = rowCopy->Find(t.GetNode().Name())->GetComponent<WorkoutGraphTexture>();
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(textureCopy, nullptr);
+    // The copy's bars are its own.
+    ASSERT_EQ(copy->graphImagesList.size(), 2u);
+    EXPECT_EQ(copy->graphImagesList[1].Get(), Bars(*copy)[1]->GetComponent<Image>());
     copy->SetupGraph(MakeWorkout({{60, 200}}), false);
+    h.StepFrames(1);
     EXPECT_EQ(Bars(*copy).size(), 1u);
-    EXPECT_EQ(Bars(g).size(), 0u);
-    EXPECT_TRUE(copy->GetNode().Child(1)->ActiveSelf());
-    EXPECT_FALSE(FtpLine(g).ActiveSelf());
+    EXPECT_EQ(Bars(g).size(), 2u);
+    EXPECT_EQ(g.graphImagesList.size(), 2u);
+    EXPECT_EQ(copy->graphFTPLine.lock().get(), copy->GetNode().Child(1));
+    EXPECT_NEAR(FromBottomLeft(*copy, *copy->GetNode().Child(1)).y, 0.96f * 250, 1e-3);
 
     const TexturePtr drawn = textureCopy->SetupGraph(MakeWorkout({{60, 200}}));
     EXPECT_EQ(textureCopy->image->texture, drawn);
