@@ -57,8 +57,7 @@ WorkoutGraph& BuildWorkoutGraph(Node& parent, const std::string& name, Vec2 anch
     bars.barTemplate = bar->Weak();
 
     NodePtr line = graph->AddChild("FTPLine");
-    BottomLeft(*line);
-    line->sizeDelta = {size.x, 5};
+    BottomLeft(*line);  // sized at each drawing
     Fill(*line, bars.linecolor);
     line->SetActive(false);
     bars.graphFTPLine = line->Weak();

@@ -236,6 +236,9 @@ TEST_F(QtRendererTest, RawPixelsDrawBottomRowFirstWithHardEdges) {
     auto torn = std::make_shared<Texture>(*raw);
     torn->pixels.pop_back();
     Box("torn", 100, 400, 400, 200).AddComponent<RawImage>().texture = torn;
+    auto broken = std::make_shared<Texture>();
+    broken->encoded = "not a picture";
+    Box("broken", 600, 400, 100, 100).AddComponent<RawImage>().texture = broken;
     Render();
 
     const QColor r(255, 0, 0), g(0, 255, 0), b(0, 0, 255);
@@ -251,8 +254,8 @@ TEST_F(QtRendererTest, RawPixelsDrawBottomRowFirstWithHardEdges) {
             EXPECT_EQ(At(x0 + 98, 298), bottom[std::size_t(col)]) << col;
         }
     }
-    EXPECT_FALSE(IsBackground(300, 500)) << "a torn buffer still shows its place";
-    EXPECT_EQ(At(300, 500), At(150, 450));
+    EXPECT_FALSE(IsBackground(300, 450)) << "a torn buffer still shows its place";
+    EXPECT_EQ(At(300, 450), At(650, 450)) << "as a picture that did not decode";
 
     // The same buffer smoothed blends across the seams.
     auto smooth = std::make_shared<Texture>(*raw);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,6 +61,17 @@ std::shared_ptr<Workout> ThresholdHour() {
         w->duration += s.duration;
     }
     return w;
+}
+
+double Luminance(const Color& c) {
+    auto channel = [](float v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+double Contrast(const Color& a, const Color& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class WorkoutGraphSnapshotTest : public ::testing::Test {
@@ -127,6 +140,13 @@ TEST_F(WorkoutGraphSnapshotTest, BarsAndTextureOfAThresholdHour) {
     EXPECT_TRUE(
         Near(image.pixelColor(int(barAt(7).x + barAt(7).w / 2), int(lineY)), bars.linecolor));
     EXPECT_LT(barAt(6).y, lineY) << "the threshold bar reaches above the FTP line";
+
+    // The white label reads on its dark pill (rounded ends: the bar shows at the corners).
+    const Rect pill = bars.GetNode().Child(2)->Child(0)->WorldRect();
+    const QColor inPill = image.pixelColor(int(pill.x + 6), int(pill.y + pill.h / 2));
+    const Color painted = Color::Rgb(inPill.red(), inPill.green(), inPill.blue());
+    EXPECT_GE(Contrast(painted, theme::kText), 4.5);
+    EXPECT_TRUE(Near(image.pixelColor(int(pill.x + 3), int(pill.y + 5)), bars.graphSuccessColor));
 
     // Labels on the wide bars only, every one inside its box.
     int labels = 0;

@@ -8,6 +8,7 @@
 
 #include "backend/LoginManager.h"
 #include "backend/records/WorkoutRecords.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "ride/WorkoutGraph.h"
@@ -279,8 +280,11 @@ TEST_F(WorkoutGraphTest, LabelsOnWideBarsLiftedAboveLowOnes) {
         EXPECT_EQ(label.ActiveSelf(), expect[i].shown);
         EXPECT_EQ(LabelText(*bars[i]), expect[i].text);
         if (!expect[i].shown) continue;
-        const float bottom = FromBottomLeft(g, label).y;
-        EXPECT_NEAR(bottom, expect[i].lifted ? 30 : 8, 1e-3);
+        const Rect r = FromBottomLeft(g, label), bar = FromBottomLeft(g, *bars[i]);
+        EXPECT_NEAR(r.y, expect[i].lifted ? 30 : 8, 1e-3);
+        // Centred on its bar, and no wider.
+        EXPECT_NEAR(r.x + r.w / 2, bar.x + bar.w / 2, 1e-3);
+        EXPECT_LE(r.w, bar.w);
     }
     // 49.5 W draws 49.5 px high, 50 W 50 px: the lift is for bars below 50 only.
     EXPECT_NEAR(FromBottomLeft(g, *bars[2]).h, 49.5f, 1e-3);
@@ -574,20 +578,46 @@ TEST_F(WorkoutGraphTest, UpdateIntervalsValuesRelabelsTheBars) {
     g.UpdateIntervalsValues(MakeWorkout({{1, 190}, {1, 190}})->intervals);  // no bars now
 }
 
+// A graph lies on a card or row that takes the taps: nothing of either graph takes a touch.
+TEST_F(WorkoutGraphTest, TouchesGoThroughTheGraphs) {
+    int taps = 0;
+    NodePtr row = canvas_->AddChild("Row");
+    row->SetTopLeftRect({100, 100, 600, 300});
+    row->AddComponent<Image>();
+    row->AddComponent<Button>().onClick.Add([&] { ++taps; });
+    WorkoutGraph& g = Graph({600, 300});
+    g.SetupGraph(MakeWorkout({{60, 200}}), true);
+    ASSERT_TRUE(LabelOf(*Bars(g)[0]).ActiveSelf());
+    ASSERT_TRUE(FtpLine(g).ActiveSelf());
+    h.Press(row.get());
+    g.GetNode().SetActive(false);
+    WorkoutGraphTexture& t = TextureGraph({600, 300});
+    t.SetupGraph(MakeWorkout({{60, 200}}));
+    ASSERT_TRUE(t.image->Enabled());
+    h.Press(row.get());
+    EXPECT_EQ(taps, 2);
+}
+
 // A graph copied with its page (a list row template) draws into its own copy.
 TEST_F(WorkoutGraphTest, ACopiedGraphDrawsIntoItsOwnNodes) {
     WorkoutGraph& g = Graph({300, 300});
     WorkoutGraphTexture& t = TextureGraph({30, 30});
+    g.SetupGraph(MakeWorkout({{60, 200}, {60, 100}}), false);
     NodePtr rowCopy = h.app().Instantiate(*canvas_, nullptr);
     auto* copy = rowCopy->Find(g.GetNode().Name())->GetComponent<WorkoutGraph>();
     auto* textureCopy = rowCopy->Find(t.GetNode().Name())->GetComponent<WorkoutGraphTexture>();
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(textureCopy, nullptr);
+    // The copy's bars are its own.
+    ASSERT_EQ(copy->graphImagesList.size(), 2u);
+    EXPECT_EQ(copy->graphImagesList[1].Get(), Bars(*copy)[1]->GetComponent<Image>());
     copy->SetupGraph(MakeWorkout({{60, 200}}), false);
+    h.StepFrames(1);
     EXPECT_EQ(Bars(*copy).size(), 1u);
-    EXPECT_EQ(Bars(g).size(), 0u);
-    EXPECT_TRUE(copy->GetNode().Child(1)->ActiveSelf());
-    EXPECT_FALSE(FtpLine(g).ActiveSelf());
+    EXPECT_EQ(Bars(g).size(), 2u);
+    EXPECT_EQ(g.graphImagesList.size(), 2u);
+    EXPECT_EQ(copy->graphFTPLine.lock().get(), copy->GetNode().Child(1));
+    EXPECT_NEAR(FromBottomLeft(*copy, *copy->GetNode().Child(1)).y, 0.96f * 250, 1e-3);
 
     const TexturePtr drawn = textureCopy->SetupGraph(MakeWorkout({{60, 200}}));
     EXPECT_EQ(textureCopy->image->texture, drawn);
