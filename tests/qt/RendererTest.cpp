@@ -167,8 +167,9 @@ TEST_F(QtRendererTest, ProfileColumnsJoinTheirHeightsInTheirColours) {
     auto& profile = Box("profile", 0, 400, 900, 500).AddComponent<FilledProfile>();
     profile.Set({100, 400, 200}, {1, 2, 3},
                 {Color::Rgb(255, 0, 0), Color::Rgb(0, 255, 0), Color::Rgb(0, 0, 255)});
+    // Three columns of 133.3: neighbours of one colour show no seam where they meet.
     auto& plain = Box("plain", 0, 1200, 400, 400).AddComponent<FilledProfile>();
-    plain.Set({200, 200}, {}, {});
+    plain.Set({200, 200, 200}, {}, {});
     plain.colorUp = Color::Rgb(200, 100, 0);
     Render();
 
@@ -184,6 +185,7 @@ TEST_F(QtRendererTest, ProfileColumnsJoinTheirHeightsInTheirColours) {
     EXPECT_TRUE(IsBackground(890, bottom - 210));
     EXPECT_TRUE(IsBackground(905, bottom - 5)) << "nothing right of the rectangle";
     EXPECT_EQ(At(200, 1600 - 190), QColor(200, 100, 0)) << "no colours: colorUp";
+    EXPECT_EQ(At(133, 1600 - 100), QColor(200, 100, 0)) << "no seam between columns";
     EXPECT_TRUE(IsBackground(200, 1600 - 210));
 
     profile.Clear();
