@@ -128,11 +128,19 @@ TEST_F(QtRendererTest, PerPointColoursAndFractionalPoints) {
     line.points = {{0, 0.5f}, {0.5f, 0.5f}, {1, 0.5f}};
     line.colors = {Color::Rgb(255, 0, 0), Color::Rgb(0, 0, 255), Color::Rgb(0, 255, 0)};
     line.width = 8;
+    // A translucent run of one colour is stroked as one line: no darker spot where its
+    // points join.
+    auto& glass = Box("glass", 0, 300, 1080, 200).AddComponent<LineRenderer>();
+    glass.points = {{100, 100}, {500, 100}, {900, 100}};
+    glass.colors = {Color{1, 0, 0, 0.5f}, Color{1, 0, 0, 0.5f}, Color{1, 0, 0, 0.5f}};
+    glass.width = 20;
     Render();
 
     EXPECT_EQ(At(270, 100), QColor(255, 0, 0));
     EXPECT_EQ(At(810, 100), QColor(0, 0, 255));
     EXPECT_TRUE(IsBackground(270, 120));
+    EXPECT_EQ(At(500, 400), At(300, 400));
+    EXPECT_NE(At(300, 400), renderer_.background);
 }
 
 // Centre points are local units from the middle with y up; inset points are fractions of the
