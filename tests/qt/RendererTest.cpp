@@ -128,11 +128,19 @@ TEST_F(QtRendererTest, PerPointColoursAndFractionalPoints) {
     line.points = {{0, 0.5f}, {0.5f, 0.5f}, {1, 0.5f}};
     line.colors = {Color::Rgb(255, 0, 0), Color::Rgb(0, 0, 255), Color::Rgb(0, 255, 0)};
     line.width = 8;
+    // A translucent run of one colour is stroked as one line: no darker spot where its
+    // points join.
+    auto& glass = Box("glass", 0, 300, 1080, 200).AddComponent<LineRenderer>();
+    glass.points = {{100, 100}, {500, 100}, {900, 100}};
+    glass.colors = {Color{1, 0, 0, 0.5f}, Color{1, 0, 0, 0.5f}, Color{1, 0, 0, 0.5f}};
+    glass.width = 20;
     Render();
 
     EXPECT_EQ(At(270, 100), QColor(255, 0, 0));
     EXPECT_EQ(At(810, 100), QColor(0, 0, 255));
     EXPECT_TRUE(IsBackground(270, 120));
+    EXPECT_EQ(At(500, 400), At(300, 400));
+    EXPECT_NE(At(300, 400), renderer_.background);
 }
 
 // Centre points are local units from the middle with y up; inset points are fractions of the
@@ -167,8 +175,9 @@ TEST_F(QtRendererTest, ProfileColumnsJoinTheirHeightsInTheirColours) {
     auto& profile = Box("profile", 0, 400, 900, 500).AddComponent<FilledProfile>();
     profile.Set({100, 400, 200}, {1, 2, 3},
                 {Color::Rgb(255, 0, 0), Color::Rgb(0, 255, 0), Color::Rgb(0, 0, 255)});
+    // Three columns of 133.3: neighbours of one colour show no seam where they meet.
     auto& plain = Box("plain", 0, 1200, 400, 400).AddComponent<FilledProfile>();
-    plain.Set({200, 200}, {}, {});
+    plain.Set({200, 200, 200}, {}, {});
     plain.colorUp = Color::Rgb(200, 100, 0);
     Render();
 
@@ -184,6 +193,7 @@ TEST_F(QtRendererTest, ProfileColumnsJoinTheirHeightsInTheirColours) {
     EXPECT_TRUE(IsBackground(890, bottom - 210));
     EXPECT_TRUE(IsBackground(905, bottom - 5)) << "nothing right of the rectangle";
     EXPECT_EQ(At(200, 1600 - 190), QColor(200, 100, 0)) << "no colours: colorUp";
+    EXPECT_EQ(At(133, 1600 - 100), QColor(200, 100, 0)) << "no seam between columns";
     EXPECT_TRUE(IsBackground(200, 1600 - 210));
 
     profile.Clear();

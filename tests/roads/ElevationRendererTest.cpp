@@ -37,7 +37,9 @@ TEST_F(ElevationTest, SamplesFewerThanAHundredColumnsWhateverTheNodeCount) {
         EXPECT_EQ(e.uiPlotGraph->slopes.size(), std::size_t(row.columns));
         ASSERT_EQ(e.sectionToRectPosition.size(), std::size_t(row.columns));
         EXPECT_EQ(e.sectionToRectPosition.rbegin()->first, (row.columns - 1) * row.step);
-        if (row.step > 1) EXPECT_FALSE(e.sectionToRectPosition.count(1));
+        if (row.step > 1) {
+            EXPECT_FALSE(e.sectionToRectPosition.count(1));
+        }
         // Columns of W / n from the left edge; the outline ends on the right edge at the last
         // sample's height.
         const auto& line = e.uiLine->points;
@@ -46,7 +48,9 @@ TEST_F(ElevationTest, SamplesFewerThanAHundredColumnsWhateverTheNodeCount) {
         EXPECT_NEAR(line[1].x, -size.x / 2 + size.x / float(row.columns), 1e-3);
         EXPECT_NEAR(line.back().x, size.x / 2, 1e-3);
         EXPECT_EQ(line.back().y, line[line.size() - 2].y);
-        if (row.columns > 1) EXPECT_EQ(e.sectionToRectPosition.at(row.step), line[1]);
+        if (row.columns > 1) {
+            EXPECT_EQ(e.sectionToRectPosition.at(row.step), line[1]);
+        }
     }
 }
 

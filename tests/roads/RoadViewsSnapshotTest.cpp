@@ -126,8 +126,9 @@ TEST_F(RoadViewsSnapshotTest, ProfilesBothWaysAndALoopMap) {
     for (Node* card : {&up, &down, &area})
         for (Text* text : card->GetComponentsInChildren<Text>()) {
             EXPECT_FALSE(TextMisfit(*text)) << *TextMisfit(*text);
-            if (text->GetNode().Parent()->GetComponent<MapMarker>())
+            if (text->GetNode().Parent()->GetComponent<MapMarker>()) {
                 EXPECT_EQ(text->color, theme::kText);
+            }
         }
     for (const auto& label : profile.elevationScaleTexts) {
         const Rect l = label->GetNode().WorldRect();
@@ -141,8 +142,42 @@ TEST_F(RoadViewsSnapshotTest, ProfilesBothWaysAndALoopMap) {
         for (const NodePtr& marker : e->uiPlotGraph->GetNode().Children())
             EXPECT_TRUE(inside(*marker, e->GetNode())) << marker->Path();
     for (const NodePtr& child : map.GetNode().Children())
-        if (child->ActiveSelf() && child->GetComponent<MapMarker>())
+        if (child->ActiveSelf() && child->GetComponent<MapMarker>()) {
             EXPECT_TRUE(inside(*child, map.GetNode())) << child->Path();
+        }
+    // Round markers: their corners show what lies below, not their dark ring.
+    const Rect corner = start.GetNode().WorldRect();
+    EXPECT_FALSE(Near(image.pixelColor(int(corner.x + 3), int(corner.y + 3)), theme::kBackground));
+    // A marker at the start of the road keeps clear of the height labels.
+    const Node& first = *plot.Child(0);
+    for (const auto& label : profile.elevationScaleTexts) {
+        const Rect l = label->GetNode().WorldRect();
+        EXPECT_GE(first.WorldRect().x, l.x + l.w) << label->text;
+    }
+
+    // The look the picture was reviewed with; a change here is a change of the look, to be
+    // looked at again: markers of 56 with a ring of 4 and a bold 28 number, an outline of 4, a
+    // route of 8 kept a marker's width from the map's edges, labels in a column of 150, the
+    // plot half a marker in from the view's right edge.
+    const Rect marker = second.GetNode().WorldRect();
+    const Rect pin = second.image->GetNode().WorldRect();
+    struct Look {
+        const char* what;
+        float is, shouldBe;
+    };
+    const Rect p = plot.WorldRect(), v = profile.GetNode().WorldRect();
+    const Rect l = profile.elevationScaleTexts[0]->GetNode().Parent()->WorldRect();
+    for (const Look& look :
+         {Look{"marker", marker.w, 56}, Look{"ring", (marker.w - pin.w) / 2, 4},
+          Look{"number", second.label->fontSize, 28},
+          Look{"number bold", float(second.label->bold), 1},
+          Look{"number on one line", float(second.label->wrap), 0},
+          Look{"outline", profile.uiLine->width, 4}, Look{"route", map.uiLine->width, 8},
+          Look{"route inset x", map.uiLine->margin.x, 112},
+          Look{"route inset y", map.uiLine->margin.y, 112}, Look{"label column", l.w, 150},
+          Look{"plot to the right edge", v.x + v.w - (p.x + p.w), 28}})
+        EXPECT_NEAR(look.is, look.shouldBe, 0.01) << look.what;
+
     // The route and the outline in white: the map's line where no marker sits, and the
     // outline on top of a plain column.
     const Vec2 m = map.uiLine->margin;
