@@ -14,6 +14,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutGroup.h"
+#include "platform/ui/ListSnapper.h"
 #include "platform/ui/Pager.h"
 #include "platform/ui/RecyclingList.h"
 #include "platform/ui/ScrollRect.h"
@@ -872,6 +873,49 @@ TEST_F(UiWidgets, ClonedRecyclingListKeepsItsOwnRows) {
     EXPECT_EQ(cl->RowFor(1), copiedContent->Find("row1"));
     cl->SetCount(10);  // no bind on the copy: the rows stay as copied
     EXPECT_EQ(copiedContent->ChildCount(), 4u) << "the copied rows are reused, not doubled";
+}
+
+// A snapping list of page-high items: a release settles on the item under the middle, or on
+// the next one in the drag's direction past the threshold; a copy snaps by its own settings.
+TEST_F(UiWidgets, SnappingListSettlesOnAnItem) {
+    auto view = Box("List", {0, 100, 1000, 800});
+    auto content = Box("Content", {0, 0, 1000, 0}, view.get(), false);
+    auto& list = view->AddComponent<RecyclingList>();
+    view->GetComponent<ScrollRect>()->content = content->Weak();
+    list.rowSize = 800;
+    auto& snap = view->AddComponent<ListSnapper>();
+    snap.swipeThreshold = 200;
+    snap.snapDuration = 0.1;
+    list.SetCount(4);
+    Frames();
+    EXPECT_EQ(snap.MiddleIndex(), 0);
+    struct Step {
+        float dy;  // negative: upwards, towards later items
+        int item;
+    };
+    for (const Step& s : {Step{-150, 0}, Step{-250, 1}, Step{-500, 2}, Step{+150, 2}, Step{+300, 1},
+                          Step{+900, 0}}) {
+        SCOPED_TRACE(s.dy);
+        Drag({500, 500}, {500, 500 + s.dy});
+        Frames(30);
+        EXPECT_EQ(snap.MiddleIndex(), s.item);
+        EXPECT_NEAR(list.RowFor(s.item)->WorldRect().Center().y, view->WorldRect().Center().y, 0.5);
+    }
+    snap.SnapTo(3, false);
+    EXPECT_EQ(snap.MiddleIndex(), 3);
+
+    auto copy = engine.Instantiate(*view, nullptr);
+    copy->SetTopLeftRect({0, 100, 1000, 800});
+    view->SetActive(false);
+    auto* copied = copy->GetComponent<ListSnapper>();
+    ASSERT_NE(copied, nullptr);
+    copy->GetComponent<RecyclingList>()->SetCount(4);
+    copied->SnapTo(0, false);
+    Frames();
+    Drag({500, 500}, {500, 350});
+    Frames(30);
+    EXPECT_EQ(copied->MiddleIndex(), 0) << "the copy keeps the threshold of 200";
+    EXPECT_EQ(copied->snapDuration, 0.1);
 }
 
 }  // namespace
