@@ -129,6 +129,23 @@ TEST_F(RoadCarouselTest, CardsOfTheStartedRoadsAppearAtTheShownRoad) {
     EXPECT_EQ(Card(2)->Find("CountryTxt")->GetComponent<Text>()->text, "Switzerland");
     EXPECT_EQ(Card(2)->Find("Flag")->GetComponent<Image>()->sprite, "FlagIcons/flag_ch");
     EXPECT_EQ(RoadNavs(), 2);
+
+    // A quiet reload of the started roads makes the cards anew, still at the road shown.
+    page().GetRoads(false);
+    h.Advance(1.0);
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 2);
+    EXPECT_EQ(Centred(), 2);
+    EXPECT_EQ(page().nameLabel->text, "THIRD ROAD");
+    EXPECT_EQ(RoadNavs(), 2);
+    // One that lists fewer roads than the one shown: the carousel stands at its first card,
+    // and the page is not told.
+    roads.erase(roads.begin() + 1, roads.end());
+    page().GetRoads(false);
+    h.Advance(1.0);
+    EXPECT_EQ(list().Count(), 1);
+    EXPECT_EQ(Centred(), 0);
+    EXPECT_EQ(carousel().currentIndex, 0);
+    EXPECT_EQ(RoadNavs(), 2);
 }
 
 // Roads fetched before the page was first shown (as at login): the cards and the road dots
@@ -177,6 +194,8 @@ TEST_F(RoadCarouselTest, ASwipeShowsTheNextRoadAndANudgeSnapsBack) {
         EXPECT_EQ(RoadNavs(), c.navs);
     }
     EXPECT_EQ(Navs("roads").back()["param"], "srv-b");
+    // One card view per card node, however often the cards took other roads.
+    EXPECT_EQ(carousel().holders.size(), list().RowNodeCount());
     EXPECT_EQ(page().roadPageMarker->dots.size(), 3u);
     EXPECT_EQ(page().elev->url, page().currentRoadInfoUrl);
     EXPECT_TRUE(page().currentRoadInfoUrl.find("name=road_2&") != std::string::npos);
