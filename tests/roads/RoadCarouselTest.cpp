@@ -115,6 +115,16 @@ TEST_F(RoadCarouselTest, CardsOfTheStartedRoadsAppearAtTheShownRoad) {
     EXPECT_EQ(card.Find("CountryTxt")->GetComponent<Text>()->text, "France");
     EXPECT_EQ(card.Find("Flag")->GetComponent<Image>()->sprite, "FlagIcons/flag_fr");
     EXPECT_TRUE(card.Find("Flag")->ActiveSelf());
+    // Flag, then name over country, all on the card.
+    const Rect box = card.Find("mask")->WorldRect(), flag = card.Find("Flag")->WorldRect();
+    for (const char* part : {"RoadTxt", "CountryTxt"}) {
+        const Rect r = card.Find(part)->WorldRect();
+        EXPECT_GE(r.x, flag.x + flag.w) << part;
+        EXPECT_LE(r.x + r.w, box.x + box.w) << part;
+        EXPECT_GE(r.y, box.y) << part;
+        EXPECT_LE(r.y + r.h, box.y + box.h) << part;
+    }
+    EXPECT_GE(flag.x, box.x);
     EXPECT_FALSE(card.Find("communityRoad")->ActiveSelf());
     EXPECT_EQ(CardBannerSize(1), 4);
     EXPECT_EQ(CardBanner(1)->color, Color::White());
