@@ -305,10 +305,8 @@ void Cat5Manager::ChangePage(int page) {
 // --- The road carousel --------------------------------------------------------------------------
 
 void Cat5Manager::FillRoadsCarousel() {
-    auto* carousel = OR_HorizontalScrollView.Get();
-    if (!carousel) return;
     // The page fetches a road's segments itself when its list is opened.
-    carousel->Setup(startedRoads, false);
+    if (auto* carousel = OR_HorizontalScrollView.Get()) carousel->Setup(startedRoads, false);
     FollowRoadInCarousel(RoadAt(seletedIndex) ? seletedIndex : 0);
 }
 

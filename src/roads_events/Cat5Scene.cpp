@@ -385,17 +385,14 @@ void BuildRoadsCarousel(Node& page, Cat5Manager& roads) {
     Node* banner = page.Find("Banner");
     if (!banner) return;
     if (auto* fill = banner->GetComponent<Image>()) fill->color = theme::kBackground;
-    // What lies beneath keeps within the card's rounded outline, so no edge of it shows.
+    // The banner beneath keeps within the carousel's rectangle, under its ground.
     if (Node* picture = banner->Find("Picture")) {
         picture->anchorMin = picture->anchorMax = kTop;
         picture->anchoredPosition = {0, kCarouselHeight / 2};
-        picture->sizeDelta = {kCardWidth - 2 * theme::kCardRadius,
-                              kCarouselHeight - 2 * theme::kCardRadius};
+        picture->sizeDelta = {Engine::kCanvasWidth, kCarouselHeight};
     }
-    if (Node* shade = banner->Find("Shade")) {
+    if (Node* shade = banner->Find("Shade"))
         shade->anchoredPosition.y = kCarouselHeight - banner->sizeDelta.y - shade->sizeDelta.y / 2;
-        shade->sizeDelta.x = kCardWidth;
-    }
     NodePtr view = ui::Anchored(*banner, "Carousel", kTop, {0, kCarouselHeight / 2},
                                 {Engine::kCanvasWidth, kCarouselHeight});
     // Its own ground: between two cards of a swipe nothing of the banner beneath shows, and a

@@ -96,12 +96,11 @@ void RoadsScroll::Setup(const std::vector<std::shared_ptr<APIDef::RoadInfo>>& ro
     banners_.assign(roads.size(), Fetch::none);
     StartMissingBanners();
     if (checkForSegments) FetchSegments();
-    const int generation = generation_;
+    // Clear calls these cards off when another Setup comes first.
     const int count = static_cast<int>(roads.size());
     Ref<RoadsScroll> self(this);
-    Invoke(kAddItems, kCardsDelay, [self, generation, count] {
-        RoadsScroll* me = self.Get();
-        if (me && me->generation_ == generation) me->AddNewItems(count);
+    Invoke(kAddItems, kCardsDelay, [self, count] {
+        if (RoadsScroll* me = self.Get()) me->AddNewItems(count);
     });
 }
 
@@ -189,8 +188,10 @@ void RoadsScroll::Bind(Node& card, int index) {
     RoadItemHolder* holder = nullptr;
     for (const auto& h : holders)
         if (h->root.lock().get() == &card) holder = h.get();
-    if (!holder) holder = &CreateViewsHolder(card, index);
-    holder->itemIndex = index;
+    if (!holder)
+        holder = &CreateViewsHolder(card, index);
+    else
+        holder->itemIndex = index;
     if (holder->CollectViews(card)) UpdateViewsHolder(*holder);
 }
 

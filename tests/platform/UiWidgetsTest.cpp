@@ -14,6 +14,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutGroup.h"
+#include "platform/ui/ListSnapper.h"
 #include "platform/ui/Pager.h"
 #include "platform/ui/RecyclingList.h"
 #include "platform/ui/ScrollRect.h"
@@ -872,6 +873,63 @@ TEST_F(UiWidgets, ClonedRecyclingListKeepsItsOwnRows) {
     EXPECT_EQ(cl->RowFor(1), copiedContent->Find("row1"));
     cl->SetCount(10);  // no bind on the copy: the rows stay as copied
     EXPECT_EQ(copiedContent->ChildCount(), 4u) << "the copied rows are reused, not doubled";
+}
+
+// A snapping list of items half the viewport high: a release settles with the item under the
+// middle in the middle, or with the next one in the drag's direction past the threshold; a
+// copy snaps by its own settings.
+TEST_F(UiWidgets, SnappingListSettlesOnAnItem) {
+    auto view = Box("List", {0, 100, 1000, 800});
+    auto content = Box("Content", {0, 0, 1000, 0}, view.get(), false);
+    auto& list = view->AddComponent<RecyclingList>();
+    view->GetComponent<ScrollRect>()->content = content->Weak();
+    list.rowSize = 400;
+    auto& snap = view->AddComponent<ListSnapper>();
+    snap.swipeThreshold = 100;
+    snap.snapDuration = 0.1;
+    list.SetCount(6);
+    Frames();
+    snap.SnapTo(2, false);
+    EXPECT_EQ(snap.MiddleIndex(), 2);
+    struct Step {
+        float dy;  // negative: upwards, towards later items
+        int item;
+    };
+    for (const Step& s :
+         {Step{-50, 2}, Step{-150, 3}, Step{+60, 3}, Step{+150, 2}, Step{+250, 1}}) {
+        SCOPED_TRACE(s.dy);
+        Drag({500, 500}, {500, 500 + s.dy});
+        Frames(30);
+        EXPECT_EQ(snap.MiddleIndex(), s.item);
+        EXPECT_NEAR(list.RowFor(s.item)->WorldRect().Center().y, view->WorldRect().Center().y, 0.5);
+    }
+
+    auto copy = engine.Instantiate(*view, nullptr);
+    copy->SetTopLeftRect({0, 100, 1000, 800});
+    view->SetActive(false);
+    auto* copied = copy->GetComponent<ListSnapper>();
+    ASSERT_NE(copied, nullptr);
+    copy->GetComponent<RecyclingList>()->SetCount(6);
+    Frames();
+    copied->SnapTo(2, false);
+    Drag({500, 500}, {500, 430});  // 83 from the press: past 80, not past 100
+    Frames(30);
+    EXPECT_EQ(copied->MiddleIndex(), 2) << "the copy keeps the threshold of 100";
+    EXPECT_EQ(copied->snapDuration, 0.1);
+
+    // Without a list there is nothing to snap, dragged or not.
+    auto bare = Box("Bare", {0, 0, 100, 100});
+    auto& lone = bare->AddComponent<ListSnapper>();
+    Frames();
+    EXPECT_EQ(lone.MiddleIndex(), -1);
+    lone.SnapTo(1, true);
+    auto plain = Box("Plain", {0, 1000, 1000, 800});
+    auto plainContent = Box("Content", {0, 0, 1000, 2000}, plain.get());
+    plain->AddComponent<ScrollRect>().content = plainContent->Weak();
+    auto& unlisted = plain->AddComponent<ListSnapper>();
+    Frames();
+    Drag({500, 1500}, {500, 1300});
+    EXPECT_EQ(unlisted.MiddleIndex(), -1);
 }
 
 }  // namespace

@@ -227,9 +227,20 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     EXPECT_EQ(std::to_string(names.size()), summary.captured(2).toStdString());
     // Each screen in the order the demo reaches it (other shots may come between).
     const char* const expected[] = {
-        "-login.png", "-home.png",         "-home-side-panel.png", "-screen-apps.png",
-        "-riding-",   "-roads.png",        "-riding-in-ride",      "-after-5-s.png",
-        "-end-bar-",  "-ride-summary.png", "-riding-intervals-",   "-ride-summary.png",
+        "-login.png",
+        "-home.png",
+        "-home-side-panel.png",
+        "-screen-apps.png",
+        "-riding-",
+        "-roads-road-harbour-loop-1-",  // the road carousel swiped to the next road and back
+        "-roads-road-col-du-vent-2-",
+        "-roads-road-harbour-loop-1-",
+        "-riding-in-ride",
+        "-after-5-s.png",
+        "-end-bar-",
+        "-ride-summary.png",
+        "-riding-intervals-",
+        "-ride-summary.png",
         "test-panel"};
     std::size_t at = 0;
     for (const char* part : expected) {

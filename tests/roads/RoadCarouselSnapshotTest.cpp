@@ -46,6 +46,7 @@ protected:
         roads = json::array({Road("srv-a", 1, "Harbour Loop"), Road("srv-b", 2, "Col du Vent"),
                              Road("srv-c", 3, "Quarry Sprint")});
         roads[1]["country"] = {{"name", "Switzerland"}, {"code1", "ch"}};
+        roads[2]["label"] = "Quarry Sprint by the Old Mill and the Long Canal Towpath";
         for (auto& road : roads)
             road["banner_url"] =
                 "https://img.nolvi.test/banners/" + road["uuid"].get<std::string>() + ".png";
@@ -82,6 +83,10 @@ TEST_F(RoadCarouselSnapshotTest, TheCardsShowTheirBannersAndTheRoadDotsSitUnderT
     // Beside the card the page's background, not the next road's banner.
     EXPECT_TRUE(Near(image.pixelColor(int(view.x + 10), top), theme::kBackground));
     EXPECT_TRUE(Near(image.pixelColor(int(view.x + view.w - 10), top), theme::kBackground));
+    // Under the carousel only the page's ground and the dots: nothing of the banner beneath.
+    for (const float x : {100.f, 980.f})
+        EXPECT_TRUE(Near(image.pixelColor(int(x), int(view.y + view.h + 30)), theme::kBackground))
+            << x;
     // The dots under the card: the shown road's in the accent.
     const auto& dots = page().roadPageMarker->dots;
     ASSERT_EQ(dots.size(), 3u);
@@ -101,6 +106,20 @@ TEST_F(RoadCarouselSnapshotTest, TheCardsShowTheirBannersAndTheRoadDotsSitUnderT
     h.Advance(1.0);
     EXPECT_EQ(page().nameLabel->text, "HARBOUR LOOP");
     Snapshot("road-carousel-first");
+
+    // A long road name keeps to its one line on the card.
+    page().ChangePage(2);
+    h.Advance(1.0);
+    image = Snapshot("road-carousel-long-name");
+    Node* card = Carousel().GetComponent<RecyclingList>()->RowFor(2);
+    ASSERT_NE(card, nullptr);
+    Node& name = *card->Find("RoadTxt");
+    const Rect box = name.WorldRect();
+    QtRenderer renderer(h.app());
+    const QRectF drawn =
+        renderer.TextBounds(*name.GetComponent<Text>(), QRectF(box.x, box.y, box.w, box.h));
+    EXPECT_LE(drawn.height(), box.h);
+    EXPECT_LE(drawn.width(), box.w + 0.5);
 }
 
 }  // namespace

@@ -115,6 +115,16 @@ TEST_F(RoadCarouselTest, CardsOfTheStartedRoadsAppearAtTheShownRoad) {
     EXPECT_EQ(card.Find("CountryTxt")->GetComponent<Text>()->text, "France");
     EXPECT_EQ(card.Find("Flag")->GetComponent<Image>()->sprite, "FlagIcons/flag_fr");
     EXPECT_TRUE(card.Find("Flag")->ActiveSelf());
+    // Flag, then name over country, all on the card.
+    const Rect box = card.Find("mask")->WorldRect(), flag = card.Find("Flag")->WorldRect();
+    for (const char* part : {"RoadTxt", "CountryTxt"}) {
+        const Rect r = card.Find(part)->WorldRect();
+        EXPECT_GE(r.x, flag.x + flag.w) << part;
+        EXPECT_LE(r.x + r.w, box.x + box.w) << part;
+        EXPECT_GE(r.y, box.y) << part;
+        EXPECT_LE(r.y + r.h, box.y + box.h) << part;
+    }
+    EXPECT_GE(flag.x, box.x);
     EXPECT_FALSE(card.Find("communityRoad")->ActiveSelf());
     EXPECT_EQ(CardBannerSize(1), 4);
     EXPECT_EQ(CardBanner(1)->color, Color::White());
@@ -128,6 +138,23 @@ TEST_F(RoadCarouselTest, CardsOfTheStartedRoadsAppearAtTheShownRoad) {
     EXPECT_EQ(Centred(), 2);
     EXPECT_EQ(Card(2)->Find("CountryTxt")->GetComponent<Text>()->text, "Switzerland");
     EXPECT_EQ(Card(2)->Find("Flag")->GetComponent<Image>()->sprite, "FlagIcons/flag_ch");
+    EXPECT_EQ(RoadNavs(), 2);
+
+    // A quiet reload of the started roads makes the cards anew, still at the road shown.
+    page().GetRoads(false);
+    h.Advance(1.0);
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), 2);
+    EXPECT_EQ(Centred(), 2);
+    EXPECT_EQ(page().nameLabel->text, "THIRD ROAD");
+    EXPECT_EQ(RoadNavs(), 2);
+    // One that lists fewer roads than the one shown: the carousel stands at its first card,
+    // and the page is not told.
+    roads.erase(roads.begin() + 1, roads.end());
+    page().GetRoads(false);
+    h.Advance(1.0);
+    EXPECT_EQ(list().Count(), 1);
+    EXPECT_EQ(Centred(), 0);
+    EXPECT_EQ(carousel().currentIndex, 0);
     EXPECT_EQ(RoadNavs(), 2);
 }
 
@@ -177,6 +204,8 @@ TEST_F(RoadCarouselTest, ASwipeShowsTheNextRoadAndANudgeSnapsBack) {
         EXPECT_EQ(RoadNavs(), c.navs);
     }
     EXPECT_EQ(Navs("roads").back()["param"], "srv-b");
+    // One card view per card node, however often the cards took other roads.
+    EXPECT_EQ(carousel().holders.size(), list().RowNodeCount());
     EXPECT_EQ(page().roadPageMarker->dots.size(), 3u);
     EXPECT_EQ(page().elev->url, page().currentRoadInfoUrl);
     EXPECT_TRUE(page().currentRoadInfoUrl.find("name=road_2&") != std::string::npos);

@@ -29,7 +29,7 @@ void ListSnapper::SnapTo(int index, bool animate) {
 
 void ListSnapper::OnEnable() {
     ScrollRect* scroll = Scroll();
-    if (!scroll || beginDrag_) return;
+    if (!scroll) return;
     std::weak_ptr<Component> self = weak_from_this();
     beginDrag_ = scroll->onBeginDrag.Add([self](const PointerEvent&) {
         if (auto c = self.lock(); c && !c->IsDestroyed()) {
@@ -48,13 +48,12 @@ void ListSnapper::OnDisable() {
         scroll->onBeginDrag.Remove(beginDrag_);
         scroll->onEndDrag.Remove(endDrag_);
     }
-    beginDrag_ = endDrag_ = 0;
 }
 
 void ListSnapper::EndDrag(const PointerEvent& e) {
     const RecyclingList* list = List();
+    if (!list) return;
     int target = MiddleIndex();
-    if (!list || target < 0) return;
     const Vec2 moved = e.position - e.pressPosition;
     const float along = list->vertical ? moved.y : moved.x;
     // Content follows the finger: a drag towards the start brings the next item in.
