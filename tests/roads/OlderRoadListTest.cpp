@@ -172,7 +172,7 @@ TEST_F(OlderRoadListTest, ACardsRidersComeEveryEightSecondsWhileItIsActive) {
     });
     RoadMenuItem& card = DrawnPageAndCard();
     ASSERT_EQ(page().selectedRoadInfo_ridersLabel->text, "3 RIDERS");
-    const int before = RiderRequestsFor("srv-b");
+    int before = RiderRequestsFor("srv-b");
     card.GetRiders();
     h.Advance(0.3);
     EXPECT_EQ(RiderRequestsFor("srv-b"), before + 1);
@@ -203,6 +203,14 @@ TEST_F(OlderRoadListTest, ACardsRidersComeEveryEightSecondsWhileItIsActive) {
     EXPECT_EQ(page().selectedRoadInfo_ridersLabel->text, "3 RIDERS");
     EXPECT_EQ(RiderRequestsFor("srv-b"), before + 3);
 
+    // Asked again, the poll starts over: one poll, not two.
+    card.GetRiders();
+    h.Advance(0.3);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 4);
+    h.Advance(8);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 5);
+    before += 2;
+
     // Another list ends the poll.
     card.GetLandMarks();
     h.Advance(16);
@@ -232,6 +240,22 @@ TEST_F(OlderRoadListTest, OnlyTheReplyToTheLatestRequestIsApplied) {
     EXPECT_EQ(rows[0]->locationType, StartLocationType::segment);
     EXPECT_EQ(rows[0]->Name(), "Sprint");
 
+    // A slow segment list or riders list is overtaken the same way.
+    http().Route("GET", "segment/all",
+                 [this](const HttpRequest&) { return Reply(segments).After(2); });
+    card.GetSegments();
+    card.GetLandMarks();
+    h.Advance(3);
+    ASSERT_EQ(RowsOf(card).size(), 3u);
+    EXPECT_EQ(RowsOf(card)[0]->locationType, StartLocationType::landmark);
+    http().Route("GET", "user/active-core",
+                 [this](const HttpRequest&) { return Reply(riders).After(2); });
+    card.GetRiders();
+    card.GetLandMarks();
+    h.Advance(3);
+    ASSERT_EQ(RowsOf(card).size(), 3u);
+    EXPECT_EQ(RowsOf(card)[0]->locationType, StartLocationType::landmark);
+
     // Between two landmark lists, the later one stands whatever the order of the replies.
     landmarkDelay = 2;
     card.GetLandMarks();
@@ -246,7 +270,7 @@ TEST_F(OlderRoadListTest, OnlyTheReplyToTheLatestRequestIsApplied) {
 
 // With no rows and no start point chosen, the roads page opens its own landmark list.
 TEST_F(OlderRoadListTest, NoRowsAndNoStartPointFallBackToTheRoadsLandmarks) {
-    landmarks = {{"normal", json::array()}, {"reversed", json::array()}};
+    landmarks = nullptr;  // a reply without its record
     RoadMenuItem& card = DrawnPageAndCard();
     ASSERT_FALSE(page().selectedStartRideInfo);
     page().DisplayRiderPanel();
@@ -266,7 +290,8 @@ TEST_F(OlderRoadListTest, NoRowsAndNoStartPointFallBackToTheRoadsLandmarks) {
     EXPECT_EQ(http().LastTo("road/landmarks")->Query("road"), "road_1");
 
     // With a start point chosen, an empty list leaves the page as it is.
-    landmarks["normal"] = {{{"name", "Harbour"}, {"section", "10"}, {"direction", "0"}}};
+    landmarks = {{"normal", {{{"name", "Harbour"}, {"section", "10"}, {"direction", "0"}}}},
+                 {"reversed", json::array()}};
     page().DisplayLocationPanel(true);
     h.Advance(0.3);
     ASSERT_TRUE(page().selectedStartRideInfo);
