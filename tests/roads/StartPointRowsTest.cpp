@@ -231,6 +231,7 @@ TEST_F(StartPointRowsTest, RiderAndSegmentRowsPlaceOnTheirOwnViews) {
     EXPECT_FALSE(rows[0]->flag->GetNode().ActiveSelf());
     EXPECT_FALSE(rows[0]->info2->GetNode().ActiveSelf());
     EXPECT_EQ(rows[0]->kindLabel->text, "Segment  1.5 km");
+    EXPECT_EQ(rows[0]->startRideInfo->locationType, StartLocationType::segment);
     EXPECT_EQ(Rows().size(), 1u);
 }
 
