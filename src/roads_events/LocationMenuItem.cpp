@@ -202,8 +202,8 @@ Routine LocationMenuItem::PlaceMarkers(std::vector<Ref<LocationMenuItem>> rows) 
         Node* plot = view->uiPlotGraph ? &view->uiPlotGraph->GetNode() : &view->GetNode();
         NodePtr node = roads.GetEngine().Instantiate(templ->GetNode(), plot);
         node->SetActive(item->GetNode().ActiveInHierarchy());
+        // The copy of a marker's node carries its marker.
         auto* marker = node->GetComponent<MapMarker>();
-        if (!marker) continue;
         DestroyMarker(item->elevMarker);
         marker->Set(std::to_string(i + 1), item->startRideInfo->section,
                     item->startRideInfo->reversed, view);

@@ -1,5 +1,7 @@
 #include "roads_events/RoadMenuItem.h"
 
+#include <algorithm>
+
 #include "app/PageManager.h"
 #include "backend/APIManager.h"
 #include "backend/WebImage.h"
@@ -91,6 +93,8 @@ void RoadMenuItem::StopGettingRiders() {
     StopCoroutine(getRidersCoroutine);
 }
 
+// The rows go with each request; only the latest request's reply builds new ones, so a reply
+// finds none to replace.
 std::uint64_t RoadMenuItem::StartList() {
     StopGettingRiders();
     DestroyRows();
@@ -141,7 +145,6 @@ void RoadMenuItem::GetLandMarks() {
         [self, request](std::shared_ptr<APIDef::LandmarkData> data) {
             RoadMenuItem* me = self.Get();
             if (!me || request != me->latestRequest_) return;
-            me->DestroyRows();
             if (!data) data = std::make_shared<APIDef::LandmarkData>();
             // The normal landmarks, then the reversed ones, numbered on.
             for (const auto* list : {&data->normal, &data->reversed}) {
@@ -182,9 +185,8 @@ void RoadMenuItem::RequestRiders() {
         [self, request](std::shared_ptr<APIDef::UserActiveData> data) {
             RoadMenuItem* me = self.Get();
             if (!me || request != me->latestRequest_) return;
-            me->DestroyRows();
             const std::size_t total = data ? data->list.size() : 0;
-            for (std::size_t i = 0; i < total && i < kRiderRows; ++i)
+            for (std::size_t i = 0; i < std::min(total, kRiderRows); ++i)
                 if (const auto& rider = data->list[i])
                     me->AddRow(rider, Cat5Manager::ParseNumber(rider->section, "rider section"),
                                rider->direction == "1", StartLocationType::user);
@@ -204,7 +206,6 @@ void RoadMenuItem::GetSegments() {
         [self, request](std::shared_ptr<APIDef::SegmentData> data) {
             RoadMenuItem* me = self.Get();
             if (!me || request != me->latestRequest_) return;
-            me->DestroyRows();
             if (data) {
                 // A segment's row starts in its middle.
                 const auto add = [me](const std::shared_ptr<APIDef::Segment>& segment,

@@ -101,8 +101,9 @@ TEST_F(SummaryMapSnapshotTest, TheRoadsMapAndProfileWithWhereTheRideEnded) {
     const QImage image = Snapshot("summary-map");
 
     for (const Text* text : route.GetComponentsInChildren<Text>())
-        if (!text->text.empty() && text->GetNode().ActiveInHierarchy())
+        if (!text->text.empty() && text->GetNode().ActiveInHierarchy()) {
             EXPECT_EQ(TextMisfit(*text), std::nullopt);
+        }
     const Color pin = PageManager::instance->markerUnselectedColor;
     for (const Ref<MapMarker>* marker : {&riding().endMapMarker, &riding().endElevMarker}) {
         const Rect r = (*marker)->GetNode().WorldRect();

@@ -3,6 +3,7 @@
 
 #include "RoadsPageFixture.h"
 #include "backend/LoginManager.h"
+#include "backend/WebImage.h"
 #include "backend/records/RoadRecords.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -98,6 +99,7 @@ TEST_F(OlderRoadListTest, ACardsLandmarksFillTheRoadsPanelWithMarkersAndChooseTh
         EXPECT_EQ(MarkerLabel(rows[i]), number);
         EXPECT_EQ(MarkerParent(rows[i]), &page().elev->uiPlotGraph->GetNode());
         EXPECT_EQ(rows[i]->GetNode().Parent(), page().locationPanel.lock().get());
+        EXPECT_TRUE(rows[i]->GetNode().ActiveSelf());
         EXPECT_EQ(rows[i]->startRideInfo->reversed, i >= 3);
         EXPECT_EQ(rows[i]->startRideInfo->locationType, StartLocationType::landmark);
         // Never flipped: the reversed ones point back.
@@ -162,22 +164,30 @@ TEST_F(OlderRoadListTest, ACardsSegmentsStartInTheirMiddleOnTheThirdView) {
 }
 
 TEST_F(OlderRoadListTest, ACardsRidersComeEveryEightSecondsWhileItIsActive) {
-    riders = Riders(25);
+    // The card's road has 25 riders, the roads page's road 3.
+    int cardRiders = 25;
+    http().Route("GET", "user/active-core", [&](const HttpRequest& request) {
+        const bool card = request.url.find("srv-b") != std::string::npos;
+        return Reply(Riders(card ? cardRiders : 3));
+    });
     RoadMenuItem& card = DrawnPageAndCard();
-    const int before = RiderRequestsFor("srv-b");
+    ASSERT_EQ(page().selectedRoadInfo_ridersLabel->text, "3 RIDERS");
+    int before = RiderRequestsFor("srv-b");
     card.GetRiders();
     h.Advance(0.3);
     EXPECT_EQ(RiderRequestsFor("srv-b"), before + 1);
     auto rows = RowsOf(card);
     ASSERT_EQ(rows.size(), 10u) << "the first ten riders";
     EXPECT_EQ(rows[9]->Name(), "Rider 9");
+    EXPECT_TRUE(rows[9]->GetNode().ActiveSelf());
     EXPECT_EQ(rows[3]->startRideInfo->rideWith, "rider-3");
     EXPECT_EQ(rows[3]->startRideInfo->section, 103);
     EXPECT_TRUE(rows[3]->startRideInfo->reversed);
     EXPECT_EQ(rows[3]->startRideInfo->locationType, StartLocationType::user);
     EXPECT_EQ(MarkerParent(rows[9]), &page().elev2->uiPlotGraph->GetNode());
     EXPECT_EQ(MarkerLabel(rows[9]), "10");
-    EXPECT_EQ(page().selectedRoadInfo_ridersLabel->text, "25 RIDERS") << "the total, not ten";
+    EXPECT_EQ(page().selectedRoadInfo_ridersLabel->text, "25 RIDERS")
+        << "the card's total, not ten";
 
     Ref<LocationMenuItem> old(rows[0]);
     h.Advance(7.5);
@@ -186,19 +196,33 @@ TEST_F(OlderRoadListTest, ACardsRidersComeEveryEightSecondsWhileItIsActive) {
     EXPECT_EQ(RiderRequestsFor("srv-b"), before + 2);
     EXPECT_EQ(RowsOf(card).size(), 10u) << "rebuilt from the new reply";
     EXPECT_FALSE(old) << "the old rows went";
+    // Fewer than ten: a row each.
+    cardRiders = 3;
+    h.Advance(8);
+    EXPECT_EQ(RowsOf(card).size(), 3u);
+    EXPECT_EQ(page().selectedRoadInfo_ridersLabel->text, "3 RIDERS");
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 3);
+
+    // Asked again, the poll starts over: one poll, not two.
+    card.GetRiders();
+    h.Advance(0.3);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 4);
+    h.Advance(8);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 5);
+    before += 2;
 
     // Another list ends the poll.
     card.GetLandMarks();
     h.Advance(16);
-    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 2);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 3);
 
     // So does the card going out of sight.
     card.GetRiders();
     h.Advance(0.3);
-    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 3);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 4);
     h.Find(kMain)->SetActive(false);
     h.Advance(16);
-    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 3);
+    EXPECT_EQ(RiderRequestsFor("srv-b"), before + 4);
 }
 
 // A late reply to an earlier request of the card changes nothing.
@@ -216,6 +240,22 @@ TEST_F(OlderRoadListTest, OnlyTheReplyToTheLatestRequestIsApplied) {
     EXPECT_EQ(rows[0]->locationType, StartLocationType::segment);
     EXPECT_EQ(rows[0]->Name(), "Sprint");
 
+    // A slow segment list or riders list is overtaken the same way.
+    http().Route("GET", "segment/all",
+                 [this](const HttpRequest&) { return Reply(segments).After(2); });
+    card.GetSegments();
+    card.GetLandMarks();
+    h.Advance(3);
+    ASSERT_EQ(RowsOf(card).size(), 3u);
+    EXPECT_EQ(RowsOf(card)[0]->locationType, StartLocationType::landmark);
+    http().Route("GET", "user/active-core",
+                 [this](const HttpRequest&) { return Reply(riders).After(2); });
+    card.GetRiders();
+    card.GetLandMarks();
+    h.Advance(3);
+    ASSERT_EQ(RowsOf(card).size(), 3u);
+    EXPECT_EQ(RowsOf(card)[0]->locationType, StartLocationType::landmark);
+
     // Between two landmark lists, the later one stands whatever the order of the replies.
     landmarkDelay = 2;
     card.GetLandMarks();
@@ -230,7 +270,7 @@ TEST_F(OlderRoadListTest, OnlyTheReplyToTheLatestRequestIsApplied) {
 
 // With no rows and no start point chosen, the roads page opens its own landmark list.
 TEST_F(OlderRoadListTest, NoRowsAndNoStartPointFallBackToTheRoadsLandmarks) {
-    landmarks = {{"normal", json::array()}, {"reversed", json::array()}};
+    landmarks = nullptr;  // a reply without its record
     RoadMenuItem& card = DrawnPageAndCard();
     ASSERT_FALSE(page().selectedStartRideInfo);
     page().DisplayRiderPanel();
@@ -250,7 +290,8 @@ TEST_F(OlderRoadListTest, NoRowsAndNoStartPointFallBackToTheRoadsLandmarks) {
     EXPECT_EQ(http().LastTo("road/landmarks")->Query("road"), "road_1");
 
     // With a start point chosen, an empty list leaves the page as it is.
-    landmarks["normal"] = {{{"name", "Harbour"}, {"section", "10"}, {"direction", "0"}}};
+    landmarks = {{"normal", {{{"name", "Harbour"}, {"section", "10"}, {"direction", "0"}}}},
+                 {"reversed", json::array()}};
     page().DisplayLocationPanel(true);
     h.Advance(0.3);
     ASSERT_TRUE(page().selectedStartRideInfo);
@@ -343,6 +384,23 @@ TEST_F(OlderRoadListTest, PanelLoginListsStartedRoadsAndRidesTheTappedOne) {
     EXPECT_EQ(h.TextOf(std::string(kMain) + "/RoadStatusLabel"),
               "failed to get road list from api");
     EXPECT_TRUE(h.Logged("failed to get road info "));
+}
+
+// A card shows the road's banner, name, country and flag; without a country, only the rest.
+TEST_F(OlderRoadListTest, ACardFillsWhatTheRoadHas) {
+    roads[0].erase("country");
+    ConnectFromPanel();
+    auto cards = Cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[1]->processed, 1);
+    EXPECT_EQ(cards[1]->nameLabel->text, "Second road");
+    EXPECT_EQ(cards[1]->countryLabel->text, "France");
+    EXPECT_TRUE(cards[1]->countryflag->GetNode().ActiveSelf());
+    EXPECT_EQ(cards[1]->countryflag->sprite, PageManager::GetFlagSprite("fr").value());
+    EXPECT_EQ(cards[1]->webImage->prevUrl, "https://img.nolvi.test/banner.png");
+    EXPECT_EQ(cards[0]->nameLabel->text, "First road");
+    EXPECT_EQ(cards[0]->countryLabel->text, "");
+    EXPECT_FALSE(cards[0]->countryflag->GetNode().ActiveSelf());
 }
 
 TEST_F(OlderRoadListTest, ARoadWithoutPortsIsReportedNotJoined) {

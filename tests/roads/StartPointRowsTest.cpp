@@ -136,8 +136,9 @@ TEST_F(StartPointRowsTest, MarkersOnALaterDrawingWaitForIt) {
         PutNodes("road_" + std::to_string(i), "0");
         for (int frame = 0; frame < 40 && !MarkerOf(Rows()[0]); ++frame) {
             h.StepFrames(1);
-            if (MarkerOf(Rows()[0]))
+            if (MarkerOf(Rows()[0])) {
                 EXPECT_TRUE(page().elev3->ready) << "placed before its drawing";
+            }
         }
         ASSERT_NE(MarkerOf(Rows()[0]), nullptr);
         EXPECT_EQ(MarkerOf(Rows()[0])->localPosition, page().elev3->GetPositionForSection(120));
@@ -181,6 +182,7 @@ TEST_F(StartPointRowsTest, ARouteMapMarkerGivenToARowFollowsIt) {
 TEST_F(StartPointRowsTest, RiderAndSegmentRowsPlaceOnTheirOwnViews) {
     riders = Riders(3);
     riders["list"][1]["avg_wpk"] = 3.456;
+    segments["normal"][0]["length"] = 1500;
     riders["list"][1]["country"] = "fr";
     ConnectScreenApp();
     OpenDrawn("srv-a", 1);
@@ -228,7 +230,9 @@ TEST_F(StartPointRowsTest, RiderAndSegmentRowsPlaceOnTheirOwnViews) {
     EXPECT_EQ(MarkerOf(rows[0])->localPosition, page().elev3->GetPositionForSection(120));
     EXPECT_FALSE(rows[0]->flag->GetNode().ActiveSelf());
     EXPECT_FALSE(rows[0]->info2->GetNode().ActiveSelf());
-    EXPECT_NE(rows[0]->kindLabel->text.find("Segment"), std::string::npos);
+    EXPECT_EQ(rows[0]->kindLabel->text, "Segment  1.5 km");
+    EXPECT_EQ(rows[0]->startRideInfo->locationType, StartLocationType::segment);
+    EXPECT_EQ(Rows().size(), 1u);
 }
 
 // The arrow turns when the start point rides against the road's own direction.
