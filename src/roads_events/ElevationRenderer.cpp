@@ -1,5 +1,6 @@
 #include "roads_events/ElevationRenderer.h"
 
+#include <cmath>
 #include <vector>
 
 #include "app/PageManager.h"
@@ -128,6 +129,8 @@ void ElevationRenderer::Draw() {
             moveTo(1, d.middleSection);
             // Too close to the lowest to tell apart.
             if (float(d.highest) - float(d.lowest) < 200.f) ShowLabel(1, false);
+            // On a low plot the middle label can land on a neighbour, which no one can read.
+            if (LabelsOverlap(1, 0) || LabelsOverlap(1, 2)) ShowLabel(1, false);
         }
     }
     ready = true;
@@ -146,6 +149,16 @@ void ElevationRenderer::ShowSpinner() {
     if (!copy) return;
     copy->SetActive(true);
     spinner = copy->GetComponent<Spinner>();
+}
+
+bool ElevationRenderer::LabelsOverlap(std::size_t a, std::size_t b) const {
+    const Text* first = elevationScaleTexts[a].Get();
+    const Text* second = elevationScaleTexts[b].Get();
+    if (!first || !second) return false;
+    const Node& x = first->GetNode();
+    const Node& y = second->GetNode();
+    const float apart = std::abs(x.anchoredPosition.y - y.anchoredPosition.y);
+    return apart < (x.sizeDelta.y + y.sizeDelta.y) / 2;
 }
 
 void ElevationRenderer::ShowLabel(std::size_t i, bool shown) {

@@ -66,6 +66,8 @@ private:
     void DestroySpinner();
     void ShowSpinner();
     void ShowLabel(std::size_t i, bool shown);
+    // Whether two height labels' boxes cover each other.
+    bool LabelsOverlap(std::size_t a, std::size_t b) const;
 };
 
 }  // namespace nolvi

@@ -16,6 +16,7 @@
 #include "ride/UsersScroll.h"
 #include "ride/WorkoutManager.h"
 #include "roads_events/Cat5Manager.h"
+#include "roads_events/MapRenderer.h"
 #include "sensors/SensorManager.h"
 #include "walk/Walk.h"
 #include "walk/WalkParts.h"
@@ -53,6 +54,27 @@ void ScrollTo(CatXRiding& riding, const NodeRef& target) {
     constexpr float kUnderTopBar = 300;
     const float offset = node->WorldRect().y - all.y - kUnderTopBar;
     scroll->SetVerticalNormalizedPosition(1 - std::clamp(offset / range, 0.f, 1.f));
+}
+
+// Scrolls the summary down to its route card once the ride's road is drawn on it; false
+// until then.
+bool ShowSummaryRoute(CatXRiding& riding) {
+    const MapRenderer* map = riding.summaryMap.Get();
+    auto* pm = PageManager::instance;
+    MAPage* page = pm ? pm->GetPage("10", "1") : nullptr;
+    ScrollRect* scroll = page ? page->GetNode().GetComponent<ScrollRect>() : nullptr;
+    auto content = scroll ? scroll->content.lock() : nullptr;
+    if (!map || !map->ready || !content) return false;
+    const Node* card = map->GetNode().Parent();
+    if (!card) return false;
+    const Rect view = scroll->GetNode().WorldRect();
+    const Rect all = content->WorldRect();
+    const float range = all.h - view.h;
+    if (range <= 0) return true;
+    constexpr float kUnderTopBar = 200;
+    const float offset = card->WorldRect().y - all.y - kUnderTopBar;
+    scroll->SetVerticalNormalizedPosition(1 - std::clamp(offset / range, 0.f, 1.f));
+    return true;
 }
 
 }  // namespace
@@ -317,7 +339,14 @@ void RideEnd::Frame() {
             return;
         }
         case Stage::Hold: {
-            if (std::chrono::steady_clock::now() < holdUntil_) return;
+            const auto now = std::chrono::steady_clock::now();
+            const auto halfHold = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(hold_ / 2));
+            if (!routeShown_ && now >= holdUntil_ - halfHold && ShowSummaryRoute(*riding)) {
+                routeShown_ = true;
+                if (step_) step_("summary: the route card shows where the ride ended");
+            }
+            if (now < holdUntil_) return;
             // A new FTP offer comes over the summary; the walk leaves it for later.
             auto* pm = PageManager::instance;
             if (pm && pm->currentPopupName) return;

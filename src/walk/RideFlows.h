@@ -58,6 +58,8 @@ private:
     double hold_ = 0, wait_ = 30;
     Stage stage_ = Stage::Idle;
     std::chrono::steady_clock::time_point deadline_, holdUntil_, reopened_;
+    // Halfway through the hold the summary is scrolled down to the ride's route card.
+    bool routeShown_ = false;
     std::size_t lastDone_ = 0;
     bool ridersShown_ = false;
     std::chrono::steady_clock::time_point ridersUntil_;

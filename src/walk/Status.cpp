@@ -17,6 +17,7 @@
 #include "ride/RideManager.h"
 #include "ride/WorkoutManager.h"
 #include "roads_events/Cat5Manager.h"
+#include "roads_events/MapRenderer.h"
 #include "roads_events/RoadsScroll.h"
 #include "sensors/IHr.h"
 #include "sensors/IPower.h"
@@ -176,6 +177,13 @@ ScreenView CurrentView() {
             add("intervals");
         else if (onScreen(riding->ridersPanel))
             add("riders");
+    }
+    if (const CatXRiding* riding = pm->CatXRiding.Get(); riding && key == "10-1") {
+        // The route card scrolled into view.
+        const MapRenderer* map = riding->summaryMap.Get();
+        if (map && map->GetNode().ActiveInHierarchy() &&
+            map->GetNode().WorldRect().y < Engine::kCanvasHeight * 0.6f)
+            add("route");
     }
     view.overlay = overlay;
     if (key == "5-0") view.road = RoadShown();

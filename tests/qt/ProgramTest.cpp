@@ -239,8 +239,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-after-5-s.png",
         "-end-bar-",
         "-ride-summary.png",
+        "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
-        "-ride-summary.png",
+        "-ride-summary",
         "test-panel"};
     std::size_t at = 0;
     for (const char* part : expected) {

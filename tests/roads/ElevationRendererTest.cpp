@@ -123,6 +123,15 @@ TEST_F(ElevationTest, HeightsScaleAndLabelsFollowTheRoadsRange) {
     Put("spread", Heights({100, 200, 300}));
     e.Display("spread", false);
     EXPECT_EQ(Shown(labels[1]), "200 m");
+    // A middle height next to the highest or the lowest would cover its label: it gives way.
+    Put("shelf", Heights({0, 990, 1000}));
+    e.Display("shelf", false);
+    EXPECT_EQ(Shown(labels[2]), "1000 m");
+    EXPECT_EQ(Shown(labels[1]), "") << "990 m would sit on 1000 m";
+    Put("wall", Heights({0, 10, 1000}));
+    e.Display("wall", false);
+    EXPECT_EQ(Shown(labels[0]), "0 m");
+    EXPECT_EQ(Shown(labels[1]), "") << "10 m would sit on 0 m";
     // Slopes ride along in percent.
     Put("slopes", MakeNodes(3, [](int i, RoadNode& n) { n.slope = 0.01 * i; }));
     e.Display("slopes", false);
