@@ -183,12 +183,19 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "target\\)\\) into its summary")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
-    const char* const expected[] = {"login||",          "Home||",
-                                    "Home|side panel|", "Screen Apps||",
-                                    "Riding||",         "Roads||",
-                                    "Riding||riding",   "Ride summary||",
-                                    "Home||",           "Riding|intervals|riding",
-                                    "Ride summary||",   "Home|test panel|"};
+    const char* const expected[] = {"login||",
+                                    "Home||",
+                                    "Home|side panel|",
+                                    "Screen Apps||",
+                                    "Riding||",
+                                    "Roads||",
+                                    "Riding||riding",
+                                    "Ride summary||",
+                                    "Ride summary|route|",
+                                    "Home||",
+                                    "Riding|intervals|riding",
+                                    "Ride summary|route|",
+                                    "Home|test panel|"};
     std::size_t at = 0;
     std::string seen;
     for (const auto& v : views) seen += v + "; ";
@@ -197,10 +204,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
         EXPECT_LT(at, views.size()) << view << " not in order in " << seen;
     }
     EXPECT_EQ(walk::CurrentView().sensors, 2);
-    // A summary stays up the demo's hold before it is closed, long enough to be photographed.
+    // A summary stays up the demo's hold before it is closed, long enough to be photographed,
+    // scrolled down to its route card on the way.
+    const auto isSummary = [&](std::size_t i) { return views[i].rfind("Ride summary|", 0) == 0; };
     for (std::size_t i = 0; i + 1 < views.size(); ++i) {
-        if (views[i] != "Ride summary||") continue;
-        EXPECT_GE(std::chrono::duration<double>(viewSince[i + 1] - viewSince[i]).count(), 1.1)
+        if (!isSummary(i) || (i > 0 && isSummary(i - 1))) continue;
+        std::size_t closed = i + 1;
+        while (closed + 1 < views.size() && isSummary(closed)) ++closed;
+        EXPECT_GE(std::chrono::duration<double>(viewSince[closed] - viewSince[i]).count(), 1.1)
             << "the summary closed before the demo's 1.2 s hold";
     }
     // Riding among the road's riders: every field has its value, the riders and the slope those
