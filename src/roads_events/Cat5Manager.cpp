@@ -220,6 +220,12 @@ void Cat5Manager::GoToRoadsTab() {
         if (ActivityBrowser* browser = home->browser.Get()) browser->Reset();
 }
 
+RoadNodeList Cat5Manager::CachedNodes(const std::string& url) {
+    PageManager* pm = PageManager::instance;
+    const Cat5Manager* roads = pm ? pm->cat5Manager.Get() : nullptr;
+    return roads ? roads->nodesDic->Get(url) : nullptr;
+}
+
 std::string Cat5Manager::getNodesUrl(const APIDef::RoadInfo& info) const {
     std::string base;
     if (APIManager* api = APIManager::instance) base = api->CurrentAPI().value_or("");

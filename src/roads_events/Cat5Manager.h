@@ -60,6 +60,8 @@ public:
     // Node lists by node-file URL, filled by the node loader's parse threads. Shared so that a
     // parse that ends after this page is gone still has somewhere to put its list.
     const std::shared_ptr<NodesDic> nodesDic = std::make_shared<NodesDic>();
+    // The node list of url in the roads page's cache; nullptr when not there (or no page).
+    static RoadNodeList CachedNodes(const std::string& url);
 
     // --- The page's scene parts ---------------------------------------------------------------
     Ref<WebImage> bgImage;

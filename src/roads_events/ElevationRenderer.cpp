@@ -68,9 +68,7 @@ Vec2 ElevationRenderer::GetPositionForSection(int section) const {
 }
 
 RoadNodeList ElevationRenderer::Nodes() const {
-    PageManager* pm = PageManager::instance;
-    Cat5Manager* roads = pm ? pm->cat5Manager.Get() : nullptr;
-    return roads ? roads->nodesDic->Get(url) : nullptr;
+    return Cat5Manager::CachedNodes(url);
 }
 
 void ElevationRenderer::RemapReferences(const CloneMap& map) {

@@ -61,9 +61,7 @@ Vec2 MapRenderer::GetPositionForSection(int section) const {
 }
 
 RoadNodeList MapRenderer::Nodes() const {
-    PageManager* pm = PageManager::instance;
-    Cat5Manager* roads = pm ? pm->cat5Manager.Get() : nullptr;
-    return roads ? roads->nodesDic->Get(url) : nullptr;
+    return Cat5Manager::CachedNodes(url);
 }
 
 void MapRenderer::RemapReferences(const CloneMap& map) {
