@@ -2,6 +2,7 @@
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,7 @@ protected:
     // Renders the screen and writes it as name.png under the build folder.
     QImage Snapshot(QtRenderer& renderer, const std::string& name) {
         h.StepFrames(3);
-        QImage image = renderer.Render().copy();
-        const std::filesystem::path dir = NOLVI_INTERVAL_SNAPSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
-        return image;
+        return SavedSnapshot(renderer, NOLVI_INTERVAL_SNAPSHOT_DIR, name);
     }
     static QColor At(const QImage& image, const Node& node, float dx, float dy) {
         const Rect r = node.WorldRect();

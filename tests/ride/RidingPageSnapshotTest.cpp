@@ -3,6 +3,7 @@
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
 #include "qtsupport/TextFit.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +54,7 @@ protected:
     QImage Snapshot(const std::string& name) {
         h.StepFrames(3);
         QtRenderer renderer(h.app());
-        QImage image = renderer.Render().copy();
-        const std::filesystem::path dir = NOLVI_RIDING_SNAPSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
-        return image;
+        return SavedSnapshot(renderer, NOLVI_RIDING_SNAPSHOT_DIR, name);
     }
     static QColor At(const QImage& image, const Node& node, float dx, float dy) {
         const Rect r = node.WorldRect();

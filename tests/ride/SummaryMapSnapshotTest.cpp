@@ -2,6 +2,7 @@
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
 #include "qtsupport/TextFit.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +78,7 @@ protected:
     QImage Snapshot(const std::string& name) {
         h.StepFrames(3);
         QtRenderer renderer(h.app());
-        QImage image = renderer.Render().copy();
-        const std::filesystem::path dir = NOLVI_SUMMARY_MAP_SNAPSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
-        return image;
+        return SavedSnapshot(renderer, NOLVI_SUMMARY_MAP_SNAPSHOT_DIR, name);
     }
 };
 

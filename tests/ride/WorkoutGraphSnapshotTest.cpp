@@ -2,6 +2,7 @@
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
 #include "qtsupport/TextFit.h"
 
 #include <gtest/gtest.h>
@@ -101,11 +102,7 @@ protected:
     }
     QImage Snapshot(QtRenderer& renderer, const std::string& name) {
         h.StepFrames(3);
-        QImage image = renderer.Render().copy();
-        const std::filesystem::path dir = NOLVI_WORKOUT_GRAPH_SNAPSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
-        return image;
+        return SavedSnapshot(renderer, NOLVI_WORKOUT_GRAPH_SNAPSHOT_DIR, name);
     }
 
     AppHarness h{nullptr, WithoutAccountStart()};

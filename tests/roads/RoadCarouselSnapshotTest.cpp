@@ -4,6 +4,7 @@
 #include <QPainter>
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,7 @@ protected:
     QImage Snapshot(const std::string& name) {
         h.StepFrames(2);
         QtRenderer renderer(h.app());
-        QImage image = renderer.Render().copy();
-        const std::filesystem::path dir = NOLVI_CAROUSEL_SNAPSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
-        return image;
+        return SavedSnapshot(renderer, NOLVI_CAROUSEL_SNAPSHOT_DIR, name);
     }
     Node& Carousel() { return page().OR_HorizontalScrollView.Get()->GetNode(); }
 

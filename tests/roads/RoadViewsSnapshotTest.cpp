@@ -12,6 +12,7 @@
 #include "platform/ui/Layout.h"
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
 #include "qtsupport/TextFit.h"
 #include "sim/NodeFiles.h"
 
@@ -46,11 +47,7 @@ protected:
     QImage Snapshot(const std::string& name) {
         h.StepFrames(2);
         QtRenderer renderer(h.app());
-        QImage image = renderer.Render().copy();
-        const std::filesystem::path dir = NOLVI_ROAD_VIEWS_SNAPSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
-        return image;
+        return SavedSnapshot(renderer, NOLVI_ROAD_VIEWS_SNAPSHOT_DIR, name);
     }
     static QPoint At(const Node& node, Vec2 local) {
         const Rect r = node.WorldRect();

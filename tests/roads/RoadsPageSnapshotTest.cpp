@@ -2,6 +2,7 @@
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,7 @@ protected:
     QImage Snapshot(const std::string& name) {
         h.StepFrames(2);
         QtRenderer renderer(h.app());
-        QImage image = renderer.Render().copy();
-        const std::filesystem::path dir = NOLVI_ROADS_SNAPSHOT_DIR;
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(renderer.SavePng((dir / (name + ".png")).string()));
-        return image;
+        return SavedSnapshot(renderer, NOLVI_ROADS_SNAPSHOT_DIR, name);
     }
     QColor At(const QImage& image, Node& node, float dx, float dy) {
         const Rect r = node.WorldRect();
