@@ -10,6 +10,8 @@ class Spinner : public Cloneable<Spinner, Component> {
 public:
     // Removes the spinner's object (at the end of the frame).
     void Destroy();
+    // A shown copy of original under parent; nullptr without an original.
+    static Spinner* ShowCopy(const Spinner* original, Node& parent);
 };
 
 }  // namespace nolvi

@@ -180,12 +180,8 @@ void WebImage::Show(TexturePtr picture) {
 }
 
 void WebImage::AddSpinner() {
-    const Spinner* original = spinnerTemplate ? spinnerTemplate() : nullptr;
-    if (!original) return;
-    NodePtr copy = GetEngine().Instantiate(original->GetNode(), &GetNode());
-    if (!copy) return;
-    copy->SetActive(true);
-    spinner = copy->GetComponent<Spinner>();
+    if (Spinner* s = Spinner::ShowCopy(spinnerTemplate ? spinnerTemplate() : nullptr, GetNode()))
+        spinner = s;
 }
 
 void WebImage::RemoveSpinner() {

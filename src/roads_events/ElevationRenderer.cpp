@@ -141,12 +141,8 @@ void ElevationRenderer::DestroySpinner() {
 
 void ElevationRenderer::ShowSpinner() {
     PageManager* pm = PageManager::instance;
-    const Spinner* original = pm ? pm->spinnerTemplate.Get() : nullptr;
-    if (!original) return;
-    NodePtr copy = GetEngine().Instantiate(original->GetNode(), &GetNode());
-    if (!copy) return;
-    copy->SetActive(true);
-    spinner = copy->GetComponent<Spinner>();
+    if (Spinner* s = Spinner::ShowCopy(pm ? pm->spinnerTemplate.Get() : nullptr, GetNode()))
+        spinner = s;
 }
 
 bool ElevationRenderer::LabelsOverlap(std::size_t a, std::size_t b) const {

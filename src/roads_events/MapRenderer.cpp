@@ -25,13 +25,9 @@ void MapRenderer::Display(const std::string& nodesUrl, std::shared_ptr<APIDef::R
     CancelInvoke(kCheckNodes);
     ready = false;
     sectionToRectPosition.clear();
-    if (PageManager* pm = PageManager::instance; pm && pm->spinnerTemplate) {
-        NodePtr copy = GetEngine().Instantiate(pm->spinnerTemplate->GetNode(), &GetNode());
-        if (copy) {
-            copy->SetActive(true);
-            spinner = copy->GetComponent<Spinner>();
-        }
-    }
+    PageManager* pm = PageManager::instance;
+    if (Spinner* s = Spinner::ShowCopy(pm ? pm->spinnerTemplate.Get() : nullptr, GetNode()))
+        spinner = s;
     segmentData = std::move(segments);
     roadInfo = std::move(road);
     flipped = roadInfo && roadInfo->flipped == "1";
