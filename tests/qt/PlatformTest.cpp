@@ -56,7 +56,7 @@ TEST(QtPlatformTest, MakesEveryServiceAndTheEngineWiresItsDispatcher) {
     });
     p.pickers->PickFromList("none", {},
                             [&](bool ok, int) { order.push_back(ok ? "list" : "cancel"); });
-    p.notifications->RequestAuthorization([&](bool granted) {
+    p.notifications->RequestAuthorization([&](bool granted, const std::string&) {
         if (granted) order.push_back("notifications");
     });
     platform.GetDeepLinks().Activate("https://app.example.org/event?code=ABCDE12345&x=a%20b");

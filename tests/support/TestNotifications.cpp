@@ -4,22 +4,33 @@
 
 namespace nolvi::testing {
 
-void TestNotifications::RequestAuthorization(std::function<void(bool granted)> done) {
+void TestNotifications::RequestAuthorization(AuthorizationDone done) {
+    std::string error;
     {
         std::lock_guard lock(mutex_);
         ++authorizationRequests_;
+        if (!grantAuthorization) error = declineError;
     }
-    link_.Post([done = std::move(done), granted = grantAuthorization] {
-        if (done) done(granted);
+    link_.Post([done = std::move(done), granted = grantAuthorization, error] {
+        if (done) done(granted, error);
     });
 }
 
-void TestNotifications::Schedule(const LocalNotification& notification) {
-    std::lock_guard lock(mutex_);
-    scheduled_.push_back(notification);
-    // A new notification with a used id replaces the old one, as on the phones.
-    std::erase_if(pending_, [&](const auto& n) { return n.id == notification.id; });
-    pending_.push_back(notification);
+void TestNotifications::Schedule(const LocalNotification& notification, ScheduleDone done) {
+    std::string error;
+    {
+        std::lock_guard lock(mutex_);
+        scheduled_.push_back(notification);
+        error = scheduleError;
+        if (error.empty()) {
+            // A new notification with a used id replaces the old one, as on the phones.
+            std::erase_if(pending_, [&](const auto& n) { return n.id == notification.id; });
+            pending_.push_back(notification);
+        }
+    }
+    link_.Post([done = std::move(done), error] {
+        if (done) done(error.empty(), error);
+    });
 }
 
 void TestNotifications::Remove(int id) {

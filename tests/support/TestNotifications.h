@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/Notifications.h"
@@ -10,16 +11,20 @@
 
 namespace nolvi::testing {
 
-// Records local notifications. The authorization answer is posted to the main thread.
+// Records local notifications. Every answer is posted to the main thread.
 class TestNotifications : public Notifications, public NeedsDispatcher {
 public:
-    void RequestAuthorization(std::function<void(bool granted)> done) override;
-    void Schedule(const LocalNotification& notification) override;
+    void RequestAuthorization(AuthorizationDone done) override;
+    void Schedule(const LocalNotification& notification, ScheduleDone done) override;
     void Remove(int id) override;
     void SetDispatcher(Dispatcher* dispatcher) override { link_.Set(dispatcher); }
 
-    // What the user answers to the authorization request.
+    // What the user answers to the authorization request, and the service's reason for a
+    // decline.
     bool grantAuthorization = true;
+    std::string declineError = "The user denied notifications";
+    // Not empty: every schedule fails with this error text (and nothing becomes pending).
+    std::string scheduleError;
 
     // Every Schedule and Remove call, in order.
     std::vector<LocalNotification> scheduled() const;

@@ -39,13 +39,17 @@ void TestPush::DeliverToken(const std::string& token) {
 }
 
 void TestPush::DeliverMessage(const std::string& title, const std::string& body) {
-    link_.Post([this, title, body] {
+    DeliverMessage(PushMessage{PushMessage::Notification{title, body}});
+}
+
+void TestPush::DeliverMessage(const PushMessage& message) {
+    link_.Post([this, message] {
         MessageHandler handler;
         {
             std::lock_guard lock(mutex_);
             handler = onMessage_;
         }
-        if (handler) handler(title, body);
+        if (handler) handler(message);
     });
 }
 

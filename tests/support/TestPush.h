@@ -14,7 +14,7 @@ namespace nolvi::testing {
 class TestPush : public Push, public NeedsDispatcher {
 public:
     using TokenHandler = std::function<void(const std::string& token)>;
-    using MessageHandler = std::function<void(const std::string& title, const std::string& body)>;
+    using MessageHandler = std::function<void(const PushMessage& message)>;
 
     void Initialize(TokenHandler onToken) override;
     void OnMessage(MessageHandler onMessage) override;
@@ -23,6 +23,8 @@ public:
 
     bool initialized() const;
     void DeliverToken(const std::string& token);
+    void DeliverMessage(const PushMessage& message);
+    // A message with a notification part.
     void DeliverMessage(const std::string& title, const std::string& body);
 
 private:

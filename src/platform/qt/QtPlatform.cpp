@@ -39,7 +39,7 @@ QtPlatform::QtPlatform(Options options) {
     http_ = std::make_shared<QtHttp>();
     sockets_ = std::make_shared<QtSockets>();
     ble_ = std::make_shared<QtBleNative>();
-    notifications_ = std::make_shared<QtNotifications>();
+    notifications_ = std::make_shared<QtNotifications>(root / kNotificationsFile, wallClock_);
     push_ = std::make_shared<QtPush>();
     deepLinks_ = std::make_shared<QtDeepLinks>();
     clipboard_ = std::make_shared<QtClipboard>();

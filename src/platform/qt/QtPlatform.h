@@ -51,6 +51,7 @@ public:
     QtBleNative& GetBle() const { return *ble_; }
     QtDeepLinks& GetDeepLinks() const { return *deepLinks_; }
     QtPush& GetPush() const { return *push_; }
+    QtNotifications& GetNotifications() const { return *notifications_; }
     QtScreenCapture& GetScreenCapture() const { return *screenCapture_; }
     QtHttp& GetHttp() const { return *http_; }
 
@@ -58,6 +59,7 @@ public:
     static constexpr const char* kSettingsFile = "settings.ini";
     static constexpr const char* kDeviceFile = "device.ini";
     static constexpr const char* kSecretsFile = "secrets.json";
+    static constexpr const char* kNotificationsFile = "notifications.json";
 
 private:
     std::shared_ptr<QtWallClock> wallClock_;

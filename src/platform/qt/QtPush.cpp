@@ -14,14 +14,15 @@ void QtPush::Initialize(std::function<void(const std::string& token)> onToken) {
     });
 }
 
-void QtPush::OnMessage(std::function<void(const std::string&, const std::string&)> onMessage) {
+void QtPush::OnMessage(std::function<void(const PushMessage&)> onMessage) {
     onMessage_ = std::move(onMessage);
 }
 
-void QtPush::Deliver(const std::string& title, const std::string& body) {
-    Log::Info("Push: message \"" + title + "\"");
-    link_->Post([this, title, body] {
-        if (onMessage_) onMessage_(title, body);
+void QtPush::Deliver(const PushMessage& message) {
+    Log::Info(message.notification ? "Push: message \"" + message.notification->title + "\""
+                                   : std::string("Push: data message"));
+    link_->Post([this, message] {
+        if (onMessage_) onMessage_(message);
     });
 }
 

@@ -13,15 +13,14 @@ namespace nolvi {
 class QtPush : public Push, public NeedsDispatcher {
 public:
     void Initialize(std::function<void(const std::string& token)> onToken) override;
-    void OnMessage(
-        std::function<void(const std::string& title, const std::string& body)> onMessage) override;
+    void OnMessage(std::function<void(const PushMessage& message)> onMessage) override;
     void SetDispatcher(Dispatcher* dispatcher) override { link_->Set(dispatcher); }
 
     // A message as the push service would hand it over; delivered on the main thread.
-    void Deliver(const std::string& title, const std::string& body);
+    void Deliver(const PushMessage& message);
 
 private:
-    std::function<void(const std::string&, const std::string&)> onMessage_;
+    std::function<void(const PushMessage&)> onMessage_;
     std::shared_ptr<QtDispatchLink> link_ = std::make_shared<QtDispatchLink>();
 };
 
