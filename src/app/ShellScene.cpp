@@ -5,6 +5,7 @@
 #include "app/DeepLinkingManager.h"
 #include "app/MAPage.h"
 #include "app/MenuButton.h"
+#include "app/NotificationsManager.h"
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "app/SidePanel.h"
@@ -37,6 +38,8 @@ namespace nolvi {
 //   Categories/<manager>         the page managers of the categories
 //   MobileGateway
 //   DeepLinkingManager           opened event links, the clipboard
+//   NotificationsManager         event reminders and push messaging: LocalNotifications,
+//                                RemoteNotifications
 //   SidePanel                    TopBar/BackButton, MenuButton, Wordmark, ScreenAppInfo/<icons>;
 //                                Gradient, TouchPanel, Panel (Header, Items/<item>,
 //                                SettingsButton, SettingsPanel, Version), BlockingImg,
@@ -385,6 +388,12 @@ void BuildShellScene(App& app, Node& mobileApp) {
 
     mobileApp.AddChild("MobileGateway")->AddComponent<MobileGateway>();
     mobileApp.AddChild("DeepLinkingManager")->AddComponent<DeepLinkingManager>();
+    NodePtr notifications = mobileApp.AddChild("NotificationsManager");
+    auto& notificationsManager = notifications->AddComponent<NotificationsManager>();
+    notificationsManager.LocalNotificationsManager =
+        &notifications->AddChild("LocalNotifications")->AddComponent<LocalNotificationsClass>();
+    notificationsManager.RemoteNotificationsManager =
+        &notifications->AddChild("RemoteNotifications")->AddComponent<RemoteNotificationsClass>();
 
     BuildSidePanel(mobileApp, pm);
     mobileApp.AddChild("ScreenManager")->AddComponent<ScreenManager>();
