@@ -75,31 +75,48 @@ bool ScreenShotTaker::CreateFolders() {
     return EnsureFolder(FolderPath) && EnsureFolder(SizeFolder());
 }
 
+void ScreenShotTaker::Finish(bool ok) {
+    if (onFinished) onFinished(ok);
+}
+
 Routine ScreenShotTaker::TakeScreenshots() {
     ShowTutorialScreen(-1);
-    if (!CreateFolders()) co_return;
+    if (!CreateFolders()) {
+        Finish(false);
+        co_return;
+    }
     // A copy: the list may be changed while the run waits.
     const auto screens = Screens;
     for (const auto& screen : screens) {
         if (PageManager* pm = PageManager::instance)
             pm->JumpToPage(Number(screen.first), Number(screen.second));
         co_await Wait(2.0);
-        if (!TakeScreenShot(ScreenFile(screen))) co_return;
+        if (!TakeScreenShot(ScreenFile(screen))) {
+            Finish(false);
+            co_return;
+        }
         co_await Wait(0.5);
     }
     StartCoroutine(TakeScreenshotsTutorial(), "TakeScreenshotsTutorial");
 }
 
 Routine ScreenShotTaker::TakeScreenshotsTutorial() {
-    if (!CreateFolders()) co_return;
+    if (!CreateFolders()) {
+        Finish(false);
+        co_return;
+    }
     const auto tutorials = TutorialScreens;
     for (int nr : tutorials) {
         ShowTutorialScreen(nr);
         co_await Wait(0.5);
-        if (!TakeScreenShot(TutorialFile(nr))) co_return;
+        if (!TakeScreenShot(TutorialFile(nr))) {
+            Finish(false);
+            co_return;
+        }
         co_await Wait(0.5);
     }
     ShowTutorialScreen(-1);
+    Finish(true);
 }
 
 }  // namespace nolvi

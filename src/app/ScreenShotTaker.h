@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     // Pages as (category, id).
     std::vector<std::pair<double, double>> Screens;
     std::vector<int> TutorialScreens;
+    // When given: told once how a started run ended (false: a folder or a capture failed).
+    std::function<void(bool ok)> onFinished;
 
     // Checks the settings and starts the run.
     void StartTakingScreenShots();
@@ -39,6 +42,7 @@ private:
     Routine TakeScreenshots();
     Routine TakeScreenshotsTutorial();
     bool CreateFolders();
+    void Finish(bool ok);
 };
 
 }  // namespace nolvi

@@ -41,6 +41,8 @@ protected:
 TEST_F(ScreenShotTakerTest, TheRunCapturesEachPageAndTutorialScreenInTurn) {
     taker->Screens = {{5, 0}, {10, 1}};
     taker->TutorialScreens = {0, 3};
+    std::vector<bool> finished;
+    taker->onFinished = [&](bool ok) { finished.push_back(ok); };
     EXPECT_EQ(ScreenShotTaker::GetMainGameViewSize(), (Vec2{1080, 1920}));
     const double start = h.app().GetClock().Time();
     taker->StartTakingScreenShots();
@@ -84,6 +86,7 @@ TEST_F(ScreenShotTakerTest, TheRunCapturesEachPageAndTutorialScreenInTurn) {
     }
     // The tutorial screens are hidden again half a second after the last capture.
     EXPECT_NEAR(hiddenAgainAt, 7.0, 1.5 * HarnessBase::kFrame);
+    EXPECT_EQ(finished, std::vector<bool>{true});
 }
 
 TEST_F(ScreenShotTakerTest, NumbersAreWrittenInTheirShortestForm) {
@@ -124,8 +127,11 @@ TEST_F(ScreenShotTakerTest, AFailedCaptureEndsTheRun) {
     h.platform().screenCapture().succeed = false;
     taker->Screens = {{2, 0}, {2, 1}};
     taker->TutorialScreens = {0};
+    std::vector<bool> finished;
+    taker->onFinished = [&](bool ok) { finished.push_back(ok); };
     taker->StartTakingScreenShots();
     h.Advance(10);
+    EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_EQ(Captures().size(), 1u);
     EXPECT_TRUE(h.Logged("ScreenShotTaker: could not capture the screen into " + folder +
                          "/1080x1920/Screen 2-0.png"));
@@ -138,9 +144,12 @@ TEST_F(ScreenShotTakerTest, AFailedCaptureOfATutorialScreenEndsTheRun) {
     taker->StartTakingScreenShots();
     h.Advance(2.6);
     ASSERT_EQ(Captures().size(), 1u);
+    std::vector<bool> finished;
+    taker->onFinished = [&](bool ok) { finished.push_back(ok); };
     h.platform().screenCapture().succeed = false;
     h.Advance(10);
     EXPECT_EQ(Captures().size(), 2u);
+    EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(TutorialShown(0));  // ended where it failed
 }
 
@@ -148,10 +157,41 @@ TEST_F(ScreenShotTakerTest, AFolderThatCannotBeMadeEndsTheRun) {
     // A file where the base folder belongs.
     std::ofstream(folder) << "not a folder";
     taker->Screens = {{2, 0}};
+    std::vector<bool> finished;
+    taker->onFinished = [&](bool ok) { finished.push_back(ok); };
     taker->StartTakingScreenShots();
     h.Advance(3);
+    EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_TRUE(Captures().empty());
     EXPECT_TRUE(h.Logged("ScreenShotTaker: cannot create the folder " + folder));
+}
+
+TEST_F(ScreenShotTakerTest, TheTutorialPartMakesTheFoldersAgain) {
+    taker->Screens = {{2, 0}};
+    taker->TutorialScreens = {0};
+    std::vector<bool> finished;
+    taker->onFinished = [&](bool ok) { finished.push_back(ok); };
+    taker->StartTakingScreenShots();
+    h.Advance(2.1);
+    ASSERT_EQ(Captures().size(), 1u);
+    // Gone while the run went on: made again.
+    std::filesystem::remove_all(folder);
+    h.Advance(1);
+    EXPECT_EQ(Captures().size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/1080x1920/Screen Tutorial 0.png"));
+    h.Advance(1);
+    EXPECT_EQ(finished, std::vector<bool>{true});
+
+    // A file where the size folder belongs: the tutorial part ends there.
+    finished.clear();
+    taker->StartTakingScreenShots();
+    h.Advance(2.1);
+    std::filesystem::remove_all(folder + "/1080x1920");
+    std::ofstream(folder + "/1080x1920") << "not a folder";
+    h.Advance(2);
+    EXPECT_EQ(Captures().size(), 3u);
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_TRUE(h.Logged("ScreenShotTaker: cannot create the folder " + folder + "/1080x1920"));
 }
 
 }  // namespace
