@@ -46,6 +46,7 @@
 #include "sim/Simulator.h"
 #include "sim/VirtualRadio.h"
 #include "walk/Demo.h"
+#include "walk/Screenshots.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 
@@ -83,6 +84,7 @@ struct Options {
     std::string link;              // a link to activate once the app runs, as the phone would
     std::string trainer = "ftms";  // the demo's virtual trainer
     bool verbose = false;          // the debug level's lines too
+    std::string screenshotsDir;    // the developer's screenshots of the main pages, then end
 };
 
 // How long the headless demo takes here, measured (it ends by itself; --quit-after bounds it).
@@ -238,10 +240,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
         "KIND");
     const QCommandLineOption verbose(
         "verbose", "Also log the debug lines (every sensor notification, every slope sent).");
+    const QCommandLineOption screenshots(
+        "screenshots",
+        "With --demo: log in, write a PNG of each main page and tutorial screen into "
+        "DIR/1080x1920 and end.",
+        "DIR");
     const QCommandLineOption probeDisplay(
         "probe-display", "End with 0 when a display answers, else with 1 (for scripts).");
     parser.addOptions({help, servers, demo, headless, snapshot, walk, quitAfter, data, probeDisplay,
-                       link, trainer, verbose});
+                       link, trainer, verbose, screenshots});
     // Qt names the program "<executable_name>" before the application object exists.
     QString helpText = parser.helpText();
     helpText = QStringLiteral("Usage: nolvi [options]") +
@@ -283,6 +290,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     }
     // The walk goes against the simulator unless it is given servers of its own.
     if (o.walk && o.servers.empty()) o.demo = true;
+    o.screenshotsDir = parser.value(screenshots).toStdString();
+    if (parser.isSet(screenshots) && (!o.demo || o.walk || o.screenshotsDir.empty()))
+        return usageError(QStringLiteral(
+            "--screenshots takes the pictures of the demo: it needs --demo (and no --walk)"));
     if (parser.isSet(trainer)) {
         o.trainer = parser.value(trainer).toStdString();
         if (!o.demo)
@@ -304,6 +315,7 @@ int main(int argc, char** argv) {
     Options options = *parsed;
     Log::SetDebugEnabled(options.verbose);
 
+    if (!options.screenshotsDir.empty()) options.headless = true;
     const bool wantsWindow = options.probeDisplay || (!options.headless && !options.walk);
     const bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (!platformGiven) {
@@ -448,7 +460,13 @@ int main(int argc, char** argv) {
         const auto seconds = [&] {
             return std::to_string(static_cast<int>(secondsSince() + 0.5)) + " s";
         };
-        if (demoAccount && options.headless && !options.walk) {
+        std::unique_ptr<nolvi::walk::Screenshots> screenshots;
+        if (demoAccount && !options.screenshotsDir.empty())
+            screenshots = std::make_unique<nolvi::walk::Screenshots>(
+                *demoAccount, options.screenshotsDir, [](bool ok) {
+                    QTimer::singleShot(0, [ok] { QCoreApplication::exit(ok ? 0 : 1); });
+                });
+        if (demoAccount && options.headless && !options.walk && !screenshots) {
             nolvi::walk::Demo::Options demoOptions{*demoAccount, demoTrainer};
             demo = std::make_unique<nolvi::walk::Demo>(
                 demoOptions,
@@ -501,6 +519,7 @@ int main(int argc, char** argv) {
             if (window) window->Frame();
             if (walk) walk->Frame();
             if (demo) demo->Frame();
+            if (screenshots) screenshots->Frame();
             const auto now = Steady::now();
             if (options.headless && !options.walk && now >= nextStatus) {
                 PrintLine(nolvi::walk::StatusLine(demoTrainer));
@@ -517,6 +536,7 @@ int main(int argc, char** argv) {
 
         if (walk) walk->Start();
         if (demo) demo->Start();
+        if (screenshots) screenshots->Start();
 
         code = QApplication::exec();
         loop.Stop();
