@@ -64,10 +64,9 @@ void LocalNotificationsClass::UnscheduleLocalNotification(int id) {
     });
 }
 
+// Only a service's grant gets here, so there is one.
 void LocalNotificationsClass::Schedule(const LocalNotification& request) {
-    Notifications* service = Service();
-    if (!service) return;
-    service->Schedule(request, [](bool scheduled, const std::string& error) {
+    Service()->Schedule(request, [](bool scheduled, const std::string& error) {
         if (scheduled)
             Log::Info("NotificationsManager: Notification scheduled succesfully!");
         else
@@ -76,10 +75,8 @@ void LocalNotificationsClass::Schedule(const LocalNotification& request) {
 }
 
 void LocalNotificationsClass::Remove(int id) {
-    Notifications* service = Service();
-    if (!service) return;
     Log::Info("NotificationsManager: Unscheduled notification with id: " + std::to_string(id));
-    service->Remove(id);
+    Service()->Remove(id);
 }
 
 }  // namespace nolvi

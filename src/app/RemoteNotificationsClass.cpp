@@ -21,13 +21,11 @@ void RemoteNotificationsClass::OnToken(const std::string& received) {
     // The token is a credential of the device: its value stays out of the log.
     Log::Info("RemoteNotificationsManager: push messaging initialised");
     token = received;
-    if (subscribed_) return;  // a refreshed token keeps the one listener
-    const auto& push = GetEngine().GetPlatform().push;
-    if (!push) return;
-    subscribed_ = true;
-    push->OnMessage([self = Ref<RemoteNotificationsClass>(this)](const PushMessage& message) {
-        if (self.Get()) OnMessage(message);
-    });
+    // The service keeps one listener: a refreshed token sets the same one again.
+    GetEngine().GetPlatform().push->OnMessage(
+        [self = Ref<RemoteNotificationsClass>(this)](const PushMessage& message) {
+            if (self.Get()) OnMessage(message);
+        });
 }
 
 void RemoteNotificationsClass::OnMessage(const PushMessage& message) {

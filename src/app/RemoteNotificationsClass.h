@@ -24,8 +24,6 @@ public:
 private:
     void OnToken(const std::string& received);
     static void OnMessage(const PushMessage& message);
-
-    bool subscribed_ = false;
 };
 
 }  // namespace nolvi

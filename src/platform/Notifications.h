@@ -44,6 +44,7 @@ class Push {
 public:
     virtual ~Push() = default;
     virtual void Initialize(std::function<void(const std::string& token)> onToken) = 0;
+    // The one listener; a new one replaces it.
     virtual void OnMessage(std::function<void(const PushMessage& message)> onMessage) = 0;
 };
 

@@ -5,8 +5,11 @@
 
 #include "app/LocalDateTime.h"
 #include "app/NotificationsManager.h"
+#include "app/Wiring.h"
 #include "backend/records/DateTime.h"
 #include "support/Harness.h"
+#include "support/LogCapture.h"
+#include "support/MinimalPlatform.h"
 
 namespace nolvi::testing {
 namespace {
@@ -234,6 +237,9 @@ TEST(LocalDateTimeTest, LocalTimesAroundTheChangesOfSummerTime) {
         {Local(2026, 10, 25, 3, 0), "2026-10-25 02:00:00"},
         {Local(2024, 2, 29, 23, 59, 59), "2024-02-29 22:59:59"},
         {Local(2024, 12, 31, 0, 0), "2024-12-30 23:00:00"},
+        // Before 1970.
+        {Local(1970, 1, 1, 0, 59, 59), "1969-12-31 23:59:59"},
+        {Local(1969, 7, 20, 21, 17, 40), "1969-07-20 20:17:40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utc);
@@ -241,8 +247,12 @@ TEST(LocalDateTimeTest, LocalTimesAroundTheChangesOfSummerTime) {
     }
     EXPECT_EQ(LocalDateTime::At(DateTime::Parse("2026-10-25 01:30:00")->unix, clock),
               Local(2026, 10, 25, 2, 30));
-    EXPECT_EQ(LocalDateTime::At(DateTime::Parse("2026-03-29 01:30:00")->unix, clock),
-              Local(2026, 3, 29, 3, 30));
+    EXPECT_EQ(LocalDateTime::At(DateTime::Parse("2026-03-29 01:30:17")->unix, clock),
+              Local(2026, 3, 29, 3, 30, 17));
+    EXPECT_EQ(LocalDateTime::At(DateTime::Parse("1969-07-20 20:17:40")->unix, clock),
+              Local(1969, 7, 20, 21, 17, 40));
+    EXPECT_EQ(LocalDateTime::FromWallSeconds(-1), Local(1969, 12, 31, 23, 59, 59));
+    EXPECT_EQ(LocalDateTime::FromWallSeconds(-86400), Local(1969, 12, 31, 0, 0, 0));
     EXPECT_EQ(Local(2026, 1, 1, 12, 0).DayOfYear(), 1);
     EXPECT_EQ(Local(2024, 12, 31, 12, 0).DayOfYear(), 366);
     EXPECT_EQ(Local(2026, 3, 1, 0, 0).DayOfYear(), 60);
@@ -347,6 +357,69 @@ TEST_F(NotificationsTest, PushMessagesWithANotificationPartAreLogged) {
     h.StepFrames(1);
     EXPECT_EQ(h.CountLogged("RemoteNotificationsManager: Message received: Again"), 1);
     EXPECT_EQ(Manager().RemoteNotificationsManager->token, "second-token");
+}
+
+TEST_F(NotificationsTest, TheLocalProviderTellsTheAnswerToWhoAsked) {
+    LocalNotificationsClass& local = *Manager().LocalNotificationsManager.Get();
+    std::vector<std::string> heard;
+    Service().grantAuthorization = false;
+    local.requestAuthorization([&] { heard.push_back("success"); },
+                               [&] { heard.push_back("failed"); });
+    h.StepFrames(1);
+    EXPECT_FALSE(local.isAuthorized());
+    Service().grantAuthorization = true;
+    local.requestAuthorization([&] { heard.push_back("success"); },
+                               [&] { heard.push_back("failed"); });
+    h.StepFrames(1);
+    EXPECT_TRUE(local.isAuthorized());
+    EXPECT_EQ(heard, (std::vector<std::string>{"failed", "success"}));
+    // Either action may be left out.
+    Service().grantAuthorization = false;
+    local.requestAuthorization(nullptr, nullptr);
+    h.StepFrames(1);
+    EXPECT_FALSE(local.isAuthorized());
+
+    // The push provider asks for nothing.
+    Manager().RemoteNotificationsManager->requestAuthorization([&] { heard.push_back("push"); },
+                                                               [&] { heard.push_back("push"); });
+    h.StepFrames(1);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(NotificationsTest, AManagerWithoutItsProvidersIsReportedByTheWiringCheck) {
+    Node* node = h.app().MobileApp().AddChild("Unwired").get();
+    node->AddComponent<NotificationsManager>();
+    const auto failures = CheckWiring(*node);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[0].find("LocalNotificationsManager"), std::string::npos);
+    EXPECT_NE(failures[1].find("RemoteNotificationsManager"), std::string::npos);
+}
+
+TEST_F(NotificationsTest, AGoneProviderHearsNoMoreMessages) {
+    h.platform().push().DeliverToken("t");
+    h.StepFrames(1);
+    h.app().Destroy(h.Find("MobileAPP/NotificationsManager/RemoteNotifications"));
+    h.StepFrames(1);
+    h.platform().push().DeliverMessage("Nolvi", "Too late");
+    h.StepFrames(1);
+    EXPECT_FALSE(h.Logged("Message received"));
+}
+
+// A platform without the services: warnings, no crash.
+TEST(NotificationsWithoutServicesTest, NothingIsAskedAndNothingBreaks) {
+    LogCapture log;
+    Engine engine(MinimalPlatform());
+    NodePtr node = engine.CreateNode("Notifications");
+    auto& local = node->AddComponent<LocalNotificationsClass>();
+    auto& remote = node->AddComponent<RemoteNotificationsClass>();
+    local.ScheduleLocalNotification("Get ready to ride", "Hill Climb is starting in 30 mins.",
+                                    99000, 42);
+    local.UnscheduleLocalNotification(42);
+    remote.Init();
+    engine.Tick(0.01);
+    EXPECT_EQ(log.Count("NotificationsManager: no notification service"), 2);
+    EXPECT_TRUE(log.Contains("RemoteNotificationsManager: no push messaging service"));
+    EXPECT_FALSE(local.isAuthorized());
 }
 
 TEST_F(NotificationsTest, MessagesBeforeTheTokenAreNotListenedTo) {
