@@ -20,7 +20,7 @@ void ShowTutorialScreen(int nr) {
 bool EnsureFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+    if (!ec) return true;  // made, or there already (a file in its place is an error)
     Log::Error("ScreenShotTaker: cannot create the folder " + folder.string() +
                (ec ? " (" + ec.message() + ")" : std::string()));
     return false;

@@ -9,6 +9,7 @@
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
 #include "app/ScreenShotTaker.h"
+#include "backend/LoginManager.h"
 #include "support/Harness.h"
 
 namespace nolvi::testing {
@@ -44,8 +45,13 @@ TEST_F(ScreenShotTakerTest, TheRunCapturesEachPageAndTutorialScreenInTurn) {
     std::vector<bool> finished;
     taker->onFinished = [&](bool ok) { finished.push_back(ok); };
     EXPECT_EQ(ScreenShotTaker::GetMainGameViewSize(), (Vec2{1080, 1920}));
+    // A tutorial screen up before the run is hidden first.
+    LoginManager::instance->ShowTutorialScreen(1);
+    ASSERT_TRUE(TutorialShown(1));
     const double start = h.app().GetClock().Time();
     taker->StartTakingScreenShots();
+    EXPECT_FALSE(TutorialShown(1));
+    EXPECT_FALSE(h.IsShown("MobileAPP/TutorialScreens"));
     const std::string size = folder + "/1080x1920";
     EXPECT_TRUE(std::filesystem::is_directory(size));
     EXPECT_EQ(CurrentPage(), "5-0");

@@ -50,11 +50,14 @@ TEST(QtNotificationsTest, PendingRemindersOutliveThePlatformAndARemovalLeavesThe
     {
         QtPlatform platform(Options(dir.Path()));
         auto& n = platform.GetNotifications();
+        const auto before = QtWallClock().UtcMillis();
         n.Schedule(Reminder(7, 7200), nullptr);
         n.Schedule(Reminder(5, 3600), nullptr);
         n.Schedule(Reminder(~5, 1800, "Today's Group Ride"), nullptr);
         ASSERT_EQ(Ids(n), (std::vector<int>{~5, 5, 7}));  // soonest first
         due = n.PendingRequests()[1].dueUtcMillis;
+        EXPECT_GE(due, before + 3600 * 1000);
+        EXPECT_LE(due, QtWallClock().UtcMillis() + 3600 * 1000);
     }
     {
         QtPlatform again(Options(dir.Path()));
@@ -97,6 +100,8 @@ TEST(QtNotificationsTest, EachIsLoggedWhenDueAndOneDueWhileClosedAtTheNextStart)
         EXPECT_TRUE(log.Contains(
             "Notifications: #5 \"Get ready to ride\" shown: Hill Climb is starting in 30 mins."));
         EXPECT_EQ(Ids(n), std::vector<int>{6});
+        // Shown once: the file no longer holds it.
+        EXPECT_EQ(Ids(QtNotifications(file, std::make_shared<QtWallClock>())), std::vector<int>{6});
         n.Schedule(Reminder(8, 0.1), nullptr);
     }
     // Closed before #8 fell due: the next start shows it.
@@ -108,6 +113,28 @@ TEST(QtNotificationsTest, EachIsLoggedWhenDueAndOneDueWhileClosedAtTheNextStart)
     EXPECT_EQ(log.Count("shown"), 2);
 }
 
+TEST(QtNotificationsTest, OneAfterAnotherAllAreShown) {
+    TempFolder dir;
+    testing::LogCapture log;
+    QtNotifications n(dir.Path() / "n.json", std::make_shared<QtWallClock>());
+    n.Schedule(Reminder(1, 0), nullptr);  // at once: the reminder of an event 30 minutes away
+    n.Schedule(Reminder(2, 0.15), nullptr);
+    n.Schedule(Reminder(3, 0.3), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(" shown: ") == 3; }, 3000));
+    EXPECT_TRUE(n.PendingRequests().empty());
+}
+
+TEST(QtNotificationsTest, AFileInAnotherOrderIsReadSoonestFirst) {
+    TempFolder dir;
+    const auto file = dir.Path() / "n.json";
+    std::ofstream(file)
+        << R"([{"id":1,"title":"a","body":"b","smallIcon":"i","due":9000000000000},)"
+        << R"({"id":2,"title":"a","body":"b","smallIcon":"i","due":9000000000000},)"
+        << R"({"id":3,"title":"a","body":"b","smallIcon":"i","due":8000000000000}])";
+    QtNotifications n(file, std::make_shared<QtWallClock>());
+    EXPECT_EQ(Ids(n), (std::vector<int>{3, 1, 2}));
+}
+
 TEST(QtNotificationsTest, ADamagedFileIsLoggedAndReplaced) {
     const char* contents[] = {
         "{not json",
@@ -117,6 +144,11 @@ TEST(QtNotificationsTest, ADamagedFileIsLoggedAndReplaced) {
         "[{\"id\":5,\"title\":\"t\",\"body\":2,\"smallIcon\":\"i\",\"due\":1}]",
         "[{\"id\":5000000000,\"title\":\"t\",\"body\":\"b\",\"smallIcon\":\"i\",\"due\":1}]",
         "[5]",
+        "[{\"id\":5,\"title\":7,\"body\":\"b\",\"smallIcon\":\"i\",\"due\":1}]",
+        "[{\"id\":5,\"title\":\"t\",\"body\":\"b\",\"due\":1}]",
+        // One good entry before a bad one: none is kept.
+        "[{\"id\":5,\"title\":\"t\",\"body\":\"b\",\"smallIcon\":\"i\",\"due\":1},"
+        "{\"id\":\"6\"}]",
     };
     for (const char* text : contents) {
         SCOPED_TRACE(text);
@@ -151,10 +183,18 @@ TEST(QtNotificationsTest, AnswersComeOnTheMainThreadAndAnImpossibleTriggerFails)
     n.Schedule(Reminder(7, std::nan("")), [&](bool ok, const std::string&) {
         answers.push_back(ok ? "scheduled" : "failed");
     });
+    // Ten years of 366 days at most.
+    n.Schedule(Reminder(8, 316224000), [&](bool ok, const std::string&) {
+        answers.push_back(ok ? "scheduled" : "failed");
+    });
+    n.Schedule(Reminder(9, 316224001), [&](bool ok, const std::string&) {
+        answers.push_back(ok ? "scheduled" : "failed");
+    });
     EXPECT_TRUE(answers.empty());
     dispatcher.Run();
-    EXPECT_EQ(answers, (std::vector<std::string>{"granted", "scheduled", "failed", "failed"}));
-    EXPECT_EQ(Ids(n), std::vector<int>{5});
+    EXPECT_EQ(answers, (std::vector<std::string>{"granted", "scheduled", "failed", "failed",
+                                                 "scheduled", "failed"}));
+    EXPECT_EQ(Ids(n), (std::vector<int>{5, 8}));
     n.SetDispatcher(nullptr);
 }
 

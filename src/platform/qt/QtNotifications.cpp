@@ -81,9 +81,8 @@ std::vector<QtNotifications::Pending> QtNotifications::PendingRequests() const {
 }
 
 void QtNotifications::Load() {
-    if (file_.empty()) return;
     std::ifstream in(file_, std::ios::binary);
-    if (!in) return;  // none stored yet
+    if (!in) return;  // none stored yet (or kept in memory only)
     std::stringstream text;
     text << in.rdbuf();
     const nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
@@ -141,8 +140,8 @@ bool QtNotifications::Save() const {
     const std::string text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // Written aside and renamed over the file, so that a kill mid-write leaves the old list.
     QSaveFile f(QString::fromStdString(file_.string()));
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) < 0 ||
-        !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(text.data(), qint64(text.size())) != qint64(text.size()) || !f.commit()) {
         Log::Error("Notifications: cannot write the file of pending notifications");
         return false;
     }
