@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,31 @@ TEST(QtNotificationsTest, PendingRemindersOutliveThePlatformAndARemovalLeavesThe
     EXPECT_NE(ReadFile(file).find("\"id\":7"), std::string::npos);
 }
 
+// A wall clock that stands still.
+class StillClock : public WallClock {
+public:
+    std::int64_t UtcMillis() const override { return 1'800'000'000'000; }
+    int LocalOffsetSeconds(std::int64_t) const override { return 0; }
+    double SteadySeconds() const override { return 0; }
+};
+
+TEST(QtNotificationsTest, DueTimesAreTheTriggerFromNowAndEqualOnesKeepTheirOrder) {
+    TempFolder dir;
+    const auto file = dir.Path() / "n.json";
+    {
+        QtNotifications n(file, std::make_shared<StillClock>());
+        n.Schedule(Reminder(INT32_MAX, 60), nullptr);
+        n.Schedule(Reminder(INT32_MIN, 60), nullptr);
+        n.Schedule(Reminder(3, 0.25), nullptr);
+        ASSERT_EQ(Ids(n), (std::vector<int>{3, INT32_MAX, INT32_MIN}));
+        EXPECT_EQ(n.PendingRequests()[0].dueUtcMillis, 1'800'000'000'250);
+        EXPECT_EQ(n.PendingRequests()[1].dueUtcMillis, 1'800'000'060'000);
+    }
+    // The ids at both ends of their range are read back.
+    QtNotifications again(file, std::make_shared<StillClock>());
+    EXPECT_EQ(Ids(again), (std::vector<int>{3, INT32_MAX, INT32_MIN}));
+}
+
 TEST(QtNotificationsTest, ANewRequestWithAPendingIdReplacesIt) {
     TempFolder dir;
     QtNotifications n(dir.Path() / "n.json", std::make_shared<QtWallClock>());
@@ -122,6 +148,21 @@ TEST(QtNotificationsTest, OneAfterAnotherAllAreShown) {
     n.Schedule(Reminder(3, 0.3), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return log.Count(" shown: ") == 3; }, 3000));
     EXPECT_TRUE(n.PendingRequests().empty());
+    EXPECT_FALSE(log.Contains("damaged"));  // no file yet is no damaged file
+}
+
+TEST(QtNotificationsTest, WithoutAFileTheyAreKeptInMemory) {
+    testing::LogCapture log;
+    TestDispatcher dispatcher;
+    QtNotifications n({}, std::make_shared<QtWallClock>());
+    n.SetDispatcher(&dispatcher);
+    std::vector<bool> answers;
+    n.Schedule(Reminder(1, 60), [&](bool ok, const std::string&) { answers.push_back(ok); });
+    dispatcher.Run();
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(Ids(n), std::vector<int>{1});
+    EXPECT_FALSE(log.Contains("cannot write"));
+    n.SetDispatcher(nullptr);
 }
 
 TEST(QtNotificationsTest, AFileInAnotherOrderIsReadSoonestFirst) {
@@ -146,6 +187,7 @@ TEST(QtNotificationsTest, ADamagedFileIsLoggedAndReplaced) {
         "[5]",
         "[{\"id\":5,\"title\":7,\"body\":\"b\",\"smallIcon\":\"i\",\"due\":1}]",
         "[{\"id\":5,\"title\":\"t\",\"body\":\"b\",\"due\":1}]",
+        "[{\"title\":\"t\",\"body\":\"b\",\"smallIcon\":\"i\",\"due\":1}]",
         // One good entry before a bad one: none is kept.
         "[{\"id\":5,\"title\":\"t\",\"body\":\"b\",\"smallIcon\":\"i\",\"due\":1},"
         "{\"id\":\"6\"}]",
