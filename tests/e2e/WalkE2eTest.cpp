@@ -339,7 +339,7 @@ TEST_F(WalkE2eTest, TheScreenAppPageStepFailsWhenTheBackButtonIsCovered) {
         },
         20));
     EXPECT_EQ(*error, "the back button did not leave the Screen App page");
-    EXPECT_EQ(PageKey(), "1-0");
+    EXPECT_EQ(PageKey(), "1-1");
 }
 
 // The view the snapshots go by names what covers the page.
