@@ -81,6 +81,7 @@ void BuildKeypadPage(Node& page, Cat1Screen& screen) {
     }
     NodePtr error = ui::Anchored(page, "PinError", kTop, {0, 800}, {kRowWidth, 110});
     keypad.pinErrorMsg = &ui::Label(*error, "", kErrorText);
+    error->SetActive(false);  // until an error
 
     NodePtr keys = ui::Anchored(page, "Keys", kTop, {0, 1250}, {kRowWidth, 4 * kKey.y});
     Ref<Keypad> pressed(&keypad);
@@ -275,9 +276,10 @@ bool Cat1Screen::RunDeveloperCode(const std::string& code) {
         const char* text = wasOn ? "UDP alternative net code is now disabled"
                                  : "UDP alternative net code is now active";
         if (pm)
-            pm->ShowCustomPopup("SuperTest", text,
-                                {PageManager::CustomPopupButton("Ok", std::function<void()>(), true)},
-                                "Info", false, 200);
+            pm->ShowCustomPopup(
+                "SuperTest", text,
+                {PageManager::CustomPopupButton("Ok", std::function<void()>(), true)}, "Info",
+                false, 200);
     }
     return false;
 }
@@ -302,7 +304,9 @@ void Cat1Screen::SubmitPin(const std::string& code, bool quitAfter) {
         refused();
         return;
     }
-    api->Call<std::string, APIDef::PinError>(
+    // The error messages arrive as a record on a refusal and as "" otherwise: taken as they
+    // come and read as the PIN's error record when they are one.
+    api->Call<std::string, Json>(
         "auth/register_pin?pin=" + url::EncodeQueryValue(code), std::nullopt,
         [self, quit](const std::string& answer) {
             Log::Info("ping resp:" + answer);
@@ -313,8 +317,12 @@ void Cat1Screen::SubmitPin(const std::string& code, bool quitAfter) {
             });
             quit();
         },
-        [refused](const std::string& error, const APIDef::PinError&) {
-            Log::Info("Cat1Screen: the PIN was refused: " + error);
+        [refused](const std::string&, const Json& details) {
+            APIDef::PinError pinError;
+            std::string why;
+            if (details.is_object() && TryReadRecord(details, pinError) && !pinError.pin.empty())
+                why = ": " + pinError.pin.front();
+            Log::Info("Cat1Screen: the PIN was refused" + why);
             refused();
         });
 }
@@ -326,7 +334,8 @@ void Cat1Screen::CancelPinConnect() {
 
 void Cat1Screen::Update() {
     PageManager* pm = PageManager::instance;
-    if (!pm || !pm->PageStackManagement) return;
+    // Once: the resume opens the riding page, and until that shows this page is still current.
+    if (!pm || !pm->PageStackManagement || pm->switchingBetweenScreens) return;
     const MAPage* shown = pm->PageStackManagement->CurrentPage();
     if (!shown || shown->category != "1") return;
     const CatXRiding* riding = pm->CatXRiding.Get();

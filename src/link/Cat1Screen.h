@@ -19,6 +19,8 @@ struct ScreenApp;
 // The Screen App choice and pairing pages (category "1").
 class Cat1Screen : public Component {
 public:
+    Cat1Screen() { wantsUpdate_ = true; }
+
     static constexpr const char* PreScreenAppDevice =
         "You are connected to an Nolvi Screen App Running on ";
 

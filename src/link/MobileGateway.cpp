@@ -33,7 +33,8 @@ constexpr float kGraphFtpDelay = 0.5;     // s from a re-sent "workout_details" 
 constexpr std::array<const char*, 9> kCameraNames = {"FirstPerson", "ThirdPerson", "Orbit",
                                                      "TVMotorbike", "DroneFollow", "VR",
                                                      "RaceReplay",  "AutoSwitch",  "Ranking"};
-static_assert(kCameraNames.size() == static_cast<std::size_t>(CameraManager::CameraType::Ranking) + 1,
+static_assert(kCameraNames.size() ==
+                  static_cast<std::size_t>(CameraManager::CameraType::Ranking) + 1,
               "one name per camera of the Screen App");
 
 bool LoggedIn() {

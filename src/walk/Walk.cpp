@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -21,8 +21,8 @@
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
 #include "link/Cat1Screen.h"
-#include "link/Keypad.h"
 #include "link/CoreCommunicatorTCP.h"
+#include "link/Keypad.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
@@ -332,10 +332,9 @@ namespace {
 
 // A PIN that is not `pin` and no developer code of the app, so typing it only fails.
 std::string WrongPin(const std::string& pin) {
-    const std::string codes[] = {Cat1Screen::kDefaultServerCode.code,
-                                 Cat1Screen::kCustomServerCode.code,
-                                 Cat1Screen::kSlopePanelCode.code,
-                                 Cat1Screen::kAlternateUdpCode.code};
+    const std::string codes[] = {
+        Cat1Screen::kDefaultServerCode.code, Cat1Screen::kCustomServerCode.code,
+        Cat1Screen::kSlopePanelCode.code, Cat1Screen::kAlternateUdpCode.code};
     for (int shift = 5; shift < 10; ++shift) {
         std::string wrong = pin;
         for (char& c : wrong) c = static_cast<char>('0' + (c - '0' + shift) % 10);
@@ -450,8 +449,8 @@ void ScreenPairing::Frame() {
             Keypad* pad = PinKeypad();
             if (!pad || !pad->ErrorShown()) return;
             if (step_)
-                step_("keypad: " + (pad->pinErrorMsg.Get() ? pad->pinErrorMsg.Get()->text
-                                                           : std::string()));
+                step_("keypad: " +
+                      (pad->pinErrorMsg.Get() ? pad->pinErrorMsg.Get()->text : std::string()));
             holdUntil_ = After(hold_);
             stage_ = Stage::HoldError;
             return;
@@ -462,8 +461,7 @@ void ScreenPairing::Frame() {
             stage_ = Stage::WaitKeypad;
             return;
         case Stage::WaitHome:
-            if (!screens->connectedScreenApp || pm->switchingBetweenScreens ||
-                PageKey() != "2-0")
+            if (!screens->connectedScreenApp || pm->switchingBetweenScreens || PageKey() != "2-0")
                 return;
             if (step_) step_("pairing ended on the home page");
             stage_ = Stage::WaitScreen;
@@ -595,9 +593,10 @@ void ScreenAppPage::Start() {
 void ScreenAppPage::Frame() {
     if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
     if (std::chrono::steady_clock::now() > deadline_) {
-        Finish(stage_ == Stage::WaitPage      ? "the Screen App page did not open"
-               : stage_ == Stage::WaitQuality ? "the Screen App did not take the quality chosen"
-                                              : "the back button did not leave the Screen App page");
+        Finish(stage_ == Stage::WaitPage ? "the Screen App page did not open"
+               : stage_ == Stage::WaitQuality
+                   ? "the Screen App did not take the quality chosen"
+                   : "the back button did not leave the Screen App page");
         return;
     }
     auto* pm = PageManager::instance;

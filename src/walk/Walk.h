@@ -176,8 +176,8 @@ private:
 class ScreenPairing {
 public:
     using Done = std::function<void(const std::string& error)>;
-    ScreenPairing(Done done, std::function<void(const std::string&)> step,
-                  ScreenAppPeer peer = {}, bool wrongFirst = false, double hold = 0.5);
+    ScreenPairing(Done done, std::function<void(const std::string&)> step, ScreenAppPeer peer = {},
+                  bool wrongFirst = false, double hold = 0.5);
 
     void Start();
     void Frame();

@@ -67,7 +67,8 @@ void QtDevice::SetNeverSleep(bool neverSleep) {
 void QtDevice::Quit() {
     Log::Info("Device: the application quits");
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void QtDevice::TrackFocus() {
