@@ -304,7 +304,7 @@ void GatewaySim::onConnect(int client, const QJsonObject& payload) {
 }
 
 void GatewaySim::onDisconnect(int client) {
-    if (!paired() || !reportsTo(client)) return;  // only the bound account can unpair it
+    if (!boundTo(client)) return;  // only the bound account can unpair it
     pairedWithAll_ = false;
     boundUuid_.clear();
     statusHeld_ = false;
@@ -312,11 +312,14 @@ void GatewaySim::onDisconnect(int client) {
     showNewPin();
 }
 
-bool GatewaySim::reportsTo(int client) const {
+bool GatewaySim::boundTo(int client) const {
     const auto it = phones_.find(client);
     if (it == phones_.end()) return false;
-    if (pairedWithAll_) return true;
-    return !statusHeld_ && !boundUuid_.isEmpty() && it->second.uuid == boundUuid_;
+    return pairedWithAll_ || (!boundUuid_.isEmpty() && it->second.uuid == boundUuid_);
+}
+
+bool GatewaySim::reportsTo(int client) const {
+    return boundTo(client) && !statusHeld_;
 }
 
 void GatewaySim::showNewPin() {

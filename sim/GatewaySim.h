@@ -183,7 +183,9 @@ private:
     void onRegister(int client, const QJsonObject& payload);
     void onConnect(int client, const QJsonObject& payload);
     void onDisconnect(int client);
-    // Whether the Screen App's status goes to this phone.
+    // Whether this phone's account is the one the Screen App is paired with, and whether its
+    // status goes to the phone now.
+    bool boundTo(int client) const;
     bool reportsTo(int client) const;
     void showNewPin();
     void onStartRide(const QJsonObject& payload);

@@ -52,15 +52,19 @@ protected:
     }
     // Presses the keys of `digits` on the keypad page.
     void Type(const std::string& digits) {
+        static const char* const kKeys[] = {"/Keys/Key0", "/Keys/Key1", "/Keys/Key2", "/Keys/Key3",
+                                            "/Keys/Key4", "/Keys/Key5", "/Keys/Key6", "/Keys/Key7",
+                                            "/Keys/Key8", "/Keys/Key9"};
         for (char c : digits) {
-            h.Press(std::string(kKeypadPage) + "/Keys/Key" + c);
+            h.Press(std::string(kKeypadPage) + kKeys[c - '0']);
             h.Advance(0.05);
         }
     }
     std::vector<std::string> Digits() {
+        static const char* const kDigits[] = {"/Digits/Digit0", "/Digits/Digit1", "/Digits/Digit2",
+                                              "/Digits/Digit3"};
         std::vector<std::string> out;
-        for (int i = 0; i < Keypad::nDigit; ++i)
-            out.push_back(h.TextOf(std::string(kKeypadPage) + "/Digits/Digit" + std::to_string(i)));
+        for (const char* digit : kDigits) out.push_back(h.TextOf(std::string(kKeypadPage) + digit));
         return out;
     }
     std::string PinError() {
