@@ -32,7 +32,7 @@ const PageTable& Cat1Screen::Table() {
     static const PageTable table = {
         {.category = "1",
          .id = "0",
-         .title = "Pairing",
+         .title = "Pair a Screen App",
          .useBackButton = true,
          .back = BackRule::SkipOwnCategory()},
         {.category = "1",
@@ -58,12 +58,10 @@ constexpr Vec2 kKey{300, 170};
 constexpr float kKeyGap = 30;
 constexpr float kKeyTextSize = 64;
 
-// The keypad page: what to do, the four digits typed so far, the error line and the ten keys
-// laid out as on a phone.
+// The keypad page under its title: what to do, the four digits typed so far, the error line and the
+// ten keys laid out as on a phone.
 void BuildKeypadPage(Node& page, Cat1Screen& screen) {
-    ui::Label(*ui::Anchored(page, "Title", kTop, {0, 290}, {kRowWidth, 80}), "Pair a Screen App",
-              theme::kHeadingText);
-    ui::Label(*ui::Anchored(page, "Instruction", kTop, {0, 400}, {kRowWidth, 120}),
+    ui::Label(*ui::Anchored(page, "Instruction", kTop, {0, 390}, {kRowWidth, 120}),
               "Type the four-digit code that your Screen App shows.", theme::kSecondaryText);
 
     NodePtr pad = page.AddChild("Keypad");

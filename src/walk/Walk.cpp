@@ -315,6 +315,20 @@ void SensorCheck::Finish(const std::string& error) {
     if (done_) done_(error);
 }
 
+namespace {
+
+SidePanel* Panel() {
+    auto* pm = PageManager::instance;
+    return pm ? pm->sidePanel.Get() : nullptr;
+}
+
+// The panel has come to rest: it takes every touch while it slides.
+bool PanelAtRest(const SidePanel& panel) {
+    return !Shown(panel.BlockingImg);
+}
+
+}  // namespace
+
 ScreenPairing::ScreenPairing(Done done, std::function<void(const std::string&)> step,
                              ScreenAppPeer peer, bool wrongFirst, double hold)
     : done_(std::move(done)),
@@ -417,20 +431,31 @@ void ScreenPairing::Frame() {
         case Stage::WaitKeypad: {
             if (pm->switchingBetweenScreens) return;
             if (PageKey() != "1-0") {
-                // The top bar's Screen App status opens the keypad, as a rider taps it.
-                if (now - reopened_ < std::chrono::seconds(1)) return;
+                // As a rider opens it: the top bar's Screen App status where it shows, else the
+                // side panel's Screen App entry.
                 SidePanel* panel = pm->sidePanel.Get();
-                NodePtr chip = panel ? panel->noScreen.lock() : nullptr;
-                if (!TapOn(chip.get())) return;
+                if (!panel || !PanelAtRest(*panel) || now - reopened_ < std::chrono::seconds(1))
+                    return;
+                NodePtr chip = panel->noScreen.lock();
+                NodePtr body = panel->panelRec.lock();
+                if (!panel->isOpen && TapOn(chip.get())) {
+                    if (step_) step_("tapped the top bar's Screen App status");
+                } else if (!panel->isOpen) {
+                    panel->Open();
+                } else if (TapOn(body ? body->Find("Items/ScreenApp") : nullptr)) {
+                    if (step_) step_("tapped the side panel's Screen App entry");
+                }
                 reopened_ = now;
-                if (step_) step_("tapped the top bar's Screen App status");
                 return;
             }
+            // The side panel may still be sliding away; it takes the touches until it rests.
+            if (const SidePanel* panel = pm->sidePanel.Get(); panel && !PanelAtRest(*panel)) return;
             const std::string pin = peer_.pin ? peer_.pin() : std::string();
             if (pin.empty()) {
                 stage_ = Stage::WaitScreen;
                 return;
             }
+            deadline_ = After(20);  // the pairing itself may take up to the app's 20 s
             typedWrong_ = wrongFirst_ && !typedWrong_;
             typing_ = typedWrong_ ? WrongPin(pin) : pin;
             typed_ = 0;
@@ -504,20 +529,6 @@ void SidePanelCheck::Start() {
     stage_ = Stage::WaitHome;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
 }
-
-namespace {
-
-SidePanel* Panel() {
-    auto* pm = PageManager::instance;
-    return pm ? pm->sidePanel.Get() : nullptr;
-}
-
-// The panel has come to rest: it takes every touch while it slides.
-bool PanelAtRest(const SidePanel& panel) {
-    return !Shown(panel.BlockingImg);
-}
-
-}  // namespace
 
 void SidePanelCheck::Frame() {
     if (stage_ == Stage::Idle || stage_ == Stage::Done) return;

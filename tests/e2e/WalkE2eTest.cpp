@@ -383,11 +383,15 @@ TEST_F(WalkE2eTest, TheViewIsNotAtRestWhileTheSidePanelSlides) {
 
 // The walk-through: every flow in its order, to "done".
 TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
-    h.Sim().screenApp().setStatusPaused(false);
+    sim::GatewaySim& screenApp = h.Sim().screenApp();
+    screenApp.setStatusPaused(false);
+    screenApp.setPairedStart(false);  // paired by the PIN it shows, as in nolvi --walk
     std::optional<int> code;
     walk::Walk walk(
         h.Sim().serversUrl().toStdString(), [&](int c) { code = c; },
         walk::Account{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword});
+    walk.screenApp.pin = [&] { return screenApp.pin().toStdString(); };
+    walk.screenApp.quality = [&] { return screenApp.screen().qualityLevel; };
     ::testing::internal::CaptureStdout();
     walk.Start();
     h.RunUntil(
@@ -404,10 +408,15 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: server status 1",
         "walk: home page shown; logged in: ",
         "walk: Screen App: wait for the gateway",
+        "walk: the Screen App shows the PIN ",
+        "walk: keypad: typing the PIN ",
+        "walk: pairing ended on the home page",
         "walk: Screen App paired: Windows",
         "walk: side panel open: ",
         "walk: side panel closed",
-        "walk: Screen App page: ",
+        "walk: Screen App page: You are connected to an Nolvi Screen App Running on Windows",
+        "walk: pressed MEDIUM",
+        "walk: the Screen App runs the MEDIUM quality",
         "walk: back on page 2-0",
         "walk: running roads: 9",
         "walk: node file of Harbour Loop: 2400 nodes, 8.2 km, 146 m "
