@@ -60,7 +60,13 @@ protected:
     }
     Node* Find(const std::string& path) { return h.GetApp().Root().Find(path); }
     void Type(const std::string& pin) {
-        for (char c : pin) Tap(Find(std::string("MobileAPP/Pages/1-0/Keys/Key") + c));
+        static const char* const kKeys[] = {
+            "MobileAPP/Pages/1-0/Keys/Key0", "MobileAPP/Pages/1-0/Keys/Key1",
+            "MobileAPP/Pages/1-0/Keys/Key2", "MobileAPP/Pages/1-0/Keys/Key3",
+            "MobileAPP/Pages/1-0/Keys/Key4", "MobileAPP/Pages/1-0/Keys/Key5",
+            "MobileAPP/Pages/1-0/Keys/Key6", "MobileAPP/Pages/1-0/Keys/Key7",
+            "MobileAPP/Pages/1-0/Keys/Key8", "MobileAPP/Pages/1-0/Keys/Key9"};
+        for (char c : pin) Tap(Find(kKeys[c - '0']));
     }
     Keypad& keypad() { return *PageManager::instance->Cat1Screen.Get()->keypad.Get(); }
     sim::GatewaySim& screenApp() { return h.Sim().screenApp(); }

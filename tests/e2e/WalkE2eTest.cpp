@@ -155,7 +155,9 @@ TEST_F(WalkE2eTest, TheSensorStepOpensTheRidingPageAgainWhenTheAppLeavesIt) {
 // The demo's road, start to end: each step acts on what the rider sees, and the demo says
 // what it did.
 TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
-    h.Sim().screenApp().setStatusPaused(false);
+    sim::GatewaySim& screenApp = h.Sim().screenApp();
+    screenApp.setStatusPaused(false);
+    screenApp.setPairedStart(false);  // the demo pairs by the PIN it shows
     ASSERT_TRUE(h.RunUntil([] { return SensorManager::instance != nullptr; }));
     // Nothing known yet: every field says so.
     EXPECT_TRUE(std::regex_match(walk::StatusLine({}),
@@ -163,12 +165,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                             "power=- cadence=- hr=- riders=0")))
         << walk::StatusLine({});
     std::optional<bool> ok;
+    walk::Demo::Options options{{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
+                                {"ftms", "C0:FF:EE:00:26:01"},
+                                3,
+                                1.2};
+    options.screenApp.pin = [&] { return screenApp.pin().toStdString(); };
     walk::Demo demo(
-        {{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
-         {"ftms", "C0:FF:EE:00:26:01"},
-         3,
-         1.2},
-        [&](bool result) { ok = result; }, [&](const std::string& s) { steps.push_back(s); });
+        options, [&](bool result) { ok = result; },
+        [&](const std::string& s) { steps.push_back(s); });
     const std::vector<std::string> views = RunDemo(demo, ok);
     ASSERT_TRUE(ok.has_value());
     ASSERT_TRUE(*ok) << demo.StepName() << ": " << demo.Error();
@@ -185,8 +189,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
                                     "Home||",
+                                    "Pair a Screen App|pin error|",
+                                    "Pair a Screen App||",
                                     "Home|side panel|",
-                                    "Screen Apps||",
+                                    "Screen App||",
                                     "Riding||",
                                     "Roads||",
                                     "Riding||riding",

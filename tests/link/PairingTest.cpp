@@ -105,6 +105,7 @@ TEST_F(PairingTest, AFullPinIsSubmittedAndAFifthKeyIsIgnored) {
     // The wait overlay covers the keys now; a fifth press that gets through changes nothing.
     pairing().keypad->OnKeyPress(5);
     h.Advance(0.05);
+    EXPECT_EQ(pairing().keypad->currentInput, "2047");
     EXPECT_EQ(Digits(), (std::vector<std::string>{"2", "0", "4", "7"}));
     EXPECT_EQ(PinRequests(), 1);
     EXPECT_EQ(LastPin(), "2047");
