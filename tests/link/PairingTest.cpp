@@ -114,6 +114,39 @@ TEST_F(PairingTest, AFullPinIsSubmittedAndAFifthKeyIsIgnored) {
     EXPECT_TRUE(h.Logged("ping resp:Screen App paired"));
 }
 
+// The keys as on a phone (1 2 3 / 4 5 6 / 7 8 9 / 0), on the screen, the digits centred above.
+TEST_F(PairingTest, TheKeypadIsLaidOutAsAPhonesAndFitsTheScreen) {
+    Jump("1", "0");
+    auto at = [&](int digit) {
+        static const char* const kKeys[] = {"/Keys/Key0", "/Keys/Key1", "/Keys/Key2", "/Keys/Key3",
+                                            "/Keys/Key4", "/Keys/Key5", "/Keys/Key6", "/Keys/Key7",
+                                            "/Keys/Key8", "/Keys/Key9"};
+        return h.Find(std::string(kKeypadPage) + kKeys[digit])->WorldRect();
+    };
+    for (int digit = 0; digit <= 9; ++digit) {
+        SCOPED_TRACE(digit);
+        const Rect r = at(digit);
+        EXPECT_GE(r.h, 120);
+        EXPECT_GE(r.x, 0);
+        EXPECT_LE(r.x + r.w, 1080);
+        EXPECT_LE(r.y + r.h, 1920);
+    }
+    for (int row : {1, 4, 7}) {
+        EXPECT_LT(at(row).x, at(row + 1).x);
+        EXPECT_LT(at(row + 1).x, at(row + 2).x);
+        EXPECT_EQ(at(row).y, at(row + 2).y);
+    }
+    EXPECT_LT(at(1).y, at(4).y);
+    EXPECT_LT(at(4).y, at(7).y);
+    EXPECT_EQ(at(0).x, at(8).x);
+    EXPECT_GT(at(0).y, at(8).y);
+    EXPECT_EQ(at(2).Center().x, 540);
+    const Rect first = h.Find(std::string(kKeypadPage) + "/Digits/Digit0")->WorldRect();
+    const Rect last = h.Find(std::string(kKeypadPage) + "/Digits/Digit3")->WorldRect();
+    EXPECT_FLOAT_EQ(first.Center().x + last.Center().x, 1080);
+    EXPECT_LT(first.y + first.h, at(1).y);
+}
+
 TEST_F(PairingTest, AStatusAt19SecondsPairsAndShowsTheHomePage) {
     Jump("1", "0");
     Type("2047");
@@ -154,6 +187,7 @@ TEST_F(PairingTest, ARefusedPinSaysSoUnderAClearedKeypad) {
     EXPECT_EQ(PinError(), "This code does not appear to be valid.");
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(Digits(), (std::vector<std::string>{"-", "-", "-", "-"}));
+    EXPECT_TRUE(h.Logged("Cat1Screen: the PIN was refused: The pin is invalid."));
     h.Advance(25);  // no time-out follows a refusal
     EXPECT_EQ(PinError(), "This code does not appear to be valid.");
     EXPECT_EQ(screens().connectedScreenApp, nullptr);
