@@ -99,6 +99,9 @@ TEST_F(PairingTest, AFullPinIsSubmittedAndAFifthKeyIsIgnored) {
     EXPECT_EQ(Digits(), (std::vector<std::string>{"-", "-", "-", "-"}));
     EXPECT_EQ(PinError(), "<hidden>");
     Type("204");
+    // A key that is no digit is ignored.
+    pairing().keypad->OnKeyPress(10);
+    pairing().keypad->OnKeyPress(-1);
     EXPECT_EQ(Digits(), (std::vector<std::string>{"2", "0", "4", "-"}));
     EXPECT_EQ(PinRequests(), 0);
     Type("7");
