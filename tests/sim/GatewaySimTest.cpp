@@ -617,6 +617,22 @@ TEST_F(GatewayPairingTest, TheFirstStatusAfterAPairingCanComeLateOrNever) {
     ASSERT_EQ(registerPin(rider, "2468")["status"].toInt(), 200);
     ASSERT_TRUE(phone->waitStatuses(1, 3000));
     EXPECT_GE(took.elapsed(), 1100);
+
+    // A late first status belongs to its own pairing: one that ended before it was due
+    // releases nothing of the next.
+    phone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    gateway.setPairStatusDelayMs(500);
+    gateway.setPin("1122");
+    ASSERT_EQ(registerPin(rider, "1122")["status"].toInt(), 200);
+    phone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    gateway.setPairStatusDelayMs(-1);
+    gateway.setPin("3344");
+    ASSERT_EQ(registerPin(rider, "3344")["status"].toInt(), 200);
+    const auto seen = phone->statuses().size();
+    pumpFor(1200);
+    EXPECT_EQ(phone->statuses().size(), seen);
 }
 
 }  // namespace
