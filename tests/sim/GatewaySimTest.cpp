@@ -568,7 +568,9 @@ TEST_F(GatewayPairingTest, TheShownPinBindsTheScreenAppToOneAccountUntilItsDisco
     EXPECT_FALSE(gateway.paired());
     EXPECT_EQ(gateway.pin(), pin);
 
-    // The shown PIN: bound to the rider, whose phone has its status within a second.
+    // The shown PIN: bound to the rider, whose phone has its status at once (not only with
+    // the next report of the timer, slowed down here).
+    gateway.setStatusIntervalMs(5000);
     QElapsedTimer took;
     took.start();
     const QJsonObject paired = registerPin(rider, pin);
@@ -576,6 +578,7 @@ TEST_F(GatewayPairingTest, TheShownPinBindsTheScreenAppToOneAccountUntilItsDisco
     EXPECT_TRUE(paired["data"].isString());
     ASSERT_TRUE(riderPhone->waitStatuses(1, 1000));
     EXPECT_LT(took.elapsed(), 1000);
+    gateway.setStatusIntervalMs(1000);
     EXPECT_EQ(gateway.boundUuid(), rider.uuid);
     EXPECT_TRUE(gateway.pin().isEmpty());
     EXPECT_EQ(registerPin(other, pin)["status"].toInt(), 400);  // taken
