@@ -602,6 +602,25 @@ TEST_F(GatewayPairingTest, TheShownPinBindsTheScreenAppToOneAccountUntilItsDisco
     EXPECT_EQ(riderPhone->statuses().size(), seen);
 }
 
+// The fixture of the tests that do not pair: every account's phones get the status, no PIN is
+// shown, and a disconnect unpairs it as it would a bound one.
+TEST_F(GatewayPairingTest, ThePairedStartReportsToEveryAccountUntilADisconnect) {
+    gateway.setPairedStart(true);
+    EXPECT_TRUE(gateway.paired());
+    EXPECT_TRUE(gateway.pin().isEmpty());
+    auto riderPhone = phoneOf(login());
+    auto otherPhone = phoneOf(loginAs("other@nolvi.test", "other-secret"));
+    EXPECT_TRUE(riderPhone->waitStatuses(1, 2000));
+    EXPECT_TRUE(otherPhone->waitStatuses(1, 2000));
+    otherPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
+    pumpFor(200);
+    const auto seen = riderPhone->statuses().size();
+    pumpFor(1300);
+    EXPECT_EQ(riderPhone->statuses().size(), seen);
+}
+
 TEST_F(GatewayPairingTest, TheFirstStatusAfterAPairingCanComeLateOrNever) {
     const Session rider = login();
     auto phone = phoneOf(rider);
