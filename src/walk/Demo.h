@@ -20,8 +20,8 @@ public:
         Account account;
         DemoTrainer trainer;
         double rideSeconds = 20;
-        double hold = 1.5;        // seconds a panel or page stays shown, so it can be photographed
-        ScreenAppPeer screenApp;  // the simulated Screen App: its PIN is typed on the keypad
+        double hold = 1.5;  // seconds a panel or page stays shown, so it can be photographed
+        ScreenAppPeer screenApp = {};  // the simulated Screen App: its PIN is typed on the keypad
     };
     using Done = std::function<void(bool ok)>;
     // What the demo does, for its first line.

@@ -236,12 +236,18 @@ TEST_F(PairingTest, DeveloperCodesSwitchAndAreSubmittedAsPins) {
         Type(c.code);
         EXPECT_EQ(PinRequests(), pins + 1);
         EXPECT_EQ(LastPin(), c.code);
-        if (*c.setting) EXPECT_EQ(store().GetInt(c.setting, 0), 1);
+        if (*c.setting) {
+            EXPECT_EQ(store().GetInt(c.setting, 0), 1);
+        }
         EXPECT_EQ(h.platform().device().quits(), quits);  // not before the answer
         h.Advance(1.2);
         EXPECT_EQ(h.platform().device().quits(), quits + (c.quits ? 1 : 0));
-        if (c.quits) EXPECT_FALSE(Waiting());
-        if (*c.page) EXPECT_EQ(Page(), c.page);
+        if (c.quits) {
+            EXPECT_FALSE(Waiting());
+        }
+        if (*c.page) {
+            EXPECT_EQ(Page(), c.page);
+        }
         EXPECT_EQ(PageManager::instance->currentPopupName.value_or("<none>"),
                   *c.popup ? "Info" : "<none>");
         if (*c.popup) {

@@ -548,7 +548,9 @@ protected:
 TEST_F(GatewayPairingTest, TheShownPinBindsTheScreenAppToOneAccountUntilItsDisconnect) {
     const QString pin = gateway.pin();
     ASSERT_TRUE(QRegularExpression("^\\d{4}$").match(pin).hasMatch()) << pin.toStdString();
-    for (const char* code : {"6917", "6394", "8027", "9461"}) EXPECT_NE(pin, code);
+    for (const char* code : {"6917", "6394", "8027", "9461"}) {
+        EXPECT_NE(pin, code);
+    }
     const Session rider = login();
     const Session other = loginAs("other@nolvi.test", "other-secret");
     auto riderPhone = phoneOf(rider);
