@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
 #include <QtDebug>
@@ -99,6 +100,18 @@ GatewaySim::GatewaySim(WsEndpoint& endpoint, WebApi& web)
     QObject::connect(statusTimer_, &QTimer::timeout, context_.get(), [this] {
         if (statusPaused_) return;
         for (const auto& entry : phones_) sendStatus(entry.first);
+    });
+    showNewPin();
+    web_.addRoute(QStringLiteral("auth/register_pin"), [this](const WebApi::Request& request) {
+        const QString uuid = QString::fromUtf8(request.header("uuid"));
+        const QString token = QString::fromUtf8(request.header("token"));
+        if (!web_.sessionUser(uuid, token))
+            return WebApi::envelope(401, "Unauthorized", QJsonValue(), "Unauthorized");
+        if (!registerPin(uuid, request.queryItem(QStringLiteral("pin"))))
+            return WebApi::envelope(
+                400, "The given data was invalid.", QJsonValue(),
+                QJsonObject{{"pin", QJsonArray{"The selected pin is invalid."}}});
+        return WebApi::success(QStringLiteral("The Screen App is paired with your account."));
     });
     statusTimer_->start();
     rideTimer_ = new QTimer(context_.get());
@@ -201,6 +214,14 @@ void GatewaySim::handle(int client, const Command& command) {
         qInfo("gateway-sim: phone %d unregistered", client);
     } else if (name == QLatin1String("control_connect")) {
         onConnect(client, payload);
+    } else if (name == QLatin1String("control_disconnect")) {
+        onDisconnect(client);
+    } else if (name == QLatin1String("exe_console")) {
+        const QJsonValue line = payload.value(QLatin1String("message"));
+        if (line.isString())
+            appendRecent(consoleLines_, line.toString(), kMaxConsoleLines);
+        else
+            qWarning("gateway-sim: exe_console without a line, ignored");
     } else if (name == QLatin1String("set_quality")) {
         bool ok = false;
         const int level = payload.value(QLatin1String("message")).toString().toInt(&ok);
@@ -242,7 +263,7 @@ void GatewaySim::handle(int client, const Command& command) {
             qWarning("gateway-sim: change_ERG_mode without isEnabled, ignored");
         }
     }
-    // Everything else (ping, control_ping, control_disconnect, ...) is only recorded.
+    // Everything else (ping, control_ping, ...) is only recorded.
 }
 
 void GatewaySim::onRegister(int client, const QJsonObject& payload) {
@@ -280,6 +301,77 @@ void GatewaySim::onConnect(int client, const QJsonObject& payload) {
         case ConnectReply::Silent:
             break;
     }
+}
+
+void GatewaySim::onDisconnect(int client) {
+    if (!boundTo(client)) return;  // only the bound account can unpair it
+    pairedWithAll_ = false;
+    boundUuid_.clear();
+    statusHeld_ = false;
+    ++pairing_;
+    showNewPin();
+}
+
+bool GatewaySim::boundTo(int client) const {
+    const auto it = phones_.find(client);
+    if (it == phones_.end()) return false;
+    return pairedWithAll_ || (!boundUuid_.isEmpty() && it->second.uuid == boundUuid_);
+}
+
+bool GatewaySim::reportsTo(int client) const {
+    return boundTo(client) && !statusHeld_;
+}
+
+void GatewaySim::showNewPin() {
+    // Never one of the app's developer codes: typing those switches the app, not a pairing.
+    static const QSet<QString> developerCodes{"6917", "6394", "8027", "9461"};
+    QString pin;
+    do {
+        pin = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(10000), 4, 10,
+                                       QLatin1Char('0'));
+    } while (developerCodes.contains(pin));
+    pin_ = pin;
+    qInfo("gateway-sim: the Screen App shows PIN %s", qPrintable(pin_));
+}
+
+void GatewaySim::setPairedStart(bool paired) {
+    pairedWithAll_ = paired;
+    boundUuid_.clear();
+    statusHeld_ = false;
+    ++pairing_;
+    if (paired)
+        pin_.clear();
+    else
+        showNewPin();
+}
+
+void GatewaySim::setPin(const QString& pin) {
+    if (paired()) return;
+    pin_ = pin;
+}
+
+bool GatewaySim::registerPin(const QString& uuid, const QString& pin) {
+    if (paired() || pin_.isEmpty() || pin != pin_ || uuid.isEmpty()) {
+        qInfo("gateway-sim: register_pin with a PIN the Screen App does not show, refused");
+        return false;
+    }
+    boundUuid_ = uuid;
+    pin_.clear();
+    const int pairing = ++pairing_;
+    qInfo("gateway-sim: the Screen App is paired with rider %s", qPrintable(uuid));
+    if (pairStatusDelayMs_ == 0) {
+        statusHeld_ = false;
+        sendStatusNow();
+    } else {
+        statusHeld_ = true;
+        if (pairStatusDelayMs_ > 0)
+            QTimer::singleShot(pairStatusDelayMs_, context_.get(), [this, pairing] {
+                if (pairing != pairing_) return;  // unpaired or paired again meanwhile
+                statusHeld_ = false;
+                sendStatusNow();
+            });
+    }
+    return true;
 }
 
 void GatewaySim::onStartRide(const QJsonObject& payload) {
@@ -548,13 +640,18 @@ void GatewaySim::setConnectReply(ConnectReply reply, int times) {
 }
 
 int GatewaySim::sendStatusNow() {
-    for (const auto& entry : phones_) sendStatus(entry.first);
-    return static_cast<int>(phones_.size());
+    int sent = 0;
+    for (const auto& entry : phones_) {
+        if (!reportsTo(entry.first)) continue;
+        sendStatus(entry.first);
+        ++sent;
+    }
+    return sent;
 }
 
 void GatewaySim::sendStatus(int client) {
+    if (!reportsTo(client)) return;
     const auto it = phones_.find(client);
-    if (it == phones_.end()) return;
     const QJsonObject payload{
         {"gui", screen_.gui},
         {"camera", screen_.camera},

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -121,6 +122,30 @@ public:
     // A sensor of the Screen App (response add_screen_sensor).
     int sendScreenSensor(const QString& name, const QString& type, int id, bool connected);
 
+    // Pairing. The Screen App starts unpaired and shows a four-digit PIN (a random one, never a
+    // developer code of the app); GET "auth/register_pin?pin=" with the shown PIN binds it to
+    // the caller's account, and from then on only that account's phones get its status. A
+    // control_disconnect from one of them unbinds it and shows a new PIN.
+    // The fixture of the paired start: the Screen App reports to every registered phone, as if
+    // each account had paired it (until a control_disconnect unbinds it).
+    void setPairedStart(bool paired);
+    // The PIN shown now; empty while paired.
+    QString pin() const { return pin_; }
+    // Shows this PIN (an unpaired Screen App only): fixtures that type a known code.
+    void setPin(const QString& pin);
+    bool paired() const { return pairedWithAll_ || !boundUuid_.isEmpty(); }
+    // The rider uuid the Screen App is bound to; empty while unpaired or paired with all.
+    QString boundUuid() const { return boundUuid_; }
+    // When the bound account's phones get the first status after a pairing: at once (0, the
+    // default), `ms` later, or never (negative).
+    void setPairStatusDelayMs(int ms) { pairStatusDelayMs_ = ms; }
+    // What register_pin does: true when `pin` is the shown one and the Screen App is now bound
+    // to rider `uuid`.
+    bool registerPin(const QString& uuid, const QString& pin);
+    // The console lines exe_console brought, oldest first (the newest kMaxConsoleLines).
+    static constexpr qsizetype kMaxConsoleLines = 200;
+    QStringList consoleLines() const { return consoleLines_; }
+
     // Closes every registered phone's socket; they are forgotten at once.
     int closePhones();
 
@@ -157,6 +182,12 @@ private:
     void handle(int client, const Command& command);
     void onRegister(int client, const QJsonObject& payload);
     void onConnect(int client, const QJsonObject& payload);
+    void onDisconnect(int client);
+    // Whether this phone's account is the one the Screen App is paired with, and whether its
+    // status goes to the phone now.
+    bool boundTo(int client) const;
+    bool reportsTo(int client) const;
+    void showNewPin();
     void onStartRide(const QJsonObject& payload);
     void onEndRide();
     void startWorkout(const QString& workoutId);
@@ -204,6 +235,13 @@ private:
     bool statusPaused_ = false;
     ConnectReply connectReply_ = ConnectReply::Accept;
     int connectReplyTimes_ = 0;
+    bool pairedWithAll_ = false;
+    QString boundUuid_;
+    QString pin_;
+    int pairStatusDelayMs_ = 0;
+    bool statusHeld_ = false;  // a pairing whose first status is not due yet
+    int pairing_ = 0;          // counts bindings, so a late first status finds its own
+    QStringList consoleLines_;
 };
 
 }  // namespace nolvi::sim

@@ -12,6 +12,7 @@ Simulator::Simulator(Options options)
       roadUdp_(QStringLiteral("road-udp"), roadUdpUnmasked_) {
     log_.setEcho(options_.echo);
     for (auto& p : VirtualRadio::DemoPeripherals()) radio_->AddPeripheral(std::move(p));
+    gatewaySim_.setPairedStart(options_.pairedStart);
 }
 
 Simulator::~Simulator() = default;

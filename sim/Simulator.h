@@ -29,6 +29,9 @@ public:
         quint16 roadUdpPort = 0;
         bool echo = false;          // print a line for everything received
         bool radioRealTime = true;  // start() also runs the radio's clock by the wall clock
+        // The Screen App reports to every account from the start, no PIN typed (the fixture of
+        // tests that do not pair); else it starts unpaired and shows its PIN.
+        bool pairedStart = false;
     };
 
     Simulator();

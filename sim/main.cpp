@@ -105,9 +105,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nolvi-sim: web API %s, gateway %s, road server %s and udp 127.0.0.1:%u\n",
                  qPrintable(simulator.baseUrl()), qPrintable(simulator.gateway().url()),
                  qPrintable(simulator.roadWs().url()), unsigned{simulator.roadUdpPort()});
-    std::fprintf(stderr, "nolvi-sim: Screen App %s (%s) reports to every phone registered there\n",
+    std::fprintf(stderr,
+                 "nolvi-sim: Screen App %s (%s) shows PIN %s: type it on the app's Screen App "
+                 "page to pair it with your account\n",
                  qPrintable(simulator.screenApp().screen().id),
-                 qPrintable(simulator.screenApp().screen().name));
+                 qPrintable(simulator.screenApp().screen().name),
+                 qPrintable(simulator.screenApp().pin()));
 
     const int rc = QCoreApplication::exec();
     ::close(signalPipe[0]);

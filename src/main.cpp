@@ -361,6 +361,8 @@ int main(int argc, char** argv) {
         }
         if (options.servers.empty()) options.servers = sim->serversUrl().toStdString();
         Log::Info("Demo: simulator on 127.0.0.1, web API " + sim->baseUrl().toStdString());
+        Log::Info("Demo: the simulated Screen App shows PIN " +
+                  sim->screenApp().pin().toStdString() + "; type it on the Screen App page");
         if (options.trainer != "ftms") {
             // In place of the fitness machine trainer, at its address: the demo has one trainer.
             auto config = nolvi::sim::VirtualRadio::DemoTrainer(options.trainer);
@@ -440,7 +442,18 @@ int main(int argc, char** argv) {
                     QTimer::singleShot(0, [walkCode] { QCoreApplication::exit(walkCode); });
                 },
                 demoAccount);
-        if (walk) walk->trainerAddress = demoTrainerAddress;
+        // The simulated Screen App, as a rider reads it off its screen.
+        nolvi::walk::ScreenAppPeer screenApp;
+        if (sim) {
+            nolvi::sim::GatewaySim* gatewaySim = &sim->screenApp();
+            screenApp.pin = [gatewaySim] { return gatewaySim->pin().toStdString(); };
+            screenApp.quality = [gatewaySim] { return gatewaySim->screen().qualityLevel; };
+            nolvi::walk::SetScreenPinSource(screenApp.pin);
+        }
+        if (walk) {
+            walk->trainerAddress = demoTrainerAddress;
+            walk->screenApp = screenApp;
+        }
         // Headless, the demo drives the app by itself and ends; in a window the account is
         // offered to the user.
         std::unique_ptr<nolvi::walk::Demo> demo;
@@ -468,6 +481,7 @@ int main(int argc, char** argv) {
                 });
         if (demoAccount && options.headless && !options.walk && !screenshots) {
             nolvi::walk::Demo::Options demoOptions{*demoAccount, demoTrainer};
+            demoOptions.screenApp = screenApp;
             demo = std::make_unique<nolvi::walk::Demo>(
                 demoOptions,
                 [&](bool ok) {
@@ -539,6 +553,7 @@ int main(int argc, char** argv) {
         if (screenshots) screenshots->Start();
 
         code = QApplication::exec();
+        nolvi::walk::SetScreenPinSource(nullptr);
         loop.Stop();
         platform.GetScreenCapture().SetRenderer(nullptr);
         platform.GetSettings().Save();

@@ -208,18 +208,31 @@ constexpr SideMenuItem kSideMenu[] = {
     {"Equipment", "Equipment", "directions_bike", "4", "0"},
     {"OrvaneRoads", "Orvane roads", "terrain", "8", "0"},
     {"Workouts", "Workouts", "fitness_center", "9", "0"},
+    {"ScreenApp", "Screen App", "cast", "1", "0"},
 };
 
 constexpr float kSidePanelWidth = 780;
 constexpr float kSideItemHeight = 130;
 constexpr float kSideInner = kSidePanelWidth - 2 * theme::kMargin;
 
+// The Screen App page: the connected Screen App's page, or the keypad to pair one.
+void OpenScreenAppPage() {
+    PageManager* pm = PageManager::instance;
+    if (!pm) return;
+    Cat1Screen* screen = pm->Cat1Screen.Get();
+    ScreenManager* screens = ScreenManager::instance;
+    if (screen && screens && screens->connectedScreenApp)
+        screen->OpenCat1();
+    else
+        pm->JumpToPage("1", "0");
+}
+
 NodePtr StatusIcon(Node& area, const std::string& name, const std::string& sprite, Color color) {
     NodePtr icon = ui::MakeIconButton(area, name, {0.5f, 0.5f}, {0, 0},
                                       {140, theme::kIconButton.height}, sprite, theme::kIconButton);
     icon->Find("Icon")->GetComponent<Image>()->color = color;
-    // The registry's status pages come with pairing; until then a tap on the status does nothing.
-    icon->SetActive(false);
+    icon->GetComponent<Button>()->onClick.Add(OpenScreenAppPage);
+    icon->SetActive(false);  // the registry shows the one that fits
     return icon;
 }
 
@@ -338,7 +351,10 @@ void BuildSidePanel(Node& mobileApp, PageManager& pm) {
         y += kSideItemHeight + theme::kGap / 2;
         button.onClick.Add([cat = std::string(def.category), id = std::string(def.id),
                             ref = Ref<SidePanel>(&panel)] {
-            if (PageManager* p = PageManager::instance) p->JumpToPage(cat, id);
+            if (cat == "1")
+                OpenScreenAppPage();
+            else if (PageManager* p = PageManager::instance)
+                p->JumpToPage(cat, id);
             if (SidePanel* sp = ref.Get()) sp->Close();
         });
     }

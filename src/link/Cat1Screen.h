@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/PageTable.h"
@@ -9,6 +10,7 @@
 namespace nolvi {
 
 class Button;
+class Keypad;
 class MAPage;
 class MenuButton;
 class Text;
@@ -17,10 +19,27 @@ struct ScreenApp;
 // The Screen App choice and pairing pages (category "1").
 class Cat1Screen : public Component {
 public:
+    Cat1Screen() { wantsUpdate_ = true; }
+
     static constexpr const char* PreScreenAppDevice =
         "You are connected to an Nolvi Screen App Running on ";
 
-    // The keypad page ("1","1") and the page of the connected Screen App ("1","0").
+    static constexpr const char* kInvalidPinText = "This code does not appear to be valid.";
+    static constexpr const char* kPairingTimeOutText = "TCP Gateway connection failed.";
+    static constexpr float kPairingTimeOut = 20;  // s from an accepted PIN to the first status
+
+    // Developer switches typed as a PIN: the settings that hold their codes, and the codes
+    // used while a setting is absent.
+    struct DeveloperCode {
+        const char* key;
+        const char* code;
+    };
+    static constexpr DeveloperCode kDefaultServerCode{"DevCodeDefaultServer", "6917"};
+    static constexpr DeveloperCode kCustomServerCode{"DevCodeCustomPrivateEventServer", "6394"};
+    static constexpr DeveloperCode kSlopePanelCode{"DevCodeSlopePanel", "8027"};
+    static constexpr DeveloperCode kAlternateUdpCode{"DevCodeAlternateUdp", "9461"};
+
+    // The keypad page ("1","0") and the page of the connected Screen App ("1","1").
     Ref<MAPage> homePage;
     Ref<MAPage> manageScreenPage;
     Ref<Text> page1screenAppNameLabel;
@@ -28,10 +47,16 @@ public:
     // chosen one, and the same buttons as presses that may be refused.
     std::vector<Ref<MenuButton>> qualityButtons;
     std::vector<Ref<Button>> qualityButtonsSelect;
+    Ref<Keypad> keypad;
 
     // The category's pages, one entry each (its scene file holds the table).
     static const PageTable& Table();
 
+    // A full PIN from the keypad: forgets the known Screen Apps, runs a developer switch when
+    // it is one, and submits it to the web API in every case.
+    void OnPinCodeEntered(const std::string& code);
+    // An accepted PIN whose Screen App did not report in time.
+    void CancelPinConnect();
     // A newly registered Screen App: connect and remember it, then show the home page.
     void AddScreenApp(const std::shared_ptr<ScreenApp>& screenApp);
     // Shows the connected Screen App's page, or goes back when it is shown already.
@@ -46,6 +71,17 @@ public:
     void DisconnnectScreenApp();
     // The settings key of a Screen App's stored quality level.
     static std::string QualityKey(const ScreenApp& screenApp);
+
+protected:
+    // Resumes the ride when this page shows while the phone rides and the Screen App is back
+    // on its menu.
+    void Update() override;
+
+private:
+    std::string Code(const DeveloperCode& code) const;
+    // Runs the developer switch of `code`; true when the app is to quit after the PIN's answer.
+    bool RunDeveloperCode(const std::string& code);
+    void SubmitPin(const std::string& code, bool quitAfter);
 };
 
 }  // namespace nolvi

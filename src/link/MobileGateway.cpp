@@ -7,6 +7,7 @@
 #include "backend/APIManager.h"
 #include "backend/LoginManager.h"
 #include "home/Cat9Manager.h"
+#include "link/CameraManager.h"
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
 #include "platform/HttpExchange.h"
@@ -32,6 +33,9 @@ constexpr float kGraphFtpDelay = 0.5;     // s from a re-sent "workout_details" 
 constexpr std::array<const char*, 9> kCameraNames = {"FirstPerson", "ThirdPerson", "Orbit",
                                                      "TVMotorbike", "DroneFollow", "VR",
                                                      "RaceReplay",  "AutoSwitch",  "Ranking"};
+static_assert(kCameraNames.size() ==
+                  static_cast<std::size_t>(CameraManager::CameraType::Ranking) + 1,
+              "one name per camera of the Screen App");
 
 bool LoggedIn() {
     auto* login = LoginManager::instance;

@@ -21,6 +21,8 @@ public:
     virtual void SetNeverSleep(bool neverSleep) = 0;
     // The on-screen keyboard covers the lower screen now; a desktop has none.
     virtual bool KeyboardVisible() const = 0;
+    // Ends the application (after the current frame); a developer switch needs a fresh start.
+    virtual void Quit() = 0;
 
     std::function<void(bool focused)> onFocusChanged;
     std::function<void()> onLowMemory;

@@ -15,6 +15,7 @@
 #include "backend/RoadNode.h"
 #include "backend/records/AccountRecords.h"
 #include "backend/records/RoadRecords.h"
+#include "link/CameraManager.h"
 #include "link/CoreCommunicatorTCP.h"
 #include "link/RiderData.h"
 #include "platform/Component.h"
@@ -257,8 +258,9 @@ public:
     // The elimination view follows the user (true) or the race.
     bool followLast = false;
     // Cameras: the Screen App's 0 to 8, and the page's temporary look behind.
-    static constexpr int kLookBehindCamera = 9;
-    static constexpr int kCameraCount = 10;
+    static constexpr int kLookBehindCamera =
+        static_cast<int>(CameraManager::CameraType::Ranking) + 1;
+    static constexpr int kCameraCount = kLookBehindCamera + 1;
     // How long a camera request waits for the Screen App's next status, and how long a look
     // behind lasts.
     static constexpr float kCameraRequestWait = 3;

@@ -72,7 +72,7 @@ void Demo::Next() {
                                              then([this] { facts_.push_back("logged in"); }), step);
         login_->Start();
     } else if (name == "Screen App") {
-        Note("wait for the Screen App to report through the gateway");
+        Note("type the PIN the Screen App shows (a wrong one first) and wait for its report");
         pairing_ = std::make_unique<ScreenPairing>(
             then([this] {
                 const auto* screens = ScreenManager::instance;
@@ -81,7 +81,7 @@ void Demo::Next() {
                     which = screens->connectedScreenApp->name;
                 facts_.push_back("Screen App paired (" + which + ")");
             }),
-            step);
+            step, options_.screenApp, true, options_.hold);
         pairing_->Start();
     } else if (name == "side panel") {
         Note("open the side panel with the menu button and close it");

@@ -21,11 +21,13 @@ public:
         DemoTrainer trainer;
         double rideSeconds = 20;
         double hold = 1.5;  // seconds a panel or page stays shown, so it can be photographed
+        ScreenAppPeer screenApp = {};  // the simulated Screen App: its PIN is typed on the keypad
     };
     using Done = std::function<void(bool ok)>;
     // What the demo does, for its first line.
     static constexpr const char* kPlan =
-        "log in, pair the Screen App, open and close the side panel, the Screen App page, "
+        "log in, pair the Screen App by its PIN, open and close the side panel, the Screen App "
+        "page, "
         "connect the sensors on the riding page, the roads page and its road carousel, a ride "
         "from its first start point among the road's riders, ended into its summary, a workout "
         "ride in ERG that ends itself into its summary, the developer test panel";

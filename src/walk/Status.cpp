@@ -9,6 +9,8 @@
 #include "app/PageTable.h"
 #include "app/SidePanel.h"
 #include "backend/LoginManager.h"
+#include "link/Cat1Screen.h"
+#include "link/Keypad.h"
 #include "link/ScreenManager.h"
 #include "platform/Ascii.h"
 #include "platform/Engine.h"
@@ -92,6 +94,19 @@ std::optional<int> CurrentPower() {
                                &IPower::power);
 }
 
+namespace {
+
+std::function<std::string()>& ScreenPin() {
+    static std::function<std::string()> source;
+    return source;
+}
+
+}  // namespace
+
+void SetScreenPinSource(std::function<std::string()> pin) {
+    ScreenPin() = std::move(pin);
+}
+
 std::string StatusLine(const DemoTrainer& demo) {
     const auto* login = LoginManager::instance;
     const auto* sensors = SensorManager::instance;
@@ -101,6 +116,8 @@ std::string StatusLine(const DemoTrainer& demo) {
         hr = Text(SourceValue<IHr>(sensors->hrSource, &IHr::hr));
     }
     std::string screen = "none";
+    if (const std::string pin = ScreenPin() ? ScreenPin()() : std::string(); !pin.empty())
+        screen = "pin-" + pin;
     if (const auto* screens = ScreenManager::instance; screens && screens->connectedScreenApp)
         screen = screens->connectedScreenApp->name +
                  (screens->connectedScreenApp->isTimedOut() ? "(pb)" : "(ok)");
@@ -185,6 +202,9 @@ ScreenView CurrentView() {
             map->GetNode().WorldRect().y < Engine::kCanvasHeight * 0.6f)
             add("route");
     }
+    // The keypad's error line changes the page as a rider sees it.
+    if (const Cat1Screen* screen = pm->Cat1Screen.Get(); screen && key == "1-0")
+        if (const Keypad* pad = screen->keypad.Get(); pad && pad->ErrorShown()) add("pin error");
     view.overlay = overlay;
     if (key == "5-0") view.road = RoadShown();
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;

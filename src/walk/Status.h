@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,10 @@ std::optional<int> CurrentPower();
 std::string RoadShown();
 
 // The line printed once a second in headless mode. Fields the app cannot tell yet read "-".
+// While no Screen App is connected, its field shows the PIN the simulated one shows.
 std::string StatusLine(const DemoTrainer& demo);
+// Where the status line reads the simulated Screen App's PIN (empty while it shows none).
+void SetScreenPinSource(std::function<std::string()> pin);
 
 // What the screen shows, as far as a rider tells two screens apart, read from the scene.
 struct ScreenView {

@@ -2,9 +2,11 @@
 
 #include "walk/WalkParts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -20,6 +22,7 @@
 #include "backend/UserLogin.h"
 #include "link/Cat1Screen.h"
 #include "link/CoreCommunicatorTCP.h"
+#include "link/Keypad.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
@@ -312,31 +315,180 @@ void SensorCheck::Finish(const std::string& error) {
     if (done_) done_(error);
 }
 
-ScreenPairing::ScreenPairing(Done done, std::function<void(const std::string&)> step)
-    : done_(std::move(done)), step_(std::move(step)) {}
+namespace {
+
+SidePanel* Panel() {
+    auto* pm = PageManager::instance;
+    return pm ? pm->sidePanel.Get() : nullptr;
+}
+
+// The panel has come to rest: it takes every touch while it slides.
+bool PanelAtRest(const SidePanel& panel) {
+    return !Shown(panel.BlockingImg);
+}
+
+}  // namespace
+
+ScreenPairing::ScreenPairing(Done done, std::function<void(const std::string&)> step,
+                             ScreenAppPeer peer, bool wrongFirst, double hold)
+    : done_(std::move(done)),
+      step_(std::move(step)),
+      peer_(std::move(peer)),
+      wrongFirst_(wrongFirst),
+      hold_(hold) {}
 
 void ScreenPairing::Start() {
     stage_ = Stage::WaitGateway;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 }
 
+namespace {
+
+// A PIN that is not `pin` and no developer code of the app, so typing it only fails.
+std::string WrongPin(const std::string& pin) {
+    const std::string codes[] = {
+        Cat1Screen::kDefaultServerCode.code, Cat1Screen::kCustomServerCode.code,
+        Cat1Screen::kSlopePanelCode.code, Cat1Screen::kAlternateUdpCode.code};
+    for (int shift = 5; shift < 10; ++shift) {
+        std::string wrong = pin;
+        for (char& c : wrong) c = static_cast<char>('0' + (c - '0' + shift) % 10);
+        if (std::find(std::begin(codes), std::end(codes), wrong) == std::end(codes)) return wrong;
+    }
+    return "0000";
+}
+
+Keypad* PinKeypad() {
+    auto* pm = PageManager::instance;
+    Cat1Screen* screen = pm ? pm->Cat1Screen.Get() : nullptr;
+    return screen ? screen->keypad.Get() : nullptr;
+}
+
+}  // namespace
+
+bool ScreenPairing::TypeNext() {
+    if (typed_ >= typing_.size()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextKey_) return false;
+    auto* pm = PageManager::instance;
+    Cat1Screen* screen = pm ? pm->Cat1Screen.Get() : nullptr;
+    MAPage* keypadPage = screen ? screen->homePage.Get() : nullptr;
+    if (!keypadPage) return false;
+    Node* key = keypadPage->GetNode().Find(std::string("Keys/Key") + typing_[typed_]);
+    if (!TapOn(key)) return false;
+    ++typed_;
+    nextKey_ = now + std::chrono::milliseconds(150);
+    return typed_ >= typing_.size();
+}
+
 void ScreenPairing::Frame() {
     if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
     if (std::chrono::steady_clock::now() > deadline_) {
-        Finish(stage_ == Stage::WaitGateway  ? "the gateway link did not open"
-               : stage_ == Stage::WaitScreen ? "no Screen App connected through the gateway"
-                                             : "the side panel does not show the Screen App");
+        const char* why = "the side panel does not show the Screen App";
+        switch (stage_) {
+            case Stage::WaitGateway:
+                why = "the gateway link did not open";
+                break;
+            case Stage::WaitKeypad:
+            case Stage::Type:
+                why = "the PIN could not be typed on the keypad";
+                break;
+            case Stage::WaitError:
+            case Stage::HoldError:
+                why = "the keypad did not refuse a wrong PIN";
+                break;
+            case Stage::WaitHome:
+                why = "the pairing did not end on the home page";
+                break;
+            case Stage::WaitScreen:
+                why = "no Screen App connected through the gateway";
+                break;
+            default:
+                break;
+        }
+        Finish(why);
         return;
     }
     auto* gateway = MobileGateway::instance;
     auto* screens = ScreenManager::instance;
-    if (!gateway || !screens) return;
+    auto* pm = PageManager::instance;
+    if (!gateway || !screens || !pm) return;
+    const auto now = std::chrono::steady_clock::now();
     switch (stage_) {
-        case Stage::WaitGateway:
+        case Stage::WaitGateway: {
             if (!gateway->IsConnected()) return;
             if (step_)
                 step_("gateway: connected to ws://" + gateway->ip + ":" +
                       std::to_string(gateway->port) + "/");
+            const std::string pin = peer_.pin ? peer_.pin() : std::string();
+            if (pin.empty() || screens->connectedScreenApp) {
+                stage_ = Stage::WaitScreen;
+                return;
+            }
+            if (step_) step_("the Screen App shows the PIN " + pin);
+            stage_ = Stage::WaitKeypad;
+            return;
+        }
+        case Stage::WaitKeypad: {
+            if (pm->switchingBetweenScreens) return;
+            if (PageKey() != "1-0") {
+                // As a rider opens it: the top bar's Screen App status where it shows, else the
+                // side panel's Screen App entry.
+                SidePanel* panel = pm->sidePanel.Get();
+                if (!panel || !PanelAtRest(*panel) || now - reopened_ < std::chrono::seconds(1))
+                    return;
+                NodePtr chip = panel->noScreen.lock();
+                NodePtr body = panel->panelRec.lock();
+                if (!panel->isOpen && TapOn(chip.get())) {
+                    if (step_) step_("tapped the top bar's Screen App status");
+                } else if (!panel->isOpen) {
+                    panel->Open();
+                } else if (TapOn(body ? body->Find("Items/ScreenApp") : nullptr)) {
+                    if (step_) step_("tapped the side panel's Screen App entry");
+                }
+                reopened_ = now;
+                return;
+            }
+            // The side panel may still be sliding away; it takes the touches until it rests.
+            if (const SidePanel* panel = pm->sidePanel.Get(); panel && !PanelAtRest(*panel)) return;
+            const std::string pin = peer_.pin ? peer_.pin() : std::string();
+            if (pin.empty()) {
+                stage_ = Stage::WaitScreen;
+                return;
+            }
+            deadline_ = After(20);  // the pairing itself may take up to the app's 20 s
+            typedWrong_ = wrongFirst_ && !typedWrong_;
+            typing_ = typedWrong_ ? WrongPin(pin) : pin;
+            typed_ = 0;
+            if (step_)
+                step_("keypad: typing " + std::string(typedWrong_ ? "a wrong PIN " : "the PIN ") +
+                      typing_);
+            stage_ = Stage::Type;
+            return;
+        }
+        case Stage::Type:
+            if (!TypeNext()) return;
+            stage_ = typedWrong_ ? Stage::WaitError : Stage::WaitHome;
+            if (typedWrong_) wrongFirst_ = false;
+            return;
+        case Stage::WaitError: {
+            Keypad* pad = PinKeypad();
+            if (!pad || !pad->ErrorShown()) return;
+            if (step_)
+                step_("keypad: " +
+                      (pad->pinErrorMsg.Get() ? pad->pinErrorMsg.Get()->text : std::string()));
+            holdUntil_ = After(hold_);
+            stage_ = Stage::HoldError;
+            return;
+        }
+        case Stage::HoldError:
+            if (now < holdUntil_) return;
+            typedWrong_ = true;  // the next PIN typed is the right one
+            stage_ = Stage::WaitKeypad;
+            return;
+        case Stage::WaitHome:
+            if (!screens->connectedScreenApp || pm->switchingBetweenScreens || PageKey() != "2-0")
+                return;
+            if (step_) step_("pairing ended on the home page");
             stage_ = Stage::WaitScreen;
             return;
         case Stage::WaitScreen: {
@@ -351,8 +503,7 @@ void ScreenPairing::Frame() {
             return;
         }
         case Stage::WaitPanel: {
-            const auto* pm = PageManager::instance;
-            const auto* panel = pm ? pm->sidePanel.Get() : nullptr;
+            const auto* panel = pm->sidePanel.Get();
             // The state mark is set whether or not the panel is open at the moment.
             const auto mark = panel ? panel->screenOK.lock() : nullptr;
             if (!mark || !mark->ActiveSelf()) return;
@@ -378,20 +529,6 @@ void SidePanelCheck::Start() {
     stage_ = Stage::WaitHome;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(15);
 }
-
-namespace {
-
-SidePanel* Panel() {
-    auto* pm = PageManager::instance;
-    return pm ? pm->sidePanel.Get() : nullptr;
-}
-
-// The panel has come to rest: it takes every touch while it slides.
-bool PanelAtRest(const SidePanel& panel) {
-    return !Shown(panel.BlockingImg);
-}
-
-}  // namespace
 
 void SidePanelCheck::Frame() {
     if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
@@ -455,8 +592,9 @@ void SidePanelCheck::Finish(const std::string& error) {
     if (done_) done_(error);
 }
 
-ScreenAppPage::ScreenAppPage(Done done, std::function<void(const std::string&)> step, double hold)
-    : done_(std::move(done)), step_(std::move(step)), hold_(hold) {}
+ScreenAppPage::ScreenAppPage(Done done, std::function<void(const std::string&)> step, double hold,
+                             ScreenAppPeer peer)
+    : done_(std::move(done)), step_(std::move(step)), hold_(hold), peer_(std::move(peer)) {}
 
 void ScreenAppPage::Start() {
     stage_ = Stage::WaitPage;
@@ -467,14 +605,16 @@ void ScreenAppPage::Frame() {
     if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
     if (std::chrono::steady_clock::now() > deadline_) {
         Finish(stage_ == Stage::WaitPage ? "the Screen App page did not open"
-                                         : "the back button did not leave the Screen App page");
+               : stage_ == Stage::WaitQuality
+                   ? "the Screen App did not take the quality chosen"
+                   : "the back button did not leave the Screen App page");
         return;
     }
     auto* pm = PageManager::instance;
     Cat1Screen* screenPages = pm ? pm->Cat1Screen.Get() : nullptr;
     SidePanel* panel = Panel();
     if (!screenPages || !panel || pm->switchingBetweenScreens) return;
-    const bool shown = PageKey() == "1-0";
+    const bool shown = PageKey() == "1-1";
     const auto now = std::chrono::steady_clock::now();
     switch (stage_) {
         case Stage::WaitPage: {
@@ -490,10 +630,23 @@ void ScreenAppPage::Frame() {
                 const Text* name = screenPages->page1screenAppNameLabel.Get();
                 step_("Screen App page: " + (name ? name->text : std::string()));
             }
+            if (peer_.quality) {
+                MAPage* page = screenPages->manageScreenPage.Get();
+                if (!TapOn(page ? page->GetNode().Find("QualityMedium") : nullptr)) return;
+                if (step_) step_("pressed MEDIUM");
+                stage_ = Stage::WaitQuality;
+                return;
+            }
             holdUntil_ = After(hold_);
             stage_ = Stage::Hold;
             return;
         }
+        case Stage::WaitQuality:
+            if (peer_.quality() != 1) return;
+            if (step_) step_("the Screen App runs the MEDIUM quality");
+            holdUntil_ = After(hold_);
+            stage_ = Stage::Hold;
+            return;
         case Stage::Hold:
             if (!shown) {
                 stage_ = Stage::WaitPage;
@@ -995,7 +1148,7 @@ void Walk::Pairing() {
             }
             Panel();
         },
-        [](const std::string& text) { Step(text); });
+        [](const std::string& text) { Step(text); }, screenApp);
     pairing_->Start();
 }
 
@@ -1027,7 +1180,7 @@ void Walk::ScreenPage() {
             }
             Roads();
         },
-        [](const std::string& text) { Step(text); }, 0.5);
+        [](const std::string& text) { Step(text); }, 0.5, screenApp);
     screenPage_->Start();
 }
 

@@ -115,23 +115,35 @@ private:
     std::chrono::steady_clock::time_point deadline_, holdUntil_, reopened_;
 };
 
+// What the walk reads of the simulated Screen App, as a rider reads its screen: the PIN it
+// shows (empty while paired) and the render quality it runs (0 low, 1 medium, 2 ultra). Unset
+// outside the simulator.
+struct ScreenAppPeer {
+    std::function<std::string()> pin;
+    std::function<int()> quality;
+};
+
 // Opens the page of the paired Screen App as the app does, reads its name and render quality,
-// stays `hold` seconds and goes back with the top bar's back button. Reports once.
+// stays `hold` seconds and goes back with the top bar's back button. With a peer that tells
+// the Screen App's quality it first presses "MEDIUM" and waits for the Screen App to take it.
+// Reports once.
 class ScreenAppPage {
 public:
     using Done = std::function<void(const std::string& error)>;
-    ScreenAppPage(Done done, std::function<void(const std::string&)> step, double hold = 1.5);
+    ScreenAppPage(Done done, std::function<void(const std::string&)> step, double hold = 1.5,
+                  ScreenAppPeer peer = {});
 
     void Start();
     void Frame();
 
 private:
-    enum class Stage { Idle, WaitPage, Hold, WaitBack, Done };
+    enum class Stage { Idle, WaitPage, WaitQuality, Hold, WaitBack, Done };
     void Finish(const std::string& error);
 
     Done done_;
     std::function<void(const std::string&)> step_;
     double hold_;
+    ScreenAppPeer peer_;
     Stage stage_ = Stage::Idle;
     std::chrono::steady_clock::time_point deadline_, holdUntil_, reopened_;
 };
@@ -157,25 +169,46 @@ private:
     std::chrono::steady_clock::time_point deadline_, holdUntil_;
 };
 
-// Waits for the simulated Screen App to report through the gateway and for the registry to
-// connect it, then reads what the side panel shows. Reports once, with the error text on
-// failure.
+// Waits for the gateway link; when the Screen App shows a PIN, opens the keypad from the top
+// bar and types it (with `wrongFirst`, a wrong one first, so the error line shows), until the
+// pairing ends on the home page. Then waits for the registry to connect it and reads what the
+// side panel shows. Reports once, with the error text on failure.
 class ScreenPairing {
 public:
     using Done = std::function<void(const std::string& error)>;
-    ScreenPairing(Done done, std::function<void(const std::string&)> step);
+    ScreenPairing(Done done, std::function<void(const std::string&)> step, ScreenAppPeer peer = {},
+                  bool wrongFirst = false, double hold = 0.5);
 
     void Start();
     void Frame();
 
 private:
-    enum class Stage { Idle, WaitGateway, WaitScreen, WaitPanel, Done };
+    enum class Stage {
+        Idle,
+        WaitGateway,
+        WaitKeypad,
+        Type,
+        WaitError,
+        HoldError,
+        WaitHome,
+        WaitScreen,
+        WaitPanel,
+        Done
+    };
     void Finish(const std::string& error);
+    // Taps the next key of `typing_`; true once every digit is typed.
+    bool TypeNext();
 
     Done done_;
     std::function<void(const std::string&)> step_;
+    ScreenAppPeer peer_;
+    bool wrongFirst_;
+    double hold_;
+    std::string typing_;
+    std::size_t typed_ = 0;
+    bool typedWrong_ = false;
     Stage stage_ = Stage::Idle;
-    std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point deadline_, nextKey_, holdUntil_, reopened_;
 };
 
 // Lists the running roads from the web API and loads the node file of the first one through
@@ -258,6 +291,8 @@ public:
     Walk(std::string serversUrl, Finish finish, std::optional<Account> account = std::nullopt);
     // The trainer the sensor step connects, by address; empty: the fitness machine trainer.
     std::string trainerAddress;
+    // The simulated Screen App, read to pair it by its PIN and to see the quality chosen.
+    ScreenAppPeer screenApp;
 
     void Start();
     void Frame();

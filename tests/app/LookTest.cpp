@@ -192,9 +192,9 @@ TEST_F(LookTest, ThePagesOfALoggedInRider) {
     Jump("2", "0");
     Check("home");
     Jump("1", "0");
-    Check("screen-app");
-    Jump("1", "1");
     Check("screen-app-pairing");
+    Jump("1", "1");
+    Check("screen-app");
     Jump("10", "0");
     Check("riding");
     LoginManager::instance->OnStartPanelClick();

@@ -333,9 +333,9 @@ TEST_F(SidePanelTest, ScreenStatusIsRefreshedOncePerGesture) {
     // A tap on the open panel is no gesture: it asks nothing.
     OpenPanel();
     panel().SetScreenButton("ok");
-    input().PointerDown({400, 1200});
+    input().PointerDown({400, 1450});  // below the items
     h.StepFrames(1);
-    input().PointerUp({400, 1200});
+    input().PointerUp({400, 1450});
     h.StepFrames(1);
     Settle();
     EXPECT_TRUE(panel().isOpen);

@@ -25,7 +25,9 @@ namespace {
 E2eHarness::E2eHarness() : E2eHarness(Options{}) {}
 
 E2eHarness::E2eHarness(Options options) {
-    sim_ = std::make_unique<sim::Simulator>();
+    sim::Simulator::Options simOptions;
+    simOptions.pairedStart = options.pairedStart;
+    sim_ = std::make_unique<sim::Simulator>(simOptions);
     QString error;
     if (!sim_->start(&error)) ADD_FAILURE() << "simulator: " << error.toStdString();
     QtPlatform::Options po;

@@ -25,6 +25,9 @@ public:
         std::function<void(sim::Simulator&, QtPlatform&)> configure;
         // Runs on the app's scene before it starts, at every start (see App).
         App::SceneTweak beforeStart = {};
+        // The simulated Screen App reports to the rider from the start; false: it starts
+        // unpaired and shows its PIN.
+        bool pairedStart = true;
     };
     E2eHarness();
     explicit E2eHarness(Options options);

@@ -155,7 +155,9 @@ TEST_F(WalkE2eTest, TheSensorStepOpensTheRidingPageAgainWhenTheAppLeavesIt) {
 // The demo's road, start to end: each step acts on what the rider sees, and the demo says
 // what it did.
 TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
-    h.Sim().screenApp().setStatusPaused(false);
+    sim::GatewaySim& screenApp = h.Sim().screenApp();
+    screenApp.setStatusPaused(false);
+    screenApp.setPairedStart(false);  // the demo pairs by the PIN it shows
     ASSERT_TRUE(h.RunUntil([] { return SensorManager::instance != nullptr; }));
     // Nothing known yet: every field says so.
     EXPECT_TRUE(std::regex_match(walk::StatusLine({}),
@@ -163,12 +165,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                             "power=- cadence=- hr=- riders=0")))
         << walk::StatusLine({});
     std::optional<bool> ok;
+    walk::Demo::Options options{{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
+                                {"ftms", "C0:FF:EE:00:26:01"},
+                                3,
+                                1.2};
+    options.screenApp.pin = [&] { return screenApp.pin().toStdString(); };
     walk::Demo demo(
-        {{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword},
-         {"ftms", "C0:FF:EE:00:26:01"},
-         3,
-         1.2},
-        [&](bool result) { ok = result; }, [&](const std::string& s) { steps.push_back(s); });
+        options, [&](bool result) { ok = result; },
+        [&](const std::string& s) { steps.push_back(s); });
     const std::vector<std::string> views = RunDemo(demo, ok);
     ASSERT_TRUE(ok.has_value());
     ASSERT_TRUE(*ok) << demo.StepName() << ": " << demo.Error();
@@ -185,8 +189,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
                                     "Home||",
+                                    "Pair a Screen App|pin error|",
+                                    "Pair a Screen App||",
                                     "Home|side panel|",
-                                    "Screen Apps||",
+                                    "Screen App||",
                                     "Riding||",
                                     "Roads||",
                                     "Riding||riding",
@@ -339,7 +345,7 @@ TEST_F(WalkE2eTest, TheScreenAppPageStepFailsWhenTheBackButtonIsCovered) {
         },
         20));
     EXPECT_EQ(*error, "the back button did not leave the Screen App page");
-    EXPECT_EQ(PageKey(), "1-0");
+    EXPECT_EQ(PageKey(), "1-1");
 }
 
 // The view the snapshots go by names what covers the page.
@@ -383,11 +389,15 @@ TEST_F(WalkE2eTest, TheViewIsNotAtRestWhileTheSidePanelSlides) {
 
 // The walk-through: every flow in its order, to "done".
 TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
-    h.Sim().screenApp().setStatusPaused(false);
+    sim::GatewaySim& screenApp = h.Sim().screenApp();
+    screenApp.setStatusPaused(false);
+    screenApp.setPairedStart(false);  // paired by the PIN it shows, as in nolvi --walk
     std::optional<int> code;
     walk::Walk walk(
         h.Sim().serversUrl().toStdString(), [&](int c) { code = c; },
         walk::Account{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword});
+    walk.screenApp.pin = [&] { return screenApp.pin().toStdString(); };
+    walk.screenApp.quality = [&] { return screenApp.screen().qualityLevel; };
     ::testing::internal::CaptureStdout();
     walk.Start();
     h.RunUntil(
@@ -404,10 +414,15 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: server status 1",
         "walk: home page shown; logged in: ",
         "walk: Screen App: wait for the gateway",
+        "walk: the Screen App shows the PIN ",
+        "walk: keypad: typing the PIN ",
+        "walk: pairing ended on the home page",
         "walk: Screen App paired: Windows",
         "walk: side panel open: ",
         "walk: side panel closed",
-        "walk: Screen App page: ",
+        "walk: Screen App page: You are connected to an Nolvi Screen App Running on Windows",
+        "walk: pressed MEDIUM",
+        "walk: the Screen App runs the MEDIUM quality",
         "walk: back on page 2-0",
         "walk: running roads: 9",
         "walk: node file of Harbour Loop: 2400 nodes, 8.2 km, 146 m "

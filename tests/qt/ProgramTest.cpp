@@ -229,8 +229,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     const char* const expected[] = {
         "-login.png",
         "-home.png",
+        "-pair-a-screen-app-pin-error.png",  // a wrong PIN typed first
         "-home-side-panel.png",
-        "-screen-apps.png",
+        "-screen-app.png",
         "-riding-",
         "-roads-road-harbour-loop-1-",  // the road carousel swiped to the next road and back
         "-roads-road-col-du-vent-2-",

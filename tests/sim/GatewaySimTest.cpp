@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -74,7 +75,10 @@ struct Phone {
 
 class GatewaySimTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(sim.start()); }
+    void SetUp() override {
+        ASSERT_TRUE(sim.start());
+        sim.gatewaySim().setPairedStart(true);  // tests of pairing start it unpaired again
+    }
 
     Session login() {
         const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
@@ -493,6 +497,166 @@ TEST_F(GatewaySimTest, AFloodingPhoneHoldsBoundedMemoryAndTheOtherPhoneIsStillAn
     const qsizetype acks = phone->acks().size();
     phone->send("send_logs");
     EXPECT_TRUE(pumpUntil([&] { return phone->acks().size() > acks; }, 1000));
+}
+
+}  // namespace
+}  // namespace nolvi::sim
+
+namespace nolvi::sim {
+namespace {
+
+// Pairing by PIN: the unpaired Screen App reports to nobody; the PIN it shows binds it to the
+// account that sends it, whose phones alone get its status; a disconnect from one of them
+// unbinds it and shows a new PIN.
+class GatewayPairingTest : public GatewaySimTest {
+protected:
+    void SetUp() override {
+        GatewaySimTest::SetUp();
+        gateway.setPairedStart(false);
+        sim.web().addAccount("other@nolvi.test", "other-secret");
+    }
+    Session loginAs(const QString& email, const QString& password) {
+        const QByteArray form = "email=" + QUrl::toPercentEncoding(email) +
+                                "&password=" + QUrl::toPercentEncoding(password);
+        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
+        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
+        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
+    }
+    std::unique_ptr<Phone> phoneOf(const Session& session) {
+        auto phone = std::make_unique<Phone>(sim.gateway().url());
+        EXPECT_TRUE(phone->waitConnected());
+        const auto before = gateway.phones().size();
+        phone->registerWith(session);
+        EXPECT_TRUE(pumpUntil([&] { return gateway.phones().size() == before + 1; }));
+        return phone;
+    }
+    QJsonObject registerPin(const Session& s, const QString& pin) {
+        const auto reply = fetch(sim.baseUrl() + "auth/register_pin?pin=" + pin, nullptr,
+                                 {{"uuid", s.uuid.toUtf8()}, {"token", s.token.toUtf8()}});
+        EXPECT_EQ(reply.httpStatus, 200);
+        return QJsonDocument::fromJson(reply.body).object();
+    }
+    static QString Other(const QString& pin) {
+        QString wrong = pin;
+        wrong[0] = QChar('0' + (pin[0].digitValue() + 1) % 10);
+        return wrong;
+    }
+
+    GatewaySim& gateway = sim.gatewaySim();
+};
+
+TEST_F(GatewayPairingTest, TheShownPinBindsTheScreenAppToOneAccountUntilItsDisconnect) {
+    const QString pin = gateway.pin();
+    ASSERT_TRUE(QRegularExpression("^\\d{4}$").match(pin).hasMatch()) << pin.toStdString();
+    for (const char* code : {"6917", "6394", "8027", "9461"}) {
+        EXPECT_NE(pin, code);
+    }
+    const Session rider = login();
+    const Session other = loginAs("other@nolvi.test", "other-secret");
+    auto riderPhone = phoneOf(rider);
+    auto otherPhone = phoneOf(other);
+    pumpFor(1300);
+    EXPECT_TRUE(riderPhone->statuses().isEmpty());
+    EXPECT_EQ(gateway.sendStatusNow(), 0);
+
+    // Without a session, and with a PIN it does not show: refused, nothing bound.
+    const auto anonymous =
+        QJsonDocument::fromJson(fetch(sim.baseUrl() + "auth/register_pin?pin=" + pin).body)
+            .object();
+    EXPECT_EQ(anonymous["status"].toInt(), 401);
+    const QJsonObject wrong = registerPin(rider, Other(pin));
+    EXPECT_EQ(wrong["status"].toInt(), 400);
+    EXPECT_FALSE(wrong["error_messages"].toObject()["pin"].toArray().isEmpty());
+    EXPECT_FALSE(gateway.paired());
+    EXPECT_EQ(gateway.pin(), pin);
+
+    // The shown PIN: bound to the rider, whose phone has its status at once (not only with
+    // the next report of the timer, slowed down here).
+    gateway.setStatusIntervalMs(5000);
+    QElapsedTimer took;
+    took.start();
+    const QJsonObject paired = registerPin(rider, pin);
+    EXPECT_EQ(paired["status"].toInt(), 200);
+    EXPECT_TRUE(paired["data"].isString());
+    ASSERT_TRUE(riderPhone->waitStatuses(1, 1000));
+    EXPECT_LT(took.elapsed(), 1000);
+    gateway.setStatusIntervalMs(1000);
+    EXPECT_EQ(gateway.boundUuid(), rider.uuid);
+    EXPECT_TRUE(gateway.pin().isEmpty());
+    EXPECT_EQ(registerPin(other, pin)["status"].toInt(), 400);  // taken
+    pumpFor(1300);
+    EXPECT_TRUE(otherPhone->statuses().isEmpty());
+
+    // Another account's disconnect changes nothing; the console lines are kept.
+    otherPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    riderPhone->send("exe_console", {{"message", "dev showgear 2 3"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.consoleLines().isEmpty(); }));
+    EXPECT_EQ(gateway.consoleLines(), QStringList{"dev showgear 2 3"});
+    EXPECT_EQ(gateway.boundUuid(), rider.uuid);
+
+    // The rider's: unbound, a new PIN shown, no more statuses.
+    riderPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
+    pumpFor(200);
+    const auto seen = riderPhone->statuses().size();
+    pumpFor(1300);
+    EXPECT_EQ(riderPhone->statuses().size(), seen);
+}
+
+// The fixture of the tests that do not pair: every account's phones get the status, no PIN is
+// shown, and a disconnect unpairs it as it would a bound one.
+TEST_F(GatewayPairingTest, ThePairedStartReportsToEveryAccountUntilADisconnect) {
+    gateway.setPairedStart(true);
+    EXPECT_TRUE(gateway.paired());
+    EXPECT_TRUE(gateway.pin().isEmpty());
+    auto riderPhone = phoneOf(login());
+    auto otherPhone = phoneOf(loginAs("other@nolvi.test", "other-secret"));
+    EXPECT_TRUE(riderPhone->waitStatuses(1, 2000));
+    EXPECT_TRUE(otherPhone->waitStatuses(1, 2000));
+    otherPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
+    pumpFor(200);
+    const auto seen = riderPhone->statuses().size();
+    pumpFor(1300);
+    EXPECT_EQ(riderPhone->statuses().size(), seen);
+}
+
+TEST_F(GatewayPairingTest, TheFirstStatusAfterAPairingCanComeLateOrNever) {
+    const Session rider = login();
+    auto phone = phoneOf(rider);
+    gateway.setPairStatusDelayMs(-1);
+    gateway.setPin("1357");
+    ASSERT_EQ(registerPin(rider, "1357")["status"].toInt(), 200);
+    pumpFor(1500);
+    EXPECT_TRUE(phone->statuses().isEmpty());
+
+    phone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    gateway.setPairStatusDelayMs(1200);
+    gateway.setPin("2468");
+    QElapsedTimer took;
+    took.start();
+    ASSERT_EQ(registerPin(rider, "2468")["status"].toInt(), 200);
+    ASSERT_TRUE(phone->waitStatuses(1, 3000));
+    EXPECT_GE(took.elapsed(), 1100);
+
+    // A late first status belongs to its own pairing: one that ended before it was due
+    // releases nothing of the next.
+    phone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    gateway.setPairStatusDelayMs(500);
+    gateway.setPin("1122");
+    ASSERT_EQ(registerPin(rider, "1122")["status"].toInt(), 200);
+    phone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+    gateway.setPairStatusDelayMs(-1);
+    gateway.setPin("3344");
+    ASSERT_EQ(registerPin(rider, "3344")["status"].toInt(), 200);
+    const auto seen = phone->statuses().size();
+    pumpFor(1200);
+    EXPECT_EQ(phone->statuses().size(), seen);
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ class RideSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.start());
+        gateway.setPairedStart(true);  // every rider's Screen App, no PIN typed
         gateway.setRideStartDelayMs(0);
     }
 

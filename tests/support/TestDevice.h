@@ -27,6 +27,9 @@ public:
     void SetNeverSleep(bool neverSleep) override { neverSleep_ = neverSleep; }
     void SetDispatcher(Dispatcher* dispatcher) override { link_.Set(dispatcher); }
     bool KeyboardVisible() const override { return keyboard_; }
+    void Quit() override { ++quits_; }
+    // How often the app asked to quit.
+    int quits() const { return quits_; }
     // The on-screen keyboard comes up (true) or goes (false), as a tap in a text field does.
     void SetKeyboardVisible(bool visible) { keyboard_ = visible; }
 
@@ -51,6 +54,7 @@ private:
     std::atomic<int> targetFrameRate_{0};
     std::atomic<bool> neverSleep_{false};
     std::atomic<bool> keyboard_{false};
+    std::atomic<int> quits_{0};
 };
 
 }  // namespace nolvi::testing

@@ -64,6 +64,13 @@ void QtDevice::SetNeverSleep(bool neverSleep) {
         Log::Info(std::string("Device: screen sleep ") + (neverSleep ? "held off" : "allowed"));
 }
 
+void QtDevice::Quit() {
+    Log::Info("Device: the application quits");
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
 void QtDevice::TrackFocus() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || focusContext_) return;

@@ -30,6 +30,8 @@ public:
     void SetNeverSleep(bool neverSleep) override;
     // The input method's panel; never up on a desktop.
     bool KeyboardVisible() const override;
+    // Leaves the event loop once control returns to it.
+    void Quit() override;
 
     // Follows the GUI application's active state (call once a window exists).
     void TrackFocus();
