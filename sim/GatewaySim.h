@@ -121,6 +121,9 @@ public:
     // A sensor of the Screen App (response add_screen_sensor).
     int sendScreenSensor(const QString& name, const QString& type, int id, bool connected);
 
+    // While set, a log upload (send_logs) is recorded and never acknowledged.
+    void setSendLogsWithheld(bool withheld) { sendLogsWithheld_ = withheld; }
+
     // Closes every registered phone's socket; they are forgotten at once.
     int closePhones();
 
@@ -198,6 +201,7 @@ private:
     int riderPower_ = 0;
     bool erg_ = true;
     int ftpAtEnd_ = 0;
+    bool sendLogsWithheld_ = false;
     int nextRide_ = 1;
     int rideStartDelayMs_ = 1500;
     int rideEndDelayMs_ = 1000;

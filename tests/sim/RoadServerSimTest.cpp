@@ -226,18 +226,30 @@ TEST_F(RoadServerSimTest, PingAndUsersInfoInTheAskedOrderWithNullsForStrangers) 
     EXPECT_TRUE(a > 0 && a < b && b < c && c < d) << text.toStdString();
 }
 
-TEST_F(RoadServerSimTest, ChatLinesGoToEveryClientWithTheSendersNameAndLinesWithoutASessionDont) {
+// A chat line goes to every spectator of the road, the sender included, as the sender's; a
+// client that does not spectate gets none, and neither does anyone for a line without a live
+// session or of another type.
+TEST_F(RoadServerSimTest, ChatLinesGoToEverySpectatorWithTheSendersName) {
+    road.setBotChatIntervalMs(0);
     const Session session = login();
     auto sender = spectating(session);
-    Link other(sim.roadWs().url());
-    ASSERT_TRUE(other.waitConnected());
+    auto other = spectating(login());
+    Link watcher(sim.roadWs().url());
+    ASSERT_TRUE(watcher.waitConnected());
 
     sender->send("message",
                  {{"message", "forged"}, {"type", 0}, {"uuid", session.uuid}, {"token", "nope"}});
+    for (int type : {1, 2, 3})
+        sender->send("message", {{"message", "not chat"},
+                                 {"type", type},
+                                 {"uuid", session.uuid},
+                                 {"token", session.token}});
+    sender->send("message",
+                 {{"message", ""}, {"type", 0}, {"uuid", session.uuid}, {"token", session.token}});
     sender->send(
         "message",
         {{"message", "Hello road"}, {"type", 0}, {"uuid", session.uuid}, {"token", session.token}});
-    for (Link* link : {sender.get(), &other}) {
+    for (Link* link : {sender.get(), other.get()}) {
         ASSERT_TRUE(link->waitFor("request", "message"));
         pumpFor(100);
         ASSERT_EQ(link->named("request", "message").size(), 1);
@@ -248,6 +260,81 @@ TEST_F(RoadServerSimTest, ChatLinesGoToEveryClientWithTheSendersNameAndLinesWith
         EXPECT_EQ(chat["country_code"].toString(), "fr");
         EXPECT_EQ(chat["shortID"].toString(), QString::number(session.shortId));
     }
+    EXPECT_TRUE(watcher.named("request", "message").isEmpty());
+    ASSERT_EQ(road.chatLines().size(), 1);
+    EXPECT_EQ(road.chatLines().first().message, "Hello road");
+}
+
+// The hook sends a given line of any type, as often as asked; the bots chat on their own.
+TEST_F(RoadServerSimTest, TheChatHookAndTheBotsLines) {
+    road.setBotChatIntervalMs(0);
+    auto link = spectating(login());
+    RoadServerSim::ChatLine wave;
+    wave.message = QStringLiteral("/wave");
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(road.sendChatLine(wave), 1);
+    for (int type : {1, 2, 3}) {
+        RoadServerSim::ChatLine line;
+        line.message = QStringLiteral("notice %1").arg(type);
+        line.type = type;
+        line.sender = QStringLiteral("Road");
+        line.countryCode = QStringLiteral("de");
+        line.shortId = QStringLiteral("7");
+        road.sendChatLine(line);
+    }
+    ASSERT_TRUE(link->waitFor("request", "message", 23));
+    const auto frames = link->named("request", "message");
+    EXPECT_EQ(frames[0]["payload"].toObject()["message"].toString(), "/wave");
+    EXPECT_EQ(frames[0]["payload"].toObject()["sender"].toString(), "Bot Alba");
+    const QJsonObject last = frames[22]["payload"].toObject();
+    EXPECT_EQ(last["type"].toInt(), 3);
+    EXPECT_EQ(last["message"].toString(), "notice 3");
+    EXPECT_EQ(last["sender"].toString(), "Road");
+    EXPECT_EQ(last["country_code"].toString(), "de");
+    EXPECT_EQ(last["shortID"].toString(), "7");
+
+    // The bots take turns, each with a line of its own.
+    road.setBotChatIntervalMs(50);
+    ASSERT_TRUE(link->waitFor("request", "message", 26));
+    road.setBotChatIntervalMs(0);
+    QStringList senders, lines;
+    for (const auto& frame : link->named("request", "message").mid(23, 3)) {
+        const QJsonObject chat = frame["payload"].toObject();
+        EXPECT_EQ(chat["type"].toInt(), 0);
+        EXPECT_FALSE(chat["shortID"].toString().isEmpty());
+        senders << chat["sender"].toString();
+        lines << chat["message"].toString();
+    }
+    EXPECT_EQ(senders, (QStringList{"Bot Alba", "Bot Bruno", "Bot Carla"}));
+    EXPECT_EQ(lines.size(), 3);
+    EXPECT_NE(lines[0], lines[1]);
+    EXPECT_FALSE(lines[0].isEmpty());
+}
+
+// A rider who speaks up gets an answer from a bot two seconds later.
+TEST_F(RoadServerSimTest, ABotAnswersARidersLine) {
+    const Session session = login();
+    auto link = spectating(session);
+    link->send(
+        "message",
+        {{"message", "Hi all"}, {"type", 0}, {"uuid", session.uuid}, {"token", session.token}});
+    ASSERT_TRUE(link->waitFor("request", "message"));
+    pumpFor(1500);
+    EXPECT_EQ(link->named("request", "message").size(), 1);
+    ASSERT_TRUE(link->waitFor("request", "message", 2, 2000));
+    const QJsonObject answer = link->named("request", "message")[1]["payload"].toObject();
+    EXPECT_TRUE(answer["sender"].toString().startsWith("Bot "))
+        << answer["sender"].toString().toStdString();
+    EXPECT_FALSE(answer["message"].toString().isEmpty());
+}
+
+// Nobody spectates: the bots keep quiet.
+TEST_F(RoadServerSimTest, TheBotsChatOnlyWhileSomeoneSpectates) {
+    road.setBotChatIntervalMs(30);
+    Link watcher(sim.roadWs().url());
+    ASSERT_TRUE(watcher.waitConnected());
+    pumpFor(200);
+    EXPECT_TRUE(road.chatLines().isEmpty());
+    EXPECT_TRUE(watcher.named("request", "message").isEmpty());
 }
 
 TEST_F(RoadServerSimTest, StopClientAnswersTheSummaryOfTheRidersRide) {

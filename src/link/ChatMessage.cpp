@@ -1,0 +1,34 @@
+#include "link/ChatMessage.h"
+
+#include "app/NolviUtils.h"
+#include "app/PageManager.h"
+#include "platform/Engine.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RemapRefs.h"
+#include "platform/ui/Text.h"
+
+namespace nolvi {
+
+void ChatMessage::SetMessage(const std::string& name, const std::string& countryCode,
+                             const std::string& msg) {
+    if (Text* label = nameLabel.Get()) label->text = name;
+    if (Text* label = msgLabel.Get()) label->text = msg;
+    if (Text* label = timeLabel.Get())
+        label->text = NolviUtils::GetHumanReadableTime(
+            static_cast<double>(GetEngine().GetClock().UtcSeconds()));
+    if (Image* flag = flagImage.Get()) {
+        // The code comes from another rider: only a known country's letters name a sprite.
+        const auto sprite = PageManager::GetFlagSprite(countryCode);
+        flag->sprite = sprite.value_or("");
+        flag->GetNode().SetActive(sprite.has_value());
+    }
+}
+
+void ChatMessage::RemapReferences(const CloneMap& map) {
+    RemapComponent(nameLabel, map);
+    RemapComponent(timeLabel, map);
+    RemapComponent(msgLabel, map);
+    RemapComponent(flagImage, map);
+}
+
+}  // namespace nolvi
