@@ -245,11 +245,11 @@ NodePtr NoScreenStatus(Node& area) {
 // grows, and the button that sends it.
 void BuildFeedbackBox(Node& settings, Chat& chat) {
     constexpr float kBoxWidth = kSideInner - 2 * theme::kPadding;
-    constexpr float kViewTop = 150;
-    constexpr float kViewHeight = 360;
-    constexpr float kButtonTop = kViewTop + kViewHeight + theme::kGap + 30;
+    constexpr float kViewTop = 190;
+    constexpr float kViewHeight = 340;
+    constexpr float kButtonTop = kViewTop + kViewHeight + 30;
     NodePtr caption =
-        ui::Anchored(settings, "FeedbackCaption", {0.5f, 0}, {0, 125}, {kBoxWidth, 50});
+        ui::Anchored(settings, "FeedbackCaption", {0.5f, 0}, {0, 150}, {kBoxWidth, 50});
     ui::Label(*caption, "Feedback to our support team", theme::kSecondaryText).alignment =
         TextAlign::Left;
     NodePtr view = ui::Anchored(settings, "FeedbackScroll", {0.5f, 0},
@@ -263,6 +263,8 @@ void BuildFeedbackBox(Node& settings, Chat& chat) {
     InputField& input =
         ui::MakeInput(*content, "FeedbackInput", {0.5f, 0.5f}, {0, 0}, {kBoxWidth, kViewHeight});
     input.multiLine = true;
+    // Darker than the panel it lies on, so the field reads as one.
+    input.GetNode().GetComponent<Image>()->color = theme::kSurface;
     input.characterLimit = 2000;
     if (auto hint = input.placeholder.lock())
         if (Text* t = hint->GetComponent<Text>()) t->text = "What should we know?";

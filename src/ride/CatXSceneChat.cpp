@@ -24,7 +24,7 @@ constexpr float kPageWidth = Engine::kCanvasWidth - 2 * theme::kMargin;
 // Below the top bar and the page's title.
 constexpr float kPageTop = 340;
 // One chat row: the flag, the name and the time on the first line, two lines of text below.
-constexpr float kRowHeight = 196;
+constexpr float kRowHeight = 210;
 constexpr float kFlagWidth = 72;
 constexpr float kFlagHeight = 54;
 constexpr float kTimeWidth = 130;
