@@ -67,8 +67,9 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
     ASSERT_EQ(chat().ChatMessageItemList.size(), 5u);
     for (const auto& row : chat().ChatMessageItemList) {
         const Image& flag = *row.Get()->flagImage.Get();
-        if (flag.GetNode().ActiveSelf())
+        if (flag.GetNode().ActiveSelf()) {
             EXPECT_TRUE(renderer.DrawsSprite(flag.sprite)) << flag.sprite;
+        }
     }
     EXPECT_FALSE(chat().ChatMessageItemList[3].Get()->flagImage.Get()->GetNode().ActiveSelf());
     // Markup is drawn as its characters: the tagged name is as wide as its whole text.

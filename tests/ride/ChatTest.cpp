@@ -76,7 +76,9 @@ TEST_F(ChatTest, ARowShowsTheSenderTimeLineAndOnlyARealFlag) {
         EXPECT_EQ(row.nameLabel.Get()->text, "<font color=red>Ann</font>");
         EXPECT_EQ(row.msgLabel.Get()->text, "<b>hi</b> & <i>");
         EXPECT_EQ(row.flagImage.Get()->GetNode().ActiveSelf(), c.sprite.has_value()) << c.country;
-        if (c.sprite) EXPECT_EQ(row.flagImage.Get()->sprite, *c.sprite);
+        if (c.sprite) {
+            EXPECT_EQ(row.flagImage.Get()->sprite, *c.sprite);
+        }
     }
     const std::string expected =
         NolviUtils::GetHumanReadableTime(static_cast<double>(h.app().GetClock().UtcSeconds()));

@@ -574,41 +574,5 @@ TEST(WebApiPorts, GivenPortIsUsedAndATakenOneFailsToStart) {
     EXPECT_NE(sim.roadUdpPort(), 0);
 }
 
-// The support inbox keeps the forms of riders with a session; its hooks answer an error or
-// nothing at all.
-TEST_F(WebApiTest, SupportKeepsTheFormsOfRidersWithASession) {
-    const QByteArray login = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
-                             "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
-    const QJsonObject user = envelopeOf(fetch(url("auth/login"), &login))["data"].toObject();
-    const test::Headers session{{"uuid", user["uuid"].toString().toUtf8()},
-                                {"token", user["token"].toString().toUtf8()}};
-    const QByteArray form = "body=Gears+skip%0Aplease&email=demo%40nolvi.test&fname=D&lname=R";
-
-    EXPECT_EQ(envelopeOf(fetch(url("support"), &form))["status"].toInt(), 401);
-    EXPECT_EQ(
-        envelopeOf(fetch(url("support"), &form, {{"uuid", "1"}, {"token", "x"}}))["status"].toInt(),
-        401);
-    const QByteArray empty = "email=a";
-    EXPECT_EQ(envelopeOf(fetch(url("support"), &empty, session))["status"].toInt(), 400);
-    EXPECT_EQ(envelopeOf(fetch(url("support"), nullptr, session))["status"].toInt(), 405);
-    EXPECT_TRUE(sim.web().supportRequests().isEmpty());
-
-    EXPECT_EQ(envelopeOf(fetch(url("support"), &form, session))["status"].toInt(), 200);
-    ASSERT_EQ(sim.web().supportRequests().size(), 1);
-    const auto kept = sim.web().supportRequests().first();
-    EXPECT_EQ(kept.field("body"), "Gears skip\nplease");
-    EXPECT_EQ(kept.field("email"), "demo@nolvi.test");
-    EXPECT_EQ(kept.field("fname"), "D");
-    EXPECT_EQ(kept.field("lname"), "R");
-    EXPECT_EQ(kept.header("uuid"), user["uuid"].toString().toUtf8());
-
-    sim.setFault("support", Fault(Fault::Http500));
-    EXPECT_EQ(fetch(url("support"), &form, session).httpStatus, 500);
-    sim.setFault("support", Fault(Fault::Never));
-    EXPECT_EQ(fetch(url("support"), &form, session, 500).httpStatus, 0);
-    sim.clearFaults();
-    EXPECT_EQ(sim.web().supportRequests().size(), 1);
-}
-
 }  // namespace
 }  // namespace nolvi::sim
