@@ -44,8 +44,8 @@ std::string SourceLine(const char* role, const SensorMenuItem* row) {
 // The web API answers HTTP 200 with its own status in an envelope.
 bool Delivered(const HttpResponse& response) {
     if (!response.Ok()) return false;
+    // A body that is no JSON object has no status member either.
     const auto reply = Json::parse(response.body, nullptr, false);
-    if (!reply.is_object()) return false;
     const auto status = reply.find("status");
     return status != reply.end() && status->is_number_integer() && status->get<int>() == 200;
 }
@@ -187,8 +187,8 @@ void Chat::SendThroughScreenApp(const std::string& typed) {
 }
 
 void Chat::StopWaitingForAck() {
-    if (ackToken_ != 0) MobileGateway::OnCommandResult.Remove(ackToken_);
-    ackToken_ = 0;
+    if (ackToken_) MobileGateway::OnCommandResult.Remove(*ackToken_);
+    ackToken_.reset();
 }
 
 std::string Chat::DetailedText(const std::string& typed) const {
@@ -260,7 +260,7 @@ Routine Chat::SendThroughWeb(std::string typed) {
     if (exchange.Done()) {
         response = exchange.Response();
     } else {
-        exchange.Cancel();
+        // The exchange is cancelled as it goes out of scope, before any late reply is read.
         response.error = "no answer within " + std::to_string(int(kWebFeedbackLimit)) + " s";
     }
     if (PageManager* p = PageManager::instance) p->Wait(false);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,9 @@ private:
     void ShowFeedbackResult(bool sent);
 
     bool dropping_ = false;  // the overflow was logged; cleared once there is room again
-    ConcurrentEvent<const MobileGateway::ServerResponses::CommandResult&>::Token ackToken_ = 0;
+    // The acknowledgement subscription while a feedback through the Screen App waits.
+    std::optional<ConcurrentEvent<const MobileGateway::ServerResponses::CommandResult&>::Token>
+        ackToken_;
 };
 
 }  // namespace nolvi

@@ -161,7 +161,12 @@ void ChatAndFeedback::Frame() {
         case Stage::HoldAnswer:
             if (now < holdUntil_) return;
             if (!TapOn(pm->GetNode().Find("CustomPopup/Buttons/Ok"))) return;
-            Finish("");
+            // The riding page again, a moment before the next step changes it.
+            holdUntil_ = After(hold_);
+            stage_ = Stage::HoldRiding;
+            return;
+        case Stage::HoldRiding:
+            if (now >= holdUntil_) Finish("");
             return;
         default:
             return;

@@ -92,6 +92,7 @@ private:
         HoldBox,
         WaitAnswer,
         HoldAnswer,
+        HoldRiding,
         Done
     };
     void Finish(const std::string& error);

@@ -145,6 +145,7 @@ TEST_F(ChatTest, FeedbackThroughTheScreenAppCarriesTheReportAndWaitsForItsAck) {
     sensors().trainerSource = &trainer;
     sensors().powerSource = &power;
     sensors().hrSource = &hr;
+    const std::size_t listeners = MobileGateway::OnCommandResult.Count();
     SendFeedback("Gears skip");
     EXPECT_TRUE(
         h.Logged("Feedback: Screen app connected! Detailed feedback sent from the Screen app!"));
@@ -171,6 +172,7 @@ TEST_F(ChatTest, FeedbackThroughTheScreenAppCarriesTheReportAndWaitsForItsAck) {
     gatewaySocket->ServerSend(Ack("SEND_LOGS", false).dump(), true);
     h.Advance(0.5);
     EXPECT_TRUE(PopupShows(Chat::kThanks)) << "the success flag is not looked at";
+    EXPECT_EQ(MobileGateway::OnCommandResult.Count(), listeners) << "no longer waiting";
     h.Advance(5.0);
     EXPECT_FALSE(h.Logged("feedback time out"));
 
@@ -187,7 +189,9 @@ TEST_F(ChatTest, FeedbackThroughTheScreenAppCarriesTheReportAndWaitsForItsAck) {
 
 // No acknowledgement: after 5 s the wait ends with a log line only, and a late one is ignored.
 TEST_F(ChatTest, AnUnansweredFeedbackEndsAfterFiveSeconds) {
+    const std::size_t listeners = MobileGateway::OnCommandResult.Count();
     SendFeedback("Hello support");
+    EXPECT_EQ(MobileGateway::OnCommandResult.Count(), listeners + 1);
     h.Advance(4.8);
     EXPECT_FALSE(h.Logged("feedback time out"));
     h.Advance(0.4);
@@ -196,6 +200,15 @@ TEST_F(ChatTest, AnUnansweredFeedbackEndsAfterFiveSeconds) {
     gatewaySocket->ServerSend(Ack("send_logs").dump(), true);
     h.Advance(0.5);
     EXPECT_FALSE(PopupShows(Chat::kThanks));
+    EXPECT_EQ(MobileGateway::OnCommandResult.Count(), listeners);
+
+    // Two in a row wait once; a chat that goes while one waits leaves no listener behind.
+    SendFeedback("Once");
+    SendFeedback("Twice");
+    EXPECT_EQ(MobileGateway::OnCommandResult.Count(), listeners + 1);
+    h.app().Destroy(&chat().GetNode());
+    h.StepFrames(1);
+    EXPECT_EQ(MobileGateway::OnCommandResult.Count(), listeners);
 }
 
 // A Screen App whose last status is 16 s old: the short text goes to the web API.
@@ -243,6 +256,7 @@ TEST_F(ChatTest, AFailedWebFeedbackSaysSo) {
     const Case cases[] = {
         {"delivered", TestHttp::Reply{200, Envelope(200, "null")}, 1, true},
         {"HTTP 500", TestHttp::Reply{500, "oops"}, 1, false},
+        {"HTTP 503 with a success envelope", TestHttp::Reply{503, Envelope(200, "null")}, 1, false},
         {"envelope 401", TestHttp::Reply{200, Envelope(401, "null")}, 1, false},
         {"maintenance page", TestHttp::Reply{200, "<!DOCTYPE html>"}, 1, false},
         {"transport", TestHttp::Reply::Error("Connection refused"), 1, false},
