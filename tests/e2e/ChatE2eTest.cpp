@@ -71,7 +71,9 @@ protected:
         SidePanel& panel = *PageManager::instance->sidePanel.Get();
         panel.Open();
         h.RunFor(1.0);
-        if (!panel.isSettingsPanelActive()) ASSERT_TRUE(Tap(App("SidePanel/Panel/SettingsButton")));
+        if (!panel.isSettingsPanelActive()) {
+            ASSERT_TRUE(Tap(App("SidePanel/Panel/SettingsButton")));
+        }
         h.RunFor(0.2);
         Chat::instance->feedbackInput.Get()->SetText(text);
         ASSERT_TRUE(Tap(App("SidePanel/Panel/SettingsPanel/SendFeedbackButton")));

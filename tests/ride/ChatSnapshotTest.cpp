@@ -34,7 +34,8 @@ protected:
         std::vector<std::string> out;
         Node& page = *h.Find(root);
         for (const Text* text : page.GetComponentsInChildren<Text>()) {
-            if (text->text.empty() || !text->GetNode().ActiveInHierarchy()) continue;
+            // One-line texts are cut with an ellipsis by the renderer; checked on their own.
+            if (text->text.empty() || !text->wrap || !text->GetNode().ActiveInHierarchy()) continue;
             if (auto misfit = TextMisfit(*text)) out.push_back(*misfit);
         }
         for (const Selectable* control : page.GetComponentsInChildren<Selectable>())
@@ -58,7 +59,7 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
           "Mara Quist", "nl");
     Relay("<b>not bold</b> & <i>not italic</i>", "<font color=red>Ann</font>", "se");
     Relay("A sender with no flag", "Somebody", "../x");
-    Relay("Thanks for the draft!", "Tomas Ferreira", "pt");
+    Relay("Thanks for the draft!", "Maximilian Alexander von Hohenberg-Schwarzenfels", "at");
     h.Advance(1.0);
     ChatInput().SetText("On my way");
     QtRenderer renderer(h.app());
@@ -80,6 +81,12 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
     const QRectF rect(box.x, box.y, box.w, box.h);
     EXPECT_GT(renderer.TextBounds(tagged, rect).width(),
               3 * renderer.TextBounds(plain, rect).width());
+    // A long name stays on its one line, cut.
+    const Text& longName = *chat().ChatMessageItemList[4].Get()->nameLabel.Get();
+    const Rect nameBox = longName.GetNode().WorldRect();
+    EXPECT_LE(
+        renderer.TextBounds(longName, QRectF(nameBox.x, nameBox.y, nameBox.w, nameBox.h)).height(),
+        nameBox.h);
     // The rows lie inside the list, above the input.
     const Rect list = h.Find(std::string(kChatPage) + "ChatList")->WorldRect();
     for (const auto& row : chat().ChatMessageItemList) {
@@ -89,6 +96,45 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
     }
     Node& send = *h.Find(std::string(kChatPage) + "SendButton");
     EXPECT_TRUE(Near(At(image, send, 8, send.WorldRect().h / 2), theme::kAccent));
+
+    // The page's geometry: the list and the input row within the margins, rows a gap apart,
+    // each row's parts side by side inside it.
+    EXPECT_FLOAT_EQ(list.x, theme::kMargin);
+    EXPECT_FLOAT_EQ(list.x + list.w, Engine::kCanvasWidth - theme::kMargin);
+    const Rect input = h.Find(std::string(kChatPage) + "ChatInput")->WorldRect();
+    const Rect button = send.WorldRect();
+    EXPECT_FLOAT_EQ(input.x, theme::kMargin);
+    EXPECT_FLOAT_EQ(button.x + button.w, Engine::kCanvasWidth - theme::kMargin);
+    EXPECT_LE(input.x + input.w + theme::kGap, button.x + 0.5f);
+    EXPECT_GE(input.y, list.y + list.h);
+    EXPECT_FLOAT_EQ(input.y, button.y);
+    const Rect* previous = nullptr;
+    Rect rows[5];
+    int n = 0;
+    for (const auto& ref : chat().ChatMessageItemList) {
+        const ChatMessage& row = *ref.Get();
+        const Rect r = rows[n++] = row.GetNode().WorldRect();
+        EXPECT_FLOAT_EQ(r.x, list.x);
+        EXPECT_FLOAT_EQ(r.w, list.w);
+        if (previous) {
+            EXPECT_NEAR(r.y - (previous->y + previous->h), theme::kGap, 0.5f);
+        }
+        previous = &rows[n - 1];
+        const Rect flag = row.flagImage.Get()->GetNode().WorldRect();
+        const Rect name = row.nameLabel.Get()->GetNode().WorldRect();
+        const Rect time = row.timeLabel.Get()->GetNode().WorldRect();
+        const Rect text = row.msgLabel.Get()->GetNode().WorldRect();
+        for (const Rect& part : {flag, name, time, text}) {
+            EXPECT_GE(part.x, r.x + theme::kPadding - 0.5f);
+            EXPECT_LE(part.x + part.w, r.x + r.w - theme::kPadding + 0.5f);
+            EXPECT_GE(part.y, r.y);
+            EXPECT_LE(part.y + part.h, r.y + r.h);
+        }
+        EXPECT_LE(flag.x + flag.w, name.x);
+        EXPECT_LE(name.x + name.w, time.x);
+        EXPECT_GE(text.y, name.y + name.h);
+        EXPECT_NEAR(flag.y + flag.h / 2, name.y + name.h / 2, 0.5f) << "the flag beside the name";
+    }
 }
 
 // The settings panel of the side panel: the feedback text and its send button.

@@ -37,6 +37,10 @@ TEST_F(ChatTest, TwelveLinesShowOneAFrameAndTheTwelfthTakesTheFirstRow) {
     // The newest row is in view.
     h.Advance(0.2);
     EXPECT_EQ(chat().scrollView.Get()->VerticalNormalizedPosition(), 0.f);
+    const Rect list = h.Find(std::string(kChatPage) + "ChatList")->WorldRect();
+    const Rect newest = chat().ChatMessageItemList.back().Get()->GetNode().WorldRect();
+    EXPECT_GE(newest.y, list.y);
+    EXPECT_LE(newest.y + newest.h, list.y + list.h + 0.5f) << "the newest row in view";
 
     chat().ClearChat();
     h.StepFrames(1);
