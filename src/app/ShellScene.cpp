@@ -274,6 +274,10 @@ void BuildFeedbackBox(Node& settings, Chat& chat) {
     send->GetComponent<Button>()->onClick.Add([self = Ref<Chat>(&chat)] {
         if (Chat* c = self.Get()) c->OnFeedBackSubmit();
     });
+    // What is being typed stays in view as the text grows.
+    input.onValueChanged.Add([self = Ref<Chat>(&chat)](const std::string&) {
+        if (Chat* c = self.Get()) c->ScrollFeedBackDown();
+    });
     chat.feedbackInput = &input;
     chat.feedbackscrollView = &scroll;
 }

@@ -247,8 +247,7 @@ Routine Chat::SendThroughWeb(std::string typed) {
             {"fname", user->fname},
             {"lname", user->lname},
         };
-        // The limit below is ours; the transport's own must not end the request first.
-        request.timeoutSeconds = 0;
+        // No time-out of the transport's own (the default): the limit below is ours.
         exchange = HttpExchange(GetEngine().GetPlatform().http, std::move(request));
     }
     double waited = 0;

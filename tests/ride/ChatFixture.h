@@ -15,6 +15,7 @@
 #include "link/ChatMessage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "ride/RidingFixture.h"
 

@@ -34,6 +34,12 @@ TEST_F(ChatTest, TwelveLinesShowOneAFrameAndTheTwelfthTakesTheFirstRow) {
     EXPECT_EQ(Rows().front(), "Rider 2|line 2");
     EXPECT_EQ(Rows().back(), "Rider 12|line 12");
     EXPECT_EQ(RowNodes(), 11) << "the first line's row is destroyed";
+    // A line shown while the rider looks further up: back at the bottom 0.1 s later.
+    chat().OnChatReceive("line 13", "se", "Rider 13", "13");
+    h.StepFrames(1);
+    chat().scrollView.Get()->SetVerticalNormalizedPosition(1);
+    h.Advance(0.12);
+    EXPECT_EQ(chat().scrollView.Get()->VerticalNormalizedPosition(), 0.f);
     // The newest row is in view.
     h.Advance(0.2);
     EXPECT_EQ(chat().scrollView.Get()->VerticalNormalizedPosition(), 0.f);
@@ -150,6 +156,16 @@ TEST_F(ChatTest, FeedbackThroughTheScreenAppCarriesTheReportAndWaitsForItsAck) {
     sensors().powerSource = &power;
     sensors().hrSource = &hr;
     const std::size_t listeners = MobileGateway::OnCommandResult.Count();
+    // Nothing typed: nothing sent.
+    SendFeedback("");
+    h.Advance(1.0);
+    EXPECT_TRUE(Sent("send_logs").empty());
+    EXPECT_FALSE(pages().alertObject.lock()->ActiveSelf());
+    // Typing keeps the end of the text in view.
+    ScrollRect& view = *chat().feedbackscrollView.Get();
+    view.SetVerticalNormalizedPosition(1);
+    FeedbackInput().SetText("Gears");
+    EXPECT_EQ(view.VerticalNormalizedPosition(), 0.f);
     SendFeedback("Gears skip");
     EXPECT_TRUE(
         h.Logged("Feedback: Screen app connected! Detailed feedback sent from the Screen app!"));
@@ -273,9 +289,9 @@ TEST_F(ChatTest, AFailedWebFeedbackSaysSo) {
         h.ClearLogs();
         h.platform().http().Route("POST", "support", c.reply);
         SendFeedback(std::string("about ") + c.what);
-        h.Advance(8.0);
-        EXPECT_EQ(Waiting(), c.answeredBy > 8) << c.what << ": 8 s in";
-        h.Advance(2.5);
+        h.Advance(9.5);
+        EXPECT_EQ(Waiting(), c.answeredBy > 9.5) << c.what << ": 9.5 s in";
+        h.Advance(1.0);
         EXPECT_FALSE(Waiting()) << c.what;
         EXPECT_EQ(PopupShows(Chat::kThanks), c.thanks) << c.what;
         EXPECT_EQ(PopupShows(Chat::kFeedbackFailed), !c.thanks) << c.what;

@@ -60,9 +60,30 @@ struct Link {
     QList<QJsonObject> received;
 };
 
+// The simulator's console lines while a test runs.
+QStringList& ConsoleLines() {
+    static QStringList lines;
+    return lines;
+}
+
+void KeepConsoleLine(QtMsgType, const QMessageLogContext&, const QString& text) {
+    ConsoleLines().append(text);
+}
+
 class SimChatTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(sim.start()); }
+    void SetUp() override {
+        ConsoleLines().clear();
+        previous_ = qInstallMessageHandler(KeepConsoleLine);
+        ASSERT_TRUE(sim.start());
+    }
+    void TearDown() override { qInstallMessageHandler(previous_); }
+    static bool Logged(const QString& part) {
+        for (const QString& line : ConsoleLines())
+            if (line.contains(part)) return true;
+        return false;
+    }
+    QtMessageHandler previous_ = nullptr;
 
     QString Url(const QString& path) const { return sim.baseUrl() + path; }
     static QJsonObject Envelope(const test::HttpResult& result) {
@@ -125,6 +146,18 @@ TEST_F(SimChatTest, ChatLinesGoToEverySpectatorWithTheSendersName) {
     EXPECT_TRUE(watcher.named("request", "message").isEmpty());
     ASSERT_EQ(road.chatLines().size(), 1);
     EXPECT_EQ(road.chatLines().first().message, "Hello road");
+    for (const char* line :
+         {"chat line without a live session, dropped",
+          "message that is not a chat line (type 0), dropped", "empty chat line, dropped"})
+        EXPECT_TRUE(Logged(QString::fromLatin1(line))) << line;
+
+    // A silent road server relays nothing.
+    road.setSilent(true);
+    RoadServerSim::ChatLine line;
+    line.message = QStringLiteral("unheard");
+    EXPECT_EQ(road.sendChatLine(line), 0);
+    pumpFor(200);
+    EXPECT_EQ(sender->named("request", "message").size(), 1);
 }
 
 // The hook sends a given line of any type, as often as asked; the bots chat on their own.
@@ -158,15 +191,21 @@ TEST_F(SimChatTest, TheChatHookAndTheBotsLines) {
     road.setBotChatIntervalMs(50);
     ASSERT_TRUE(link->waitFor("request", "message", 26));
     road.setBotChatIntervalMs(0);
-    QStringList senders, lines;
+    pumpFor(200);
+    const auto quiet = link->named("request", "message").size();
+    pumpFor(200);
+    EXPECT_EQ(link->named("request", "message").size(), quiet) << "the bots keep quiet";
+    QStringList senders, lines, countries;
     for (const auto& frame : link->named("request", "message").mid(23, 3)) {
         const QJsonObject chat = frame["payload"].toObject();
         EXPECT_EQ(chat["type"].toInt(), 0);
         EXPECT_FALSE(chat["shortID"].toString().isEmpty());
         senders << chat["sender"].toString();
+        countries << chat["country_code"].toString();
         lines << chat["message"].toString();
     }
     EXPECT_EQ(senders, (QStringList{"Bot Alba", "Bot Bruno", "Bot Carla"}));
+    EXPECT_EQ(countries, (QStringList{"it", "de", "es"}));
     EXPECT_EQ(lines.size(), 3);
     EXPECT_NE(lines[0], lines[1]);
     EXPECT_FALSE(lines[0].isEmpty());
@@ -223,6 +262,7 @@ TEST_F(SimChatTest, SupportKeepsTheFormsOfRidersWithASession) {
     EXPECT_EQ(kept.field("fname"), "D");
     EXPECT_EQ(kept.field("lname"), "R");
     EXPECT_EQ(kept.header("uuid"), user.uuid.toUtf8());
+    EXPECT_TRUE(Logged("web-sim: support feedback from demo@nolvi.test"));
 
     sim.setFault("support", Fault(Fault::Http500));
     EXPECT_EQ(fetch(Url("support"), &form, session).httpStatus, 500);
