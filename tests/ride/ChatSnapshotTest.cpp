@@ -61,6 +61,9 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
     Relay("A sender with no flag", "Somebody", "../x");
     Relay("Thanks for the draft!", "Maximilian Alexander von Hohenberg-Schwarzenfels", "at");
     h.Advance(1.0);
+    EXPECT_EQ(h.TextOf(std::string(kChatPage) + "ChatInput/Placeholder"),
+              "Say something to the riders");
+    EXPECT_FALSE(h.IsShown(std::string(kChatPage) + "ChatMessageTemplate"));
     ChatInput().SetText("On my way");
     QtRenderer renderer(h.app());
     const QImage image = Snapshot(renderer, "ride-chat");
@@ -130,6 +133,7 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
             EXPECT_GE(part.y, r.y);
             EXPECT_LE(part.y + part.h, r.y + r.h);
         }
+        EXPECT_NEAR(text.x + text.w, r.x + r.w - theme::kPadding, 0.5f) << "the line's full width";
         EXPECT_LE(flag.x + flag.w, name.x);
         EXPECT_LE(name.x + name.w, time.x);
         EXPECT_GE(text.y, name.y + name.h);

@@ -115,12 +115,14 @@ TEST_F(ChatTest, TypedLinesGoWhereTheirTextSays) {
         {"/console", {}, {}, ""},
         {"see you at the /CONtrol", {}, {}, ""},
         {"hello", {}, {"hello"}, ""},
+        {"a line of 250 characters", {}, {std::string(200, 'x')}, ""},
         {"", {}, {}, ""},
     };
     for (const Case& c : cases) {
         const auto consoleBefore = ConsoleLines().size();
         const auto chatBefore = ChatFrames().size();
-        Type(ChatInput(), c.typed);
+        Type(ChatInput(),
+             c.typed == std::string("a line of 250 characters") ? std::string(250, 'x') : c.typed);
         ChatInput().Submit();
         h.StepFrames(2);
         const auto console = ConsoleLines();
@@ -138,7 +140,7 @@ TEST_F(ChatTest, TypedLinesGoWhereTheirTextSays) {
     h.Press(std::string(kChatPage) + "SendButton");
     h.StepFrames(2);
     EXPECT_EQ(ChatFrames().back(), "ride on");
-    EXPECT_EQ(ChatFrames().size(), 2u) << "sent once";
+    EXPECT_EQ(ChatFrames().size(), 3u) << "sent once";
     EXPECT_EQ(ChatInput().GetText(), "");
 }
 
