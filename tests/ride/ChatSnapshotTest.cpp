@@ -58,7 +58,10 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
     Relay("Anyone up for the next climb? The col starts after the village, 8 km at 6 %",
           "Mara Quist", "nl");
     Relay("<b>not bold</b> & <i>not italic</i>", "<font color=red>Ann</font>", "se");
-    Relay("A sender with no flag", "Somebody", "../x");
+    Relay(
+        "A sender with no flag, and a line as long as a line can be: the chat input takes "
+        "two hundred characters, so the row grows to show all of them, however many lines",
+        "Somebody", "../x");
     Relay("Thanks for the draft!", "Maximilian Alexander von Hohenberg-Schwarzenfels", "at");
     h.Advance(1.0);
     EXPECT_EQ(h.TextOf(std::string(kChatPage) + "ChatInput/Placeholder"),
