@@ -35,6 +35,7 @@ TEST_F(ChatTest, TwelveLinesShowOneAFrameAndTheTwelfthTakesTheFirstRow) {
     EXPECT_EQ(Rows().back(), "Rider 12|line 12");
     EXPECT_EQ(RowNodes(), 11) << "the first line's row is destroyed";
     // A line shown while the rider looks further up: back at the bottom 0.1 s later.
+    h.Advance(0.5);
     chat().OnChatReceive("line 13", "se", "Rider 13", "13");
     h.StepFrames(1);
     chat().scrollView.Get()->SetVerticalNormalizedPosition(1);
@@ -165,7 +166,10 @@ TEST_F(ChatTest, FeedbackThroughTheScreenAppCarriesTheReportAndWaitsForItsAck) {
     EXPECT_FALSE(pages().alertObject.lock()->ActiveSelf());
     // Typing keeps the end of the text in view.
     ScrollRect& view = *chat().feedbackscrollView.Get();
+    view.content.lock()->sizeDelta.y = 1000;  // a text taller than the box
+    h.StepFrames(1);
     view.SetVerticalNormalizedPosition(1);
+    ASSERT_EQ(view.VerticalNormalizedPosition(), 1.f);
     FeedbackInput().SetText("Gears");
     EXPECT_EQ(view.VerticalNormalizedPosition(), 0.f);
     SendFeedback("Gears skip");
