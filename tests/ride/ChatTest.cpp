@@ -198,6 +198,7 @@ TEST_F(ChatTest, FeedbackThroughTheScreenAppCarriesTheReportAndWaitsForItsAck) {
     gatewaySocket->ServerSend(Ack("SEND_LOGS", false).dump(), true);
     h.Advance(0.5);
     EXPECT_TRUE(PopupShows(Chat::kThanks)) << "the success flag is not looked at";
+    EXPECT_FALSE(pages().spinnerObject.lock()->ActiveSelf()) << "no spinner with the thanks";
     EXPECT_EQ(MobileGateway::OnCommandResult.Count(), listeners) << "no longer waiting";
     h.Advance(5.0);
     EXPECT_FALSE(h.Logged("feedback time out"));
