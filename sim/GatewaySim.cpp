@@ -237,7 +237,10 @@ void GatewaySim::handle(int client, const Command& command) {
     } else if (name == QLatin1String("end_ride")) {
         onEndRide();
     } else if (name == QLatin1String("send_logs")) {
-        ack(client, name, true, QString());
+        if (sendLogsWithheld_)
+            qInfo("gateway-sim: send_logs left unacknowledged");
+        else
+            ack(client, name, true, QString());
     } else if (name == QLatin1String("camera_change")) {
         const QJsonValue camera = payload.value(QLatin1String("camera_type"));
         if (camera.isDouble())

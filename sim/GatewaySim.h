@@ -146,6 +146,9 @@ public:
     static constexpr qsizetype kMaxConsoleLines = 200;
     QStringList consoleLines() const { return consoleLines_; }
 
+    // While set, a log upload (send_logs) is recorded and never acknowledged.
+    void setSendLogsWithheld(bool withheld) { sendLogsWithheld_ = withheld; }
+
     // Closes every registered phone's socket; they are forgotten at once.
     int closePhones();
 
@@ -229,6 +232,7 @@ private:
     int riderPower_ = 0;
     bool erg_ = true;
     int ftpAtEnd_ = 0;
+    bool sendLogsWithheld_ = false;
     int nextRide_ = 1;
     int rideStartDelayMs_ = 1500;
     int rideEndDelayMs_ = 1000;

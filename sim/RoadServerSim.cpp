@@ -100,16 +100,20 @@ const QSet<QString>& handledCommands() {
     return names;
 }
 
-QString displayName(const QJsonObject& user) {
+}  // namespace
+
+QString RoadServerSim::displayName(const QJsonObject& user) {
     const QString full = (user.value(QLatin1String("fname")).toString() + QLatin1Char(' ') +
                           user.value(QLatin1String("lname")).toString())
                              .trimmed();
     return full.isEmpty() ? user.value(QLatin1String("short_name")).toString() : full;
 }
 
-QString countryCode(const QJsonObject& user) {
+QString RoadServerSim::countryCode(const QJsonObject& user) {
     return user.value(QLatin1String("country")).toObject().value(QLatin1String("code1")).toString();
 }
+
+namespace {
 
 template <typename T>
 void put(QByteArray& out, T value) {
@@ -153,6 +157,7 @@ RoadServerSim::RoadServerSim(WsEndpoint& ws, UdpEndpoint& udp, WebApi& web, Gate
     tickTimer_->setInterval(kTickMs);
     QObject::connect(tickTimer_, &QTimer::timeout, context_.get(), [this] { tick(); });
     tickTimer_->start();
+    startBotChat();
 
     ws_.setBinaryHandler(
         [this](int client, const QByteArray& bytes) { onFrame(client, bytes, true); });
@@ -354,30 +359,6 @@ void RoadServerSim::onUsersInfo(int client, const QJsonObject& payload) {
     sendTo(client,
            frameText(QStringLiteral("response"), QStringLiteral("users_info"),
                      QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'), 200));
-}
-
-void RoadServerSim::onChat(int client, const QJsonObject& payload) {
-    const QString message = payload.value(QLatin1String("message")).toString();
-    std::optional<QJsonObject> user =
-        web_.sessionUser(payload.value(QLatin1String("uuid")).toString(),
-                         payload.value(QLatin1String("token")).toString());
-    if (!user) {
-        qWarning("road-sim: client %d: chat line without a live session, dropped", client);
-        return;
-    }
-    if (message.isEmpty()) {
-        qWarning("road-sim: client %d: empty chat line, dropped", client);
-        return;
-    }
-    if (silent_) return;
-    const QJsonObject relayed{
-        {"type", 0},
-        {"message", message},
-        {"sender", displayName(*user)},
-        {"country_code", countryCode(*user)},
-        {"shortID", QString::number(user->value(QLatin1String("shortId")).toInt())},
-    };
-    sendRequest(QStringLiteral("message"), relayed);
 }
 
 void RoadServerSim::onTurn(int client, const QJsonObject&) {

@@ -186,6 +186,27 @@ public:
     int sendLapEnded(int time, int lap);
     int sendSegmentEnded(const QString& segmentUuid);
 
+    // Chat (RoadServerSimChat.cpp). A line of type 0 from a rider with a live session goes to
+    // every spectator of the road, the sender included, as a `message` request {type, message,
+    // sender, country_code, shortID}; other types are not relayed. While anyone spectates, a
+    // bot says one of its lines every kBotChatMs, and one answers a rider's line kBotReplyMs
+    // after it.
+    static constexpr int kBotChatMs = 20000;
+    static constexpr int kBotReplyMs = 2000;
+    struct ChatLine {
+        QString message;
+        int type = 0;  // 0 chat, 1 info, 2 warning, 3 error
+        QString sender = QStringLiteral("Bot Alba");
+        QString countryCode = QStringLiteral("it");
+        QString shortId = QStringLiteral("60001");
+    };
+    // Hooks: a line to every spectator now, as the road server relays one; how many it went to.
+    int sendChatLine(const ChatLine& line);
+    // How often the bots chat (0: never, nor do they answer).
+    void setBotChatIntervalMs(int ms);
+    // The lines relayed or sent so far, the newest kMaxCommands.
+    QList<ChatLine> chatLines() const { return chatLines_; }
+
     // Hooks: rider data.
     void truncateNextDatagram(int bytes) { truncateNext_ = bytes; }
     void overCountNextDatagram(int extra) { overCountNext_ = extra; }
@@ -209,6 +230,10 @@ private:
     void onSpectate(int client, const QJsonObject& payload);
     void onUsersInfo(int client, const QJsonObject& payload);
     void onChat(int client, const QJsonObject& payload);
+    void startBotChat();
+    void botChat();
+    static QString displayName(const QJsonObject& user);
+    static QString countryCode(const QJsonObject& user);
     void onTurn(int client, const QJsonObject& payload);
     void onStopClient(int client);
     // The user's rider leaves the ride: the Screen App goes back to its menu.
@@ -276,6 +301,9 @@ private:
     int stopRequests_ = 0;
     int eliminationMs_ = kEliminationMs;
     double eliminationClock_ = 0;  // seconds since the last rider went out
+    QTimer* botChatTimer_ = nullptr;
+    int botChatTurn_ = 0;  // which bot and line come next
+    QList<ChatLine> chatLines_;
 };
 
 }  // namespace nolvi::sim

@@ -230,6 +230,7 @@ WebApi::WebApi(TrafficLog& log)
     addAuthRoutes();
     addAccountRoutes();
     addCatalogRoutes();
+    addSupportRoutes();
     addAccount(kDemoEmail, kDemoPassword,
                QJsonObject{{"short_name", kDemoShortName},
                            {"country", QJsonObject{{"id", 75},

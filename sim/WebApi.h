@@ -144,6 +144,12 @@ public:
     // The node files: <base>kNodesPath?name=ROAD&type=ride|race&direction=normal|reversed.
     static constexpr const char* kNodesPath = "road/get-nodes";
 
+    // The support feedback forms (POST "support") received with a live session, oldest first;
+    // the newest kMaxSupportRequests are kept. An error or no answer at all: setFault on
+    // "support" (Fault::Http500, Fault::Status503, Fault::Never).
+    static constexpr qsizetype kMaxSupportRequests = 100;
+    QList<Request> supportRequests() const { return supportRequests_; }
+
     // Endless bodies still being sent (their client has not gone yet).
     int openStreams() const { return static_cast<int>(streams_.size()); }
 
@@ -176,6 +182,8 @@ private:
     QJsonObject userObject(const QString& email, const QString& token) const;
     // Roads, events, workouts, pictures and node files (WebApiCatalog.cpp).
     void addCatalogRoutes();
+    // POST "support" (WebApiSupport.cpp).
+    void addSupportRoutes();
     QJsonObject roadServer(const QJsonObject& road) const;
     QString nodesUrl(const QJsonObject& road) const;
     QJsonObject eventRecord(const QJsonObject& event, qint64 now) const;
@@ -233,6 +241,7 @@ private:
     int nextUser_ = 1;
     int userUpdateError_ = 0;
     int userUpdateErrorTimes_ = 0;
+    QList<Request> supportRequests_;
 };
 
 }  // namespace nolvi::sim

@@ -17,12 +17,14 @@
 #include "home/Cat4Equipment.h"
 #include "home/Cat9Manager.h"
 #include "link/Cat1Screen.h"
+#include "link/Chat.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "ride/CatXRiding.h"
 #include "roads_events/Cat5Manager.h"
@@ -255,6 +257,47 @@ NodePtr NoScreenStatus(Node& area) {
     return chip;
 }
 
+// The settings panel's feedback box: the text for support, in a view that scrolls when it
+// grows, and the button that sends it.
+void BuildFeedbackBox(Node& settings, Chat& chat) {
+    constexpr float kBoxWidth = kSideInner - 2 * theme::kPadding;
+    constexpr float kViewTop = 190;
+    constexpr float kViewHeight = 340;
+    constexpr float kButtonTop = kViewTop + kViewHeight + 30;
+    NodePtr caption =
+        ui::Anchored(settings, "FeedbackCaption", {0.5f, 0}, {0, 150}, {kBoxWidth, 50});
+    ui::Label(*caption, "Feedback to our support team", theme::kSecondaryText).alignment =
+        TextAlign::Left;
+    NodePtr view = ui::Anchored(settings, "FeedbackScroll", {0.5f, 0},
+                                {0, kViewTop + kViewHeight / 2}, {kBoxWidth, kViewHeight});
+    view->AddComponent<Image>().color = Color::Clear();  // takes the drag, draws nothing
+    auto& scroll = view->AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    NodePtr content = ui::Anchored(*view, "Content", {0.5f, 1}, {0, 0}, {kBoxWidth, kViewHeight});
+    content->pivot = {0.5f, 1};
+    scroll.content = content->Weak();
+    InputField& input =
+        ui::MakeInput(*content, "FeedbackInput", {0.5f, 0.5f}, {0, 0}, {kBoxWidth, kViewHeight});
+    input.multiLine = true;
+    // Darker than the panel it lies on, so the field reads as one.
+    input.GetNode().GetComponent<Image>()->color = theme::kSurface;
+    input.characterLimit = 2000;
+    if (auto hint = input.placeholder.lock())
+        if (Text* t = hint->GetComponent<Text>()) t->text = "What should we know?";
+    NodePtr send = ui::MakeButton(
+        settings, "SendFeedbackButton", {0.5f, 0}, {0, kButtonTop + theme::kTouchMin / 2},
+        {kBoxWidth, theme::kTouchMin}, "SEND FEEDBACK", theme::kPrimaryButton);
+    send->GetComponent<Button>()->onClick.Add([self = Ref<Chat>(&chat)] {
+        if (Chat* c = self.Get()) c->OnFeedBackSubmit();
+    });
+    // What is being typed stays in view as the text grows.
+    input.onValueChanged.Add([self = Ref<Chat>(&chat)](const std::string&) {
+        if (Chat* c = self.Get()) c->ScrollFeedBackDown();
+    });
+    chat.feedbackInput = &input;
+    chat.feedbackscrollView = &scroll;
+}
+
 void BuildSidePanel(Node& mobileApp, PageManager& pm) {
     NodePtr side = ui::Stretched(mobileApp, "SidePanel");
     auto& panel = side->AddComponent<SidePanel>();
@@ -374,6 +417,8 @@ void BuildSidePanel(Node& mobileApp, PageManager& pm) {
     ui::Label(*ui::Anchored(*settings, "Title", {0.5f, 0}, {0, 70}, {kSideInner - 80, 80}),
               "Settings", theme::kHeadingText);
     panel.SettingsPanel = settings->Weak();
+    if (Chat* chat = mobileApp.GetComponentInChildren<Chat>(true))
+        BuildFeedbackBox(*settings, *chat);
 
     NodePtr version = ui::Anchored(*body, "Version", {0.5f, 0}, {0, footY + 140}, {kSideInner, 60});
     panel.versionLabel = &ui::Label(*version, "", theme::kSecondaryText);

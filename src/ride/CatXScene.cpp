@@ -231,7 +231,6 @@ void BuildSensorPanel(MAPage& page, Node& content, Node& mobileApp, CatXRiding& 
     auto& manager = managerNode->AddComponent<SensorManager>();
     manager.UDP = &managerNode->AddComponent<MobileUDP>();
     manager.TCP = &managerNode->AddComponent<MobileTCP>();
-    ui::Anchored(page.GetNode(), "Chat", {0.5f, 0}, {0, 0}, {0, 0})->AddComponent<Chat>();
 
     // "scanning..." and the values read, two lines of the registry's status.
     manager.statusLabel =
@@ -461,7 +460,9 @@ void BuildCatXScene(CategoryScene& scene) {
     BuildSummaryPage(*CategoryScene::Find(pages, "10-1"), riding);
     BuildCameraPage(*CategoryScene::Find(pages, "10-2"), riding);
     BuildGuiPage(*CategoryScene::Find(pages, "10-3"), riding);
-    BuildChatPage(*CategoryScene::Find(pages, "10-4"), riding);
+    // Beside the registry, awake for the app's life: lines arrive while the chat is hidden.
+    auto& chat = scene.categories.Parent()->AddChild("Chat")->AddComponent<Chat>();
+    BuildChatPage(*CategoryScene::Find(pages, "10-4"), riding, chat);
     BuildFeedbackPage(*CategoryScene::Find(pages, "10-5"), riding);
     {
         Ref<CatXRiding> self(&riding);

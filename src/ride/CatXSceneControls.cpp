@@ -216,29 +216,6 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
     });
 }
 
-// Page 10-4: the ride chat's list, the spacer that lifts the input over the on-screen
-// keyboard, and the input.
-void BuildChatPage(MAPage& page, CatXRiding& riding) {
-    Node& root = page.GetNode();
-    constexpr float kInputTop = Engine::kCanvasHeight - theme::kMargin - theme::kTouchMin;
-    NodePtr list =
-        Place(root, "ChatList",
-              {theme::kMargin, kPageTop, kPageWidth, kInputTop - theme::kGap - kPageTop});
-    NodePtr content = Place(*list, "Content", {0, 0, kPageWidth, 0});
-    NodePtr spacer = content->AddChild("KeyboardSpacer");
-    list->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drag, draws nothing
-    auto& scroll = list->AddComponent<ScrollRect>();
-    scroll.horizontal = false;
-    scroll.content = content->Weak();
-    riding.chatScroll = &scroll;
-    riding.keyboardSpacer = spacer->Weak();
-    InputField& input =
-        ui::MakeInput(root, "ChatInput", {0.5f, 0}, {0, kInputTop + theme::kTouchMin / 2},
-                      {kPageWidth, theme::kTouchMin});
-    input.GetNode().AddComponent<CanvasGroup>();
-    riding.chatInput = input.GetNode().Weak();
-}
-
 // Page 10-5: the feedback questions' list, empty until its questions are built.
 void BuildFeedbackPage(MAPage& page, CatXRiding& riding) {
     Node& root = page.GetNode();

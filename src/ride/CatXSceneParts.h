@@ -12,6 +12,7 @@
 namespace nolvi {
 
 class CatXRiding;
+class Chat;
 class MAPage;
 
 namespace riding_scene {
@@ -34,8 +35,9 @@ void BuildRidersList(Node& rideList, CatXRiding& riding);
 void BuildMoreControls(Node& moreControls, CatXRiding& riding);
 void BuildCameraPage(MAPage& page, CatXRiding& riding);
 void BuildGuiPage(MAPage& page, CatXRiding& riding);
-// The ride chat's and the feedback's pages, as far as the riding page's controls use them.
-void BuildChatPage(MAPage& page, CatXRiding& riding);
+// The ride chat's page: its rows, the input and the send button (CatXSceneChat.cpp); the
+// feedback's page.
+void BuildChatPage(MAPage& page, CatXRiding& riding, Chat& chat);
 void BuildFeedbackPage(MAPage& page, CatXRiding& riding);
 // The end-of-ride confirmation over the riding page, and the summary page (CatXSceneEnd.cpp).
 void BuildEndBar(Node& ridingPage, CatXRiding& riding);

@@ -11,8 +11,9 @@ namespace nolvi::walk {
 namespace {
 
 const char* const kSteps[] = {
-    "log in", "Screen App",      "side panel", "Screen App page",    "sensors",
-    "ride",   "end of the ride", "workout",    "end of the workout", "test panel"};
+    "log in",    "Screen App",        "side panel",      "Screen App page", "sensors",
+    "ride",      "chat and feedback", "end of the ride", "workout",         "end of the workout",
+    "test panel"};
 
 }  // namespace
 
@@ -118,6 +119,8 @@ void Demo::Next() {
             },
             step, options_.hold);
         ride_->Start();
+    } else if (name == "chat and feedback") {
+        ChatAndFeedbackStep();
     } else if (name == "end of the ride") {
         Note("end the ride with END RIDE and CONFIRM, read its summary and close it");
         rideEnd_ = std::make_unique<RideEnd>(
@@ -165,6 +168,7 @@ void Demo::Frame() {
     if (sensors_) sensors_->Frame();
     if (ride_) ride_->Frame();
     if (rideEnd_) rideEnd_->Frame();
+    if (chat_) chat_->Frame();
     if (workout_) workout_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (!riding_ || finished_) return;

@@ -29,7 +29,8 @@ public:
         "log in, pair the Screen App by its PIN, open and close the side panel, the Screen App "
         "page, "
         "connect the sensors on the riding page, the roads page and its road carousel, a ride "
-        "from its first start point among the road's riders, ended into its summary, a workout "
+        "from its first start point among the road's riders with its chat and a feedback to "
+        "support, ended into its summary, a workout "
         "ride in ERG that ends itself into its summary, the developer test panel";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
@@ -50,6 +51,8 @@ public:
 
 private:
     void Next();
+    // The ride's chat and the side panel's feedback (ChatFlows.cpp).
+    void ChatAndFeedbackStep();
     void Fail(const std::string& error);
     void Note(const std::string& text) const;
 
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<SensorCheck> sensors_;
     std::unique_ptr<RoadRide> ride_;
     std::unique_ptr<RideEnd> rideEnd_;
+    std::unique_ptr<ChatAndFeedback> chat_;
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<TestPanelCheck> testPanel_;
     // The ride after it joined: its power read once a second.

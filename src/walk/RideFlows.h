@@ -65,6 +65,46 @@ private:
     std::chrono::steady_clock::time_point ridersUntil_;
 };
 
+// In a ride (ChatFlows.cpp): opens the chat as the CHAT button does, types a line and sends it,
+// waits for the road server to relay it back and for another rider's line, goes back to the
+// riding page; then opens the side panel's settings, sends a feedback text with SEND FEEDBACK
+// and closes the answer. Each shown screen stays `hold` seconds. Reports once.
+class ChatAndFeedback {
+public:
+    using Done = std::function<void(const std::string& error)>;
+    ChatAndFeedback(Done done, std::function<void(const std::string&)> step, double hold = 1.5);
+
+    void Start();
+    void Frame();
+
+    static constexpr const char* kLine = "Hello riders, enjoy the road!";
+    static constexpr const char* kFeedback = "Riding the demo: the chat and the ride feel good.";
+
+private:
+    enum class Stage {
+        Idle,
+        WaitChat,
+        WaitOwnLine,
+        WaitOtherLine,
+        HoldChat,
+        WaitRiding,
+        WaitPanel,
+        HoldBox,
+        WaitAnswer,
+        HoldAnswer,
+        HoldRiding,
+        Done
+    };
+    void Finish(const std::string& error);
+
+    Done done_;
+    std::function<void(const std::string&)> step_;
+    double hold_;
+    Stage stage_ = Stage::Idle;
+    std::string me_;  // the user's name as the road server relays it
+    std::chrono::steady_clock::time_point deadline_, holdUntil_;
+};
+
 // The riders listed ahead of and behind the user's own row of the riding page, none while the
 // list does not show the own rider.
 struct RidersAround {

@@ -177,6 +177,7 @@ ScreenView CurrentView() {
     };
     const SidePanel* panel = pm->sidePanel.Get();
     if (panel && panel->isOpen) add("side panel");
+    if (panel && panel->isOpen && panel->isSettingsPanelActive()) add("settings");
     if (pm->currentPopupName)
         add(pm->currentPopupName->empty() ? "popup" : "popup " + *pm->currentPopupName);
     if (pm->verticalOptionsPopup.Get()) add("options");

@@ -1051,6 +1051,7 @@ void Walk::Frame() {
     if (sensors_) sensors_->Frame();
     if (ride_) ride_->Frame();
     if (rideEnd_) rideEnd_->Frame();
+    if (chat_) chat_->Frame();
     if (workout_) workout_->Frame();
     if (workoutEnd_) workoutEnd_->Frame();
     if (testPanel_) testPanel_->Frame();
@@ -1227,7 +1228,7 @@ void Walk::Ride() {
                 End(1);
                 return;
             }
-            EndRide();
+            ChatAndFeedbackThen([this] { EndRide(); });
         },
         [](const std::string& text) { Step(text); });
     ride_->Start();

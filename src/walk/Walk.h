@@ -307,6 +307,8 @@ private:
     void Sensors();
     void Ride();
     void EndRide();
+    // In the ride: its chat and the side panel's feedback, then `then` (ChatFlows.cpp).
+    void ChatAndFeedbackThen(std::function<void()> then);
     void RideWorkout();
     void EndWorkout();
     static void Step(const std::string& text);
@@ -327,6 +329,7 @@ private:
     std::unique_ptr<SensorCheck> sensors_;
     std::unique_ptr<RoadRide> ride_;
     std::unique_ptr<RideEnd> rideEnd_;
+    std::unique_ptr<ChatAndFeedback> chat_;
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;

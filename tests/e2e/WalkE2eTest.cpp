@@ -196,6 +196,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Riding||",
                                     "Roads||",
                                     "Riding||riding",
+                                    "Ride chat||riding",
+                                    "Riding|side panel settings|riding",
+                                    "Riding|popup|riding",
                                     "Ride summary||",
                                     "Ride summary|route|",
                                     "Home||",
@@ -252,16 +255,28 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     std::string said;
     for (const auto& s : steps) said += s + "\n";
     for (const char* line :
-         {"log in as demo@nolvi.test on the login page", "show the developer test panel",
-          "side panel open: D. RIDER; Home, Roads", "side panel closed",
-          "Screen App page: ", "pressed the back button",
-          "connected: NOLVI HR 01, NOLVI TRAINER 01", "roads page: swipe the road carousel left",
+         {"log in as demo@nolvi.test on the login page",
+          "show the developer test panel",
+          "side panel open: D. RIDER; Home, Roads",
+          "side panel closed",
+          "Screen App page: ",
+          "pressed the back button",
+          "connected: NOLVI HR 01, NOLVI TRAINER 01",
+          "roads page: swipe the road carousel left",
           "roads page: the carousel shows Col du Vent, Switzerland (2/",
           "roads page: swipe the road carousel right",
-          "roads page: the carousel shows Harbour Loop, France (1/", "rode harbour-loop for 3 s, ",
-          "end bar: press CONFIRM", "summary: press CLOSE",
-          "workouts library: \"Openers\", 3 intervals, 36 s", "workout: 3 of 3 done",
-          "test panel: 9 road cards", "done"})
+          "roads page: the carousel shows Harbour Loop, France (1/",
+          "rode harbour-loop for 3 s, ",
+          "chat: sent \"Hello riders, enjoy the road!\"",
+          "chat: the road server relayed it",
+          "feedback: pressed SEND FEEDBACK",
+          "feedback: support says \"Thank you, we will get back to you shortly.\"",
+          "end bar: press CONFIRM",
+          "summary: press CLOSE",
+          "workouts library: \"Openers\", 3 intervals, 36 s",
+          "workout: 3 of 3 done",
+          "test panel: 9 road cards",
+          "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 }
 

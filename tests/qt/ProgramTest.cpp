@@ -103,6 +103,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: Screen App page: ",
                                  "walk: connected: ",
                                  "walk: relay: ",
+                                 "walk: chat: sent ",
+                                 "walk: chat: the road server relayed it",
+                                 "walk: feedback: support says \"Thank you",
                                  "walk: riders list: ",
                                  "walk: summary: ",
                                  "walk: workout: 3 of 3 done",
@@ -238,6 +241,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-roads-road-harbour-loop-1-",
         "-riding-in-ride",
         "-after-5-s.png",
+        "-ride-chat-in-ride",
+        "-riding-side-panel-settings-in-ride",
         "-end-bar-",
         "-ride-summary.png",
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile

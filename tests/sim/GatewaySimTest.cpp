@@ -250,6 +250,11 @@ TEST_F(GatewaySimTest, ConnectAndLogsAreAcknowledgedAndConnectsCanBeRefused) {
     ASSERT_TRUE(pumpUntil([&] { return phone->acks().size() == 4; }));
     EXPECT_EQ(ackAt(3)["command"], "send_logs");
     EXPECT_EQ(ackAt(3)["success"], true);
+    // Withheld: the upload is recorded and never acknowledged.
+    gateway.setSendLogsWithheld(true);
+    phone->send("send_logs", {{"message", "second text"}});
+    ASSERT_TRUE(pumpUntil([&] { return gateway.commands("send_logs").size() == 2; }));
+    EXPECT_EQ(gateway.commands("send_logs").last().payload["message"], "second text");
 
     phone->send("control_ping", {{"message", "device-1"}});
     phone->send("control_disconnect", {{"message", "device-1"}});

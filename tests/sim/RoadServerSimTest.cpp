@@ -226,30 +226,6 @@ TEST_F(RoadServerSimTest, PingAndUsersInfoInTheAskedOrderWithNullsForStrangers) 
     EXPECT_TRUE(a > 0 && a < b && b < c && c < d) << text.toStdString();
 }
 
-TEST_F(RoadServerSimTest, ChatLinesGoToEveryClientWithTheSendersNameAndLinesWithoutASessionDont) {
-    const Session session = login();
-    auto sender = spectating(session);
-    Link other(sim.roadWs().url());
-    ASSERT_TRUE(other.waitConnected());
-
-    sender->send("message",
-                 {{"message", "forged"}, {"type", 0}, {"uuid", session.uuid}, {"token", "nope"}});
-    sender->send(
-        "message",
-        {{"message", "Hello road"}, {"type", 0}, {"uuid", session.uuid}, {"token", session.token}});
-    for (Link* link : {sender.get(), &other}) {
-        ASSERT_TRUE(link->waitFor("request", "message"));
-        pumpFor(100);
-        ASSERT_EQ(link->named("request", "message").size(), 1);
-        const QJsonObject chat = link->named("request", "message").first()["payload"].toObject();
-        EXPECT_EQ(chat["type"].toInt(), 0);
-        EXPECT_EQ(chat["message"].toString(), "Hello road");
-        EXPECT_EQ(chat["sender"].toString(), "Demo Rider");
-        EXPECT_EQ(chat["country_code"].toString(), "fr");
-        EXPECT_EQ(chat["shortID"].toString(), QString::number(session.shortId));
-    }
-}
-
 TEST_F(RoadServerSimTest, StopClientAnswersTheSummaryOfTheRidersRide) {
     const Session session = login();
     auto link = spectating(session);

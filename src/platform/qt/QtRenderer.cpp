@@ -86,6 +86,7 @@ constexpr IconEntry kIcons[] = {
     {"calendar_today", "calendar_today"},
     {"access_time", "access_time"},
     {"chat", "chat"},
+    {"send", "send"},
     {"link", "link"},
     {"link_off", "link_off"},
     {"cloud_off", "cloud_off"},
