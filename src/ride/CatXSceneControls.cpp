@@ -216,13 +216,51 @@ void BuildGuiPage(MAPage& page, CatXRiding& riding) {
     });
 }
 
-// Page 10-5: the feedback questions' list, empty until its questions are built.
+// Page 10-5: the help questions, each opening its help page in the browser (by the number the
+// help addresses are stored under).
 void BuildFeedbackPage(MAPage& page, CatXRiding& riding) {
+    static const char* const kQuestions[CatXRiding::kHelpPageCount] = {
+        "Visit the support portal",
+        "How do I pair my Screen App?",
+        "My trainer does not connect",
+        "My power meter shows no power",
+        "My heart-rate strap is not found",
+        "The resistance does not follow the road",
+        "How does ERG mode work?",
+        "How do I ride a workout?",
+        "How do I join an event?",
+        "Rides and roads",
+        "How is my FTP set?",
+        "How do I upload my rides?",
+        "The Screen App lost its connection",
+        "Account and settings",
+    };
+    constexpr float kRowHeight = theme::kTouchMin + 20;
     Node& root = page.GetNode();
     NodePtr list = Place(
         root, "FeedbackList",
         {theme::kMargin, kPageTop, kPageWidth, Engine::kCanvasHeight - kPageTop - theme::kMargin});
-    NodePtr content = Place(*list, "Content", {0, 0, kPageWidth, 0});
+    list->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drag, draws nothing
+    const float height = CatXRiding::kHelpPageCount * (kRowHeight + theme::kGap);
+    NodePtr content = Place(*list, "Content", {0, 0, kPageWidth, height});
+    for (int nr = 0; nr < CatXRiding::kHelpPageCount; ++nr) {
+        NodePtr row = Place(*content, "Question" + std::to_string(nr),
+                            {0, nr * (kRowHeight + theme::kGap), kPageWidth, kRowHeight});
+        auto& fill = row->AddComponent<Image>();
+        fill.color = theme::kSurface;
+        fill.cornerRadius = theme::kControlRadius;
+        row->AddComponent<Button>();
+        TextAt(*row, "Label",
+               {theme::kPadding, 0, kPageWidth - 2 * theme::kPadding - 60, kRowHeight},
+               kQuestions[nr], theme::kBodyText)
+            .alignment = TextAlign::Left;
+        auto& icon =
+            Place(*row, "Icon", {kPageWidth - theme::kPadding - 56, (kRowHeight - 56) / 2, 56, 56})
+                ->AddComponent<Image>();
+        icon.sprite = "open_in_new";
+        icon.color = theme::kTextDim;
+        OnClick(*row, riding, [nr](CatXRiding& r) { r.OpenFeedbackWeb(nr); });
+    }
     auto& scroll = list->AddComponent<ScrollRect>();
     scroll.horizontal = false;
     scroll.content = content->Weak();

@@ -197,6 +197,7 @@ void Demo::ChatAndFeedbackStep() {
                 Fail(error);
                 return;
             }
+            facts_.push_back("chatted in the ride, feedback sent");
             Next();
         },
         [this](const std::string& text) { Note(text); }, options_.hold);

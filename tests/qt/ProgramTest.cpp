@@ -213,13 +213,15 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         << r.out.toStdString();
     for (const char* debug : {"[SLOPE DEBUG]", "Characteristic Received"})
         EXPECT_FALSE(r.err.contains(debug)) << debug;
-    const auto summary = QRegularExpression(
-                             "^demo: done in (\\d+) s: logged in, Screen App paired \\(\\w+\\), "
-                             "heart rate \\+ kickr-bike trainer connected, rode [a-z-]+ 20 s "
-                             "\\(avg [1-9]\\d* W\\), ended it into its summary, rode the workout "
-                             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
-                             "summary, (\\d+) snapshots in (.+)$")
-                             .match(lines.last());
+    const auto summary =
+        QRegularExpression(
+            "^demo: done in (\\d+) s: logged in, Screen App paired \\(\\w+\\), "
+            "heart rate \\+ kickr-bike trainer connected, rode [a-z-]+ 20 s "
+            "\\(avg [1-9]\\d* W\\), chatted in the ride, feedback sent, ended it into its "
+            "summary, rode the workout "
+            "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
+            "summary, (\\d+) snapshots in (.+)$")
+            .match(lines.last());
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(summary.captured(3), dir);
 

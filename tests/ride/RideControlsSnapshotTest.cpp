@@ -85,6 +85,16 @@ TEST_F(RideControlsSnapshotTest, TheDisplayPage) {
     EXPECT_LE(last.y + last.h, Engine::kCanvasHeight) << "on one screen";
 }
 
+// Page 10-5: the help questions, one row each with the glyph of a page that opens outside.
+TEST_F(RideControlsSnapshotTest, TheFeedbackPage) {
+    riding().OpenFeedback();
+    h.Advance(1);
+    const QImage image = Snapshot("rides-feedback");
+    EXPECT_EQ(LookFaults("MobileAPP/Pages/10-5"), std::vector<std::string>{});
+    Node& first = *h.Find("MobileAPP/Pages/10-5/FeedbackList/Content/Question0");
+    EXPECT_TRUE(Near(At(image, first, 6, 40), theme::kSurface));
+}
+
 // In a ride: the remote controls below the ride's list, and the sensor list a figure opened.
 TEST_F(RideControlsSnapshotTest, TheRemoteControlsInARideAndASensorList) {
     h.platform().http().Route("GET", "roads/started", Roads({Road(kRoadUuid, "alps")}));

@@ -453,7 +453,21 @@ TEST_F(RideControlsTest, TheRemoteControlsSendAndOpenWhatTheySay) {
     // no web page is refused.
     ScrollToShow(std::string(kMore) + "HelpButton");
     h.Press(std::string(kMore) + "HelpButton");
-    for (int nr = 1; nr < CatXRiding::kHelpPageCount; ++nr) riding().OpenFeedbackWeb(nr);
+    // The feedback page's questions open the others, each scrolled into view and tapped.
+    Open("5");
+    ScrollRect& questions = *riding().feedbackScroll.Get();
+    for (int nr = 1; nr < CatXRiding::kHelpPageCount; ++nr) {
+        const std::string row = std::string("MobileAPP/Pages/10-5/FeedbackList/Content/") +
+                                "Question" + std::to_string(nr);
+        const Rect view = questions.GetNode().WorldRect();
+        for (float v = 1; v >= -0.001f; v -= 0.05f) {
+            questions.SetVerticalNormalizedPosition(v);
+            h.StepFrames(1);
+            const Rect r = h.Find(row)->WorldRect();
+            if (r.y >= view.y && r.y + r.h <= view.y + view.h) break;
+        }
+        h.Press(row);
+    }
     riding().OpenFeedbackWeb(14);
     riding().OpenFeedbackWeb(-1);
     auto opened = h.platform().browser().opened();

@@ -87,6 +87,7 @@ constexpr IconEntry kIcons[] = {
     {"access_time", "access_time"},
     {"chat", "chat"},
     {"send", "send"},
+    {"open_in_new", "open_in_new"},
     {"link", "link"},
     {"link_off", "link_off"},
     {"cloud_off", "cloud_off"},
