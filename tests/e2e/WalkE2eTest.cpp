@@ -412,7 +412,9 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         h.Sim().serversUrl().toStdString(), [&](int c) { code = c; },
         walk::Account{sim::WebApi::kDemoEmail, sim::WebApi::kDemoPassword});
     walk.screenApp.pin = [&] { return screenApp.pin().toStdString(); };
-    walk.screenApp.quality = [&] { return screenApp.screen().qualityLevel; };
+    // The walk goes on only once the Screen App runs the quality pressed: the last value it read.
+    int qualityRead = -1;
+    walk.screenApp.quality = [&] { return qualityRead = screenApp.screen().qualityLevel; };
     ::testing::internal::CaptureStdout();
     walk.Start();
     h.RunUntil(
@@ -424,12 +426,14 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(code.has_value()) << out;
     EXPECT_EQ(*code, 0) << out;
+    EXPECT_EQ(qualityRead, 1);
     const char* const flows[] = {
         "walk: chosen API http://127.0.0.1:",
         "walk: server status 1",
         "walk: home page shown; logged in: ",
         "walk: Screen App: wait for the gateway",
         "walk: the Screen App shows the PIN ",
+        "walk: tapped the side panel's Screen App entry",
         "walk: keypad: typing the PIN ",
         "walk: pairing ended on the home page",
         "walk: Screen App paired: Windows",
@@ -448,6 +452,13 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: roads page: the carousel shows Harbour Loop, France (1/9)",
         "walk: riding page: riding Harbour Loop",
         "walk: relay: ",
+        "walk: chat and feedback: a line in the ride chat, feedback from the side panel's settings",
+        "walk: chat: sent \"Hello riders, enjoy the road!\"",
+        "walk: chat: the road server relayed it, from Demo Rider",
+        "walk: chat: Bot ",
+        "walk: feedback: typed in the side panel's settings",
+        "walk: feedback: pressed SEND FEEDBACK",
+        "walk: feedback: support says \"Thank you, we will get back to you shortly.\"",
         "walk: riders list: 4 rows, ",
         "walk: end bar: press CONFIRM",
         "walk: summary: ",
