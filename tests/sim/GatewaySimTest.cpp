@@ -1,5 +1,6 @@
 #include "Flooder.h"
 #include "QtTestApp.h"
+#include "SimPeers.h"
 
 #include "sim/Simulator.h"
 
@@ -22,55 +23,17 @@ namespace {
 using test::fetch;
 using test::pumpFor;
 using test::pumpUntil;
+using test::Session;
 
-struct Session {
-    QString uuid;
-    QString token;
-    int shortId = 0;
-};
-
-// A phone on the gateway: sends "JSON|||" binary frames, keeps what it receives with the
-// moment it arrived.
-struct Phone {
-    explicit Phone(const QString& url) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-            arrivals.append(clock.elapsed());
-        });
-        clock.start();
-        socket.open(QUrl(url));
-    }
-    bool waitConnected() {
-        return pumpUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
-    }
-    void send(const QString& name, const QJsonObject& payload = {}) {
-        const QJsonObject frame{{"type", "request"},
-                                {"request", name},
-                                {"timestamp", 1700000000},
-                                {"payload", payload}};
-        sendBytes(QJsonDocument(frame).toJson(QJsonDocument::Compact) + "|||");
-    }
-    void sendBytes(const QByteArray& bytes) { socket.sendBinaryMessage(bytes); }
-    void registerWith(const Session& session) {
-        send("gateway_register", {{"uuid", session.uuid}, {"token", session.token}, {"type", 0}});
-    }
-    QList<QJsonObject> named(const QString& type, const QString& request) const {
-        QList<QJsonObject> found;
-        for (const QJsonObject& frame : received)
-            if (frame["type"] == type && frame["request"] == request) found.append(frame);
-        return found;
-    }
+// A phone on the gateway, with the Screen App's statuses and the gateway's acks it received.
+struct Phone : test::Peer {
+    using Peer::Peer;
     QList<QJsonObject> statuses() const { return named("response", "desktop_client_status"); }
     QList<QJsonObject> acks() const { return named("response", "mobile_command_received"); }
     bool waitStatuses(qsizetype count, int timeoutMs = 5000) {
         return pumpUntil([&] { return statuses().size() >= count; }, timeoutMs);
     }
     QJsonObject lastStatus() const { return statuses().last()["payload"].toObject(); }
-
-    QWebSocket socket;
-    QElapsedTimer clock;
-    QList<QJsonObject> received;
-    QList<qint64> arrivals;
 };
 
 class GatewaySimTest : public ::testing::Test {
@@ -80,13 +43,7 @@ protected:
         sim.gatewaySim().setPairedStart(true);  // tests of pairing start it unpaired again
     }
 
-    Session login() {
-        const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
-                                "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
-        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
-        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
-        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
-    }
+    Session login() { return test::login(sim.baseUrl()); }
 
     // A phone registered with a fresh session and its first status received.
     std::unique_ptr<Phone> registeredPhone(Session* used = nullptr) {
@@ -521,11 +478,7 @@ protected:
         sim.web().addAccount("other@nolvi.test", "other-secret");
     }
     Session loginAs(const QString& email, const QString& password) {
-        const QByteArray form = "email=" + QUrl::toPercentEncoding(email) +
-                                "&password=" + QUrl::toPercentEncoding(password);
-        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
-        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
-        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
+        return test::login(sim.baseUrl(), email, password);
     }
     std::unique_ptr<Phone> phoneOf(const Session& session) {
         auto phone = std::make_unique<Phone>(sim.gateway().url());
