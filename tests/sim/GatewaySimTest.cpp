@@ -36,14 +36,12 @@ struct Phone : test::Peer {
     QJsonObject lastStatus() const { return statuses().last()["payload"].toObject(); }
 };
 
-class GatewaySimTest : public ::testing::Test {
+class GatewaySimTest : public test::SimFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.start());
         sim.gatewaySim().setPairedStart(true);  // tests of pairing start it unpaired again
     }
-
-    Session login() { return test::login(sim.baseUrl()); }
 
     // A phone registered with a fresh session and its first status received.
     std::unique_ptr<Phone> registeredPhone(Session* used = nullptr) {
@@ -55,8 +53,6 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return sim.gatewaySim().phones().size() == 1; }));
         return phone;
     }
-
-    Simulator sim;
 };
 
 TEST_F(GatewaySimTest, GatewayRouteNeedsASessionAndNamesTheEndpoint) {

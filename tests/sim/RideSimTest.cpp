@@ -102,15 +102,13 @@ QList<double> targets(const QJsonObject& workout) {
     return list;
 }
 
-class RideSimTest : public ::testing::Test {
+class RideSimTest : public test::SimFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.start());
         gateway.setPairedStart(true);  // every rider's Screen App, no PIN typed
         gateway.setRideStartDelayMs(0);
     }
-
-    Session login() { return test::login(sim.baseUrl()); }
 
     std::unique_ptr<Peer> phone(const Session& s) {
         auto peer = std::make_unique<Peer>(sim.gateway().url(), kWaitMs);
@@ -120,9 +118,7 @@ protected:
         return peer;
     }
 
-    std::unique_ptr<Peer> roadLink(const Session& s) {
-        return test::spectating(sim.roadWs().url(), s, "dev", kWaitMs);
-    }
+    std::unique_ptr<Peer> roadLink(const Session& s) { return spectating(s, "dev", kWaitMs); }
 
     // The newest rider data once the road server has placed everyone for the ride.
     QList<Record> riderData(Udp& udp) {
@@ -137,7 +133,6 @@ protected:
         return QJsonDocument::fromJson(reply.body).object();
     }
 
-    Simulator sim;
     GatewaySim& gateway = sim.gatewaySim();
     RoadServerSim& road = sim.roadServer();
 };

@@ -95,18 +95,10 @@ std::optional<Record> riderIn(const QByteArray& d, int shortId) {
     return std::nullopt;
 }
 
-class RoadServerSimTest : public ::testing::Test {
+class RoadServerSimTest : public test::SimFixture {
 protected:
     void SetUp() override { ASSERT_TRUE(sim.start()); }
 
-    Session login() { return test::login(sim.baseUrl()); }
-
-    // A link whose spectate has been accepted.
-    std::unique_ptr<Link> spectating(const Session& session) {
-        return test::spectating(sim.roadWs().url(), session);
-    }
-
-    Simulator sim;
     RoadServerSim& road = sim.roadServer();
 };
 

@@ -34,7 +34,7 @@ void KeepConsoleLine(QtMsgType, const QMessageLogContext&, const QString& text) 
     ConsoleLines().append(text);
 }
 
-class SimChatTest : public ::testing::Test {
+class SimChatTest : public test::SimFixture {
 protected:
     void SetUp() override {
         ConsoleLines().clear();
@@ -53,13 +53,6 @@ protected:
     static QJsonObject Envelope(const test::HttpResult& result) {
         return QJsonDocument::fromJson(result.body).object();
     }
-    Session login() { return test::login(sim.baseUrl()); }
-    // A link whose spectate has been accepted.
-    std::unique_ptr<Link> spectating(const Session& session) {
-        return test::spectating(sim.roadWs().url(), session);
-    }
-
-    Simulator sim;
     RoadServerSim& road = sim.roadServer();
 };
 

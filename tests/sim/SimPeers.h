@@ -5,6 +5,7 @@
 
 #include "QtTestApp.h"
 
+#include "sim/Simulator.h"
 #include "sim/WebApi.h"
 
 #include <QElapsedTimer>
@@ -96,15 +97,22 @@ struct Peer {
     QList<qint64> arrivals;
 };
 
-// A peer on the road server's websocket at `url` whose spectate has been accepted.
-inline std::unique_ptr<Peer> spectating(const QString& url, const Session& s,
-                                        const QString& clientUuid = QStringLiteral("device-7"),
-                                        int waitMs = 3000) {
-    auto link = std::make_unique<Peer>(url, waitMs);
-    EXPECT_TRUE(link->waitConnected());
-    link->spectate(s, clientUuid);
-    EXPECT_TRUE(link->waitFor("response", "spectate"));
-    return link;
-}
+// A test with the simulator, and the phone's steps against it.
+class SimFixture : public ::testing::Test {
+protected:
+    Session login() { return test::login(sim.baseUrl()); }
+    // A road server link whose spectate has been accepted.
+    std::unique_ptr<Peer> spectating(const Session& session,
+                                     const QString& clientUuid = QStringLiteral("device-7"),
+                                     int waitMs = 3000) {
+        auto link = std::make_unique<Peer>(sim.roadWs().url(), waitMs);
+        EXPECT_TRUE(link->waitConnected());
+        link->spectate(session, clientUuid);
+        EXPECT_TRUE(link->waitFor("response", "spectate"));
+        return link;
+    }
+
+    Simulator sim;
+};
 
 }  // namespace nolvi::sim::test
