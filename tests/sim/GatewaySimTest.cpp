@@ -490,6 +490,17 @@ protected:
         EXPECT_EQ(reply.httpStatus, 200);
         return QJsonDocument::fromJson(reply.body).object();
     }
+    // The disconnect of `from` unpairs the Screen App: a new PIN shown, and no more statuses for
+    // `watcher`.
+    void DisconnectUnpairs(Phone& from, Phone& watcher) {
+        from.send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+        ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+        EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
+        pumpFor(200);
+        const auto seen = watcher.statuses().size();
+        pumpFor(1300);
+        EXPECT_EQ(watcher.statuses().size(), seen);
+    }
     static QString Other(const QString& pin) {
         QString wrong = pin;
         wrong[0] = QChar('0' + (pin[0].digitValue() + 1) % 10);
@@ -549,13 +560,7 @@ TEST_F(GatewayPairingTest, TheShownPinBindsTheScreenAppToOneAccountUntilItsDisco
     EXPECT_EQ(gateway.boundUuid(), rider.uuid);
 
     // The rider's: unbound, a new PIN shown, no more statuses.
-    riderPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
-    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
-    EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
-    pumpFor(200);
-    const auto seen = riderPhone->statuses().size();
-    pumpFor(1300);
-    EXPECT_EQ(riderPhone->statuses().size(), seen);
+    DisconnectUnpairs(*riderPhone, *riderPhone);
 }
 
 // The fixture of the tests that do not pair: every account's phones get the status, no PIN is
@@ -568,13 +573,7 @@ TEST_F(GatewayPairingTest, ThePairedStartReportsToEveryAccountUntilADisconnect) 
     auto otherPhone = phoneOf(loginAs("other@nolvi.test", "other-secret"));
     EXPECT_TRUE(riderPhone->waitStatuses(1, 2000));
     EXPECT_TRUE(otherPhone->waitStatuses(1, 2000));
-    otherPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
-    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
-    EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
-    pumpFor(200);
-    const auto seen = riderPhone->statuses().size();
-    pumpFor(1300);
-    EXPECT_EQ(riderPhone->statuses().size(), seen);
+    DisconnectUnpairs(*otherPhone, *riderPhone);
 }
 
 TEST_F(GatewayPairingTest, TheFirstStatusAfterAPairingCanComeLateOrNever) {
