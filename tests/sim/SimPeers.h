@@ -1,7 +1,7 @@
 #pragma once
 
-// The phone's side of the simulator in tests: a web session from the login, and a websocket
-// peer on the gateway or the road server.
+// The phone's side of the simulator in tests: a web session from the login, a websocket peer
+// on the gateway or the road server, and a fixture that holds the simulator.
 
 #include "QtTestApp.h"
 
