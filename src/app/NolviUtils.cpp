@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/LocalDateTime.h"
 #include "platform/Engine.h"
 
 namespace nolvi {
@@ -19,34 +20,8 @@ constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "A
                                          "May",       "June",     "July",     "August",
                                          "September", "October",  "November", "December"};
 
-struct CivilTime {
-    std::int64_t year;
-    int month, day, hour, minute, second;
-};
-
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// Local seconds since 1970-01-01 to a proleptic Gregorian date and time of day.
-CivilTime FromLocalSeconds(std::int64_t local) {
-    const std::int64_t days = FloorDiv(local, 86400);
-    const std::int64_t secs = local - days * 86400;
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = FloorDiv(z, 146097);
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return {year,
-            month,
-            day,
-            static_cast<int>(secs / 3600),
-            static_cast<int>(secs / 60 % 60),
-            static_cast<int>(secs % 60)};
 }
 
 int LocalOffset(std::int64_t unixSeconds) {
@@ -88,7 +63,7 @@ std::string NolviUtils::FormatLocal(double utcTimeStamp, std::string_view patter
     const std::int64_t unixSeconds = FloorDiv(millis, 1000);
     const std::int64_t local = unixSeconds + LocalOffset(unixSeconds);
     if (local < kMinSeconds || local > kMaxSeconds) return "";
-    const CivilTime t = FromLocalSeconds(local);
+    const LocalDateTime t = LocalDateTime::FromWallSeconds(local);
 
     std::string out;
     for (std::size_t i = 0; i < pattern.size();) {

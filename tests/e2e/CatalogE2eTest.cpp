@@ -36,13 +36,7 @@ DataRetriever::RoadPtr Named(const Roads& roads, const std::string& name) {
 
 TEST(CatalogE2eTest, RoadsEventsWorkoutsAndNodeFilesComeFromTheServer) {
     E2eHarness h;
-    ASSERT_TRUE(h.RunUntil([] {
-        return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
-               APIManager::instance && APIManager::instance->CurrentAPI();
-    }));
-    LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
-                                                   sim::WebApi::kDemoPassword);
-    ASSERT_TRUE(h.RunUntil([] { return LoginManager::instance->isLoggedIn; }));
+    ASSERT_NO_FATAL_FAILURE(h.LogIn());
 
     std::optional<Roads> roads;
     DataRetriever::GetAllRoads([&](Roads r) { roads = std::move(r); }, [] {});

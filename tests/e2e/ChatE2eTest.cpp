@@ -22,23 +22,6 @@
 namespace nolvi::e2e {
 namespace {
 
-std::string PageKey() {
-    auto* pm = PageManager::instance;
-    const MAPage* page =
-        pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
-    return page ? page->Key() : "";
-}
-
-// A finger on the middle of a node.
-bool Tap(Node* node) {
-    if (!node || !node->ActiveInHierarchy()) return false;
-    auto& input = Engine::Get().GetInput();
-    const Vec2 at = node->WorldRect().Center();
-    input.PointerDown(at);
-    input.PointerUp(at);
-    return true;
-}
-
 // Whether a shown row reads "sender|message" for a sender that passes `who`.
 template <class Who>
 bool RowShown(const std::string& message, Who who) {
@@ -91,8 +74,7 @@ TEST_F(ChatE2eTest, ATypedLineReachesTheRoadServerAndTheBotsChatBack) {
     ASSERT_NO_FATAL_FAILURE(Ride());
     sim::RoadServerSim& road = h.Sim().roadServer();
     Riding().OpenChat();
-    ASSERT_TRUE(h.RunUntil(
-        [] { return PageKey() == "10-4" && !PageManager::instance->switchingBetweenScreens; }, 5));
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("10-4"); }, 5));
 
     Chat::instance->chatInput.Get()->SetText("Hello from the e2e ride");
     ASSERT_TRUE(Tap(App("Pages/10-4/SendButton")));

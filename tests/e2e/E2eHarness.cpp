@@ -11,16 +11,44 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MAPage.h"
 #include "app/PageManager.h"
+#include "app/PageStackManager.h"
 #include "backend/APIManager.h"
+#include "backend/LoginManager.h"
+#include "backend/UserLogin.h"
+#include "platform/Engine.h"
+#include "platform/Node.h"
 #include "platform/qt/QtSettings.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
+#include "sim/WebApi.h"
 
 namespace nolvi::e2e {
 
 namespace {
 [[maybe_unused]] const bool registered = qtsupport::RegisterQtApp<QGuiApplication>("nolvi_e2e");
 }  // namespace
+
+std::string PageKey() {
+    auto* pm = PageManager::instance;
+    const MAPage* page =
+        pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
+    return page ? page->Key() : "";
+}
+
+bool AtRest(const std::string& key) {
+    return PageKey() == key && !PageManager::instance->switchingBetweenScreens;
+}
+
+bool Tap(Node* node) {
+    if (!node || !node->ActiveInHierarchy()) return false;
+    auto& input = Engine::Get().GetInput();
+    const Vec2 at = node->WorldRect().Center();
+    input.PointerDown(at);
+    input.PointerUp(at);
+    return true;
+}
 
 E2eHarness::E2eHarness() : E2eHarness(Options{}) {}
 
@@ -77,6 +105,16 @@ void E2eHarness::RunFor(double seconds) {
     QElapsedTimer wall;
     wall.start();
     RunUntil([&] { return wall.elapsed() >= seconds * 1000; }, seconds + 1);
+}
+
+void E2eHarness::LogIn() {
+    ASSERT_TRUE(RunUntil([] {
+        return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
+               APIManager::instance && APIManager::instance->CurrentAPI();
+    }));
+    LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
+                                                   sim::WebApi::kDemoPassword);
+    ASSERT_TRUE(RunUntil([] { return LoginManager::instance->isLoggedIn; }));
 }
 
 std::filesystem::path E2eHarness::Snapshot(const std::string& name) {

@@ -13,7 +13,19 @@
 #include "sim/Simulator.h"
 #include "support/LogCapture.h"
 
+namespace nolvi {
+class Node;
+}
+
 namespace nolvi::e2e {
+
+// The key ("category-ID") of the page on top, "" while there is none.
+std::string PageKey();
+// On the page of `key`, with no switch between pages under way.
+bool AtRest(const std::string& key);
+// A finger on the middle of a node: down and up through the engine's input, no frame run. False,
+// and no touch, for a missing node or one not shown.
+bool Tap(Node* node);
 
 // One process: the simulator on free loopback ports and the app on the Qt platform (offscreen),
 // its server list pointed at the simulator, driven at about 120 frames a second of real time.
@@ -46,6 +58,9 @@ public:
     // Runs Qt's event loop and the app's frames until done holds or the time is up.
     bool RunUntil(const std::function<bool()>& done, double seconds = 10);
     void RunFor(double seconds);
+    // The demo rider logs in through the app's login once its API is up; the test fails (and
+    // the step stops) when either does not come.
+    void LogIn();
     // Writes the current screen as a PNG in the harness's folder and returns its path; a copy
     // goes to $NOLVI_E2E_SNAPSHOTS when that is set.
     std::filesystem::path Snapshot(const std::string& name);

@@ -37,12 +37,7 @@ TEST(KickrBikeE2eTest, AButtonAsksForTheLookBehindAndAShiftShowsTheGear) {
         sim.radio()->AddPeripheral(*config);
         platform.GetBle().SetBackend(sim.radio());
     }});
-    ASSERT_TRUE(h.RunUntil([] {
-        return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
-               APIManager::instance && APIManager::instance->CurrentAPI();
-    }));
-    LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
-                                                   sim::WebApi::kDemoPassword);
+    ASSERT_NO_FATAL_FAILURE(h.LogIn());
     ASSERT_TRUE(h.RunUntil(
         [] {
             const auto* screens = ScreenManager::instance;

@@ -29,23 +29,16 @@ namespace {
 class LoginPageE2eTest : public ::testing::Test {
 protected:
     Cat3Manager& Account() { return *PageManager::instance->cat3Manager.Get(); }
-    std::string Page() {
-        const MAPage* page = PageManager::instance->PageStackManagement->CurrentPage();
-        return page ? page->Key() : "";
-    }
     std::string Status() { return Account().page5_loginStatus->text; }
     bool FormShown() {
         auto prompt = Account().loginPrompt.lock();
-        return Page() == "3-5" && prompt && prompt->ActiveInHierarchy() &&
+        return PageKey() == "3-5" && prompt && prompt->ActiveInHierarchy() &&
                !PageManager::instance->switchingBetweenScreens;
     }
     // A finger on the middle of a node.
     void Tap(Node* node) {
         ASSERT_NE(node, nullptr);
-        ASSERT_TRUE(node->ActiveInHierarchy()) << node->Name();
-        const Vec2 at = node->WorldRect().Center();
-        h.GetApp().GetInput().PointerDown(at);
-        h.GetApp().GetInput().PointerUp(at);
+        ASSERT_TRUE(e2e::Tap(node)) << node->Name() << " is not shown";
         h.RunFor(0.05);
     }
     void TypeInto(InputField* field, const std::string& text) {
@@ -60,15 +53,15 @@ protected:
 };
 
 TEST_F(LoginPageE2eTest, TypedLoginLeadsHomeARelaunchResumesAndLogoutForgets) {
-    ASSERT_TRUE(h.RunUntil([&] { return FormShown(); })) << "page " << Page();
+    ASSERT_TRUE(h.RunUntil([&] { return FormShown(); })) << "page " << PageKey();
     TypeInto(Account().loginInputField.Get(), sim::WebApi::kDemoEmail);
     TypeInto(Account().passwordInputField.Get(), sim::WebApi::kDemoPassword);
     EXPECT_EQ(Account().passwordInputField->GetText(), sim::WebApi::kDemoPassword);
     Tap(Find("MobileAPP/Pages/3-5/loginPrompt/Form/LoginButton"));
 
     ASSERT_TRUE(h.RunUntil([&] { return Status() == "Logged in!"; })) << Status();
-    EXPECT_EQ(Page(), "3-5") << "the home page follows a second later";
-    ASSERT_TRUE(h.RunUntil([&] { return Page() == "2-0"; }, 3));
+    EXPECT_EQ(PageKey(), "3-5") << "the home page follows a second later";
+    ASSERT_TRUE(h.RunUntil([&] { return PageKey() == "2-0"; }, 3));
     EXPECT_EQ(Status(), "");
     const SidePanel& panel = *PageManager::instance->sidePanel.Get();
     EXPECT_EQ(panel.userLabel->text, "D. RIDER");
@@ -79,8 +72,10 @@ TEST_F(LoginPageE2eTest, TypedLoginLeadsHomeARelaunchResumesAndLogoutForgets) {
 
     // A relaunch on the same stores resumes the session without the form.
     h.RestartApp();
-    ASSERT_TRUE(h.RunUntil([&] { return LoginManager::instance->isLoggedIn && Page() == "2-0"; }))
-        << "page " << Page() << ", status " << Status();
+    ASSERT_TRUE(h.RunUntil([&] {
+        return LoginManager::instance->isLoggedIn && PageKey() == "2-0";
+    })) << "page "
+        << PageKey() << ", status " << Status();
     EXPECT_EQ(h.Sim().log().requests("auth/login").size(), 1) << "no second login";
     EXPECT_EQ(h.Sim().log().requests("auth/is_auth").size(), 1);
     EXPECT_EQ(Account().loginInputField->GetText(), sim::WebApi::kDemoEmail) << "prefilled";
@@ -88,17 +83,17 @@ TEST_F(LoginPageE2eTest, TypedLoginLeadsHomeARelaunchResumesAndLogoutForgets) {
     // The simulated Screen App reports through the gateway: the phone pairs and shows home.
     ASSERT_TRUE(
         h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
-    ASSERT_TRUE(h.RunUntil([&] { return Page() == "2-0"; }, 3));
+    ASSERT_TRUE(h.RunUntil([&] { return PageKey() == "2-0"; }, 3));
 
     // Logout from the profile page: confirmed, back to the form, the stored login gone.
     PageManager::instance->JumpToPage("3", "0");
-    ASSERT_TRUE(h.RunUntil([&] { return Page() == "3-0"; }));
+    ASSERT_TRUE(h.RunUntil([&] { return PageKey() == "3-0"; }));
     h.RunFor(0.5);
     Tap(Find("MobileAPP/Pages/3-0/LogOutButton"));
     ASSERT_TRUE(h.PopupShown());
     EXPECT_EQ(PageManager::instance->alertTitleLabel->text, "SIGN OUT CONFIRMATION");
     Tap(Find("MobileAPP/CustomPopup/Buttons/Yes"));
-    ASSERT_TRUE(h.RunUntil([&] { return FormShown(); })) << "page " << Page();
+    ASSERT_TRUE(h.RunUntil([&] { return FormShown(); })) << "page " << PageKey();
     EXPECT_FALSE(LoginManager::instance->isLoggedIn);
     EXPECT_FALSE(h.Platform().GetSettings().HasKey("login"));
     EXPECT_FALSE(h.Platform().GetSecureStore().Get("token").has_value());

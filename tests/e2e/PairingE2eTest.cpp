@@ -30,15 +30,6 @@ bool Shown(const NodeRef& ref) {
 
 class PairingE2eTest : public ::testing::Test {
 protected:
-    void LogIn() {
-        ASSERT_TRUE(h.RunUntil([] {
-            return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
-                   APIManager::instance && APIManager::instance->CurrentAPI();
-        }));
-        LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
-                                                       sim::WebApi::kDemoPassword);
-        ASSERT_TRUE(h.RunUntil([] { return LoginManager::instance->isLoggedIn; }));
-    }
     sim::GatewaySim& gatewaySim() { return h.Sim().gatewaySim(); }
     std::shared_ptr<ScreenApp> Connected() { return ScreenManager::instance->connectedScreenApp; }
 
@@ -46,7 +37,7 @@ protected:
 };
 
 TEST_F(PairingE2eTest, TheScreenAppPairsAndFollowsARideStartedOnThePhone) {
-    LogIn();
+    h.LogIn();
     ASSERT_TRUE(h.RunUntil([&] { return Connected() && Connected()->latestStatus; }, 15));
     const auto screen = Connected();
     EXPECT_EQ(screen->uniqueID, "SIM-SCREEN-1");
@@ -107,7 +98,7 @@ TEST_F(PairingE2eTest, TheScreenAppPairsAndFollowsARideStartedOnThePhone) {
 }
 
 TEST_F(PairingE2eTest, APeerCloseIsFollowedByANewSocketThatRegistersFirst) {
-    LogIn();
+    h.LogIn();
     ASSERT_TRUE(h.RunUntil([&] { return Connected() != nullptr; }, 15));
     gatewaySim().clearCommands();
     ASSERT_GT(gatewaySim().closePhones(), 0);

@@ -33,29 +33,9 @@ E2eHarness::Options Unpaired() {
 
 class PinPairingE2eTest : public ::testing::Test {
 protected:
-    void LogIn() {
-        ASSERT_TRUE(h.RunUntil([] {
-            return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
-                   APIManager::instance && APIManager::instance->CurrentAPI();
-        }));
-        LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
-                                                       sim::WebApi::kDemoPassword);
-        ASSERT_TRUE(h.RunUntil([] { return LoginManager::instance->isLoggedIn; }));
-    }
-    std::string Page() {
-        auto* pm = PageManager::instance;
-        const MAPage* page = pm ? pm->PageStackManagement->CurrentPage() : nullptr;
-        return page ? page->category + "-" + page->ID : "";
-    }
-    bool AtRest(const std::string& key) {
-        return Page() == key && !PageManager::instance->switchingBetweenScreens;
-    }
     void Tap(Node* node) {
         ASSERT_NE(node, nullptr);
-        ASSERT_TRUE(node->ActiveInHierarchy()) << node->Name();
-        const Vec2 at = node->WorldRect().Center();
-        h.GetApp().GetInput().PointerDown(at);
-        h.GetApp().GetInput().PointerUp(at);
+        ASSERT_TRUE(e2e::Tap(node)) << node->Name() << " is not shown";
         h.RunFor(0.1);
     }
     Node* Find(const std::string& path) { return h.GetApp().Root().Find(path); }
@@ -76,7 +56,7 @@ protected:
 };
 
 TEST_F(PinPairingE2eTest, TheTypedPinPairsAndTheManagePageControlsTheScreenApp) {
-    LogIn();
+    h.LogIn();
     const std::string pin = screenApp().pin().toStdString();
     ASSERT_EQ(pin.size(), 4u);
     // Unpaired, the Screen App reports to nobody: the app stays without one.

@@ -36,23 +36,6 @@ namespace {
 
 using Player = WorkoutManager::WorkoutPlayer;
 
-std::string PageKey() {
-    auto* pm = PageManager::instance;
-    const MAPage* page =
-        pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
-    return page ? page->Key() : "";
-}
-
-// A finger on the middle of a node.
-bool Tap(Node* node) {
-    if (!node || !node->ActiveInHierarchy()) return false;
-    auto& input = Engine::Get().GetInput();
-    const Vec2 at = node->WorldRect().Center();
-    input.PointerDown(at);
-    input.PointerUp(at);
-    return true;
-}
-
 // The shown button under root whose label reads text.
 Node* ButtonLabelled(Node* root, const std::string& text) {
     if (!root) return nullptr;

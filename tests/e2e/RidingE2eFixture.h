@@ -47,13 +47,7 @@ inline std::shared_ptr<const MobileGateway::ServerResponses::ClientStatus> Statu
 class RidingE2eTest : public ::testing::Test {
 protected:
     void LogInAndPair() {
-        ASSERT_TRUE(h.RunUntil([] {
-            return LoginManager::instance && LoginManager::instance->userLogin.Get() &&
-                   APIManager::instance && APIManager::instance->CurrentAPI();
-        }));
-        LoginManager::instance->userLogin.Get()->Login(sim::WebApi::kDemoEmail,
-                                                       sim::WebApi::kDemoPassword);
-        ASSERT_TRUE(h.RunUntil([] { return LoginManager::instance->isLoggedIn; }));
+        ASSERT_NO_FATAL_FAILURE(h.LogIn());
         ASSERT_TRUE(h.RunUntil([] { return Status() != nullptr; }, 15));
     }
 

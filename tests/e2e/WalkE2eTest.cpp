@@ -32,13 +32,6 @@
 namespace nolvi::e2e {
 namespace {
 
-std::string PageKey() {
-    auto* pm = PageManager::instance;
-    const MAPage* page =
-        pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
-    return page ? page->Key() : "";
-}
-
 int ConnectedRows() {
     int n = 0;
     if (auto* sm = SensorManager::instance)

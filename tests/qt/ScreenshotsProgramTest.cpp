@@ -7,41 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "QtTestApp.h"
 #include "TempFolder.h"
 
 namespace nolvi::qttest {
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome RunNolvi(const QStringList& args, int timeoutMs) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral(NOLVI_PROGRAM), args);
-    Outcome r;
-    if (!p.waitForStarted(10000) ||
-        !PumpUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 TEST(ScreenshotsProgramTest, TheDemoWritesAPictureOfEachMainPageAndTutorialScreen) {
     TempFolder data, shots;
     const QString dir = QString::fromStdString((shots.Path() / "shots").string());
-    const Outcome r = RunNolvi(
+    const Outcome r = RunProgram(
         {"--demo", "--screenshots", dir, "--data", QString::fromStdString(data.Path().string())},
         90000);
+    ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("screenshots: done"));
     const auto size = shots.Path() / "shots" / "1080x1920";
@@ -65,7 +44,8 @@ TEST(ScreenshotsProgramTest, TheOptionNeedsTheDemo) {
          {QStringList{"--screenshots", dir, "--data", dataDir},
           QStringList{"--demo", "--walk", "--screenshots", dir, "--data", dataDir}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const Outcome r = RunNolvi(args, 20000);
+        const Outcome r = RunProgram(args, 20000);
+        EXPECT_EQ(r.status, QProcess::NormalExit);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains("--screenshots takes the pictures of the demo"));
     }

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
+#include "qtsupport/LookFaults.h"
 #include "qtsupport/QtAppEnvironment.h"
 #include "qtsupport/SavedSnapshot.h"
 #include "qtsupport/TextFit.h"
@@ -30,23 +31,9 @@ protected:
         return SavedSnapshot(renderer, NOLVI_CHAT_SNAPSHOT_DIR, name);
     }
     // Shown texts under root that do not fit their boxes, and shown controls below a touch.
+    // One-line texts are cut with an ellipsis by the renderer; checked on their own.
     std::vector<std::string> LookFaults(const std::string& root) {
-        std::vector<std::string> out;
-        Node& page = *h.Find(root);
-        for (const Text* text : page.GetComponentsInChildren<Text>()) {
-            // One-line texts are cut with an ellipsis by the renderer; checked on their own.
-            if (text->text.empty() || !text->wrap || !text->GetNode().ActiveInHierarchy()) continue;
-            if (auto misfit = TextMisfit(*text)) out.push_back(*misfit);
-        }
-        for (const Selectable* control : page.GetComponentsInChildren<Selectable>())
-            if (control->GetNode().ActiveInHierarchy() &&
-                control->GetNode().WorldRect().h < theme::kTouchMin - 0.5f)
-                out.push_back(control->GetNode().Path() + " is below a touch");
-        return out;
-    }
-    static QColor At(const QImage& image, const Node& node, float dx, float dy) {
-        const Rect r = node.WorldRect();
-        return image.pixelColor(int(r.x + dx), int(r.y + dy));
+        return LookFaultsUnder(*h.Find(root), MeasuredTexts::Wrapping);
     }
 };
 
@@ -101,7 +88,7 @@ TEST_F(ChatSnapshotTest, TheChatWithRows) {
         EXPECT_LE(r.y + r.h, list.y + list.h + 0.5f);
     }
     Node& send = *h.Find(std::string(kChatPage) + "SendButton");
-    EXPECT_TRUE(Near(At(image, send, 8, send.WorldRect().h / 2), theme::kAccent));
+    EXPECT_TRUE(Near(PixelAt(image, send, 8, send.WorldRect().h / 2), theme::kAccent));
 
     // The page's geometry: the list and the input row within the margins, rows a gap apart,
     // each row's parts side by side inside it.
@@ -156,7 +143,7 @@ TEST_F(ChatSnapshotTest, TheFeedbackBox) {
     EXPECT_EQ(LookFaults(std::string(kSettings).substr(0, std::string(kSettings).size() - 1)),
               std::vector<std::string>{});
     Node& send = *h.Find(std::string(kSettings) + "SendFeedbackButton");
-    EXPECT_TRUE(Near(At(image, send, 8, send.WorldRect().h / 2), theme::kAccent));
+    EXPECT_TRUE(Near(PixelAt(image, send, 8, send.WorldRect().h / 2), theme::kAccent));
     const Rect box =
         h.Find(std::string(kSettings).substr(0, std::string(kSettings).size() - 1))->WorldRect();
     for (const char* part : {"FeedbackScroll", "SendFeedbackButton"}) {

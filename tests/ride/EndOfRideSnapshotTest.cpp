@@ -66,10 +66,6 @@ protected:
         QtRenderer renderer(h.app());
         return SavedSnapshot(renderer, NOLVI_END_SNAPSHOT_DIR, name);
     }
-    static QColor At(const QImage& image, const Node& node, float dx, float dy) {
-        const Rect r = node.WorldRect();
-        return image.pixelColor(int(r.x + dx), int(r.y + dy));
-    }
 
     // Every shown text under root that does not fit its box by the renderer's font metrics, and
     // every control there that is less than a touch high.
@@ -106,8 +102,8 @@ TEST_F(EndOfRideSnapshotTest, TheEndBarTheSummaryAndTheFtpOffer) {
     h.Press(std::string(kRide) + "RidingArea/Controls/EndRideButton");
     QImage image = Snapshot("end-bar");
     Node& confirm = *h.Find("MobileAPP/Pages/10-0/EndBar/ConfirmButton");
-    EXPECT_TRUE(Near(At(image, confirm, 12, 12), theme::kAccent)) << "the main action";
-    EXPECT_TRUE(Near(At(image, *h.Find("MobileAPP/Pages/10-0/EndBar/CancelButton"), 12, 12),
+    EXPECT_TRUE(Near(PixelAt(image, confirm, 12, 12), theme::kAccent)) << "the main action";
+    EXPECT_TRUE(Near(PixelAt(image, *h.Find("MobileAPP/Pages/10-0/EndBar/CancelButton"), 12, 12),
                      theme::kSecondaryButton.fill));
     EXPECT_EQ(LookFaults("MobileAPP/Pages/10-0/EndBar"), std::vector<std::string>{});
 
@@ -128,7 +124,7 @@ TEST_F(EndOfRideSnapshotTest, TheEndBarTheSummaryAndTheFtpOffer) {
     EXPECT_EQ(h.TextOf("MobileAPP/Pages/10-1/Content/Values/Value1/Value"), "01:23:45");
     EXPECT_EQ(LookFaults("MobileAPP/Pages/10-1"), std::vector<std::string>{});
     Node& close = *h.Find("MobileAPP/Pages/10-1/CloseBar/CloseButton");
-    EXPECT_TRUE(Near(At(image, close, 12, 12), theme::kAccent));
+    EXPECT_TRUE(Near(PixelAt(image, close, 12, 12), theme::kAccent));
     auto* scroll = h.Find("MobileAPP/Pages/10-1")->GetComponent<ScrollRect>();
     ASSERT_NE(scroll, nullptr);
     scroll->SetVerticalNormalizedPosition(0);

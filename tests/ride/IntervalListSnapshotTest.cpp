@@ -42,10 +42,6 @@ protected:
         h.StepFrames(3);
         return SavedSnapshot(renderer, NOLVI_INTERVAL_SNAPSHOT_DIR, name);
     }
-    static QColor At(const QImage& image, const Node& node, float dx, float dy) {
-        const Rect r = node.WorldRect();
-        return image.pixelColor(int(r.x + dx), int(r.y + dy));
-    }
     // Every shown text of the list that leaves its box, as the renderer lays it out, and every
     // control there that is less than a touch high.
     std::vector<std::string> LookFaults(QtRenderer& renderer) {
@@ -101,10 +97,10 @@ TEST_F(IntervalListSnapshotTest, AWorkoutRide) {
     QtRenderer renderer(h.app());
     const QImage image = Snapshot(renderer, "interval-list");
     const IntervalElement& looks = Looks();
-    EXPECT_TRUE(Near(At(image, *h.Find(Row(0)), 12, 12), looks.successIntervalColor));
-    EXPECT_TRUE(Near(At(image, *h.Find(Row(1)), 12, 12), looks.failedIntervalColor));
-    EXPECT_TRUE(Near(At(image, *h.Find(Row(2)), 12, 12), looks.highlightColor));
-    EXPECT_TRUE(Near(At(image, *h.Find(Row(3)), 12, 12), looks.defaultColor));
+    EXPECT_TRUE(Near(PixelAt(image, *h.Find(Row(0)), 12, 12), looks.successIntervalColor));
+    EXPECT_TRUE(Near(PixelAt(image, *h.Find(Row(1)), 12, 12), looks.failedIntervalColor));
+    EXPECT_TRUE(Near(PixelAt(image, *h.Find(Row(2)), 12, 12), looks.highlightColor));
+    EXPECT_TRUE(Near(PixelAt(image, *h.Find(Row(3)), 12, 12), looks.defaultColor));
     EXPECT_TRUE(h.IsShown(Row(2) + "SkipButton"));
     EXPECT_TRUE(h.IsShown(Row(2) + "IncreaseButton"));
     EXPECT_EQ(LookFaults(renderer), std::vector<std::string>{});
@@ -134,7 +130,7 @@ TEST_F(IntervalListSnapshotTest, AWorkoutRide) {
         SCOPED_TRACE(state);
         const QImage shot = Snapshot(renderer, std::string("interval-erg-") + state);
         const Color fill = erg.GetComponent<Image>()->color;
-        EXPECT_TRUE(Near(At(shot, erg, 12, 12), fill));
+        EXPECT_TRUE(Near(PixelAt(shot, erg, 12, 12), fill));
         EXPECT_GE(Contrast(theme::kText, fill), 4.5);
         const Rect r = erg.WorldRect();
         const Text& label = *erg.Child(0)->GetComponent<Text>();

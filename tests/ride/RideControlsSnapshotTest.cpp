@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include "qtsupport/ColourMatch.h"
+#include "qtsupport/LookFaults.h"
 #include "qtsupport/QtAppEnvironment.h"
 #include "qtsupport/SavedSnapshot.h"
 #include "qtsupport/TextFit.h"
@@ -39,21 +40,7 @@ protected:
     }
     // Shown texts under root that do not fit their boxes, and shown controls below a touch.
     std::vector<std::string> LookFaults(const std::string& root) {
-        std::vector<std::string> out;
-        Node& page = *h.Find(root);
-        for (const Text* text : page.GetComponentsInChildren<Text>()) {
-            if (text->text.empty() || !text->GetNode().ActiveInHierarchy()) continue;
-            if (auto misfit = TextMisfit(*text)) out.push_back(*misfit);
-        }
-        for (const Selectable* control : page.GetComponentsInChildren<Selectable>())
-            if (control->GetNode().ActiveInHierarchy() &&
-                control->GetNode().WorldRect().h < theme::kTouchMin - 0.5f)
-                out.push_back(control->GetNode().Path() + " is below a touch");
-        return out;
-    }
-    static QColor At(const QImage& image, const Node& node, float dx, float dy) {
-        const Rect r = node.WorldRect();
-        return image.pixelColor(int(r.x + dx), int(r.y + dy));
+        return LookFaultsUnder(*h.Find(root));
     }
 };
 
@@ -66,9 +53,9 @@ TEST_F(RideControlsSnapshotTest, TheCameraPage) {
     const QImage image = Snapshot("rides-cameras");
     EXPECT_EQ(LookFaults("MobileAPP/Pages/10-2"), std::vector<std::string>{});
     Node& marked = *h.Find("MobileAPP/Pages/10-2/Cameras/Camera3/Selected");
-    EXPECT_TRUE(Near(At(image, marked, 6, 40), theme::kAccent));
+    EXPECT_TRUE(Near(PixelAt(image, marked, 6, 40), theme::kAccent));
     Node& other = *h.Find("MobileAPP/Pages/10-2/Cameras/Camera4");
-    EXPECT_TRUE(Near(At(image, other, 6, 40), theme::kSurfaceRaised));
+    EXPECT_TRUE(Near(PixelAt(image, other, 6, 40), theme::kSurfaceRaised));
     const Rect last = h.Find("MobileAPP/Pages/10-2/Cameras/Camera9")->WorldRect();
     EXPECT_LE(last.y + last.h, Engine::kCanvasHeight) << "all ten on one screen";
 }
@@ -92,7 +79,7 @@ TEST_F(RideControlsSnapshotTest, TheFeedbackPage) {
     const QImage image = Snapshot("rides-feedback");
     EXPECT_EQ(LookFaults("MobileAPP/Pages/10-5"), std::vector<std::string>{});
     Node& first = *h.Find("MobileAPP/Pages/10-5/FeedbackList/Content/Question0");
-    EXPECT_TRUE(Near(At(image, first, 6, 40), theme::kSurface));
+    EXPECT_TRUE(Near(PixelAt(image, first, 6, 40), theme::kSurface));
 }
 
 // In a ride: the remote controls below the ride's list, and the sensor list a figure opened.
@@ -137,7 +124,7 @@ TEST_F(RideControlsSnapshotTest, TheRemoteControlsInARideAndASensorList) {
     const QImage image = Snapshot("rides-sensor-selected");
     EXPECT_EQ(LookFaults(std::string(kRide) + "LiveValues"), std::vector<std::string>{});
     Node& mark = *h.Find(std::string(kRide) + "LiveValues/HeartRate/Selected");
-    EXPECT_TRUE(Near(At(image, mark, 6, 100), theme::kAccent));
+    EXPECT_TRUE(Near(PixelAt(image, mark, 6, 100), theme::kAccent));
 }
 
 }  // namespace

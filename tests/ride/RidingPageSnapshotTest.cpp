@@ -56,10 +56,6 @@ protected:
         QtRenderer renderer(h.app());
         return SavedSnapshot(renderer, NOLVI_RIDING_SNAPSHOT_DIR, name);
     }
-    static QColor At(const QImage& image, const Node& node, float dx, float dy) {
-        const Rect r = node.WorldRect();
-        return image.pixelColor(int(r.x + dx), int(r.y + dy));
-    }
     void ScrollTo(float normalized) {
         riding().pageScroll.Get()->SetVerticalNormalizedPosition(normalized);
         h.StepFrames(3);
@@ -85,7 +81,7 @@ protected:
 TEST_F(RidingPageSnapshotTest, BeforeARide) {
     QImage image = Snapshot("riding-idle");
     Node& placeholder = *riding().placeholderButton.lock();
-    EXPECT_TRUE(Near(At(image, placeholder, 12, 12), theme::kDisabledButton.fill));
+    EXPECT_TRUE(Near(PixelAt(image, placeholder, 12, 12), theme::kDisabledButton.fill));
     EXPECT_EQ(TextsOutsideTheirBoxes(), std::vector<std::string>{});
 
     ScrollTo(0);
@@ -101,7 +97,7 @@ TEST_F(RidingPageSnapshotTest, BeforeARide) {
     const Rect shown = button.WorldRect();
     EXPECT_GE(shown.y, theme::kTopBarHeight);
     EXPECT_LE(shown.y + shown.h, Engine::kCanvasHeight) << "the list is on screen";
-    EXPECT_TRUE(Near(At(image, button, 8, 8), theme::kRowButton.fill));
+    EXPECT_TRUE(Near(PixelAt(image, button, 8, 8), theme::kRowButton.fill));
     EXPECT_EQ(TextsOutsideTheirBoxes(), std::vector<std::string>{});
 }
 
@@ -123,7 +119,7 @@ TEST_F(RidingPageSnapshotTest, InARide) {
     EXPECT_EQ(Label("Slope"), "3% ");
     Node* end = h.Find(std::string(kRide) + "RidingArea/Controls/EndRideButton");
     ASSERT_NE(end, nullptr);
-    EXPECT_TRUE(Near(At(image, *end, 12, 12), theme::kAccent));
+    EXPECT_TRUE(Near(PixelAt(image, *end, 12, 12), theme::kAccent));
     EXPECT_EQ(TextsOutsideTheirBoxes(), std::vector<std::string>{});
 }
 

@@ -1,5 +1,6 @@
 #include "Flooder.h"
 #include "QtTestApp.h"
+#include "SimPeers.h"
 
 #include "sim/Simulator.h"
 
@@ -22,70 +23,24 @@ namespace {
 using test::fetch;
 using test::pumpFor;
 using test::pumpUntil;
+using test::Session;
 
-struct Session {
-    QString uuid;
-    QString token;
-    int shortId = 0;
-};
-
-// A phone on the gateway: sends "JSON|||" binary frames, keeps what it receives with the
-// moment it arrived.
-struct Phone {
-    explicit Phone(const QString& url) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-            arrivals.append(clock.elapsed());
-        });
-        clock.start();
-        socket.open(QUrl(url));
-    }
-    bool waitConnected() {
-        return pumpUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
-    }
-    void send(const QString& name, const QJsonObject& payload = {}) {
-        const QJsonObject frame{{"type", "request"},
-                                {"request", name},
-                                {"timestamp", 1700000000},
-                                {"payload", payload}};
-        sendBytes(QJsonDocument(frame).toJson(QJsonDocument::Compact) + "|||");
-    }
-    void sendBytes(const QByteArray& bytes) { socket.sendBinaryMessage(bytes); }
-    void registerWith(const Session& session) {
-        send("gateway_register", {{"uuid", session.uuid}, {"token", session.token}, {"type", 0}});
-    }
-    QList<QJsonObject> named(const QString& type, const QString& request) const {
-        QList<QJsonObject> found;
-        for (const QJsonObject& frame : received)
-            if (frame["type"] == type && frame["request"] == request) found.append(frame);
-        return found;
-    }
+// A phone on the gateway, with the Screen App's statuses and the gateway's acks it received.
+struct Phone : test::Peer {
+    using Peer::Peer;
     QList<QJsonObject> statuses() const { return named("response", "desktop_client_status"); }
     QList<QJsonObject> acks() const { return named("response", "mobile_command_received"); }
     bool waitStatuses(qsizetype count, int timeoutMs = 5000) {
         return pumpUntil([&] { return statuses().size() >= count; }, timeoutMs);
     }
     QJsonObject lastStatus() const { return statuses().last()["payload"].toObject(); }
-
-    QWebSocket socket;
-    QElapsedTimer clock;
-    QList<QJsonObject> received;
-    QList<qint64> arrivals;
 };
 
-class GatewaySimTest : public ::testing::Test {
+class GatewaySimTest : public test::SimFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.start());
         sim.gatewaySim().setPairedStart(true);  // tests of pairing start it unpaired again
-    }
-
-    Session login() {
-        const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
-                                "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
-        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
-        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
-        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
     }
 
     // A phone registered with a fresh session and its first status received.
@@ -98,8 +53,6 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return sim.gatewaySim().phones().size() == 1; }));
         return phone;
     }
-
-    Simulator sim;
 };
 
 TEST_F(GatewaySimTest, GatewayRouteNeedsASessionAndNamesTheEndpoint) {
@@ -521,11 +474,7 @@ protected:
         sim.web().addAccount("other@nolvi.test", "other-secret");
     }
     Session loginAs(const QString& email, const QString& password) {
-        const QByteArray form = "email=" + QUrl::toPercentEncoding(email) +
-                                "&password=" + QUrl::toPercentEncoding(password);
-        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
-        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
-        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
+        return test::login(sim.baseUrl(), email, password);
     }
     std::unique_ptr<Phone> phoneOf(const Session& session) {
         auto phone = std::make_unique<Phone>(sim.gateway().url());
@@ -540,6 +489,17 @@ protected:
                                  {{"uuid", s.uuid.toUtf8()}, {"token", s.token.toUtf8()}});
         EXPECT_EQ(reply.httpStatus, 200);
         return QJsonDocument::fromJson(reply.body).object();
+    }
+    // The disconnect of `from` unpairs the Screen App: a new PIN shown, and no more statuses for
+    // `watcher`.
+    void DisconnectUnpairs(Phone& from, Phone& watcher) {
+        from.send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
+        ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
+        EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
+        pumpFor(200);
+        const auto seen = watcher.statuses().size();
+        pumpFor(1300);
+        EXPECT_EQ(watcher.statuses().size(), seen);
     }
     static QString Other(const QString& pin) {
         QString wrong = pin;
@@ -600,13 +560,7 @@ TEST_F(GatewayPairingTest, TheShownPinBindsTheScreenAppToOneAccountUntilItsDisco
     EXPECT_EQ(gateway.boundUuid(), rider.uuid);
 
     // The rider's: unbound, a new PIN shown, no more statuses.
-    riderPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
-    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
-    EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
-    pumpFor(200);
-    const auto seen = riderPhone->statuses().size();
-    pumpFor(1300);
-    EXPECT_EQ(riderPhone->statuses().size(), seen);
+    DisconnectUnpairs(*riderPhone, *riderPhone);
 }
 
 // The fixture of the tests that do not pair: every account's phones get the status, no PIN is
@@ -619,13 +573,7 @@ TEST_F(GatewayPairingTest, ThePairedStartReportsToEveryAccountUntilADisconnect) 
     auto otherPhone = phoneOf(loginAs("other@nolvi.test", "other-secret"));
     EXPECT_TRUE(riderPhone->waitStatuses(1, 2000));
     EXPECT_TRUE(otherPhone->waitStatuses(1, 2000));
-    otherPhone->send("control_disconnect", {{"message", "SIM-SCREEN-1"}});
-    ASSERT_TRUE(pumpUntil([&] { return !gateway.paired(); }));
-    EXPECT_TRUE(QRegularExpression("^\\d{4}$").match(gateway.pin()).hasMatch());
-    pumpFor(200);
-    const auto seen = riderPhone->statuses().size();
-    pumpFor(1300);
-    EXPECT_EQ(riderPhone->statuses().size(), seen);
+    DisconnectUnpairs(*otherPhone, *riderPhone);
 }
 
 TEST_F(GatewayPairingTest, TheFirstStatusAfterAPairingCanComeLateOrNever) {

@@ -2,6 +2,7 @@
 // roads, races and the end of a ride, and the web API's ride endpoints, over real sockets.
 
 #include "QtTestApp.h"
+#include "SimPeers.h"
 
 #include "sim/NodeFiles.h"
 #include "sim/Simulator.h"
@@ -25,53 +26,13 @@ namespace nolvi::sim {
 namespace {
 
 using test::fetch;
+using test::Peer;
 using test::pumpFor;
 using test::pumpUntil;
+using test::Session;
 
-struct Session {
-    QString uuid;
-    QString token;
-    int shortId = 0;
-};
-
-// A websocket peer that sends "JSON|||" binary frames and keeps every frame it receives.
-struct Peer {
-    explicit Peer(const QString& url) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        socket.open(QUrl(url));
-    }
-    bool waitConnected() {
-        return pumpUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
-    }
-    void send(const QString& name, const QJsonObject& payload = {}) {
-        const QJsonObject frame{{"type", "request"},
-                                {"request", name},
-                                {"timestamp", 1700000000},
-                                {"payload", payload}};
-        socket.sendBinaryMessage(QJsonDocument(frame).toJson(QJsonDocument::Compact) + "|||");
-    }
-    QList<QJsonObject> named(const QString& type, const QString& request) const {
-        QList<QJsonObject> found;
-        for (const QJsonObject& frame : received)
-            if (frame["type"] == type && frame["request"] == request) found.append(frame);
-        return found;
-    }
-    QList<QJsonObject> payloads(const QString& type, const QString& request) const {
-        QList<QJsonObject> found;
-        for (const QJsonObject& frame : named(type, request))
-            found.append(frame["payload"].toObject());
-        return found;
-    }
-    bool waitFor(const QString& type, const QString& request, qsizetype count = 1,
-                 int timeoutMs = 5000) {
-        return pumpUntil([&] { return named(type, request).size() >= count; }, timeoutMs);
-    }
-
-    QWebSocket socket;
-    QList<QJsonObject> received;
-};
+// Waits of the ride's peers, when not told otherwise.
+constexpr int kWaitMs = 5000;
 
 // The phone's UDP side.
 struct Udp {
@@ -141,7 +102,7 @@ QList<double> targets(const QJsonObject& workout) {
     return list;
 }
 
-class RideSimTest : public ::testing::Test {
+class RideSimTest : public test::SimFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.start());
@@ -149,29 +110,15 @@ protected:
         gateway.setRideStartDelayMs(0);
     }
 
-    Session login() {
-        const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
-                                "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
-        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
-        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
-        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
-    }
-
     std::unique_ptr<Peer> phone(const Session& s) {
-        auto peer = std::make_unique<Peer>(sim.gateway().url());
+        auto peer = std::make_unique<Peer>(sim.gateway().url(), kWaitMs);
         EXPECT_TRUE(peer->waitConnected());
-        peer->send("gateway_register", {{"uuid", s.uuid}, {"token", s.token}, {"type", 0}});
+        peer->registerWith(s);
         EXPECT_TRUE(pumpUntil([&] { return !gateway.phones().isEmpty(); }));
         return peer;
     }
 
-    std::unique_ptr<Peer> roadLink(const Session& s) {
-        auto link = std::make_unique<Peer>(sim.roadWs().url());
-        EXPECT_TRUE(link->waitConnected());
-        link->send("spectate", {{"uuid", s.uuid}, {"token", s.token}, {"clientUUID", "dev"}});
-        EXPECT_TRUE(link->waitFor("response", "spectate"));
-        return link;
-    }
+    std::unique_ptr<Peer> roadLink(const Session& s) { return spectating(s, "dev", kWaitMs); }
 
     // The newest rider data once the road server has placed everyone for the ride.
     QList<Record> riderData(Udp& udp) {
@@ -186,7 +133,6 @@ protected:
         return QJsonDocument::fromJson(reply.body).object();
     }
 
-    Simulator sim;
     GatewaySim& gateway = sim.gatewaySim();
     RoadServerSim& road = sim.roadServer();
 };

@@ -1,4 +1,5 @@
 #include "QtTestApp.h"
+#include "SimPeers.h"
 
 #include "sim/Simulator.h"
 
@@ -23,53 +24,8 @@ namespace {
 using test::fetch;
 using test::pumpFor;
 using test::pumpUntil;
-
-struct Session {
-    QString uuid;
-    QString token;
-    int shortId = 0;
-};
-
-// A phone on the road server's websocket: "JSON|||" binary frames out, every text kept both as
-// text (for member order) and parsed.
-struct Link {
-    explicit Link(const QString& url) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            texts.append(text);
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        clock.start();
-        socket.open(QUrl(url));
-    }
-    bool waitConnected() {
-        return pumpUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
-    }
-    void send(const QString& name, const QJsonObject& payload = {}) {
-        const QJsonObject frame{{"type", "request"},
-                                {"request", name},
-                                {"timestamp", 1700000000},
-                                {"payload", payload}};
-        socket.sendBinaryMessage(QJsonDocument(frame).toJson(QJsonDocument::Compact) + "|||");
-    }
-    void spectate(const Session& s) {
-        send("spectate", {{"uuid", s.uuid}, {"token", s.token}, {"clientUUID", "device-7"}});
-    }
-    QList<QJsonObject> named(const QString& type, const QString& request) const {
-        QList<QJsonObject> found;
-        for (const QJsonObject& frame : received)
-            if (frame["type"] == type && frame["request"] == request) found.append(frame);
-        return found;
-    }
-    bool waitFor(const QString& type, const QString& request, qsizetype count = 1,
-                 int timeoutMs = 3000) {
-        return pumpUntil([&] { return named(type, request).size() >= count; }, timeoutMs);
-    }
-
-    QWebSocket socket;
-    QElapsedTimer clock;
-    QStringList texts;
-    QList<QJsonObject> received;
-};
+using test::Session;
+using Link = test::Peer;
 
 // The phone's UDP side: datagrams to the road server, rider data kept as it arrives.
 struct Udp {
@@ -139,28 +95,10 @@ std::optional<Record> riderIn(const QByteArray& d, int shortId) {
     return std::nullopt;
 }
 
-class RoadServerSimTest : public ::testing::Test {
+class RoadServerSimTest : public test::SimFixture {
 protected:
     void SetUp() override { ASSERT_TRUE(sim.start()); }
 
-    Session login() {
-        const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
-                                "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
-        const auto result = fetch(sim.baseUrl() + "auth/login", &form);
-        const QJsonObject user = QJsonDocument::fromJson(result.body).object()["data"].toObject();
-        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
-    }
-
-    // A link whose spectate has been accepted.
-    std::unique_ptr<Link> spectating(const Session& session) {
-        auto link = std::make_unique<Link>(sim.roadWs().url());
-        EXPECT_TRUE(link->waitConnected());
-        link->spectate(session);
-        EXPECT_TRUE(link->waitFor("response", "spectate"));
-        return link;
-    }
-
-    Simulator sim;
     RoadServerSim& road = sim.roadServer();
 };
 

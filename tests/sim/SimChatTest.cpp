@@ -1,6 +1,7 @@
 // The simulator's chat and support side: the road server relays chat lines to the road's
 // spectators and its bots chat, the support inbox keeps the feedback forms.
 #include "QtTestApp.h"
+#include "SimPeers.h"
 
 #include "sim/Simulator.h"
 
@@ -20,45 +21,8 @@ namespace {
 using test::fetch;
 using test::pumpFor;
 using test::pumpUntil;
-
-struct Session {
-    QString uuid;
-    QString token;
-    int shortId = 0;
-};
-
-// A phone on the road server's websocket: "JSON|||" binary frames out, text frames in.
-struct Link {
-    explicit Link(const QString& url) {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            received.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        socket.open(QUrl(url));
-    }
-    bool waitConnected() {
-        return pumpUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
-    }
-    void send(const QString& name, const QJsonObject& payload = {}) {
-        const QJsonObject frame{{"type", "request"},
-                                {"request", name},
-                                {"timestamp", 1700000000},
-                                {"payload", payload}};
-        socket.sendBinaryMessage(QJsonDocument(frame).toJson(QJsonDocument::Compact) + "|||");
-    }
-    QList<QJsonObject> named(const QString& type, const QString& request) const {
-        QList<QJsonObject> found;
-        for (const QJsonObject& frame : received)
-            if (frame["type"] == type && frame["request"] == request) found.append(frame);
-        return found;
-    }
-    bool waitFor(const QString& type, const QString& request, qsizetype count = 1,
-                 int timeoutMs = 3000) {
-        return pumpUntil([&] { return named(type, request).size() >= count; }, timeoutMs);
-    }
-
-    QWebSocket socket;
-    QList<QJsonObject> received;
-};
+using test::Session;
+using Link = test::Peer;
 
 // The simulator's console lines while a test runs.
 QStringList& ConsoleLines() {
@@ -70,7 +34,7 @@ void KeepConsoleLine(QtMsgType, const QMessageLogContext&, const QString& text) 
     ConsoleLines().append(text);
 }
 
-class SimChatTest : public ::testing::Test {
+class SimChatTest : public test::SimFixture {
 protected:
     void SetUp() override {
         ConsoleLines().clear();
@@ -89,23 +53,6 @@ protected:
     static QJsonObject Envelope(const test::HttpResult& result) {
         return QJsonDocument::fromJson(result.body).object();
     }
-    Session login() {
-        const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
-                                "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
-        const QJsonObject user = Envelope(fetch(Url("auth/login"), &form))["data"].toObject();
-        return {user["uuid"].toString(), user["token"].toString(), user["shortId"].toInt()};
-    }
-    // A link whose spectate has been accepted.
-    std::unique_ptr<Link> spectating(const Session& session) {
-        auto link = std::make_unique<Link>(sim.roadWs().url());
-        EXPECT_TRUE(link->waitConnected());
-        link->send("spectate",
-                   {{"uuid", session.uuid}, {"token", session.token}, {"clientUUID", "device-7"}});
-        EXPECT_TRUE(link->waitFor("response", "spectate"));
-        return link;
-    }
-
-    Simulator sim;
     RoadServerSim& road = sim.roadServer();
 };
 
