@@ -175,7 +175,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     EXPECT_TRUE(std::regex_match(
         demo.Facts(),
         std::regex("logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
-                   "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), ended it into its "
+                   "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
+                   "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
                    "target\\)\\) into its summary")))
         << demo.Facts();
