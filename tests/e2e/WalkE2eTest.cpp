@@ -261,6 +261,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "roads page: swipe the road carousel right",
           "roads page: the carousel shows Harbour Loop, France (1/",
           "rode harbour-loop for 3 s, ",
+          "say hello in the ride chat and send feedback from the side panel's settings",
           "chat: sent \"Hello riders, enjoy the road!\"",
           "chat: the road server relayed it",
           "feedback: pressed SEND FEEDBACK",
@@ -329,6 +330,27 @@ TEST_F(WalkE2eTest, TheTestPanelStepFailsWithoutRoadCards) {
     EXPECT_EQ(*error, "no road cards after 10 s");
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(walk::CurrentView().overlay, "");
+}
+
+// A Screen App that keeps its quality: the step waits its 15 s for it, then says so.
+TEST_F(WalkE2eTest, TheScreenAppPageStepFailsWhenTheQualityIsNotTaken) {
+    LogIn();
+    h.Sim().screenApp().setStatusPaused(false);
+    ASSERT_TRUE(h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }));
+    std::optional<std::string> error;
+    walk::ScreenAppPage page([&](const std::string& e) { error = e; },
+                             [&](const std::string& s) { steps.push_back(s); }, 0.5,
+                             walk::ScreenAppPeer{{}, [] { return 2; }});
+    page.Start();
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            page.Frame();
+            return error.has_value();
+        },
+        20));
+    EXPECT_EQ(*error, "the Screen App did not take the quality chosen");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "pressed MEDIUM");
 }
 
 // A popup over the Screen App page takes the back button's tap: the step says the page stayed.
