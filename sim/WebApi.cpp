@@ -231,6 +231,11 @@ WebApi::WebApi(TrafficLog& log)
     addAccountRoutes();
     addCatalogRoutes();
     addSupportRoutes();
+    addProfileRoutes();
+    addRegisterRoutes();
+    addRideRoutes();
+    addServiceRoutes();
+    addPrefsRoutes();
     addAccount(kDemoEmail, kDemoPassword,
                QJsonObject{{"short_name", kDemoShortName},
                            {"country", QJsonObject{{"id", 75},

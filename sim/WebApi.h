@@ -153,6 +153,16 @@ public:
     // Endless bodies still being sent (their client has not gone yet).
     int openStreams() const { return static_cast<int>(streams_.size()); }
 
+    // --- Profile hooks -----------------------------------------------------------------------
+
+    // --- Registration hooks ------------------------------------------------------------------
+
+    // --- Rides hooks -------------------------------------------------------------------------
+
+    // --- Services hooks ----------------------------------------------------------------------
+
+    // --- Preferences hooks -------------------------------------------------------------------
+
 private:
     struct Parked;
     struct Stream;
@@ -184,6 +194,15 @@ private:
     void addCatalogRoutes();
     // POST "support" (WebApiSupport.cpp).
     void addSupportRoutes();
+    // The account world, one file each: countries and the profile form (WebApiProfile.cpp),
+    // registration (WebApiRegister.cpp), the rides and their totals (WebApiRides.cpp), the
+    // linked outside services (WebApiServices.cpp), the rider's stored preferences
+    // (WebApiPrefs.cpp).
+    void addProfileRoutes();
+    void addRegisterRoutes();
+    void addRideRoutes();
+    void addServiceRoutes();
+    void addPrefsRoutes();
     QJsonObject roadServer(const QJsonObject& road) const;
     QString nodesUrl(const QJsonObject& road) const;
     QJsonObject eventRecord(const QJsonObject& event, qint64 now) const;
@@ -242,6 +261,16 @@ private:
     int userUpdateError_ = 0;
     int userUpdateErrorTimes_ = 0;
     QList<Request> supportRequests_;
+
+    // --- Profile state -----------------------------------------------------------------------
+
+    // --- Registration state ------------------------------------------------------------------
+
+    // --- Rides state -------------------------------------------------------------------------
+
+    // --- Services state ----------------------------------------------------------------------
+
+    // --- Preferences state -------------------------------------------------------------------
 };
 
 }  // namespace nolvi::sim

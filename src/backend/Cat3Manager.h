@@ -1,12 +1,15 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MAPage.h"
 #include "app/PageTable.h"
 #include "app/Wiring.h"
 #include "backend/LoginLandingPage.h"
+#include "backend/records/AccountRecords.h"
 #include "platform/Component.h"
 #include "platform/Event.h"
 #include "platform/Node.h"
@@ -14,6 +17,7 @@
 
 namespace nolvi {
 
+class Image;
 class InputField;
 class PageManager;
 class Pager;
@@ -52,9 +56,68 @@ public:
 
     // --- Profile -------------------------------------------------------------------------------
     Ref<Text> rider_id;
-    // The profile's last check found the account linked to Strava or to TrainingPeaks.
+    Ref<Text> page0_weightLabel;
+
+    // --- Details form --------------------------------------------------------------------------
+    Ref<Text> detail_countryTxt;
+    Ref<Text> detail_bdayTxt;
+    Ref<Text> detail_heightTxt;
+    Ref<Text> detail_genderTxt;
+    Ref<Image> detail_countryFlagImg;
+
+    // --- Registration --------------------------------------------------------------------------
+    // Written by the pickers below and emptied by the form's reset.
+    Ref<Text> register_countryTxt;
+    Ref<Text> register_bdayTxt;
+    Ref<Text> register_genderTxt;
+    Ref<Text> register_unitsTxt;
+    Ref<Text> register_heightTxt;
+    Ref<Text> register_weightTxt;
+    Ref<Image> register_countryFlagImg;
+
+    // --- Value lists and pickers shared by the details form and the registration --------------
+    std::vector<APIDef::CountriesData> countries;
+    std::vector<APIDef::CountriesData> countriesToShow;
+    std::vector<std::string> countriesNamesToShow;
+    // Metric height text to imperial height text, one entry per centimetre from 140 to 220.
+    std::vector<std::pair<std::string, std::string>> heights;
+    // One text per kilogram from 30 to 300 (index = kilograms - 30), with units.
+    std::vector<std::string> weight;
+    // The pickers' choices; -1 or empty for none.
+    struct BirthDate {
+        int year = 0, month = 0, day = 0;
+        bool Empty() const { return year == 0; }
+    };
+    BirthDate selectedBdayDate;
+    int selectedCountryNr = -1;
+    int selectedGenderNr = -1;
+    int selectedUnitsNr = -1;
+    int selectedHeightNr = -1;
+    std::string metricHeight;
+    std::string imperialHeight;
+    int selectedWeightNr = -1;
+
+    void FillCountryDropDown();
+    void FillHeightDropDown();
+    void FillWeightDropDown();
+    void ClickBdayButton();
+    void ClickCountriesDropdown();
+    void ClickGenderDropdown();
+    void ClickUnitsDropdown();
+    void ClickHeightDropdown();
+    void ClickWeightDropdown();
+    void setRegisterUnits(int idx);
+
+    // --- Ride history --------------------------------------------------------------------------
+
+    // --- FTP settings and server choice --------------------------------------------------------
+
+    // --- Connected services --------------------------------------------------------------------
+    // The last check found the account linked to Strava or to TrainingPeaks.
     bool stravaConnected = false;
     bool tpConnected = false;
+    // Refreshes the three services' link states.
+    void CheckStrava();
 
     // --- Landing carousel ----------------------------------------------------------------------
     Ref<Pager> LoginLandingHScrollSnap;

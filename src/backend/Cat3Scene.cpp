@@ -3,6 +3,7 @@
 #include "app/SnapPageDots.h"
 #include "app/ToggleSpriteSwap.h"
 #include "backend/Cat3Manager.h"
+#include "backend/Cat3Scenes.h"
 #include "backend/LoginLandingPage.h"
 #include "platform/Node.h"
 #include "platform/ui/Button.h"
@@ -21,6 +22,15 @@ namespace nolvi {
 const PageTable& Cat3Manager::Table() {
     static const PageTable table = {
         {.category = "3", .id = "0", .title = "Profile", .useBackButton = true},
+        {.category = "3", .id = "1", .title = "Details", .useBackButton = true},
+        {.category = "3", .id = "2", .title = "Connected services", .useBackButton = true},
+        {.category = "3", .id = "3", .title = "Ride history", .useBackButton = true},
+        {.category = "3",
+         .id = "4",
+         .title = "Create account",
+         .useBackButton = true,
+         .hideMenuButton = true},
+        {.category = "3", .id = "6", .title = "FTP settings", .useBackButton = true},
         // The login page carries its own logo; no title, no menu while logged out.
         {.category = "3", .id = "5", .title = "", .hideMenuButton = true},
         {.category = "3",
@@ -249,18 +259,6 @@ void BuildResetPages(Node& reset, Node& success, Cat3Manager& account) {
     });
 }
 
-void BuildProfilePlaceholder(Node& profile, Cat3Manager& account) {
-    NodePtr id = ui::Anchored(profile, "RiderId", kTop, {0, 400}, {kFormWidth, 60});
-    account.rider_id = &ui::Label(*id, "", theme::kSecondaryText);
-    NodePtr logout =
-        ui::MakeButton(profile, "LogOutButton", kTop, {0, 1700}, {kFormWidth, theme::kTouchMin},
-                       "Log out", theme::kSecondaryButton);
-    Ref<Cat3Manager> self(&account);
-    logout->GetComponent<Button>()->onClick.Add([self] {
-        if (Cat3Manager* a = self.Get()) a->LogOutButtonClick();
-    });
-}
-
 }  // namespace
 
 void BuildCat3Scene(CategoryScene& scene) {
@@ -275,7 +273,11 @@ void BuildCat3Scene(CategoryScene& scene) {
     account.pageResetSuccess = success;
     BuildLoginPage(login->GetNode(), account);
     BuildResetPages(reset->GetNode(), success->GetNode(), account);
-    BuildProfilePlaceholder(profile->GetNode(), account);
+    BuildProfilePages(profile->GetNode(), CategoryScene::Find(pages, "3-1")->GetNode(), account);
+    BuildRegisterPage(CategoryScene::Find(pages, "3-4")->GetNode(), account);
+    BuildHistoryPage(CategoryScene::Find(pages, "3-3")->GetNode(), account);
+    BuildSettingsPages(CategoryScene::Find(pages, "3-6")->GetNode(),
+                       CategoryScene::Find(pages, "3-2")->GetNode(), account);
     scene.pageManager.cat3Manager = &account;
 }
 

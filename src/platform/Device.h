@@ -15,6 +15,9 @@ public:
     virtual std::string Model() const = 0;
     virtual std::string OperatingSystem() const = 0;
     virtual std::string AppVersion() const = 0;
+    // The two-letter region (ISO 3166) of the device's culture, upper case; "" when the culture
+    // names no region.
+    virtual std::string RegionCode() const = 0;
     virtual bool InternetReachable() const = 0;
     virtual bool HasFocus() const = 0;
     virtual void SetTargetFrameRate(int fps) = 0;

@@ -18,8 +18,9 @@ public:
     virtual ~Pickers() = default;
     virtual void PickDate(Date initial, std::function<void(bool ok, Date picked)> done) = 0;
     virtual void PickTime(Time initial, std::function<void(bool ok, Time picked)> done) = 0;
+    // `preselected` is the option shown chosen when the list opens, -1 for none.
     virtual void PickFromList(const std::string& title, const std::vector<std::string>& options,
-                              std::function<void(bool ok, int index)> done) = 0;
+                              int preselected, std::function<void(bool ok, int index)> done) = 0;
 };
 
 class Permissions {

@@ -54,7 +54,7 @@ TEST(QtPlatformTest, MakesEveryServiceAndTheEngineWiresItsDispatcher) {
     p.pickers->PickDate({2024, 2, 29}, [&](bool ok, Pickers::Date d) {
         if (ok && d.year == 2024 && d.month == 2 && d.day == 29) order.push_back("date");
     });
-    p.pickers->PickFromList("none", {},
+    p.pickers->PickFromList("none", {}, -1,
                             [&](bool ok, int) { order.push_back(ok ? "list" : "cancel"); });
     p.notifications->RequestAuthorization([&](bool granted, const std::string&) {
         if (granted) order.push_back("notifications");

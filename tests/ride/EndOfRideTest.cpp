@@ -562,8 +562,8 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
     const Case cases[] = {
         {"this ride", false, false, "2-0"},
         {"this ride, private events", false, true, "7-0"},
-        // The ride history's page comes later: asked for, it is not found.
-        {"a past ride", true, false, "10-1"},
+        // A past ride's summary was opened from the ride history; closing it returns there.
+        {"a past ride", true, false, "3-3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -615,7 +615,6 @@ TEST_F(EndOfRideTest, ClosingTheSummary) {
         h.Press(std::string(kSummary) + "CloseBar/CloseButton");
         h.Advance(1);
         EXPECT_EQ(Current(), c.opens);
-        EXPECT_EQ(h.Logged("Jump to page: Page not found, Id: 3"), c.pastRide);
         EXPECT_EQ(RideManager::instance->myLatestRiderData.has_value(), c.pastRide);
     }
 }

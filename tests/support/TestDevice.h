@@ -16,11 +16,13 @@ public:
     std::string model = "TestPhone 1";
     std::string operatingSystem = "TestOS 1.0";
     std::string appVersion = "1.0.0";
+    std::string regionCode = "FR";
 
     std::string UniqueId() const override { return uniqueId; }
     std::string Model() const override { return model; }
     std::string OperatingSystem() const override { return operatingSystem; }
     std::string AppVersion() const override { return appVersion; }
+    std::string RegionCode() const override { return regionCode; }
     bool InternetReachable() const override { return reachable_; }
     bool HasFocus() const override { return focus_; }
     void SetTargetFrameRate(int fps) override { targetFrameRate_ = fps; }

@@ -6,20 +6,20 @@ namespace nolvi::testing {
 
 void TestPickers::PickDate(Date initial, std::function<void(bool ok, Date picked)> done) {
     ++requests_;
-    last_ = Request{Kind::Date, initial, {}, {}, {}};
+    last_ = Request{Kind::Date, initial, {}, {}, {}, -1};
     dateDone_ = std::move(done);
 }
 
 void TestPickers::PickTime(Time initial, std::function<void(bool ok, Time picked)> done) {
     ++requests_;
-    last_ = Request{Kind::Time, {}, initial, {}, {}};
+    last_ = Request{Kind::Time, {}, initial, {}, {}, -1};
     timeDone_ = std::move(done);
 }
 
 void TestPickers::PickFromList(const std::string& title, const std::vector<std::string>& options,
-                               std::function<void(bool ok, int index)> done) {
+                               int preselected, std::function<void(bool ok, int index)> done) {
     ++requests_;
-    last_ = Request{Kind::List, {}, {}, title, options};
+    last_ = Request{Kind::List, {}, {}, title, options, preselected};
     listDone_ = std::move(done);
 }
 

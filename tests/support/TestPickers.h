@@ -21,12 +21,13 @@ public:
         Pickers::Time time;
         std::string title;
         std::vector<std::string> options;
+        int preselected = -1;
     };
 
     void PickDate(Date initial, std::function<void(bool ok, Date picked)> done) override;
     void PickTime(Time initial, std::function<void(bool ok, Time picked)> done) override;
     void PickFromList(const std::string& title, const std::vector<std::string>& options,
-                      std::function<void(bool ok, int index)> done) override;
+                      int preselected, std::function<void(bool ok, int index)> done) override;
     void SetDispatcher(Dispatcher* dispatcher) override;
 
     const Request& lastRequest() const { return last_; }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QLocale>
 #include <QNetworkInformation>
 #include <QSysInfo>
 #include <QUuid>
@@ -38,6 +39,14 @@ QtDevice::QtDevice(std::shared_ptr<Settings> idStore, std::string appVersion)
 }
 
 QtDevice::~QtDevice() = default;
+
+std::string QtDevice::RegionCode() const {
+    // The C locale and a language without a territory name no region.
+    const QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C || locale.territory() == QLocale::AnyTerritory) return {};
+    const QString code = QLocale::territoryToCode(locale.territory());
+    return code.size() == 2 ? code.toUpper().toStdString() : std::string();
+}
 
 bool QtDevice::InternetReachable() const {
     if (!networkTried_) {

@@ -24,6 +24,7 @@ public:
     std::string Model() const override { return model_; }
     std::string OperatingSystem() const override { return os_; }
     std::string AppVersion() const override { return appVersion_; }
+    std::string RegionCode() const override;
     bool InternetReachable() const override;
     bool HasFocus() const override { return focused_; }
     void SetTargetFrameRate(int fps) override;

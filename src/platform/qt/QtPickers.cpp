@@ -19,7 +19,7 @@ void QtPickers::PickTime(Time initial, std::function<void(bool ok, Time picked)>
 }
 
 void QtPickers::PickFromList(const std::string& title, const std::vector<std::string>& options,
-                             std::function<void(bool ok, int index)> done) {
+                             int /*preselected*/, std::function<void(bool ok, int index)> done) {
     Log::Info("Pickers: list \"" + title + "\" asked; answered with its first entry");
     const bool ok = !options.empty();
     link_->Post([ok, done = std::move(done)] {

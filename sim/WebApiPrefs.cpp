@@ -1,0 +1,7 @@
+#include "sim/WebApi.h"
+
+namespace nolvi::sim {
+
+void WebApi::addPrefsRoutes() {}
+
+}  // namespace nolvi::sim

@@ -1,0 +1,3 @@
+#include "backend/Cat3Manager.h"
+
+namespace nolvi {}  // namespace nolvi
