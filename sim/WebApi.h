@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -163,6 +164,18 @@ public:
 
     // --- Preferences hooks -------------------------------------------------------------------
 
+    // "app-config" and "app-config/list" answer an envelope error (HTTP 200) with this status
+    // and message for the next `times` requests (every one from now when negative; 0 ends it).
+    // For no answer at all, set Fault::Never on the path.
+    void setPrefsError(int status, const QString& message, int times = 1) {
+        prefsError_ = status;
+        prefsErrorMessage_ = message;
+        prefsErrorTimes_ = times;
+    }
+    // A rider's stored preference as the server answers it ({key, type, value}); none when the
+    // rider or the key is unknown.
+    std::optional<QJsonObject> storedPref(const QString& email, const QString& key);
+
 private:
     struct Parked;
     struct Stream;
@@ -271,6 +284,26 @@ private:
     // --- Services state ----------------------------------------------------------------------
 
     // --- Preferences state -------------------------------------------------------------------
+
+    struct Pref {
+        QString type;
+        QJsonValue value;
+    };
+    using Prefs = std::map<QString, Pref>;
+    // A rider keeps at most this many keys, each value at most this long.
+    static constexpr std::size_t kMaxPrefs = 200;
+    static constexpr qsizetype kMaxPrefText = 4096;
+    // The preferences of the account with this e-mail, by rider uuid (the demo rider's seeded
+    // when first asked); null for an unknown account.
+    Prefs* prefsOf(const QString& email);
+    Reply prefsRoute(const Request& request);
+    Reply prefsList(const Request& request);
+    // Takes one request of the envelope error hook, when it is on.
+    std::optional<Reply> takePrefsError();
+    QHash<QString, Prefs> prefs_;  // by rider uuid
+    int prefsError_ = 0;
+    QString prefsErrorMessage_;
+    int prefsErrorTimes_ = 0;
 };
 
 }  // namespace nolvi::sim

@@ -11,6 +11,7 @@ std::string ScrollviewElementData::Text(const std::string& key) const {
 
 void ScrollViewElement::Setup(int placement, const std::vector<ScrollviewElementData>& allData) {
     index = placement;
+    lastIndex = placement;
     if (placement >= 0 && static_cast<std::size_t>(placement) < allData.size())
         elem = allData[static_cast<std::size_t>(placement)];
 }

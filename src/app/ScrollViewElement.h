@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
+#include "app/PooledScrollRect.h"
 
 namespace nolvi {
 
@@ -16,17 +16,17 @@ struct ScrollviewElementData {
     std::string Text(const std::string& key) const;
 };
 
-// The base of the rows of a pooled list: each visible row is bound to the data at its
-// position through Setup.
-class ScrollViewElement : public Component {
+// The base of the rows of a PScrollView: each row is bound to the record at its position
+// through Setup.
+class ScrollViewElement : public PooledScrollRectElement<ScrollviewElementData> {
 public:
     // The data the row shows, and its position in the list.
     ScrollviewElementData elem;
     int index = 0;
 
-    // Binds the row to item placement of allData; a placement outside the data keeps the
-    // row's earlier data.
-    virtual void Setup(int placement, const std::vector<ScrollviewElementData>& allData);
+    // Binds the row to item placement of allData (index and lastIndex); a placement outside
+    // the data keeps the row's earlier data.
+    void Setup(int placement, const std::vector<ScrollviewElementData>& allData) override;
 };
 
 }  // namespace nolvi

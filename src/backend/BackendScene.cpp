@@ -2,6 +2,7 @@
 #include "app/Scenes.h"
 #include "backend/APIManager.h"
 #include "backend/LoginManager.h"
+#include "backend/RiderPrefs.h"
 #include "backend/UserLogin.h"
 #include "backend/WebImage.h"
 #include "platform/ui/Button.h"
@@ -177,6 +178,7 @@ void BuildTutorialScreens(App& app, Node& mobileApp, LoginManager& login) {
 
 void BuildBackendScene(App& app, Node& mobileApp) {
     app.CreateNode("APIManager", &mobileApp)->AddComponent<APIManager>();
+    app.CreateNode("RiderPrefs", &mobileApp)->AddComponent<RiderPrefs>();
     NodePtr node = app.CreateNode("LoginManager", &mobileApp);
     auto& userLogin = node->AddComponent<UserLogin>();
     auto& login = node->AddComponent<LoginManager>();
