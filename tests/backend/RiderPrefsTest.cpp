@@ -372,23 +372,28 @@ TEST_F(RiderPrefsTest, ARequestWithoutAReplyEndsAfterTenSeconds) {
     EXPECT_EQ(out.Calls(), 1);
 }
 
-// Before the server list has come there is no address to send to: an error at once.
-class RiderPrefsWithoutServers : public ApiTestBase {
+// Before the server list has come, or with a list whose API has no address, there is nothing
+// to send to: an error at once.
+class RiderPrefsWithoutAnApi : public ApiTestBase, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
+        const bool listed = GetParam();
         Boot(
-            [](TestPlatform& p) {
-                p.http().Route("GET", "servers.json", TestHttp::Reply::Never());
+            [listed](TestPlatform& p) {
+                p.http().Route(
+                    "GET", "servers.json",
+                    listed ? TestHttp::Reply{200, Envelope(200, R"([{"name":"public","api":""}])")}
+                           : TestHttp::Reply::Never());
             },
-            false);
+            listed);
+        auto user = std::make_shared<LoginManager::UserInfo>();
+        user->uuid = kUuid;
+        user->token = kToken;
+        LoginManager::instance->loggedInUserInfo = user;
     }
 };
 
-TEST_F(RiderPrefsWithoutServers, NothingGoesOutWithoutAnApiAddress) {
-    auto user = std::make_shared<LoginManager::UserInfo>();
-    user->uuid = kUuid;
-    user->token = kToken;
-    LoginManager::instance->loggedInUserInfo = user;
+TEST_P(RiderPrefsWithoutAnApi, NothingGoesOut) {
     std::vector<std::string> errors;
     RiderPrefs::SetInt("applaunch", 1, nullptr,
                        [&](const std::string& text) { errors.push_back(text); });
@@ -398,6 +403,8 @@ TEST_F(RiderPrefsWithoutServers, NothingGoesOutWithoutAnApiAddress) {
     for (const RecordedRequest& sent : http().Requests()) EXPECT_EQ(sent.Path(), "servers.json");
     EXPECT_TRUE(h().Logged("RiderPrefs: no web API address yet; POST app-config?key=applaunch"));
 }
+
+INSTANTIATE_TEST_SUITE_P(ListOrNot, RiderPrefsWithoutAnApi, ::testing::Bool());
 
 }  // namespace
 }  // namespace nolvi::testing
