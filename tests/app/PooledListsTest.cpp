@@ -226,8 +226,9 @@ TEST_F(PooledListsTest, ResetGoesToTheStartAndADisabledListIgnoresItsView) {
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(list._totalNumElements(), 20) << "the data stays";
 
-    list.ScrollToElement(0, 5);
     list.SetEnabled(false);
+    list.ScrollToElement(0, 5);
+    EXPECT_EQ(Rows().size(), 20u) << "shown from code while disabled";
     list.AddItem(Record("late"));
     h.Drag(panel->Find("List")->Path(), {-200, 0});
     h.StepFrames(2);
@@ -236,6 +237,28 @@ TEST_F(PooledListsTest, ResetGoesToTheStartAndADisabledListIgnoresItsView) {
     h.Drag(panel->Find("List")->Path(), {-200, 0});
     h.StepFrames(2);
     EXPECT_EQ(Rows().size(), 21u);
+}
+
+// A list given another scroll view follows that one alone from its next showing.
+TEST_F(PooledListsTest, AListFollowsTheScrollViewItWasGiven) {
+    PScrollView& list = MakeList(true);
+    Node* first = panel->Find("List");
+    first->SetName("First");
+    PScrollView& other = MakeList(true);
+    other.SetEnabled(false);
+    panel->Find("List")->SetTopLeftRect({0, 1000, 1080, 600});
+    list._scrollRect = scroll;
+    Fill(list, 12);
+    list.ScrollToElement(0, 5);
+    EXPECT_EQ(Rows().size(), 12u) << "in the view it was given";
+    h.StepFrames(2);
+    list.AddItem(Record("late"));
+    h.Drag(first->Path(), {0, -200});
+    h.StepFrames(2);
+    EXPECT_EQ(Rows().size(), 12u) << "its own node's view no longer moves it";
+    h.Drag(panel->Find("List")->Path(), {0, -200});
+    h.StepFrames(2);
+    EXPECT_EQ(Rows().size(), 13u);
 }
 
 TEST_F(PooledListsTest, DeselectAllAvatarsHidesEverySelectedMark) {
@@ -252,6 +275,19 @@ TEST_F(PooledListsTest, DeselectAllAvatarsHidesEverySelectedMark) {
     EXPECT_EQ(marks(), (std::vector<bool>{false, true, true}));
     list.DeSelectAllAvatars();
     EXPECT_EQ(marks(), (std::vector<bool>{false, false, false}));
+    // A place outside the data leaves a row as it was.
+    auto* row = Rows()[1]->GetComponent<AvatarProductElement>();
+    row->Setup(1, list.Data());
+    ASSERT_EQ(marks(), (std::vector<bool>{false, true, false}));
+    for (int outside : {3, -1}) row->Setup(outside, list.Data());
+    EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(row->elem.Text("name"), "b");
+    // A row gone by other hands is skipped.
+    Node* gone = Rows()[2];
+    h.app().Destroy(gone);
+    h.StepFrames(1);
+    list.DeSelectAllAvatars();
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
     EXPECT_TRUE(panel->Find("RowTemplate")->Find("Selected")->ActiveSelf())
         << "the template's own mark is no row's";
 }
