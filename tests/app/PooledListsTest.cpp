@@ -304,40 +304,54 @@ TEST_F(PooledListsTest, DeselectAllAvatarsSkipsOtherRows) {
 class PDropDownTest : public PooledListsTest {
 protected:
     PDropDownTest() {
-        NodePtr node = panel->AddChild("DropDown");
-        node->SetTopLeftRect({100, 1000, 800, 120});
+        dropDown = &Build("DropDown", {100, 1000, 800, 120}, true);
+        label = dropDown->selectorLabel.Get();
+        scroll = dropDown->scrollList.lock()->GetComponent<ScrollRect>();
+        content = dropDown->scrollList.lock()->Find("Content")->Shared();
+        dropDown->defaultIndex = 2;
+        dropDown->OnSelectedItem.Add([this](int i) { chosen.push_back(i); });
+        h.StepFrames(1);
+        dropDown->AddOptions(Options(10));
+    }
+    // A drop-down at `at` on the panel, its option panel hanging below it (anchored to its
+    // bottom edge); rows with a Button when `rowButtons`.
+    PDropDown& Build(const std::string& name, Rect at, bool rowButtons) {
+        NodePtr node = panel->AddChild(name);
+        node->SetTopLeftRect(at);
         auto& selector = node->AddComponent<Button>();
         node->AddComponent<Image>().color = Color{0.2f, 0.2f, 0.2f, 1};
-        label = &node->AddChild("Label")->AddComponent<Text>();
+        auto& text = node->AddChild("Label")->AddComponent<Text>();
         node->Find("Label")->Stretch();
         NodePtr list = node->AddChild("Panel");
-        list->SetTopLeftRect({0, 120, 800, 300});
+        list->anchorMin = list->anchorMax = {0.5f, 1};
+        list->pivot = {0.5f, 0};
+        list->anchoredPosition = {0, 0};
+        list->sizeDelta = {at.w, 300};
         list->AddComponent<RectMask>();
         list->AddComponent<Image>().color = Color{0.1f, 0.1f, 0.1f, 1};
-        scroll = &list->AddComponent<ScrollRect>();
-        scroll->horizontal = false;
-        content = list->AddChild("Content");
-        content->SetTopLeftRect({0, 0, 800, 300});
-        content->AddComponent<VerticalLayoutGroup>().childControlWidth = true;
-        scroll->content = content->Weak();
+        auto& view = list->AddComponent<ScrollRect>();
+        view.horizontal = false;
+        NodePtr rows = list->AddChild("Content");
+        rows->SetTopLeftRect({0, 0, at.w, 300});
+        rows->AddComponent<VerticalLayoutGroup>().childControlWidth = true;
+        view.content = rows->Weak();
         NodePtr row = node->AddChild("OptionTemplate");
-        row->SetTopLeftRect({0, 0, 800, 100});
+        row->SetTopLeftRect({0, 0, at.w, 100});
         row->AddComponent<Image>().color = Color{0.3f, 0.3f, 0.3f, 1};
-        row->AddComponent<Button>();
+        if (rowButtons) row->AddComponent<Button>();
         auto& element = row->AddComponent<PDropDownListElement>();
         element.text = &row->AddChild("Name")->AddComponent<Text>();
         row->SetActive(false);
         auto& options = list->AddComponent<PDropDownList>();
         options.Template = &element;
-        dropDown = &node->AddComponent<PDropDown>();
-        dropDown->pDropDownList = &options;
-        dropDown->scrollList = list->Weak();
-        dropDown->selectorLabel = label;
-        dropDown->defaultIndex = 2;
-        selector.onClick.Add([this] { dropDown->ClickedSelector(); });
-        dropDown->OnSelectedItem.Add([this](int i) { chosen.push_back(i); });
-        h.StepFrames(1);
-        dropDown->AddOptions(Options(10));
+        auto& made = node->AddComponent<PDropDown>();
+        made.pDropDownList = &options;
+        made.scrollList = list->Weak();
+        made.selectorLabel = &text;
+        selector.onClick.Add([d = Ref<PDropDown>(&made)] {
+            if (d) d->ClickedSelector();
+        });
+        return made;
     }
     static std::vector<std::string> Options(int n) {
         std::vector<std::string> o;
@@ -444,7 +458,14 @@ TEST_F(PDropDownTest, SetValueOutsideTheOptionsIsIgnored) {
         EXPECT_TRUE(
             h.Logged("PDropDown: option " + std::to_string(idx) + " is not one of the 10 options"));
     }
+    Select();
+    h.StepFrames(1);
+    ASSERT_EQ(Rows().size(), 10u);
+    h.Press(kDeselect);
+    h.StepFrames(1);
     dropDown->ClearOptions();
+    h.StepFrames(1);
+    EXPECT_TRUE(Rows().empty()) << "the old options' rows go";
     EXPECT_EQ(label->text, "Dropdown");
     EXPECT_EQ(dropDown->value, -1);
     dropDown->SetValue(0);
@@ -482,6 +503,46 @@ TEST_F(PDropDownTest, TheOptionsAreTheCallersList) {
     EXPECT_EQ(Rows(), rows);
     dropDown->InactivateNextFrame();
     EXPECT_FALSE(dropDown->IsOpen());
+}
+
+// Parts that are missing or gone are skipped: a drop-down without a list takes no value, rows
+// without a Button are made all the same, a row tapped after its drop-down went does nothing,
+// and a panel that never opened stays where the layout put it.
+TEST_F(PDropDownTest, MissingOrGonePartsAreSkipped) {
+    const Rect home = List().WorldRect();
+    dropDown->Deselect();
+    EXPECT_EQ(List().WorldRect(), home);
+    EXPECT_EQ(PanelPlace(), "DropDown");
+
+    auto& bare = panel->AddChild("Bare")->AddComponent<PDropDown>();
+    bare.SetValue(0);
+    EXPECT_EQ(bare.value, -1);
+    EXPECT_TRUE(h.Logged("PDropDown: option 0 is not one of the 0 options"));
+
+    PDropDown& plain = Build("Plain", {100, 1400, 800, 120}, false);
+    h.StepFrames(1);
+    plain.AddOptions(Options(3));
+    plain.ClickedSelector();
+    EXPECT_EQ(plain.pDropDownList->_activeElements.size(), 3u);
+    h.Press(kDeselect);
+    EXPECT_FALSE(plain.IsOpen());
+
+    PDropDownListElement& element = *plain.pDropDownList->Template.Get();
+    element.Setup(0, {});
+    element.Setup(-1, Options(2));
+    element.Setup(2, Options(2));
+    EXPECT_EQ(element.text->text, "");
+    element.Setup(1, Options(2));
+    EXPECT_EQ(element.text->text, "r1");
+
+    Select();
+    h.StepFrames(1);
+    Node* row = Rows()[1];
+    h.app().Destroy(dropDown);
+    h.StepFrames(1);
+    h.Press(row);
+    h.StepFrames(1);
+    EXPECT_TRUE(chosen.empty());
 }
 
 }  // namespace
