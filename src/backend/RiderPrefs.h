@@ -59,9 +59,9 @@ public:
     // The reply to a single GET or a POST.
     template <class T, class E = std::string>
     struct RiderPrefsResponse {
-        int status = 0;
+        int status{};
         E message{};
-        int timestamp = 0;
+        int timestamp{};
         std::shared_ptr<dataBaseClass<T>> data;
         NOLVI_RECORD(RiderPrefsResponse, status, message, timestamp, data);
     };
@@ -69,18 +69,18 @@ public:
     // The reply to a DELETE: the envelope without data.
     template <class E = std::string>
     struct RiderPrefsStatusResponse {
-        int status = 0;
+        int status{};
         E message{};
-        int timestamp = 0;
+        int timestamp{};
         NOLVI_RECORD(RiderPrefsStatusResponse, status, message, timestamp);
     };
 
     // The reply to a list GET.
     template <class T, class E = std::string>
     struct RiderPrefsResponseList {
-        int status = 0;
+        int status{};
         E message{};
-        int timestamp = 0;
+        int timestamp{};
         std::optional<std::vector<dataBaseClass<T>>> data;
         NOLVI_RECORD(RiderPrefsResponseList, status, message, timestamp, data);
     };

@@ -244,6 +244,7 @@ TEST_F(PooledListsTest, AListFollowsTheScrollViewItWasGiven) {
     PScrollView& list = MakeList(true);
     Node* first = panel->Find("List");
     first->SetName("First");
+    first->Find("Content")->sizeDelta.y = 2000;  // room to move
     PScrollView& other = MakeList(true);
     other.SetEnabled(false);
     panel->Find("List")->SetTopLeftRect({0, 1000, 1080, 600});
@@ -253,8 +254,10 @@ TEST_F(PooledListsTest, AListFollowsTheScrollViewItWasGiven) {
     EXPECT_EQ(Rows().size(), 12u) << "in the view it was given";
     h.StepFrames(2);
     list.AddItem(Record("late"));
+    const float before = first->GetComponent<ScrollRect>()->VerticalNormalizedPosition();
     h.Drag(first->Path(), {0, -200});
     h.StepFrames(2);
+    ASSERT_NE(first->GetComponent<ScrollRect>()->VerticalNormalizedPosition(), before);
     EXPECT_EQ(Rows().size(), 12u) << "its own node's view no longer moves it";
     h.Drag(panel->Find("List")->Path(), {0, -200});
     h.StepFrames(2);

@@ -132,7 +132,9 @@ TEST_F(RiderPrefsTest, GetReadsTheEnvelopeAndFailsOnHttpErrors) {
         EXPECT_EQ(sent.Method(), "GET");
         EXPECT_EQ(sent.Url(), std::string(kBase) + "?key=applaunch&type=int");
     }
-    EXPECT_TRUE(h().Logged("RiderPrefs: unreadable reply to GET app-config?key=applaunch"));
+    EXPECT_TRUE(h().Logged(
+        "RiderPrefs: unreadable reply to GET app-config?key=applaunch&type=int: not a reply "
+        "record"));
 }
 
 // Every type reads its own empty value from a record without value, and sends its type name.
@@ -230,11 +232,15 @@ TEST_F(RiderPrefsTest, DeletesTakeOnly200) {
         {true, "applaunch", 200, true},
         {true, "", 200, true},
         {true, "x", 201, false},
+        {false, "applaunch", -1, false},
+        {true, "x", -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.all << c.key << c.envelope);
         http().ClearRequests();
-        Answer("DELETE", "app-config", {200, Envelope(c.envelope, R"({"ignored":1})")});
+        // -1: a body that is no reply record.
+        Answer("DELETE", "app-config",
+               {200, c.envelope < 0 ? "[]" : Envelope(c.envelope, R"({"ignored":1})")});
         Outcome<int> out;
         if (c.all)
             RiderPrefs::DeleteAll(c.key, out.Done(), out.Error());
@@ -243,7 +249,7 @@ TEST_F(RiderPrefsTest, DeletesTakeOnly200) {
         Settle(out);
         EXPECT_EQ(out.successes, c.ok ? 1 : 0);
         EXPECT_EQ(out.errors, c.ok ? 0 : 1);
-        EXPECT_EQ(out.error, c.ok ? "" : "m");
+        EXPECT_EQ(out.error, c.ok ? "" : c.envelope < 0 ? "unreadable reply" : "m");
         const RecordedRequest& sent = Sent();
         EXPECT_EQ(sent.Method(), "DELETE");
         EXPECT_EQ(sent.Url(),
@@ -353,6 +359,20 @@ TEST_F(RiderPrefsTest, LoggedOutEveryOperationFailsAtOnce) {
     EXPECT_TRUE(http().RequestsTo("app-config*").empty());
     // Without an error callback nothing breaks either.
     RiderPrefs::GetInt("k", 1, nullptr, nullptr);
+}
+
+// Once the app's preferences object is gone, nothing is sent and the caller hears so at once.
+TEST_F(RiderPrefsTest, NothingIsSentOnceThePreferencesObjectIsGone) {
+    LogIn();
+    ASSERT_NE(RiderPrefs::_instance(), nullptr);
+    h().app().Destroy(&RiderPrefs::_instance()->GetNode());
+    h().StepFrames(1);
+    EXPECT_EQ(RiderPrefs::_instance(), nullptr);
+    std::vector<std::string> errors;
+    RiderPrefs::GetInt("applaunch", 0, nullptr,
+                       [&](const std::string& text) { errors.push_back(text); });
+    EXPECT_EQ(errors, std::vector<std::string>{"no preferences client"});
+    EXPECT_TRUE(http().RequestsTo("app-config*").empty());
 }
 
 // A request without a reply ends after 10 s of frame time with an error, cancelled.
