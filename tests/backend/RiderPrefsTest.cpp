@@ -163,6 +163,16 @@ TEST_F(RiderPrefsTest, EachTypeSendsItsNameAndReadsItsEmptyValue) {
     Settle(number);
     EXPECT_FLOAT_EQ(number.value, 2.5f);
     EXPECT_EQ(Sent().Url(), std::string(kBase) + "?key=a%20b%26c&type=float");
+
+    // A caller that wants no value hears nothing, and nothing breaks.
+    http().ClearRequests();
+    Answer("GET", "app-config/list", {200, Envelope(200, "[]")});
+    Outcome<float> quiet;
+    RiderPrefs::GetFloat("k", 1.0f, nullptr, quiet.Error());
+    RiderPrefs::GetListOfValues<float>({{"k", "float", 1.0f}}, nullptr, quiet.Error());
+    h().Advance(0.5);
+    EXPECT_EQ(quiet.Calls(), 0);
+    EXPECT_EQ(http().RequestsTo("app-config*").size(), 2u);
 }
 
 // A POST carries the value's text in the query after key and type; 200 and 201 are successes,
