@@ -173,6 +173,7 @@ TEST_F(RiderPrefsTest, EachTypeSendsItsNameAndReadsItsEmptyValue) {
     h().Advance(0.5);
     EXPECT_EQ(quiet.Calls(), 0);
     EXPECT_EQ(http().RequestsTo("app-config*").size(), 2u);
+    EXPECT_FALSE(h().Logged("Routine ")) << "no routine failed";
 }
 
 // A POST carries the value's text in the query after key and type; 200 and 201 are successes,
