@@ -12,7 +12,9 @@
 #include "platform/Log.h"
 #include "platform/Url.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 
 namespace nolvi {
 
@@ -20,9 +22,16 @@ namespace {
 
 constexpr int kRidesPerPage = 10;
 
+// A locked page button also reads as locked: a flat fill and a dimmed arrow.
 void SetInteractable(const std::vector<Ref<Button>>& buttons, std::size_t i, bool on) {
-    if (i < buttons.size())
-        if (Button* b = buttons[i].Get()) b->interactable = on;
+    Button* b = i < buttons.size() ? buttons[i].Get() : nullptr;
+    if (!b) return;
+    b->interactable = on;
+    if (auto* fill = b->GetNode().GetComponent<Image>())
+        fill->color = on ? theme::kSurfaceRaised : theme::kSurface;
+    if (Node* icon = b->GetNode().Find("Icon"))
+        if (auto* glyph = icon->GetComponent<Image>())
+            glyph->color = on ? theme::kText : theme::kTextDim;
 }
 
 }  // namespace
