@@ -148,6 +148,11 @@ protected:
         h.Press(std::string(kPopup) + "/Buttons/" + label);
         h.Advance(0.05);
     }
+    // The popups here come without a loading indicator.
+    bool Spinning() {
+        auto spinner = PageManager::instance->spinnerObject.lock();
+        return spinner && spinner->ActiveInHierarchy();
+    }
     bool Waiting() {
         auto wait = PageManager::instance->waitScreen.lock();
         return wait && wait->ActiveInHierarchy();
@@ -264,6 +269,25 @@ TEST_F(RideHistoryTest, RowsShowTheRideAndSkipOneWithoutRoad) {
     EXPECT_EQ(MailView(1), 0);
 }
 
+TEST_F(RideHistoryTest, ScrolledRowsShowTheRidesTheyTookAndActOnThem) {
+    h.platform().settings().SetInt("110_mailSent", 2);
+    http().Route("DELETE", "activity/*", Ok(nullptr));
+    Open();
+    const std::size_t made = scroll().list->RowNodeCount();
+    EXPECT_LT(made, 10u) << "rows are reused";
+    scroll().list->ScrollToIndex(9, 1);
+    h.Advance(0.2);
+    ASSERT_NE(Row(9), nullptr);
+    EXPECT_EQ(RowText(9, "InfoPanel/name"), "Road 110");
+    EXPECT_EQ(MailView(9), 2);
+    EXPECT_EQ(scroll().list->RowNodeCount(), made);
+    PressRow(9, "mask/deleteBtn");
+    PressPopup("YES");
+    h.Advance(1.0);
+    ASSERT_NE(http().LastTo("activity/*"), nullptr);
+    EXPECT_EQ(http().LastTo("activity/*")->Path(), "activity/110");
+}
+
 // --- Summary -----------------------------------------------------------------------------------
 
 TEST_F(RideHistoryTest, SummaryOpensThePastRideAndItsCloseComesBack) {
@@ -348,6 +372,17 @@ TEST_F(RideHistoryTest, EmailSendShowsEachStateAndKeepsOnlySent) {
     }
 }
 
+TEST_F(RideHistoryTest, AnEmailSendWithoutASessionSendsNothing) {
+    Open();
+    LoginManager::instance->loggedInUserInfo.reset();
+    LogCapture log;
+    PressRow(0, "mask/SendToEmailBtn");
+    h.Advance(0.5);
+    EXPECT_EQ(http().CountTo("activity/send-to-email"), 0);
+    EXPECT_EQ(MailView(0), 0);
+    EXPECT_TRUE(log.Contains("Sending activity email returned an error: not logged in"));
+}
+
 TEST_F(RideHistoryTest, ASentRideShowsSentFromTheStoreAndSendsAgain) {
     // What an earlier run of the app stored.
     h.platform().settings().SetInt("102_mailSent", 2);
@@ -387,6 +422,7 @@ TEST_F(RideHistoryTest, DeleteAsksThenRemovesTheRideAndRecalculatesNothing) {
     Open();
     PressRow(1, "mask/deleteBtn");
     EXPECT_EQ(Popup(), "Are you sure you want to delete this activity?");
+    EXPECT_FALSE(Spinning());
     PressPopup("NO");
     EXPECT_FALSE(Popup().has_value());
     h.Advance(1.0);
@@ -483,6 +519,7 @@ TEST_F(RideHistoryTest, UploadsGoOnlyToALinkedService) {
         http().ClearRequests();
         PressRow(2, "mask/sendpopup");
         EXPECT_EQ(Popup(), "Upload activity to connected Apps");
+        EXPECT_FALSE(Spinning());
         PressPopup(c.button);
         h.Advance(0.1);
         EXPECT_FALSE(Popup().has_value()) << "after 0.2 s";
@@ -497,6 +534,7 @@ TEST_F(RideHistoryTest, UploadsGoOnlyToALinkedService) {
             EXPECT_EQ(http().CountTo("activity/*"), 0);
         }
         ASSERT_TRUE(Popup().has_value());
+        EXPECT_FALSE(Spinning());
         if (c.popup.empty())
             EXPECT_NE(Popup()->find("400"), std::string::npos) << *Popup();
         else
