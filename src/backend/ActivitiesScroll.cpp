@@ -59,11 +59,11 @@ std::string AppVersion(const Component& c) {
     return version.empty() ? std::string(NOLVI_APP_VERSION) : version;
 }
 
+// The popups of the list: no name, no loading indicator, the default body height.
 void Popup(const std::string& text) {
     if (PageManager* pm = PageManager::instance)
         pm->ShowCustomPopup("", text,
-                            {PageManager::CustomPopupButton("OK", std::function<void()>(), true)},
-                            "", false, 200);
+                            {PageManager::CustomPopupButton("OK", std::function<void()>(), true)});
 }
 
 void ShowWait(bool visible) {
@@ -313,8 +313,8 @@ Routine ActivitiesScroll::emailSend(std::shared_ptr<APIDef::Activities> ride,
             co_await NextFrame();
             waited += engine.GetClock().DeltaTime();
         }
+        // An exchange left unanswered is cancelled as it goes out of scope.
         if (!exchange.Done()) {
-            exchange.Cancel();
             error = "no reply within 10 s";
         } else {
             response = exchange.Response();
@@ -360,8 +360,7 @@ void ActivitiesScroll::ShowDeletePopup(const std::shared_ptr<APIDef::Activities>
                                      me->StartCoroutine(me->DeleteActivity(ride));
                              },
                              true),
-                         PageManager::CustomPopupButton("NO", std::function<void()>(), true)},
-                        "", false, 200);
+                         PageManager::CustomPopupButton("NO", std::function<void()>(), true)});
 }
 
 Routine ActivitiesScroll::DeleteActivity(std::shared_ptr<APIDef::Activities> ride) {
@@ -424,8 +423,7 @@ void ActivitiesScroll::ShowUploadPopup(const std::shared_ptr<APIDef::Activities>
     pm->ShowCustomPopup("", "Upload activity to connected Apps",
                         {PageManager::CustomPopupButton("STRAVA", start(true), true),
                          PageManager::CustomPopupButton("TRAINING PEAKS", start(false), true),
-                         PageManager::CustomPopupButton("CANCEL", std::function<void()>(), true)},
-                        "", false, 200);
+                         PageManager::CustomPopupButton("CANCEL", std::function<void()>(), true)});
 }
 
 Routine ActivitiesScroll::SendStrava(std::shared_ptr<APIDef::Activities> ride) {

@@ -15,8 +15,10 @@
 #include "backend/UserLogin.h"
 #include "backend/records/DateTime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RecyclingList.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 #include "support/Harness.h"
 #include "support/LogCapture.h"
@@ -104,6 +106,17 @@ protected:
     std::string Label() { return account().rideHistoryPageLagel->text; }
     bool BackOn() { return account().historyNavBTN[0]->interactable; }
     bool ForwardOn() { return account().historyNavBTN[1]->interactable; }
+    // A page button looks as it acts: raised and bright while it takes presses, flat and dim
+    // while locked.
+    void ExpectButtonsLookAsTheyAct() {
+        for (const auto& ref : account().historyNavBTN) {
+            Button* b = ref.Get();
+            const Color fill = b->GetNode().GetComponent<Image>()->color;
+            const Color glyph = b->GetNode().Find("Icon")->GetComponent<Image>()->color;
+            EXPECT_EQ(fill, b->interactable ? theme::kSurfaceRaised : theme::kSurface);
+            EXPECT_EQ(glyph, b->interactable ? theme::kText : theme::kTextDim);
+        }
+    }
     void Forward() {
         h.Press(std::string(kPage) + "/Pager/ForwardBtn");
         h.Advance(0.5);
@@ -191,6 +204,7 @@ TEST_F(RideHistoryTest, PagesFollowTheRiderTotals) {
             EXPECT_EQ(Label(), c.labels[p]);
             EXPECT_EQ(BackOn(), c.buttons[p].first) << "page " << p + 1;
             EXPECT_EQ(ForwardOn(), c.buttons[p].second) << "page " << p + 1;
+            ExpectButtonsLookAsTheyAct();
             const RecordedRequest* last = http().LastTo("activities");
             ASSERT_NE(last, nullptr);
             EXPECT_EQ(last->Query("page"), std::to_string(p + 1));
@@ -217,6 +231,7 @@ TEST_F(RideHistoryTest, OpeningEmptiesTheLabelAndLocksTheButtonsUntilTheTotalsAr
     EXPECT_EQ(Label(), "");
     EXPECT_FALSE(BackOn());
     EXPECT_FALSE(ForwardOn());
+    ExpectButtonsLookAsTheyAct();
     h.Advance(1.0);
     EXPECT_EQ(Label(), "1/3");
     EXPECT_TRUE(ForwardOn());
