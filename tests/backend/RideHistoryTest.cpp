@@ -247,6 +247,50 @@ TEST_F(RideHistoryTest, OpeningEmptiesTheLabelAndLocksTheButtonsUntilTheTotalsAr
     EXPECT_FALSE(Popup().has_value());
 }
 
+TEST_F(RideHistoryTest, ReopeningEmptiesTheLabelUntilTheFreshTotals) {
+    Open();
+    Forward();
+    EXPECT_EQ(Label(), "2/3");
+    total = 11;
+    http().Route("GET", "user/other", Ok({{"activities", 11}}).After(1.0));
+    account().OnRideHistoryClick(true);
+    h.Advance(0.5);
+    EXPECT_EQ(Label(), "");
+    EXPECT_FALSE(BackOn());
+    EXPECT_EQ(RowText(0, "InfoPanel/name"), "Road 101") << "page 1 again";
+    h.Advance(1.0);
+    EXPECT_EQ(Label(), "1/2");
+}
+
+// The page's grid: the list from a gap under the top bar across the screen, the three figures
+// of a row centred on its thirds, the page buttons centred under the list.
+TEST_F(RideHistoryTest, TheListRowsAndPagerSitOnThePagesGrid) {
+    Open();
+    const Rect view = scroll().GetNode().WorldRect();
+    EXPECT_FLOAT_EQ(view.x, 0);
+    EXPECT_FLOAT_EQ(view.w, 1080);
+    EXPECT_FLOAT_EQ(view.y, theme::kTopBarHeight + theme::kGap);
+    const Rect card = Row(0)->WorldRect();
+    const float middle = card.x + card.w / 2;
+    const auto centre = [&](const char* part) {
+        const Rect r = Row(0)->Find(part)->WorldRect();
+        return r.x + r.w / 2;
+    };
+    EXPECT_FLOAT_EQ(centre("InfoPanel/Grid/Elevation"), middle);
+    EXPECT_FLOAT_EQ(middle - centre("InfoPanel/Grid/Distance"),
+                    centre("InfoPanel/Grid/PowerRatio") - middle);
+    EXPECT_FLOAT_EQ(centre("InfoPanel/Grid/DistanceUnit"), centre("InfoPanel/Grid/Distance"));
+    EXPECT_FLOAT_EQ(centre("InfoPanel/Grid/ElevationUnit"), middle);
+    Node& page = *h.app().Root().Find(kPage);
+    const auto pagerCentre = [&](const char* part) {
+        const Rect r = page.Find(part)->WorldRect();
+        return r.x + r.w / 2;
+    };
+    EXPECT_FLOAT_EQ(pagerCentre("Pager/PageLabel"), 540);
+    EXPECT_FLOAT_EQ(pagerCentre("Pager/ForwardBtn") - 540, 540 - pagerCentre("Pager/BackBtn"));
+    EXPECT_GT(page.Find("Pager")->WorldRect().y, view.y + view.h);
+}
+
 TEST_F(RideHistoryTest, ALatePageReplyIsDroppedForTheOneAskedLast) {
     Open();
     slowPage = "2";
