@@ -98,6 +98,16 @@ TEST_F(SimRidesTest, SevenPagesNewestFirstWithOneRideWithoutRoad) {
         }
     }
     EXPECT_EQ(ids, sim.web().rideIds(WebApi::kDemoEmail));
+    // Another page size pages alike; a page number that is no page number asks for page 1.
+    const QJsonObject sevens = Call("activities?page=10&limit=7", demo)["data"].toObject();
+    EXPECT_EQ(sevens["pages"].toInt(), 10);
+    EXPECT_EQ(sevens["list"].toArray().size(), 1);
+    for (const char* page : {"0", "-2", "x"}) {
+        const QJsonObject reply =
+            Call(QStringLiteral("activities?page=%1&limit=10").arg(page), demo)["data"].toObject();
+        EXPECT_EQ(reply["page"].toInt(), 1) << page;
+        EXPECT_EQ(reply["list"].toArray().first()["id"].toString(), ids.first()) << page;
+    }
     EXPECT_EQ(withoutRoad, 1);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 64);
     for (qsizetype i = 1; i < starts.size(); ++i) EXPECT_GT(starts[i - 1], starts[i]);
