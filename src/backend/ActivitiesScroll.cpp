@@ -105,6 +105,8 @@ bool ActivityItemHolder::CollectViews(Node& row) {
     if (!mailSent) mailSent = PartAt<Button>(row, "mask/SentToEmail");
     if (!deleteBtn) deleteBtn = PartAt<Button>(row, "mask/deleteBtn");
     if (!sendBtn) sendBtn = PartAt<Button>(row, "mask/sendpopup");
+    if (!distanceUnit) distanceUnit = PartAt<Text>(row, "InfoPanel/Grid/DistanceUnit");
+    if (!elevUnit) elevUnit = PartAt<Text>(row, "InfoPanel/Grid/ElevationUnit");
     return nameTxt && startTxt && distanceTxt && elevTxt && wattTxt && detailsBtn && mailSend &&
            Alive(mailSending) && mailSent && deleteBtn && sendBtn;
 }
@@ -200,6 +202,9 @@ void ActivitiesScroll::UpdateViewsHolder(ActivityItemHolder& holder) {
     if (Text* t = holder.elevTxt.Get())
         t->text = PageManagerUnits::GetMeterDistanceStringFromMeters(static_cast<float>(r.climbed),
                                                                      false, 0);
+    const bool imperial = PageManagerUnits::IsImperial();
+    if (Text* t = holder.distanceUnit.Get()) t->text = imperial ? "mi" : "km";
+    if (Text* t = holder.elevUnit.Get()) t->text = imperial ? "ft climbed" : "m climbed";
     if (Text* t = holder.wattTxt.Get())
         t->text = std::to_string(static_cast<long long>(std::lround(r.avg_power)));
 

@@ -40,6 +40,8 @@ public:
     NodeRef root;
     Ref<Text> nameTxt, startTxt, distanceTxt, elevTxt, wattTxt;
     Ref<WebImage> bannerImg;  // collected, never filled
+    // The captions under distance and climb, in the rider's units; optional parts of a row.
+    Ref<Text> distanceUnit, elevUnit;
     Ref<Button> detailsBtn, mailSend, mailSent, deleteBtn, sendBtn;
     NodeRef mailSending;
     int itemIndex = -1;  // the item the row was last filled with

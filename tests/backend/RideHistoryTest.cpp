@@ -8,6 +8,7 @@
 #include "app/MAPage.h"
 #include "app/NolviUtils.h"
 #include "app/PageManager.h"
+#include "app/PageManagerUnits.h"
 #include "app/PageStackManager.h"
 #include "backend/ActivitiesScroll.h"
 #include "backend/Cat3Manager.h"
@@ -326,6 +327,15 @@ TEST_F(RideHistoryTest, RowsShowTheRideAndSkipOneWithoutRoad) {
     EXPECT_EQ(RowText(1, "InfoPanel/Grid/PowerRatio"), "201");
     EXPECT_EQ(MailView(0), 0);
     EXPECT_EQ(MailView(1), 0);
+    EXPECT_EQ(RowText(0, "InfoPanel/Grid/DistanceUnit"), "km");
+    EXPECT_EQ(RowText(0, "InfoPanel/Grid/ElevationUnit"), "m climbed");
+    // In imperial units the figures and their captions change together.
+    PageManagerUnits::SetImperial(true);
+    Open();
+    EXPECT_EQ(RowText(0, "InfoPanel/Grid/Distance"), "7.7");
+    EXPECT_EQ(RowText(0, "InfoPanel/Grid/DistanceUnit"), "mi");
+    EXPECT_EQ(RowText(0, "InfoPanel/Grid/Elevation"), "1499");
+    EXPECT_EQ(RowText(0, "InfoPanel/Grid/ElevationUnit"), "ft climbed");
 }
 
 TEST_F(RideHistoryTest, ScrolledRowsShowTheRidesTheyTookAndActOnThem) {
