@@ -14,6 +14,7 @@
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "backend/UserLogin.h"
+#include "backend/WebImage.h"
 #include "backend/records/DateTime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -327,6 +328,13 @@ TEST_F(RideHistoryTest, RowsShowTheRideAndSkipOneWithoutRoad) {
     EXPECT_EQ(RowText(1, "InfoPanel/Grid/PowerRatio"), "201");
     EXPECT_EQ(MailView(0), 0);
     EXPECT_EQ(MailView(1), 0);
+    // Each row keeps its picture view, which shows nothing.
+    ASSERT_FALSE(scroll().holders.empty());
+    for (const auto& holder : scroll().holders) {
+        ASSERT_TRUE(holder->bannerImg);
+        EXPECT_FALSE(holder->bannerImg->GetNode().ActiveInHierarchy());
+        EXPECT_TRUE(holder->bannerImg->prevUrl.empty());
+    }
     EXPECT_EQ(RowText(0, "InfoPanel/Grid/DistanceUnit"), "km");
     EXPECT_EQ(RowText(0, "InfoPanel/Grid/ElevationUnit"), "m climbed");
     // In imperial units the figures and their captions change together.
