@@ -130,7 +130,8 @@ TEST_F(RideHistoryE2eTest, ADeletedRideLeavesTheListAndTheTotals) {
     account().totalActivities = 0;
     ASSERT_NO_FATAL_FAILURE(Open("1/7"));
     EXPECT_EQ(account().totalActivities, 63);
-    EXPECT_EQ(Rows(), 10);
+    // The page asked again fills up from the rides left.
+    EXPECT_TRUE(h.RunUntil([&] { return Rows() == 10; })) << Rows();
 }
 
 TEST_F(RideHistoryE2eTest, UploadsToStravaAndTheNotConnectedPopupOfTrainingPeaks) {
