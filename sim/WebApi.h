@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
@@ -159,6 +160,21 @@ public:
     // --- Registration hooks ------------------------------------------------------------------
 
     // --- Rides hooks -------------------------------------------------------------------------
+    // The rides of an account, kept for the simulator's life: the demo rider starts with
+    // kDemoRides (one of them without a road), every other account with none. Errors and no
+    // answer: setFault on "activities", "activity/send-to-email", "activity/<id>" and so on.
+    static constexpr int kDemoRides = 64;
+    // Replaces the account's rides with `count` made-up ones, newest first; the one at
+    // `withoutRoad` (-1: none) has no road.
+    void setRides(const QString& email, int count, int withoutRoad = -1);
+    int rideCount(const QString& email) const { return rides_.value(email.toLower()).size(); }
+    // The ids of the account's rides, newest first.
+    QStringList rideIds(const QString& email) const;
+    // The ride ids whose e-mail was asked for, oldest first.
+    QStringList mailedRides() const { return mailedRides_; }
+    // Whether an upload to "strava" or "tp" goes through for the account. Kept here until the
+    // services' own link state takes over.
+    void setUploadLinked(const QString& email, const QString& service, bool linked);
 
     // --- Services hooks ----------------------------------------------------------------------
 
@@ -280,6 +296,21 @@ private:
     // --- Registration state ------------------------------------------------------------------
 
     // --- Rides state -------------------------------------------------------------------------
+    struct Ride {
+        QString id;
+        QJsonObject record;   // as "activities" lists it
+        QJsonObject summary;  // as "activity/get/<id>?info=1" serves it
+        int road = -1;        // index in the roads fixture; -1: a ride without a road
+    };
+    QJsonObject rideRecord(const Ride& ride) const;
+    // The account (by e-mail) that owns a ride id; "" when none does.
+    QString rideOwner(const QString& id) const;
+    QJsonObject rideTotals(const QString& email) const;
+    void addRideIdRoutes(const QString& id);
+    QHash<QString, QList<Ride>> rides_;  // by e-mail, newest first
+    int nextRideId_ = 90001;
+    QStringList mailedRides_;
+    QHash<QString, QSet<QString>> uploadLinks_;  // by e-mail: "strava", "tp"
 
     // --- Services state ----------------------------------------------------------------------
 

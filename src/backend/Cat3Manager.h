@@ -17,6 +17,7 @@
 
 namespace nolvi {
 
+class Button;
 class Image;
 class InputField;
 class PageManager;
@@ -25,6 +26,9 @@ class SnapPageDots;
 class Text;
 class Toggle;
 class UserLogin;
+namespace OptimizedScrollViews::Activities {
+class ActivitiesScroll;
+}
 
 // The account pages (category "3"): login, registration, profile.
 class Cat3Manager : public Component, public Wired {
@@ -109,6 +113,21 @@ public:
     void setRegisterUnits(int idx);
 
     // --- Ride history --------------------------------------------------------------------------
+    // The page shown, from 1, and the rider's number of rides (from the profile record).
+    int rideHistoryPage = 1;
+    int totalActivities = 0;
+    // Element 0 goes back, element 1 forward.
+    std::vector<Ref<Button>> historyNavBTN;
+    Ref<Text> rideHistoryPageLagel;
+    Ref<OptimizedScrollViews::Activities::ActivitiesScroll> activityScroll;
+    // Counts the page requests: the reply of any but the latest one is dropped.
+    int rideHistoryRequests = 0;
+
+    // Opens the ride history: at page 1 with fresh totals when init, else at rideHistoryPage.
+    void OnRideHistoryClick(bool init);
+    void RideHistoryFW();
+    void RideHistoryBack();
+    void SetRideHistoryBtns();
 
     // --- FTP settings and server choice --------------------------------------------------------
 

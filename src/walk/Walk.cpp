@@ -1054,6 +1054,7 @@ void Walk::Frame() {
     if (chat_) chat_->Frame();
     if (workout_) workout_->Frame();
     if (workoutEnd_) workoutEnd_->Frame();
+    if (history_) history_->Frame();
     if (testPanel_) testPanel_->Frame();
 }
 
@@ -1277,10 +1278,27 @@ void Walk::EndWorkout() {
                 End(1);
                 return;
             }
-            TestPanelRoads();
+            RideHistory();
         },
         [](const std::string& text) { Step(text); }, false, 0, length + 40);
     workoutEnd_->Start();
+}
+
+// The ride history: a page forward, a ride sent by e-mail, its summary.
+void Walk::RideHistory() {
+    workoutEnd_.reset();
+    Step("ride history: the demo rider's rides, ten a page");
+    history_ = std::make_unique<RideHistoryTour>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("ride history failed: " + error);
+                End(1);
+                return;
+            }
+            TestPanelRoads();
+        },
+        [](const std::string& text) { Step(text); }, 0);
+    history_->Start();
 }
 
 // The last flow: the developer test panel lists the running roads as cards.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "walk/HistoryFlows.h"
 #include "walk/RideFlows.h"
 
 namespace nolvi {
@@ -318,6 +319,7 @@ private:
     Finish finish_;
     bool waitingForList_ = false;
     void TestPanelRoads();
+    void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
     std::optional<Account> account_;
@@ -333,6 +335,7 @@ private:
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;
+    std::unique_ptr<RideHistoryTour> history_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

@@ -178,7 +178,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary")))
+                   "target\\)\\) into its summary, ride history 2/7, a ride sent by e-mail, "
+                   "its summary of [A-Z][A-Za-z ]+")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
@@ -198,7 +199,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home||",
                                     "Riding|intervals|riding",
                                     "Ride summary|route|",
-                                    "Home|test panel|"};
+                                    "Ride history||",
+                                    "Ride summary|route|",  // a past ride shows its road
+                                    "Ride history||",
+                                    "Ride history|test panel|"};
     std::size_t at = 0;
     std::string seen;
     for (const auto& v : views) seen += v + "; ";
@@ -270,6 +274,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "summary: press CLOSE",
           "workouts library: \"Openers\", 3 intervals, 36 s",
           "workout: 3 of 3 done",
+          "ride history: page 1/7",
+          "ride history: e-mail sent",
+          "ride history: summary of ",
+          "ride history: back from the summary",
           "test panel: 9 road cards",
           "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;

@@ -1,0 +1,80 @@
+// The walk-through's ride history step on its own: it pages forward, sends the page's first ride
+// by e-mail, opens that ride's summary and comes back; a stage that does not come names itself.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/PageManager.h"
+#include "e2e/E2eHarness.h"
+#include "link/ScreenManager.h"
+#include "sim/Fault.h"
+#include "sim/Simulator.h"
+#include "sim/WebApi.h"
+#include "walk/HistoryFlows.h"
+
+namespace nolvi::e2e {
+namespace {
+
+class HistoryTourE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(h.LogIn());
+        // The paired Screen App's report brings the home page up once more: after that.
+        ASSERT_TRUE(h.RunUntil(
+            [] { return ScreenManager::instance && ScreenManager::instance->connectedScreenApp; }));
+        h.RunFor(1.0);
+        ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
+    }
+    // Runs the tour until it reports; its error text.
+    std::optional<std::string> Tour(double seconds) {
+        std::optional<std::string> error;
+        tour = std::make_unique<walk::RideHistoryTour>(
+            [&](const std::string& e) { error = e; },
+            [&](const std::string& s) { steps.push_back(s); }, 0.2);
+        tour->Start();
+        h.RunUntil(
+            [&] {
+                tour->Frame();
+                return error.has_value();
+            },
+            seconds);
+        return error;
+    }
+
+    E2eHarness h;
+    std::unique_ptr<walk::RideHistoryTour> tour;
+    std::vector<std::string> steps;
+};
+
+TEST_F(HistoryTourE2eTest, PagesForwardSendsARideAndOpensItsSummary) {
+    const auto error = Tour(30);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "");
+    const QString eleventh = h.Sim().web().rideIds(sim::WebApi::kDemoEmail)[10];
+    EXPECT_EQ(h.Sim().web().mailedRides(), QStringList{eleventh});
+    const auto summary = h.Sim().lastRequest("activity/get/" + eleventh);
+    ASSERT_TRUE(summary.has_value());
+    // The simulator's eleventh ride rides the fourth of its seven roads.
+    EXPECT_EQ(tour->Facts(), "ride history 2/7, a ride sent by e-mail, its summary of Dune Loop");
+    const std::vector<std::string> expected = {
+        "ride history: page 1/7",
+        "ride history: page 2/7, ride " + eleventh.toStdString() + " sent to the e-mail",
+        "ride history: e-mail sent", "ride history: summary of Dune Loop",
+        "ride history: back from the summary"};
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(AtRest("3-3"));
+}
+
+TEST_F(HistoryTourE2eTest, ARefusedEmailNamesTheStage) {
+    h.Sim().setFault("activity/send-to-email", sim::Fault::Status503);
+    const auto error = Tour(30);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "the ride was not sent to the e-mail");
+    EXPECT_EQ(tour->Facts(), "");
+    EXPECT_FALSE(h.Sim().lastRequest("activity/get/*").has_value());
+}
+
+}  // namespace
+}  // namespace nolvi::e2e
