@@ -2,6 +2,7 @@
 // by e-mail, opens that ride's summary and comes back; a stage that does not come names itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +29,20 @@ protected:
         ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
     }
     // Runs the tour until it reports; its error text.
+    // Runs the tour until it reports, and a second on; its error text. It reports once.
     std::optional<std::string> Tour(double seconds) {
         std::optional<std::string> error;
+        int reports = 0;
         tour = std::make_unique<walk::RideHistoryTour>(
-            [&](const std::string& e) { error = e; },
-            [&](const std::string& s) { steps.push_back(s); }, 0.2);
+            [&](const std::string& e) {
+                error = e;
+                ++reports;
+            },
+            [&](const std::string& s) {
+                steps.push_back(s);
+                stepTimes.push_back(std::chrono::steady_clock::now());
+            },
+            kHold);
         tour->Start();
         h.RunUntil(
             [&] {
@@ -40,12 +50,21 @@ protected:
                 return error.has_value();
             },
             seconds);
+        h.RunUntil(
+            [&] {
+                tour->Frame();
+                return false;
+            },
+            1.0);
+        EXPECT_LE(reports, 1);
         return error;
     }
+    static constexpr double kHold = 0.5;
 
     E2eHarness h;
     std::unique_ptr<walk::RideHistoryTour> tour;
     std::vector<std::string> steps;
+    std::vector<std::chrono::steady_clock::time_point> stepTimes;
 };
 
 TEST_F(HistoryTourE2eTest, PagesForwardSendsARideAndOpensItsSummary) {
@@ -64,6 +83,13 @@ TEST_F(HistoryTourE2eTest, PagesForwardSendsARideAndOpensItsSummary) {
         "ride history: e-mail sent", "ride history: summary of Dune Loop",
         "ride history: back from the summary"};
     EXPECT_EQ(steps, expected);
+    // The first page and the summary each stay up the hold before the next press.
+    ASSERT_EQ(stepTimes.size(), expected.size());
+    const auto held = [&](std::size_t from, std::size_t to) {
+        return std::chrono::duration<double>(stepTimes[to] - stepTimes[from]).count();
+    };
+    EXPECT_GE(held(0, 1), kHold);
+    EXPECT_GE(held(3, 4), kHold);
     EXPECT_TRUE(AtRest("3-3"));
 }
 
