@@ -37,6 +37,7 @@ protected:
             [&](const std::string& e) {
                 error = e;
                 ++reports;
+                settledAtReport = AtRest("3-3");
             },
             [&](const std::string& s) {
                 steps.push_back(s);
@@ -60,6 +61,7 @@ protected:
         return error;
     }
     static constexpr double kHold = 0.5;
+    bool settledAtReport = false;
 
     E2eHarness h;
     std::unique_ptr<walk::RideHistoryTour> tour;
@@ -90,7 +92,7 @@ TEST_F(HistoryTourE2eTest, PagesForwardSendsARideAndOpensItsSummary) {
     };
     EXPECT_GE(held(0, 1), kHold);
     EXPECT_GE(held(3, 4), kHold);
-    EXPECT_TRUE(AtRest("3-3"));
+    EXPECT_TRUE(settledAtReport) << "reported back on the history, not on the way there";
 }
 
 TEST_F(HistoryTourE2eTest, ARefusedEmailNamesTheStage) {
