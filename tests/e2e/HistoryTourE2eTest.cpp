@@ -70,6 +70,8 @@ protected:
 };
 
 TEST_F(HistoryTourE2eTest, PagesForwardSendsARideAndOpensItsSummary) {
+    // The totals come after the first page: the tour waits for the page label all the same.
+    h.Sim().setFault("user/other", sim::Fault(sim::Fault::Late, 1500, 1));
     const auto error = Tour(30);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "");
