@@ -2,6 +2,7 @@
 // by e-mail, opens that ride's summary and comes back; a stage that does not come names itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +29,21 @@ protected:
         ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
     }
     // Runs the tour until it reports; its error text.
+    // Runs the tour until it reports, and a second on; its error text. It reports once.
     std::optional<std::string> Tour(double seconds) {
         std::optional<std::string> error;
+        int reports = 0;
         tour = std::make_unique<walk::RideHistoryTour>(
-            [&](const std::string& e) { error = e; },
-            [&](const std::string& s) { steps.push_back(s); }, 0.2);
+            [&](const std::string& e) {
+                error = e;
+                ++reports;
+                settledAtReport = AtRest("3-3");
+            },
+            [&](const std::string& s) {
+                steps.push_back(s);
+                stepTimes.push_back(std::chrono::steady_clock::now());
+            },
+            kHold);
         tour->Start();
         h.RunUntil(
             [&] {
@@ -40,15 +51,27 @@ protected:
                 return error.has_value();
             },
             seconds);
+        h.RunUntil(
+            [&] {
+                tour->Frame();
+                return false;
+            },
+            1.0);
+        EXPECT_LE(reports, 1);
         return error;
     }
+    static constexpr double kHold = 0.5;
+    bool settledAtReport = false;
 
     E2eHarness h;
     std::unique_ptr<walk::RideHistoryTour> tour;
     std::vector<std::string> steps;
+    std::vector<std::chrono::steady_clock::time_point> stepTimes;
 };
 
 TEST_F(HistoryTourE2eTest, PagesForwardSendsARideAndOpensItsSummary) {
+    // The totals come after the first page: the tour waits for the page label all the same.
+    h.Sim().setFault("user/other", sim::Fault(sim::Fault::Late, 1500, 1));
     const auto error = Tour(30);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "");
@@ -64,7 +87,14 @@ TEST_F(HistoryTourE2eTest, PagesForwardSendsARideAndOpensItsSummary) {
         "ride history: e-mail sent", "ride history: summary of Dune Loop",
         "ride history: back from the summary"};
     EXPECT_EQ(steps, expected);
-    EXPECT_TRUE(AtRest("3-3"));
+    // The first page and the summary each stay up the hold before the next press.
+    ASSERT_EQ(stepTimes.size(), expected.size());
+    const auto held = [&](std::size_t from, std::size_t to) {
+        return std::chrono::duration<double>(stepTimes[to] - stepTimes[from]).count();
+    };
+    EXPECT_GE(held(0, 1), kHold);
+    EXPECT_GE(held(3, 4), kHold);
+    EXPECT_TRUE(settledAtReport) << "reported back on the history, not on the way there";
 }
 
 TEST_F(HistoryTourE2eTest, ARefusedEmailNamesTheStage) {
