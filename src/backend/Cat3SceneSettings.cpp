@@ -45,15 +45,15 @@ Ref<Cat3Manager> Self(Cat3Manager& account) {
 // button (Manual/FTPButton), and the server drop-down (Server/ServerSelect).
 void BuildFtpPage(Node& page, Cat3Manager& account) {
     auto self = Self(account);
-    TextAt(page, "SourceTitle", {0, 250}, {kWidth, 70}, "FTP source", theme::kHeadingText);
-    RowText(page, "SourceLabel", 360, 100, "Use my TrainingPeaks FTP", theme::kBodyText);
-    Toggle& source = ui::MakeToggle(page, "FTPSourceToggle", kTop, {kWidth / 2 - 72, 360});
+    TextAt(page, "SourceTitle", {0, 400}, {kWidth, 70}, "FTP source", theme::kHeadingText);
+    RowText(page, "SourceLabel", 510, 100, "Use my TrainingPeaks FTP", theme::kBodyText);
+    Toggle& source = ui::MakeToggle(page, "FTPSourceToggle", kTop, {kWidth / 2 - 72, 510});
     source.onValueChanged.Add([self](bool on) {
         if (Cat3Manager* a = self.Get()) a->SelectFTPSource(on);
     });
     account.Page3_FTPSourceToggle = &source;
 
-    NodePtr tp = ui::Anchored(page, "TrainingPeaks", kTop, {0, 560}, {kWidth, 200});
+    NodePtr tp = ui::Anchored(page, "TrainingPeaks", kTop, {0, 720}, {kWidth, 200});
     account.Page3_FTPTPTitleTxt =
         &TextAt(*tp, "Title", {0, 40}, {kWidth, 70}, "TrainingPeaks", theme::kHeadingText);
     account.Page3_FTPTPTitle2Txt =
@@ -62,7 +62,7 @@ void BuildFtpPage(Node& page, Cat3Manager& account) {
     account.Page3_FTPTPValueTxt =
         &TextAt(*tp, "Value", {0, 165}, {kWidth, 60}, "Updated when you sync", theme::kBodyText);
 
-    NodePtr manual = ui::Anchored(page, "Manual", kTop, {0, 860}, {kWidth, 340});
+    NodePtr manual = ui::Anchored(page, "Manual", kTop, {0, 1010}, {kWidth, 340});
     account.Page3_FTPManualTitleTxt =
         &TextAt(*manual, "Title", {0, 40}, {kWidth, 70}, "Manual FTP", theme::kHeadingText);
     account.Page3_FTPManualTitle2Txt =
@@ -89,7 +89,7 @@ void BuildFtpPage(Node& page, Cat3Manager& account) {
     account.FTPNotSet = notSet->Weak();
 
     // Only super users see it, with its title; the server choice fills it when the page opens.
-    NodePtr select = ui::Anchored(page, "ServerSelect", kTop, {0, 1450}, {kWidth, 120});
+    NodePtr select = ui::Anchored(page, "ServerSelect", kTop, {0, 1600}, {kWidth, 120});
     auto& fill = select->AddComponent<Image>();
     fill.color = theme::kSurfaceRaised;
     fill.cornerRadius = theme::kControlRadius;
@@ -129,27 +129,26 @@ void BuildServicesPage(Node& page, Cat3Manager& account) {
             if (Cat3Manager* a = self.Get()) (a->*fn)();
         };
     };
-    TextAt(page, "Title", {0, 250}, {kWidth, 70}, "Connected services", theme::kHeadingText);
-    account.stravaButtonLabel = &ServiceRow(page, "Strava", 400, "Strava", "Share your rides",
+    account.stravaButtonLabel = &ServiceRow(page, "Strava", 420, "Strava", "Share your rides",
                                             call(&Cat3Manager::StravaButtonClick), nullptr);
     account.tpButtonLabel =
-        &ServiceRow(page, "TP", 580, "TrainingPeaks", "Planned workouts and FTP",
+        &ServiceRow(page, "TP", 600, "TrainingPeaks", "Planned workouts and FTP",
                     call(&Cat3Manager::TPButtonClicked), nullptr);
     account.tpCoachButtonLabel =
-        &ServiceRow(page, "TPCoach", 760, "Coach", "Your TrainingPeaks coach",
+        &ServiceRow(page, "TPCoach", 780, "Coach", "Your TrainingPeaks coach",
                     call(&Cat3Manager::TPCoachButtonClicked), &account.tpCoachButton);
     // Usable once TrainingPeaks is linked.
     if (Button* coach = account.tpCoachButton.Get()) coach->interactable = false;
 
-    TextAt(page, "UploadsTitle", {0, 960}, {kWidth, 70}, "Automatic uploads", theme::kHeadingText);
-    RowText(page, "StravaUploadLabel", 1080, 100, "Upload rides to Strava", theme::kBodyText);
-    Toggle& strava = ui::MakeToggle(page, "StravaUpload", kTop, {kWidth / 2 - 72, 1080});
+    TextAt(page, "UploadsTitle", {0, 980}, {kWidth, 70}, "Automatic uploads", theme::kHeadingText);
+    RowText(page, "StravaUploadLabel", 1100, 100, "Upload rides to Strava", theme::kBodyText);
+    Toggle& strava = ui::MakeToggle(page, "StravaUpload", kTop, {kWidth / 2 - 72, 1100});
     strava.onValueChanged.Add([self](bool) {
         if (Cat3Manager* a = self.Get()) a->OnStravaUploadToggleChange();
     });
     account.StravaAutoUploadToggle = &strava;
-    RowText(page, "TPUploadLabel", 1220, 100, "Upload rides to TrainingPeaks", theme::kBodyText);
-    Toggle& tp = ui::MakeToggle(page, "TPUpload", kTop, {kWidth / 2 - 72, 1220});
+    RowText(page, "TPUploadLabel", 1240, 100, "Upload rides to TrainingPeaks", theme::kBodyText);
+    Toggle& tp = ui::MakeToggle(page, "TPUpload", kTop, {kWidth / 2 - 72, 1240});
     tp.onValueChanged.Add([self](bool) {
         if (Cat3Manager* a = self.Get()) a->OnTPUploadToggleChange();
     });
