@@ -100,6 +100,7 @@ void FtpSettings::Frame() {
                : stage_ == Stage::WaitFtpPage ? "the FTP settings did not open"
                : stage_ == Stage::WaitManual  ? "the manual FTP source was not taken"
                : stage_ == Stage::WaitSaved   ? "the FTP was not saved"
+               : stage_ == Stage::WaitHome    ? "the home page did not open"
                                               : "the step did not end");
         return;
     }
@@ -163,7 +164,13 @@ void FtpSettings::Frame() {
             return;
         }
         case Stage::HoldSaved:
-            if (now >= holdUntil_) Finish("");
+            if (now < holdUntil_) return;
+            // Home again, where the rides began.
+            pm->JumpToPage("2", "0");
+            stage_ = Stage::WaitHome;
+            return;
+        case Stage::WaitHome:
+            if (SettledOn("2-0")) Finish("");
             return;
         default:
             return;

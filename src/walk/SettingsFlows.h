@@ -20,8 +20,8 @@ std::function<bool(const QUrl&)> LoopbackBrowser(QtDevice& device);
 
 // The FTP settings as a rider reaches them after a ride: without a TrainingPeaks link they lead
 // to the connected services, where TrainingPeaks is linked through the browser; back on the FTP
-// settings the manual source is chosen and an FTP picked through the picker's script. Reports
-// once, with the error text on failure.
+// settings the manual source is chosen and an FTP picked through the picker's script; it ends
+// on the home page. Reports once, with the error text on failure.
 class FtpSettings {
 public:
     using Done = std::function<void(const std::string& error)>;
@@ -43,6 +43,7 @@ private:
         WaitManual,
         WaitSaved,
         HoldSaved,
+        WaitHome,
         Done
     };
     void Finish(const std::string& error);
