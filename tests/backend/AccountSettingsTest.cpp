@@ -292,8 +292,13 @@ TEST_F(AccountSettingsTest, TheServerChoiceBySuperUserLevelAndFlavour) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + (c.superTest ? " SuperTest" : ""));
         Start(c.level);
-        if (c.superTest) api().CurrentAppType = APIManager::AppType::SuperTest;
-        settings().SetInt("FTPSourceSelected", 1);
+        if (c.superTest) {
+            // Shown to the super user first; the SuperTest flavour hides it again.
+            OpenFtpPage();
+            EXPECT_TRUE(h().IsShown(std::string(kFtpPage) + "/ServerSelect"));
+            Open("2", "0");
+            api().CurrentAppType = APIManager::AppType::SuperTest;
+        }
         OpenFtpPage();
         EXPECT_EQ(h().IsShown(std::string(kFtpPage) + "/ServerSelect"), !c.options.empty());
         if (c.options.empty()) continue;
@@ -334,6 +339,20 @@ TEST_F(AccountSettingsTest, SwitchingServerLogsOutBeforeTheWarningSoNoTokenReach
         EXPECT_NE(r.Header("token"), "tok-1") << r.Url();
     }
     EXPECT_EQ(pages().alertTitleLabel->text, "Warning") << "it stays";
+}
+
+TEST_F(AccountSettingsTest, LoggedOutNoFtpIsSentAndNoServerOffered) {
+    Start(1);
+    OpenFtpPage();
+    ASSERT_TRUE(h().IsShown(std::string(kFtpPage) + "/ServerSelect"));
+    account().OnAlertLogoutOkClick();
+    h().Advance(1.0);
+    account().FTP("250");
+    account().SaveFTP();
+    account().PopulateServerDropdown();
+    h().Advance(0.5);
+    EXPECT_EQ(Requests("user"), 0);
+    EXPECT_FALSE(servers().GetNode().ActiveSelf());
 }
 
 TEST_F(AccountSettingsTest, AServerPositionOutsideTheListIsRefused) {
