@@ -456,6 +456,41 @@ TEST_F(AccountSettingsTest, TheCoachLinkGoesWhenTrainingPeaksIsNotLinked) {
     EXPECT_EQ(Requests("services/training-peaks-coach/remove"), 2);
     EXPECT_FALSE(account().tpCoachConnected);
     EXPECT_FALSE(account().tpCoachButton->interactable);
+    EXPECT_FALSE(pages().waitScreen.lock()->ActiveSelf());
+}
+
+// The coach button works once TrainingPeaks is linked: it opens the coach's page, or removes
+// the coach link.
+TEST_F(AccountSettingsTest, TheCoachButtonOpensOrRemovesTheCoachLink) {
+    services.linked["training-peaks"] = true;
+    Start();
+    Open("3", "2");
+    h().Press(std::string(kServicesPage) + "/TPCoachButton");
+    EXPECT_EQ(browser().lastOpened(), "https://link.example/training-peaks-coach?code=secret-code");
+    services.linked["training-peaks-coach"] = true;
+    account().CheckStrava();
+    h().Advance(0.5);
+    h().Press(std::string(kServicesPage) + "/TPCoachButton");
+    h().Advance(0.5);
+    EXPECT_EQ(Requests("services/training-peaks-coach/remove"), 1);
+    EXPECT_FALSE(account().tpCoachConnected);
+    EXPECT_TRUE(account().tpConnected);
+    EXPECT_EQ(browser().opened().size(), 1u);
+}
+
+// A refresh whose coach reply comes before its TrainingPeaks reply does not act on the
+// TrainingPeaks state of the refresh before.
+TEST_F(AccountSettingsTest, TheCoachReplyWaitsForThisRefreshsTrainingPeaksState) {
+    Start();  // nothing linked
+    services.linked["training-peaks"] = true;
+    services.linked["training-peaks-coach"] = true;
+    http().Route("GET", "user/has-training-peaks",
+                 TestHttp::Reply{200, services.State("training-peaks")}.After(0.3));
+    account().CheckStrava();
+    h().Advance(1.0);
+    EXPECT_TRUE(account().tpConnected);
+    EXPECT_TRUE(account().tpCoachConnected);
+    EXPECT_EQ(Requests("services/training-peaks-coach/remove"), 0);
 }
 
 TEST_F(AccountSettingsTest, AFailedRemovalKeepsTheLinkAndHidesTheWait) {
