@@ -476,6 +476,12 @@ TEST_F(AccountSettingsTest, TheCoachButtonOpensOrRemovesTheCoachLink) {
     EXPECT_FALSE(account().tpCoachConnected);
     EXPECT_TRUE(account().tpConnected);
     EXPECT_EQ(browser().opened().size(), 1u);
+    // TrainingPeaks alone: its removal hides the wait overlay itself.
+    h().Press(std::string(kServicesPage) + "/TPButton");
+    h().Advance(0.5);
+    EXPECT_FALSE(account().tpConnected);
+    EXPECT_EQ(Requests("services/training-peaks-coach/remove"), 1);
+    EXPECT_FALSE(pages().waitScreen.lock()->ActiveSelf());
 }
 
 // A refresh whose coach reply comes before its TrainingPeaks reply does not act on the
@@ -624,9 +630,10 @@ TEST_F(AccountSettingsTest, ALinkSeenOnTheWorkoutsPageReloadsItsWorkouts) {
 // The workouts page's upcoming tab without and with a TrainingPeaks link.
 TEST_F(AccountSettingsTest, UpcomingWorkoutsNeedATrainingPeaksLink) {
     Start(0, 250, [](TestPlatform& p) {
-        p.http().Route("GET", "workouts/calendar",
-                       TestHttp::Reply{200, Envelope(200, R"({"calendar":[{"id":7,"name":"Sweet )"
-                                                          R"(spot"},{"id":8,"name":"Ramps"}]})")});
+        p.http().Route(
+            "GET", "workouts/calendar",
+            TestHttp::Reply{200, Envelope(200, R"({"calendar":[{"id":7,"name":"Sweet )"
+                                               R"(spot"},null,{"id":8,"name":"Ramps"}]})")});
     });
     Open("9", "0");
     Cat9Manager& workouts = *pages().Cat9Manager.Get();
@@ -634,6 +641,7 @@ TEST_F(AccountSettingsTest, UpcomingWorkoutsNeedATrainingPeaksLink) {
     h().Advance(0.5);
     EXPECT_EQ(workouts.view, 1);
     EXPECT_TRUE(h().IsShown("MobileAPP/Pages/9-0/Upcoming/NotSynced"));
+    EXPECT_FALSE(h().IsShown("MobileAPP/Pages/9-0/Upcoming/List"));
     EXPECT_EQ(Requests("workouts/calendar"), 0);
     services.linked["training-peaks"] = true;
     account().CheckStrava();
@@ -652,8 +660,11 @@ TEST_F(AccountSettingsTest, UpcomingWorkoutsNeedATrainingPeaksLink) {
     ASSERT_TRUE(featured->Find("Tile1"));
     EXPECT_TRUE(featured->Find("Tile1")->ActiveInHierarchy());
     EXPECT_EQ(pages().Cat9Manager.Get()->featuredDots->dots.size(), 2u);
-    // Built again, the old tiles go.
+    // Built again, the old tiles go at once; the new ones follow the reply.
     workouts.GetFeaturedWorkouts();
+    int shownAtOnce = 0;
+    for (const auto& child : featured->Children()) shownAtOnce += child->ActiveSelf() ? 1 : 0;
+    EXPECT_EQ(shownAtOnce, 0);
     h().Advance(0.5);
     int tiles = 0;
     for (const auto& child : featured->Children()) tiles += child->ActiveSelf() ? 1 : 0;

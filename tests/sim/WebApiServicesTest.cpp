@@ -87,6 +87,22 @@ TEST_F(WebApiServicesTest, TheRemovalAddressUnlinksWithTheSessionOnly) {
     EXPECT_FALSE(sim.web().serviceLinked(kDemo, "strava"));
 }
 
+TEST_F(WebApiServicesTest, AnotherAccountStartsUnlinkedWithItsOwnLinkPages) {
+    sim.web().addAccount("other@nolvi.test", "pw-other");
+    const QByteArray form = "email=other%40nolvi.test&password=pw-other";
+    const QJsonObject user = Envelope(fetch(url("auth/login"), &form))["data"].toObject();
+    const test::Headers other = {{"uuid", user["uuid"].toString().toUtf8()},
+                                 {"token", user["token"].toString().toUtf8()}};
+    const QJsonObject state =
+        Envelope(fetch(url("user/has-strava"), nullptr, other))["data"].toObject();
+    EXPECT_FALSE(state["connected"].toBool());
+    EXPECT_TRUE(state["url"].toString().startsWith(url("link/strava?token=")))
+        << state["url"].toString().toStdString();
+    EXPECT_NE(state["url"].toString(), State("strava")["url"].toString());
+    EXPECT_EQ(fetch(state["url"].toString()).httpStatus, 200);
+    EXPECT_TRUE(sim.web().serviceLinked("other@nolvi.test", "strava"));
+}
+
 TEST_F(WebApiServicesTest, HooksMoveTheRemovalAddressAndSetStates) {
     sim.web().setServiceRemovalBase("http://198.51.100.7:8080/");
     EXPECT_EQ(State("strava")["url"].toString(), "http://198.51.100.7:8080/services/strava/remove");
