@@ -274,6 +274,44 @@ TEST_F(AccountSettingsTest, ManualIsStoredWhileUnlinkedAndTrainingPeaksThenLeads
     EXPECT_EQ(account().Page3_FTPTPTitleTxt->color, Color::White());
 }
 
+// What the two pages say, as the rider reads them.
+TEST_F(AccountSettingsTest, ThePagesTexts) {
+    Start();
+    const auto texts = [&](const char* page) {
+        std::vector<std::string> out;
+        for (const Text* t : h().Find(page)->GetComponentsInChildren<Text>(true))
+            if (!t->text.empty()) out.push_back(t->text);
+        return out;
+    };
+    // The page's title first, as the shell puts it.
+    const std::vector<std::string> ftp = {"FTP settings",
+                                          "FTP source",
+                                          "Use my TrainingPeaks FTP",
+                                          "TrainingPeaks",
+                                          "Your FTP follows your TrainingPeaks account",
+                                          "Updated when you sync",
+                                          "Manual FTP",
+                                          "Choose your FTP in whole watts",
+                                          "W  \xE2\x96\xBE",
+                                          "Not set",
+                                          "Server"};
+    EXPECT_EQ(texts(kFtpPage), ftp);
+    const std::vector<std::string> services = {"Connected services",
+                                               "Strava",
+                                               "Share your rides",
+                                               "CONNECT",
+                                               "TrainingPeaks",
+                                               "Planned workouts and FTP",
+                                               "CONNECT",
+                                               "Coach",
+                                               "Your TrainingPeaks coach",
+                                               "CONNECT",
+                                               "Automatic uploads",
+                                               "Upload rides to Strava",
+                                               "Upload rides to TrainingPeaks"};
+    EXPECT_EQ(texts(kServicesPage), services);
+}
+
 // --- Server choice -----------------------------------------------------------------------------
 
 TEST_F(AccountSettingsTest, TheServerChoiceBySuperUserLevelAndFlavour) {
@@ -659,6 +697,12 @@ TEST_F(AccountSettingsTest, UpcomingWorkoutsNeedATrainingPeaksLink) {
     EXPECT_EQ(list->Find("Workout0/Text")->GetComponent<Text>()->text, "Sweet spot");
     ASSERT_TRUE(featured->Find("Tile1"));
     EXPECT_TRUE(featured->Find("Tile1")->ActiveInHierarchy());
+    // Asked again, the list holds this reply's rows only.
+    workouts.GetUpcomingWorkouts();
+    h().Advance(0.5);
+    int rows = 0;
+    for (const auto& child : list->Children()) rows += child->ActiveSelf() ? 1 : 0;
+    EXPECT_EQ(rows, 2);
     EXPECT_EQ(pages().Cat9Manager.Get()->featuredDots->dots.size(), 2u);
     // Built again, the old tiles go at once; the new ones follow the reply.
     workouts.GetFeaturedWorkouts();
