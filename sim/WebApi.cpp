@@ -243,6 +243,10 @@ WebApi::WebApi(TrafficLog& log)
                                                    {"name", "France"},
                                                    {"hidden", 0}}}},
                demoProducts());
+    // The demo rider sets an FTP, may choose between two servers and rides with Strava linked.
+    accounts_[QString(kDemoEmail).toLower()].fields.insert("ftp", 250);
+    accounts_[QString(kDemoEmail).toLower()].fields.insert("super_user", 1);
+    setServiceLinked(kDemoEmail, "strava", true);
     server_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             onRequest(request, std::move(responder));

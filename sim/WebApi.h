@@ -177,6 +177,21 @@ public:
     void setUploadLinked(const QString& email, const QString& service, bool linked);
 
     // --- Services hooks ----------------------------------------------------------------------
+    // The outside services an account links: "strava", "training-peaks" and
+    // "training-peaks-coach" ("user/has-<service>"). A link is made by visiting its link page
+    // (a plain GET on this server's own port, as a browser does) and removed through its removal
+    // address (GET with the session). Envelope errors and no answer: setFault on
+    // "user/has-<service>" or on "services/<service>/remove".
+    static constexpr const char* kServiceNames[] = {"strava", "training-peaks",
+                                                    "training-peaks-coach"};
+    // False for an unknown account or service.
+    bool serviceLinked(const QString& email, const QString& service) const;
+    void setServiceLinked(const QString& email, const QString& service, bool linked);
+    // The page that links the service for that account: "<base>link/<service>?token=...".
+    QString serviceLinkUrl(const QString& email, const QString& service) const;
+    // While set, removal addresses are handed out on this base (for example another host's
+    // "http://198.51.100.7:8080/") in place of this server's own; empty ends it.
+    void setServiceRemovalBase(const QString& base) { serviceRemovalBase_ = base; }
 
     // --- Preferences hooks -------------------------------------------------------------------
 
@@ -313,6 +328,15 @@ private:
     QHash<QString, QSet<QString>> uploadLinks_;  // by e-mail: "strava", "tp"
 
     // --- Services state ----------------------------------------------------------------------
+    struct ServiceLinks {
+        QSet<QString> linked;
+        QHash<QString, QString> linkTokens;  // service -> the token of its link page
+    };
+    // The account's links, made on first use; the link tokens are random per account.
+    ServiceLinks& serviceLinks(const QString& email);
+    QJsonObject serviceState(const QString& email, const QString& service);
+    QHash<QString, ServiceLinks> serviceLinks_;  // by e-mail
+    QString serviceRemovalBase_;
 
     // --- Preferences state -------------------------------------------------------------------
 

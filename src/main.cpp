@@ -47,6 +47,7 @@
 #include "sim/VirtualRadio.h"
 #include "walk/Demo.h"
 #include "walk/Screenshots.h"
+#include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 
@@ -400,6 +401,8 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::string> runValues;
     if (!options.servers.empty()) runValues[kServersUrlKey] = options.servers;
+    // The simulator's link pages are visited in place of a browser, and the app comes back.
+    if (sim) platform.SetBrowserOpener(nolvi::walk::LoopbackBrowser(platform.GetDevice()));
     nolvi::Platform services = platform.Make();
     auto settings = std::make_shared<RunSettings>(services.settings, std::move(runValues));
     services.settings = settings;

@@ -68,10 +68,35 @@ void Cat3Manager::DeclareWiring(WiringCheck& check) const {
     check.Reference("page7_resetPasswordStatus", page7_resetPasswordStatus);
     check.Reference("pageResetSuccess", pageResetSuccess);
     check.Reference("rider_id", rider_id);
+    check.Reference("FTPTxt", FTPTxt);
+    check.Reference("FTPNotSet", FTPNotSet);
+    check.Reference("Page3_FTPSourceToggle", Page3_FTPSourceToggle);
+    check.Reference("Page3_FTPManualDropDownBtn", Page3_FTPManualDropDownBtn);
+    check.Reference("page0_ServerSelectDropDown", page0_ServerSelectDropDown);
+    check.Reference("stravaButtonLabel", stravaButtonLabel);
+    check.Reference("tpButtonLabel", tpButtonLabel);
+    check.Reference("tpCoachButtonLabel", tpCoachButtonLabel);
+    check.Reference("tpCoachButton", tpCoachButton);
+    check.Reference("StravaAutoUploadToggle", StravaAutoUploadToggle);
+    check.Reference("TPAutoUploadToggle", TPAutoUploadToggle);
     check.Reference("LoginLandingHScrollSnap", LoginLandingHScrollSnap);
     check.Reference("LoginLandingPageTemplate", LoginLandingPageTemplate);
     check.Reference("LoginLandingPageDots", LoginLandingPageDots);
     if (LoginLandingPageData.empty()) check.Reference("LoginLandingPageData[0]", NodeRef());
+}
+
+void Cat3Manager::Awake() {
+    FillFTPDropDown();
+    Ref<Cat3Manager> self(this);
+    focusToken = GetEngine().onFocusChanged.Add([self](bool focused) {
+        if (Cat3Manager* me = self.Get()) me->OnFocusChanged(focused);
+    });
+}
+
+void Cat3Manager::OnDestroy() {
+    Unsubscribe();
+    GetEngine().onFocusChanged.Remove(focusToken);
+    focusToken = 0;
 }
 
 // --- Entry and start-up checks -----------------------------------------------------------------
@@ -288,7 +313,7 @@ void Cat3Manager::LoginSuccess(const std::string&) {
 }
 
 void Cat3Manager::GotoHomePage() {
-    // The connected-services states are refreshed here once their page exists.
+    CheckStrava();
     if (PageManager* pm = Pages()) {
         pm->Wait(false);
         pm->JumpToPage("2", "0");

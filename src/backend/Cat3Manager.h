@@ -18,6 +18,7 @@
 namespace nolvi {
 
 class Button;
+class Dropdown;
 class Image;
 class InputField;
 class PageManager;
@@ -130,13 +131,81 @@ public:
     void SetRideHistoryBtns();
 
     // --- FTP settings and server choice --------------------------------------------------------
+    // The FTP label and the mark shown while no FTP is set. The profile page declares the same
+    // two fields; one declaration stays when both are in.
+    Ref<Text> FTPTxt;
+    NodeRef FTPNotSet;
+    // "50" to "500": the whole watts the FTP picker offers.
+    std::vector<std::string> ftps;
+    // Position of the label's text in ftps; -1 when it is not there.
+    int selectedFTPNr = -1;
+    // On: the FTP comes from TrainingPeaks; off: set by hand.
+    Ref<Toggle> Page3_FTPSourceToggle;
+    Ref<Text> Page3_FTPManualTitleTxt;
+    Ref<Text> Page3_FTPManualTitle2Txt;
+    Ref<Text> Page3_FTPManualDropDownTxt;
+    Ref<Image> Page3_FTPManualDropDownBtn;
+    Ref<Text> Page3_FTPTPTitleTxt;
+    Ref<Text> Page3_FTPTPTitle2Txt;
+    Ref<Text> Page3_FTPTPValueTxt;
+    Color Page3_FTPDeactivateColor{0.5f, 0.5f, 0.5f, 1};
+    Ref<Dropdown> page0_ServerSelectDropDown;
+    // Settings key of the FTP source: 0 TrainingPeaks, 1 manual.
+    static constexpr const char* kFTPSourceKey = "FTPSourceSelected";
+
+    // The FTP label's text; writing it also finds its position in ftps.
+    std::string FTP() const;
+    void FTP(const std::string& value);
+    void FillFTPDropDown();
+    void ClickFTPDropdown();
+    void SaveFTP();
+    void Page3Open();
+    void SelectFTPSource(bool tp);
+    void CheckFTPSource();
+    void PopulateServerDropdown();
+    void OnApiValueChanged(int apiIndex);
+    // The server drop-down's subscription to OnApiValueChanged; 0 while none.
+    Event<int>::Token serverDropDownToken = 0;
 
     // --- Connected services --------------------------------------------------------------------
     // The last check found the account linked to Strava or to TrainingPeaks.
     bool stravaConnected = false;
     bool tpConnected = false;
+    bool tpCoachConnected = false;
+    // Linked: the web API address that removes the link; not linked: the page that makes it.
+    std::string stravaUrl;
+    std::string tpUrl;
+    std::string tpCoachUrl;
+    Ref<Text> stravaButtonLabel;
+    Ref<Text> tpButtonLabel;
+    Ref<Text> tpCoachButtonLabel;
+    Ref<Button> tpCoachButton;
+    Ref<Toggle> StravaAutoUploadToggle;
+    Ref<Toggle> TPAutoUploadToggle;
+    static constexpr const char* kStravaUploadKey = "strava_autouploadactivities";
+    static constexpr const char* kTPUploadKey = "tp_autouploadactivities";
+
     // Refreshes the three services' link states.
     void CheckStrava();
+    void CheckTP();
+    void CheckTPCoach();
+    void StravaButtonClick();
+    void TPButtonClicked();
+    void TPCoachButtonClicked();
+    void AddStrava();
+    void AddTP();
+    void AddTPCoach();
+    void RemoveStrava();
+    void RemoveTP();
+    void RemoveTPCoach();
+    void OnConnectedPageOpen();
+    void OnStravaUploadToggleChange();
+    void OnTPUploadToggleChange();
+    // Back in the app on the connected-services or workouts page: the links may have changed.
+    void OnFocusChanged(bool focused);
+    Event<bool>::Token focusToken = 0;
+    // The TrainingPeaks reply of the refresh under way has come: the coach reply may act on it.
+    bool tpStateKnown = false;
 
     // --- Landing carousel ----------------------------------------------------------------------
     Ref<Pager> LoginLandingHScrollSnap;
@@ -182,8 +251,9 @@ public:
     void DeclareWiring(WiringCheck& check) const override;
 
 protected:
+    void Awake() override;
     void Update() override { CheckLoginLandingAnimation(); }
-    void OnDestroy() override { Unsubscribe(); }
+    void OnDestroy() override;
 
 private:
     void Subscribe();

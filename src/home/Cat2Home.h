@@ -20,11 +20,14 @@ public:
     // The home page's main picture and its list of recent roads, events and workouts.
     Ref<WebImage> mainImage;
     Ref<ActivityBrowser> browser;
+    // Shown while the account is not linked to TrainingPeaks (the connected services say).
+    NodeRef TPConnectBtn;
 
     void DeclareWiring(WiringCheck& check) const override {
         check.Reference("homePage", homePage);
         check.Reference("mainImage", mainImage);
         check.Reference("browser", browser);
+        check.Reference("TPConnectBtn", TPConnectBtn);
     }
 };
 

@@ -3,8 +3,10 @@
 #include "backend/WebImage.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/Theme.h"
 
 namespace nolvi {
 
@@ -17,6 +19,7 @@ const PageTable& Cat2Home::Table() {
 
 // Pages/2-0/MainImage        the banner picture; clear until one is shown
 // Pages/2-0/Browser/List     the rows of the activity browser's tabs
+// Pages/2-0/TPConnectBtn     opens the connected services while TrainingPeaks is not linked
 void BuildCat2Scene(CategoryScene& scene) {
     const auto pages = scene.AddPages(Cat2Home::Table());
     auto& home = scene.categories.AddChild("Cat2Home")->AddComponent<Cat2Home>();
@@ -33,6 +36,15 @@ void BuildCat2Scene(CategoryScene& scene) {
     auto& activities = browser->AddComponent<ActivityBrowser>();
     activities.list = ui::Stretched(*browser, "List")->Weak();
     home.browser = &activities;
+
+    NodePtr connect =
+        ui::MakeButton(page, "TPConnectBtn", {0.5f, 0}, {0, 260}, {1000, theme::kTouchMin},
+                       "CONNECT TRAININGPEAKS", theme::kSecondaryButton);
+    Ref<PageManager> pm(&scene.pageManager);
+    connect->GetComponent<Button>()->onClick.Add([pm] {
+        if (PageManager* p = pm.Get()) p->JumpToPage("3", "2");
+    });
+    home.TPConnectBtn = connect->Weak();
 }
 
 }  // namespace nolvi

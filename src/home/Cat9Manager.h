@@ -2,8 +2,11 @@
 
 #include "app/PageTable.h"
 #include "platform/Component.h"
+#include "platform/Node.h"
 
 namespace nolvi {
+
+class SnapPageDots;
 
 // The workouts pages (category "9").
 class Cat9Manager : public Component {
@@ -12,6 +15,20 @@ public:
     static const PageTable& Table();
     // The intensity the workout graph was last sent with; the Screen App asks for it again.
     float currentGraphFTP = 1;
+
+    // The active tab: 0 library, 1 upcoming, 2 uploads.
+    int view = 0;
+    // The featured carousel: one tile per planned workout, with its page dots.
+    NodeRef featuredContent;
+    Ref<SnapPageDots> featuredDots;
+    // The upcoming tab: the planned workouts, or the panel that asks for a TrainingPeaks link.
+    NodeRef upcomingList;
+    NodeRef notSyncedPanel;
+
+    // Selects the upcoming tab and lists the planned workouts.
+    void GetUpcomingWorkouts();
+    // Rebuilds the featured carousel from the planned workouts.
+    void GetFeaturedWorkouts();
 };
 
 }  // namespace nolvi

@@ -13,7 +13,7 @@ namespace {
 const char* const kSteps[] = {
     "log in",       "Screen App",        "side panel",      "Screen App page", "sensors",
     "ride",         "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "ride history", "test panel"};
+    "ride history", "FTP settings", "test panel"};
 
 }  // namespace
 
@@ -154,6 +154,8 @@ void Demo::Next() {
         rideEnd_->Start();
     } else if (name == "ride history") {
         RideHistoryStep();
+    } else if (name == "FTP settings") {
+        FtpSettingsStep();
     } else if (name == "test panel") {
         Note("show the developer test panel with its road cards");
         testPanel_ = std::make_unique<TestPanelCheck>(then({}), step, options_.hold);
@@ -174,6 +176,7 @@ void Demo::Frame() {
     if (workout_) workout_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (history_) history_->Frame();
+    if (ftpSettings_) ftpSettings_->Frame();
     if (!riding_ || finished_) return;
     const auto now = std::chrono::steady_clock::now();
     const auto* pm = PageManager::instance;

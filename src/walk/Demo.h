@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "walk/HistoryFlows.h"
+#include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 
@@ -35,6 +36,8 @@ public:
         "ride in ERG that ends itself into its summary, the ride history with a ride sent by "
         "e-mail "
         "and its summary, the developer test panel";
+        "ride in ERG that ends itself into its summary, the FTP settings with TrainingPeaks "
+        "linked through the browser, the developer test panel";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
     Demo(const Demo&) = delete;
@@ -58,6 +61,8 @@ private:
     void ChatAndFeedbackStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
+    // The FTP settings and the connected services (SettingsFlows.cpp).
+    void FtpSettingsStep();
     void Fail(const std::string& error);
     void Note(const std::string& text) const;
 
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
+    std::unique_ptr<FtpSettings> ftpSettings_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;

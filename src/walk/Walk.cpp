@@ -1056,6 +1056,7 @@ void Walk::Frame() {
     if (workoutEnd_) workoutEnd_->Frame();
     if (history_) history_->Frame();
     if (testPanel_) testPanel_->Frame();
+    if (ftpSettings_) ftpSettings_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -1295,7 +1296,7 @@ void Walk::RideHistory() {
                 End(1);
                 return;
             }
-            TestPanelRoads();
+            FtpSettingsThen([this] { TestPanelRoads(); });
         },
         [](const std::string& text) { Step(text); }, 0);
     history_->Start();

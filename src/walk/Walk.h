@@ -9,6 +9,7 @@
 
 #include "walk/HistoryFlows.h"
 #include "walk/RideFlows.h"
+#include "walk/SettingsFlows.h"
 
 namespace nolvi {
 class Cat5Manager;
@@ -312,6 +313,8 @@ private:
     void ChatAndFeedbackThen(std::function<void()> then);
     void RideWorkout();
     void EndWorkout();
+    // The FTP settings and the connected services, then `then` (SettingsFlows.cpp).
+    void FtpSettingsThen(std::function<void()> then);
     static void Step(const std::string& text);
     void End(int code);
 
@@ -336,6 +339,7 @@ private:
     std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
+    std::unique_ptr<FtpSettings> ftpSettings_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

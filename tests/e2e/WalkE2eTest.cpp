@@ -26,6 +26,7 @@
 #include "sim/WebApi.h"
 #include "walk/Demo.h"
 #include "walk/RideFlows.h"
+#include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 
@@ -44,6 +45,8 @@ protected:
     static E2eHarness::Options Demo() {
         return {.configure = [](sim::Simulator& sim, QtPlatform& platform) {
             platform.GetBle().SetBackend(sim.radio());
+            // Link pages are visited by the demo's browser stand-in, never a real browser.
+            platform.SetBrowserOpener(walk::LoopbackBrowser(platform.GetDevice()));
             // The Screen App reports only when the test lets it.
             sim.screenApp().setStatusPaused(true);
         }};
@@ -179,7 +182,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
                    "target\\)\\) into its summary, ride history 2/7, a ride sent by e-mail, "
-                   "its summary of [A-Z][A-Za-z ]+")))
+                   "its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
@@ -202,7 +205,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Ride history||",
                                     "Ride summary|route|",  // a past ride shows its road
                                     "Ride history||",
-                                    "Ride history|test panel|"};
+                                    "Connected services||",
+                                    "FTP settings||",
+                                    "Home|test panel|"};
     std::size_t at = 0;
     std::string seen;
     for (const auto& v : views) seen += v + "; ";
@@ -488,9 +493,16 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: summary: ",
         "walk: workouts library: \"Openers\"",
         "walk: start \"Openers\" on Harbour Loop at section 20 (workout 43)",
-        "walk: riding page: 3 interval rows, ERG on, target 132 W",
+        "walk: riding page: 3 interval rows, ERG on, target 138 W",
         "walk: workout: 3 of 3 done",
         "walk: summary: ",
+        "walk: FTP settings: link TrainingPeaks through the browser, pick an FTP",
+        "walk: FTP settings: TrainingPeaks is not linked, so they lead to the connected services "
+        "(Strava DISCONNECT, TrainingPeaks CONNECT)",
+        "walk: connected services: pressed CONNECT for TrainingPeaks",
+        "walk: connected services: back from the browser, TrainingPeaks DISCONNECT",
+        "walk: FTP settings: the manual source chosen",
+        "walk: FTP settings: 262 W saved",
         "walk: test panel: 9 road cards",
         "walk: done\n"};
     std::size_t at = 0;
@@ -534,6 +546,7 @@ std::unique_ptr<E2eHarness> DemoWith(std::function<void(sim::Simulator&)> change
     return std::make_unique<E2eHarness>(
         E2eHarness::Options{.configure = [change](sim::Simulator& sim, QtPlatform& platform) {
             platform.GetBle().SetBackend(sim.radio());
+            platform.SetBrowserOpener(walk::LoopbackBrowser(platform.GetDevice()));
             if (change) change(sim);
         }});
 }

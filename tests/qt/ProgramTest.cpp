@@ -82,6 +82,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: ride history: page 1/7",
                                  "walk: ride history: e-mail sent",
                                  "walk: ride history: back from the summary",
+                                 "walk: connected services: back from the browser, "
+                                 "TrainingPeaks DISCONNECT",
+                                 "walk: FTP settings: 262 W saved",
                                  "walk: test panel: 9 road cards"};
     qsizetype at = 0;
     for (const char* flow : flows) {
@@ -197,7 +200,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
             "summary, ride history 2/7, a ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, "
-            "(\\d+) snapshots in (.+)$")
+            "TrainingPeaks linked, FTP 262 W set, (\\d+) snapshots in (.+)$")
             .match(doneLine);
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(summary.captured(3), dir);
@@ -230,6 +233,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-history",
         "-ride-summary",  // a past ride's summary from the history
         "-ride-history",
+        "-connected-services",
+        "-ftp-settings",
         "test-panel"};
     std::size_t at = 0;
     for (const char* part : expected) {

@@ -159,7 +159,7 @@ TEST_F(RideSimTest, AWorkoutIsPlayedToItsEndFromThePowerTheRoadServerReceives) {
     ASSERT_TRUE(pumpUntil([&] { return gateway.currentInterval() == 0; }));
     EXPECT_EQ(gateway.screen().targetPower, 130);
     ASSERT_TRUE(pumpUntil([&] { return gateway.currentInterval() == 1; }));
-    EXPECT_EQ(gateway.screen().targetPower, 180);  // 0.75 of the rider's 240 W
+    EXPECT_EQ(gateway.screen().targetPower, 188);  // 0.75 of the rider's 250 W, rounded
     udp.power(s.shortId, 100);
     ASSERT_TRUE(pumpUntil([&] { return gateway.currentInterval() == 2; }));
     EXPECT_EQ(gateway.screen().targetPower, 120);
@@ -177,9 +177,9 @@ TEST_F(RideSimTest, AWorkoutIsPlayedToItsEndFromThePowerTheRoadServerReceives) {
         EXPECT_EQ(results(workout), expected[i]) << i;
         EXPECT_EQ(workout["id"].toInt(), 41);
         EXPECT_EQ(workout["currentScale"].toInt(), 0);
-        EXPECT_EQ(targets(workout), (QList<double>{130, 180, 120}));
+        EXPECT_EQ(targets(workout), (QList<double>{130, 187.5, 120}));
         ASSERT_EQ(workout["initialIntervals"].toArray().size(), 3);
-        EXPECT_EQ(workout["initialIntervals"][1]["power"].toDouble(), 180);
+        EXPECT_EQ(workout["initialIntervals"][1]["power"].toDouble(), 187.5);
     }
     const QJsonArray last = updates[2]["workoutInfo"]["intervals"].toArray();
     EXPECT_NEAR(last[0]["avgPower"].toDouble(), 130, 0.01);

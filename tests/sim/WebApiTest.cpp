@@ -55,9 +55,10 @@ TEST_F(WebApiTest, ServersJsonListsPublicAtItsOwnBaseUrl) {
     const QJsonObject envelope = envelopeOf(result);
     EXPECT_EQ(envelope["status"].toInt(), 200);
     const QJsonArray servers = envelope["data"].toArray();
-    ASSERT_EQ(servers.size(), 1);
+    ASSERT_EQ(servers.size(), 2);
     EXPECT_EQ(servers[0]["name"].toString(), "public");
     EXPECT_EQ(servers[0]["api"].toString(), sim.baseUrl());
+    EXPECT_EQ(servers[1]["name"].toString(), "staging");
 
     const auto request = sim.lastRequest("/servers.json");
     ASSERT_TRUE(request);

@@ -54,6 +54,10 @@ QtPlatform::QtPlatform(Options options) {
 
 QtPlatform::~QtPlatform() = default;
 
+void QtPlatform::SetBrowserOpener(std::function<bool(const QUrl&)> opener) {
+    browser_ = std::make_shared<QtBrowser>(std::move(opener));
+}
+
 Platform QtPlatform::Make() const {
     Platform p;
     p.wallClock = wallClock_;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Platform.h"
+
+class QUrl;
 
 namespace nolvi {
 
@@ -43,6 +46,8 @@ public:
     QtPlatform& operator=(const QtPlatform&) = delete;
 
     Platform Make() const;
+    // Opens browser addresses with `opener` from the next Make() on (the demo's stand-in).
+    void SetBrowserOpener(std::function<bool(const QUrl&)> opener);
 
     QtSettings& GetSettings() const { return *settings_; }
     QtSecureStore& GetSecureStore() const { return *secureStore_; }

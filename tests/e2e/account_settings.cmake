@@ -1,0 +1,1 @@
+nolvi_e2e_test(account_settings_e2e_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/AccountSettingsE2eTest.cpp)
