@@ -68,10 +68,18 @@ void Cat3Manager::DeclareWiring(WiringCheck& check) const {
     check.Reference("page7_resetPasswordStatus", page7_resetPasswordStatus);
     check.Reference("pageResetSuccess", pageResetSuccess);
     check.Reference("rider_id", rider_id);
+    DeclareProfileWiring(check);
     check.Reference("LoginLandingHScrollSnap", LoginLandingHScrollSnap);
     check.Reference("LoginLandingPageTemplate", LoginLandingPageTemplate);
     check.Reference("LoginLandingPageDots", LoginLandingPageDots);
     if (LoginLandingPageData.empty()) check.Reference("LoginLandingPageData[0]", NodeRef());
+}
+
+void Cat3Manager::Start() {
+    // The value lists the account forms pick from.
+    FillCountryDropDown();
+    FillHeightDropDown();
+    FillWeightDropDown();
 }
 
 // --- Entry and start-up checks -----------------------------------------------------------------
@@ -85,8 +93,7 @@ void Cat3Manager::OpenCatHomePage() {
     PageManager* pm = Pages();
     auto* login = LoginManager::instance;
     if (login && login->loggedInUserInfo) {
-        // The profile form fills itself once it exists; until then the page is opened as is.
-        if (pm && !pages.empty()) pm->JumpToPage(pages[0].Get());
+        OpenProfilePage();
         return;
     }
     if (Text* id = rider_id.Get()) id->text.clear();
