@@ -110,6 +110,9 @@ void WebApi::keepProfileFields(const Request& request, QString* email) {
             fields.insert("birthday", date->toString(Qt::ISODate));
     if (const Country* c = CountryByCode(request.field("country_code"))) {
         QJsonObject country = CountryObject(*c);
+        // A form that names the id as well keeps it, as the units form sends both.
+        if (request.hasField("country_id"))
+            country.insert("id", request.field("country_id").toInt());
         fields.insert("country", country);
     }
     if (request.hasField("password")) accounts_[*email].password = request.field("password");

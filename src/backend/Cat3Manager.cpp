@@ -76,8 +76,10 @@ void Cat3Manager::DeclareWiring(WiringCheck& check) const {
 }
 
 void Cat3Manager::Start() {
-    // The value lists the account forms pick from.
-    FillCountryDropDown();
+    // The value lists the account forms pick from. Only the shell's own account category asks
+    // the server, as only it runs the account's start-up.
+    PageManager* pm = Pages();
+    if (pm && pm->cat3Manager.Get() == this) FillCountryDropDown();
     FillHeightDropDown();
     FillWeightDropDown();
 }

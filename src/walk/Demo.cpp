@@ -11,9 +11,9 @@ namespace nolvi::walk {
 namespace {
 
 const char* const kSteps[] = {
-    "log in",    "Screen App",        "side panel",      "Screen App page", "sensors",
-    "ride",      "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "test panel"};
+    "log in",  "Screen App",        "side panel",      "Screen App page", "sensors",
+    "ride",    "chat and feedback", "end of the ride", "workout",         "end of the workout",
+    "profile", "test panel"};
 
 }  // namespace
 
@@ -152,6 +152,8 @@ void Demo::Next() {
             },
             false, options_.hold, length + 40);
         rideEnd_->Start();
+    } else if (name == "profile") {
+        ProfileStep();
     } else if (name == "test panel") {
         Note("show the developer test panel with its road cards");
         testPanel_ = std::make_unique<TestPanelCheck>(then({}), step, options_.hold);
@@ -171,6 +173,7 @@ void Demo::Frame() {
     if (chat_) chat_->Frame();
     if (workout_) workout_->Frame();
     if (testPanel_) testPanel_->Frame();
+    if (profile_) profile_->Frame();
     if (!riding_ || finished_) return;
     const auto now = std::chrono::steady_clock::now();
     const auto* pm = PageManager::instance;

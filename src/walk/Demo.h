@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "walk/ProfileFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 
@@ -31,7 +32,8 @@ public:
         "connect the sensors on the riding page, the roads page and its road carousel, a ride "
         "from its first start point among the road's riders with its chat and a feedback to "
         "support, ended into its summary, a workout "
-        "ride in ERG that ends itself into its summary, the developer test panel";
+        "ride in ERG that ends itself into its summary, the profile with a weight picked and its "
+        "details saved, the developer test panel";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
     Demo(const Demo&) = delete;
@@ -53,6 +55,8 @@ private:
     void Next();
     // The ride's chat and the side panel's feedback (ChatFlows.cpp).
     void ChatAndFeedbackStep();
+    // The profile, a weight pick and a details save (ProfileFlows.cpp).
+    void ProfileStep();
     void Fail(const std::string& error);
     void Note(const std::string& text) const;
 
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<ChatAndFeedback> chat_;
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<TestPanelCheck> testPanel_;
+    std::unique_ptr<ProfileVisit> profile_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;

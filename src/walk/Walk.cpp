@@ -1055,6 +1055,7 @@ void Walk::Frame() {
     if (workout_) workout_->Frame();
     if (workoutEnd_) workoutEnd_->Frame();
     if (testPanel_) testPanel_->Frame();
+    if (profile_) profile_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -1277,7 +1278,7 @@ void Walk::EndWorkout() {
                 End(1);
                 return;
             }
-            TestPanelRoads();
+            ProfileThen([this] { TestPanelRoads(); });
         },
         [](const std::string& text) { Step(text); }, false, 0, length + 40);
     workoutEnd_->Start();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "walk/ProfileFlows.h"
 #include "walk/RideFlows.h"
 
 namespace nolvi {
@@ -311,6 +312,8 @@ private:
     void ChatAndFeedbackThen(std::function<void()> then);
     void RideWorkout();
     void EndWorkout();
+    // After the workout: the profile, a weight pick and a details save (ProfileFlows.cpp).
+    void ProfileThen(std::function<void()> then);
     static void Step(const std::string& text);
     void End(int code);
 
@@ -333,6 +336,7 @@ private:
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;
+    std::unique_ptr<ProfileVisit> profile_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

@@ -79,6 +79,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: summary: ",
                                  "walk: workout: 3 of 3 done",
                                  "walk: summary: ",
+                                 "walk: profile: opened from the side panel's header",
+                                 "walk: profile: picked 73 kg, saved",
+                                 "walk: details: saved, back on the profile",
                                  "walk: test panel: 9 road cards"};
     qsizetype at = 0;
     for (const char* flow : flows) {
@@ -189,7 +192,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\\(avg [1-9]\\d* W\\), chatted in the ride, feedback sent, ended it into its "
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
-            "summary, (\\d+) snapshots in (.+)$")
+            "summary, picked 73 kg on the profile and saved its details, (\\d+) snapshots in "
+            "(.+)$")
             .match(lines.last());
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(summary.captured(3), dir);
@@ -219,6 +223,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
+        "-profile.png",
+        "-details.png",
+        "-profile.png",
         "test-panel"};
     std::size_t at = 0;
     for (const char* part : expected) {

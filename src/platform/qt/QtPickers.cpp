@@ -9,13 +9,21 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "platform/Log.h"
 
 namespace nolvi {
 
+void QtPickers::AnswerOpen(bool ok) {
+    auto pending = std::exchange(pending_, nullptr);
+    if (pending) pending(ok);
+}
+
 void QtPickers::ShowDialog(const QString& title, QWidget* content,
                            std::function<void(bool ok)> answer) {
-    if (dialog_) dialog_->close();  // its answer is a cancel
+    // One at a time: an open one is answered as cancelled first.
+    AnswerOpen(false);
     // A panel laid over the app's own window, as a phone shows its pickers over the app.
     auto* panel = new QFrame(window_);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -27,24 +35,27 @@ void QtPickers::ShowDialog(const QString& title, QWidget* content,
     layout->addWidget(content);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, panel);
     layout->addWidget(buttons);
+    // The answer reads the content, so it is taken before the panel goes; a panel that goes
+    // any other way (the window closed) answers as cancelled.
     auto once = std::make_shared<std::function<void(bool)>>(std::move(answer));
-    // The answer reads the content, so it is taken before the panel goes; a panel closed any
-    // other way (a newer picker, the window gone) answers as cancelled.
-    const auto finish = [once](bool ok) {
+    QPointer<QFrame> guard(panel);
+    pending_ = [this, once, guard](bool ok) {
+        dialog_ = nullptr;
+        if (*once) {
+            auto run = std::move(*once);
+            *once = nullptr;
+            run(ok);
+        }
+        if (guard) guard->close();
+    };
+    QObject::connect(buttons, &QDialogButtonBox::accepted, panel, [this] { AnswerOpen(true); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, panel, [this] { AnswerOpen(false); });
+    QObject::connect(panel, &QObject::destroyed, [once] {
         if (!*once) return;
         auto run = std::move(*once);
         *once = nullptr;
-        run(ok);
-    };
-    QObject::connect(buttons, &QDialogButtonBox::accepted, panel, [finish, panel] {
-        finish(true);
-        panel->close();
+        run(false);
     });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, panel, [finish, panel] {
-        finish(false);
-        panel->close();
-    });
-    QObject::connect(panel, &QObject::destroyed, [finish] { finish(false); });
     const QSize size = panel->sizeHint().boundedTo(window_->size());
     panel->setGeometry(QRect(
         QPoint((window_->width() - size.width()) / 2, (window_->height() - size.height()) / 2),

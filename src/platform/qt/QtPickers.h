@@ -23,7 +23,7 @@ public:
 
     // The window the dialogs open in; none (or once it is gone): headless answers.
     void SetWindow(QWidget* window) { window_ = window; }
-    // The dialog open now, if any (one at a time: a new one closes the last as cancelled).
+    // The dialog open now, if any (one at a time: a new one answers the last as cancelled).
     QWidget* OpenDialog() const { return dialog_; }
 
 private:
@@ -34,6 +34,9 @@ private:
     std::shared_ptr<QtDispatchLink> link_ = std::make_shared<QtDispatchLink>();
     QPointer<QWidget> window_;
     QPointer<QWidget> dialog_;
+    void AnswerOpen(bool ok);
+    // Answers the open dialog and closes it.
+    std::function<void(bool ok)> pending_;
 };
 
 }  // namespace nolvi
