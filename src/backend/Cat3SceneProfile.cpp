@@ -19,7 +19,7 @@ constexpr Vec2 kMiddle{0.5f, 0.5f};
 constexpr float kFormWidth = 1000;
 constexpr float kHalfWidth = 490;
 constexpr float kHalfOffset = (kFormWidth - kHalfWidth) / 2;
-constexpr float kTotalsNumberSize = 64;
+constexpr float kTotalsNumberSize = 52;
 constexpr float kErrorSize = 28;
 constexpr Color kErrorText = Color::Rgb(255, 110, 100);
 // A value row's button: the value on a raised surface, with the dimmed name on its left.
@@ -43,9 +43,11 @@ void JumpOnClick(Node& button, Cat3Manager& account, const char* cat, const char
     });
 }
 
+// Positions are of the node's centre from the anchor (the parent's top middle unless told).
 Text& TextAt(Node& parent, const std::string& name, Vec2 pos, Vec2 size,
-             const theme::TextStyle& style, TextAlign align = TextAlign::Center) {
-    NodePtr n = ui::Anchored(parent, name, kTop, pos, size);
+             const theme::TextStyle& style, TextAlign align = TextAlign::Center,
+             Vec2 anchor = kTop) {
+    NodePtr n = ui::Anchored(parent, name, anchor, pos, size);
     Text& text = ui::Label(*n, "", style);
     text.alignment = align;
     return text;
@@ -62,11 +64,11 @@ Image& FlagAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2
 
 // One of the three totals: a large figure over its caption.
 Text& Total(Node& card, const std::string& name, float x, const std::string& caption) {
-    NodePtr column = ui::Anchored(card, name, kTop, {x, 40}, {320, 160});
+    NodePtr column = ui::Anchored(card, name, kMiddle, {x, 0}, {320, 180});
     Text& figure =
-        TextAt(*column, "Value", {0, 0}, {320, 90}, {kTotalsNumberSize, theme::kText, true});
+        TextAt(*column, "Value", {0, 65}, {320, 80}, {kTotalsNumberSize, theme::kText, true});
     figure.text = "-";
-    TextAt(*column, "Caption", {0, 100}, {320, 50}, theme::kSecondaryText).text = caption;
+    TextAt(*column, "Caption", {0, 135}, {320, 50}, theme::kSecondaryText).text = caption;
     return figure;
 }
 
@@ -74,7 +76,7 @@ Text& Total(Node& card, const std::string& name, float x, const std::string& cap
 NodePtr ValueRow(Node& page, const std::string& name, float y, const std::string& caption) {
     NodePtr row = ui::Anchored(page, name, kTop, {0, y}, {kFormWidth, theme::kTouchMin});
     Text& label = TextAt(*row, "Caption", {-250, 0}, {500, theme::kTouchMin}, theme::kBodyText,
-                         TextAlign::Left);
+                         TextAlign::Left, kMiddle);
     label.text = caption;
     return row;
 }
@@ -97,35 +99,35 @@ NodePtr LinkRow(Node& page, const std::string& name, float y, const std::string&
 
 void BuildProfile(Node& profile, Cat3Manager& account) {
     // Who: flag, name and rider id (a tap on the id copies it).
-    account.flag = &FlagAt(profile, "Flag", kTop, {-420, 230}, {120, 90});
+    account.flag = &FlagAt(profile, "Flag", kTop, {-440, 390}, {120, 90});
     account.userName =
-        &TextAt(profile, "UserName", {60, 230}, {840, 90}, theme::kTitleText, TextAlign::Left);
-    NodePtr id = ui::Anchored(profile, "RiderId", kTop, {-60, 340}, {880, theme::kTouchMin});
+        &TextAt(profile, "UserName", {70, 390}, {860, 90}, theme::kTitleText, TextAlign::Left);
+    NodePtr id = ui::Anchored(profile, "RiderId", kTop, {-60, 500}, {880, theme::kTouchMin});
     Text& idText = ui::Label(*id, "", theme::kSecondaryText);
     idText.alignment = TextAlign::Left;
     account.rider_id = &idText;
-    NodePtr copy = ui::MakeIconButton(profile, "CopyID", kTop, {440, 340},
+    NodePtr copy = ui::MakeIconButton(profile, "CopyID", kTop, {440, 500},
                                       {theme::kTouchMin, theme::kTouchMin}, "content_copy",
                                       theme::kSecondaryButton);
     OnClick(*copy, account, &Cat3Manager::CopyID);
 
     // What the rider has ridden so far.
     NodePtr totals =
-        ui::Card(profile, "Totals", kTop, {0, 560}, {kFormWidth, 240}, theme::kSurface);
+        ui::Card(profile, "Totals", kTop, {0, 690}, {kFormWidth, 180}, theme::kSurface);
     account.page0_totalRiddenLabel = &Total(*totals, "Distance", -330, "Distance");
     account.page0_totalClimbedLabel = &Total(*totals, "Climbed", 0, "Climbed");
     account.page0_totalRideLabel = &Total(*totals, "Rides", 330, "Rides");
 
     // Weight: picked here and saved at once.
-    NodePtr weightRow = ValueRow(profile, "Weight", 760, "Weight");
-    NodePtr weight = ui::MakeButton(*weightRow, "WeightButton", kTop, {250, 0},
+    NodePtr weightRow = ValueRow(profile, "Weight", 870, "Weight");
+    NodePtr weight = ui::MakeButton(*weightRow, "WeightButton", kMiddle, {255, 0},
                                     {kHalfWidth, theme::kTouchMin}, "", kValueButton);
     account.page0_weightLabel = weight->Find("Label")->GetComponent<Text>();
     OnClick(*weight, account, &Cat3Manager::ClickWeightDropdown);
 
     // FTP: shown here, set on its own page.
-    NodePtr ftpRow = ValueRow(profile, "FTP", 900, "FTP");
-    NodePtr ftp = ui::MakeButton(*ftpRow, "FTPButton", kTop, {250, 0},
+    NodePtr ftpRow = ValueRow(profile, "FTP", 1010, "FTP");
+    NodePtr ftp = ui::MakeButton(*ftpRow, "FTPButton", kMiddle, {255, 0},
                                  {kHalfWidth, theme::kTouchMin}, "", kValueButton);
     account.FTPTxt = ftp->Find("Label")->GetComponent<Text>();
     NodePtr notSet = ui::Anchored(*ftp, "FTPNotSet", kMiddle, {0, 0}, {kHalfWidth - 40, 60});
@@ -135,10 +137,10 @@ void BuildProfile(Node& profile, Cat3Manager& account) {
     JumpOnClick(*ftp, account, "3", "6");
 
     // Units: a change is saved at once and switches the whole app.
-    NodePtr unitsRow = ValueRow(profile, "Units", 1040, "Units");
-    NodePtr metric = ui::MakeButton(*unitsRow, "Metric", kTop, {130, 0}, {230, theme::kTouchMin},
+    NodePtr unitsRow = ValueRow(profile, "Units", 1150, "Units");
+    NodePtr metric = ui::MakeButton(*unitsRow, "Metric", kMiddle, {130, 0}, {240, theme::kTouchMin},
                                     "Metric", kValueButton);
-    NodePtr imperial = ui::MakeButton(*unitsRow, "Imperial", kTop, {375, 0},
+    NodePtr imperial = ui::MakeButton(*unitsRow, "Imperial", kMiddle, {380, 0},
                                       {240, theme::kTouchMin}, "Imperial", kValueButton);
     Ref<Cat3Manager> self(&account);
     metric->GetComponent<Button>()->onClick.Add([self] {
@@ -149,16 +151,16 @@ void BuildProfile(Node& profile, Cat3Manager& account) {
     });
 
     // The other pages of the account.
-    NodePtr details = LinkRow(profile, "DetailsButton", 1200, "Edit details");
+    NodePtr details = LinkRow(profile, "DetailsButton", 1310, "Edit details");
     JumpOnClick(*details, account, "3", "1");
-    NodePtr services = LinkRow(profile, "ServicesButton", 1340, "Connected services");
+    NodePtr services = LinkRow(profile, "ServicesButton", 1450, "Connected services");
     JumpOnClick(*services, account, "3", "2");
-    NodePtr history = LinkRow(profile, "RideHistoryButton", 1480, "Ride history");
+    NodePtr history = LinkRow(profile, "RideHistoryButton", 1590, "Ride history");
     // The history page fills itself when it is opened.
     JumpOnClick(*history, account, "3", "3");
 
     NodePtr logout =
-        ui::MakeButton(profile, "LogOutButton", kTop, {0, 1700}, {kFormWidth, theme::kTouchMin},
+        ui::MakeButton(profile, "LogOutButton", kTop, {0, 1780}, {kFormWidth, theme::kTouchMin},
                        "Log out", theme::kSecondaryButton);
     OnClick(*logout, account, &Cat3Manager::LogOutButtonClick);
 }
@@ -174,7 +176,10 @@ constexpr FieldSlot kFull{0, kFormWidth};
 constexpr FieldSlot kLeft{-kHalfOffset, kHalfWidth};
 constexpr FieldSlot kRight{kHalfOffset, kHalfWidth};
 constexpr float kCaptionHeight = 40;
-constexpr float kRowStep = 210;
+constexpr float kRowStep = 200;
+// From a row's caption centre: its control's centre and its error line's.
+constexpr float kControlOffset = kCaptionHeight / 2 + 8 + theme::kTouchMin / 2;
+constexpr float kErrorOffset = kControlOffset + theme::kTouchMin / 2 + 4 + (kErrorSize + 12) / 2;
 
 class DetailsForm {
 public:
@@ -189,8 +194,7 @@ public:
     }
     void Error(int label, FieldSlot slot, float y) {
         Text& text =
-            TextAt(page_, "Error" + std::to_string(label),
-                   {slot.x, y + kCaptionHeight + theme::kTouchMin + 4},
+            TextAt(page_, "Error" + std::to_string(label), {slot.x, y + kErrorOffset},
                    {slot.width, kErrorSize + 12}, {kErrorSize, kErrorText}, TextAlign::Left);
         account_.detail_errorLabels[label] = &text;
     }
@@ -198,7 +202,7 @@ public:
     InputField& Input(const std::string& name, FieldSlot slot, float y, const std::string& caption,
                       int errorLabel) {
         Caption(name, slot, y, caption);
-        InputField& field = ui::MakeInput(page_, name, kTop, {slot.x, y + kCaptionHeight},
+        InputField& field = ui::MakeInput(page_, name, kTop, {slot.x, y + kControlOffset},
                                           {slot.width, theme::kTouchMin});
         if (Node* hint = field.placeholder.lock().get()) hint->GetComponent<Text>()->text = caption;
         Error(errorLabel, slot, y);
@@ -213,7 +217,7 @@ public:
     Text& Picker(const std::string& name, FieldSlot slot, float y, const std::string& caption,
                  int errorLabel, Action open) {
         Caption(name, slot, y, caption);
-        NodePtr button = ui::MakeButton(page_, name, kTop, {slot.x, y + kCaptionHeight},
+        NodePtr button = ui::MakeButton(page_, name, kTop, {slot.x, y + kControlOffset},
                                         {slot.width, theme::kTouchMin}, "", kValueButton);
         Error(errorLabel, slot, y);
         Ref<Cat3Manager> self(&account_);
@@ -229,8 +233,8 @@ public:
     // A switch with its text on the left.
     Toggle& Switch(const std::string& name, FieldSlot slot, float y, const std::string& text) {
         NodePtr row = ui::Anchored(page_, name, kTop, {slot.x, y}, {slot.width, theme::kTouchMin});
-        TextAt(*row, "Caption", {-60, 0}, {slot.width - 120, theme::kTouchMin}, theme::kBodyText,
-               TextAlign::Left)
+        TextAt(*row, "Caption", {-80, 0}, {slot.width - 160, theme::kTouchMin}, theme::kBodyText,
+               TextAlign::Left, kMiddle)
             .text = text;
         return ui::MakeToggle(*row, "Toggle", {1, 0.5f}, {-theme::kTouchMin * 0.6f, 0});
     }
@@ -242,7 +246,7 @@ private:
 
 void BuildDetails(Node& page, Cat3Manager& account) {
     DetailsForm form(page, account);
-    float y = 190;
+    float y = 350;
     account.detail_email = &form.Input("Email", kFull, y, "E-mail", 3);
     y += kRowStep;
     account.detail_fname = &form.Input("FirstName", kLeft, y, "First name", 1);
@@ -268,17 +272,19 @@ void BuildDetails(Node& page, Cat3Manager& account) {
     y += kRowStep;
     account.detail_heightTxt =
         &form.Picker("Height", kLeft, y, "Height", 9, &Cat3Manager::ClickHeightDropdown);
-    Toggle& units = form.Switch("Units", kRight, y + kCaptionHeight, "Metric units");
+    form.Caption("Units", kRight, y, "Units");
+    Toggle& units = form.Switch("UnitsSwitch", kRight, y + kControlOffset, "Metric");
     form.Error(8, kRight, y);
     account.detail_units = &units;
     y += kRowStep;
-    account.newsletterUpdate = &form.Switch("Newsletter", kFull, y, "Send me the newsletter");
+    account.newsletterUpdate =
+        &form.Switch("Newsletter", kFull, y + kControlOffset, "Send me the newsletter");
     Ref<Cat3Manager> self(&account);
     units.onValueChanged.Add([self](bool) {
         if (Cat3Manager* a = self.Get()) a->ClearDetailErrorLabel(8);
     });
 
-    NodePtr save = ui::MakeButton(page, "SaveButton", kTop, {0, 1700},
+    NodePtr save = ui::MakeButton(page, "SaveButton", kTop, {0, 1780},
                                   {kFormWidth, theme::kTouchMin}, "SAVE", theme::kPrimaryButton);
     OnClick(*save, account, &Cat3Manager::UpdateUserInfo);
 }

@@ -88,7 +88,10 @@ void ProfileVisit::Frame() {
             return;
         case Stage::WaitProfile: {
             const Text* rides = account->page0_totalRideLabel.Get();
-            if (!SettledOn("3-0") || panel->isOpen || !rides) return;
+            if (!SettledOn("3-0") || panel->isOpen || Shown(panel->BlockingImg) || !rides) return;
+            // The totals come a moment later, when the server counts them.
+            if (totalsBy_ == std::chrono::steady_clock::time_point{}) totalsBy_ = After(3);
+            if (rides->text == "-" && now < totalsBy_) return;
             if (step_)
                 step_("profile: " + account->rider_id->text + ", " +
                       account->page0_weightLabel->text + ", rides " + rides->text);

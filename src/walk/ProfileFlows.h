@@ -18,7 +18,7 @@ public:
     void Frame();
 
     // The weight the script picks, in kilograms.
-    static constexpr int kPickedKilos = 73;
+    static constexpr int kPickedKilos = 74;
 
 private:
     enum class Stage {
@@ -40,7 +40,7 @@ private:
     std::function<void(const std::string&)> step_;
     double hold_;
     Stage stage_ = Stage::Idle;
-    std::chrono::steady_clock::time_point deadline_, holdUntil_;
+    std::chrono::steady_clock::time_point deadline_, holdUntil_, totalsBy_;
 };
 
 }  // namespace nolvi::walk

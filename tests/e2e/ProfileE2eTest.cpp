@@ -14,6 +14,7 @@
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "e2e/E2eHarness.h"
+#include "link/ScreenManager.h"
 #include "platform/qt/QtPickers.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/ui/InputField.h"
@@ -43,6 +44,9 @@ E2eHarness::Options WithTotals() {
 TEST(ProfileE2eTest, TotalsThenAWeightPickAndADetailsSaveSurviveARelaunch) {
     E2eHarness h(WithTotals());
     h.LogIn();
+    // The Screen App reports and the phone pairs before the account pages are visited.
+    ASSERT_TRUE(
+        h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
     ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
     PageManager::instance->sidePanel->OpenAccount();
     ASSERT_TRUE(h.RunUntil([] {
@@ -50,6 +54,7 @@ TEST(ProfileE2eTest, TotalsThenAWeightPickAndADetailsSaveSurviveARelaunch) {
     })) << PageKey();
     EXPECT_EQ(Account().page0_totalRiddenLabel->text, "1234.6 km");
     EXPECT_EQ(Account().page0_totalClimbedLabel->text, "8910 m");
+    h.RunFor(1.0);  // the side panel's slide out
     const std::string uuid = LoginManager::instance->loggedInUserInfo->uuid;
     EXPECT_EQ(Account().rider_id->text, "RIDER ID: " + uuid);
     ASSERT_EQ(Account().countriesToShow.size(), 18u) << "20 countries, 2 hidden";
@@ -66,7 +71,7 @@ TEST(ProfileE2eTest, TotalsThenAWeightPickAndADetailsSaveSurviveARelaunch) {
 
     // The details form: a name typed, a country and a birthday picked, saved.
     ASSERT_TRUE(Tap(h.GetApp().Root().Find("MobileAPP/Pages/3-0/DetailsButton")));
-    ASSERT_TRUE(h.RunUntil([] { return AtRest("3-1"); }));
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("3-1"); })) << PageKey();
     Account().detail_fname->SetText("Zoe");
     const auto& names = Account().countriesNamesToShow;
     const int germany =
@@ -109,6 +114,8 @@ TEST(ProfileE2eTest, TotalsThenAWeightPickAndADetailsSaveSurviveARelaunch) {
 TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
     E2eHarness h(WithTotals());
     h.LogIn();
+    ASSERT_TRUE(
+        h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
     ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
     std::optional<std::string> error;
     std::vector<std::string> steps;
@@ -124,15 +131,15 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
     EXPECT_EQ(*error, "");
     const std::string uuid = LoginManager::instance->loggedInUserInfo->uuid;
     const std::vector<std::string> said = {"profile: opened from the side panel's header",
-                                           "profile: RIDER ID: " + uuid + ", 72 kg, rides 64",
-                                           "profile: picked 73 kg, saved",
+                                           "profile: RIDER ID: " + uuid + ", 73 kg, rides 64",
+                                           "profile: picked 74 kg, saved",
                                            "details: demo@nolvi.test, France, born 1990-04-12",
                                            "details: pressed SAVE",
                                            "details: saved, back on the profile"};
     EXPECT_EQ(steps, said);
     EXPECT_EQ(PageKey(), "3-0");
     const auto user = h.Sim().web().userByUuid(QString::fromStdString(uuid)).value();
-    EXPECT_EQ(user.value("user_weight").toDouble(), 73);
+    EXPECT_EQ(user.value("user_weight").toDouble(), 74);
     const auto post = h.Sim().lastRequest("user");
     ASSERT_TRUE(post.has_value());
     EXPECT_EQ(post->field("email"), "demo@nolvi.test");

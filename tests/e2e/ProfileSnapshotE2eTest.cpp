@@ -11,6 +11,7 @@
 #include "app/SidePanel.h"
 #include "backend/Cat3Manager.h"
 #include "e2e/E2eHarness.h"
+#include "link/ScreenManager.h"
 #include "platform/ui/Text.h"
 #include "sim/Simulator.h"
 #include "sim/WebApi.h"
@@ -39,7 +40,10 @@ TEST(ProfileSnapshotE2eTest, ProfileAndDetailsWithTheDemoAccount) {
     };
     E2eHarness h(options);
     h.LogIn();
-    ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); }));
+    // The Screen App reports and the phone pairs before the account pages are visited.
+    ASSERT_TRUE(
+        h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
     PageManager::instance->sidePanel->OpenAccount();
     ASSERT_TRUE(h.RunUntil([] {
         return AtRest("3-0") && Account().page0_totalRideLabel->text == "64" &&
@@ -48,7 +52,7 @@ TEST(ProfileSnapshotE2eTest, ProfileAndDetailsWithTheDemoAccount) {
     h.RunFor(0.3);
     Keep(h.Snapshot("profile-3-0"));
     PageManager::instance->JumpToPage("3", "1");
-    ASSERT_TRUE(h.RunUntil([] { return AtRest("3-1"); }));
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("3-1"); })) << PageKey();
     h.RunFor(0.3);
     EXPECT_EQ(Account().detail_countryTxt->text, "France");
     Keep(h.Snapshot("profile-3-1"));

@@ -178,7 +178,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary, picked 73 kg on the profile and saved its "
+                   "target\\)\\) into its summary, picked 74 kg on the profile and saved its "
                    "details")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
@@ -276,7 +276,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "workout: 3 of 3 done",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
-          "profile: picked 73 kg, saved",
+          "profile: picked 74 kg, saved",
           "details: demo@nolvi.test, France, born 1990-04-12",
           "details: saved, back on the profile",
           "test panel: 9 road cards",

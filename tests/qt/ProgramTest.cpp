@@ -80,7 +80,7 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: workout: 3 of 3 done",
                                  "walk: summary: ",
                                  "walk: profile: opened from the side panel's header",
-                                 "walk: profile: picked 73 kg, saved",
+                                 "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
                                  "walk: test panel: 9 road cards"};
     qsizetype at = 0;
@@ -192,7 +192,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\\(avg [1-9]\\d* W\\), chatted in the ride, feedback sent, ended it into its "
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
-            "summary, picked 73 kg on the profile and saved its details, (\\d+) snapshots in "
+            "summary, picked 74 kg on the profile and saved its details, (\\d+) snapshots in "
             "(.+)$")
             .match(lines.last());
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
