@@ -23,7 +23,8 @@ constexpr const char* kDetails = "MobileAPP/Pages/3-1";
 constexpr const char* kCountries = R"([{"id":14,"code1":"at","name":"Austria","hidden":0},)"
                                    R"({"id":8,"code1":"aq","name":"Antarctica","hidden":1},)"
                                    R"({"id":75,"code1":"fr","name":"France","hidden":0},)"
-                                   R"({"id":82,"code1":"de","name":"Germany","hidden":0}])";
+                                   R"({"id":82,"code1":"de","name":"Germany","hidden":0},)"
+                                   R"({"id":99,"code1":"zz","name":"Nowhere","hidden":0}])";
 
 struct Rider {
     int units = 0;
@@ -185,10 +186,10 @@ TEST_F(ProfilePageTest, WithoutFtpTheMarkShowsAndAFailedTotalsCallKeepsTheTotals
 
 TEST_F(ProfilePageTest, TheCountryListsLeaveHiddenOnesOutAndAFailureLeavesThemEmpty) {
     Start();
-    ASSERT_EQ(account().countries.size(), 4u);
+    ASSERT_EQ(account().countries.size(), 5u);
     EXPECT_EQ(account().countriesNamesToShow,
-              (std::vector<std::string>{"Austria", "France", "Germany"}));
-    ASSERT_EQ(account().countriesToShow.size(), 3u);
+              (std::vector<std::string>{"Austria", "France", "Germany", "Nowhere"}));
+    ASSERT_EQ(account().countriesToShow.size(), 4u);
     EXPECT_EQ(account().countriesToShow[2].code1, "de");
     EXPECT_EQ(http().LastTo("countries")->Header("token"), "") << "asked before the login";
     EXPECT_EQ(account().heights.size(), 81u);
@@ -197,6 +198,13 @@ TEST_F(ProfilePageTest, TheCountryListsLeaveHiddenOnesOutAndAFailureLeavesThemEm
     ASSERT_EQ(account().weight.size(), 271u);
     EXPECT_EQ(account().weight.front(), "30 kg");
     EXPECT_EQ(account().weight.back(), "300 kg");
+
+    // Asked again before the first reply: the lists hold one copy.
+    account().FillCountryDropDown();
+    account().FillCountryDropDown();
+    h().Advance(0.5);
+    EXPECT_EQ(account().countriesNamesToShow.size(), 4u);
+    EXPECT_EQ(account().countriesToShow.size(), 4u);
 
     Start({}, [](TestPlatform& p) {
         p.http().Route("GET", "countries", TestHttp::Reply{200, Envelope(500, "null")});
@@ -211,7 +219,8 @@ TEST_F(ProfilePageTest, TheFormSavesEveryFieldAndTakesTheServersRecordBack) {
     OpenDetails();
     account().detail_email->SetText("new@example.com");
     PickFromList(std::string(kDetails) + "/Country", 2);
-    EXPECT_EQ(Asked().options, (std::vector<std::string>{"Austria", "France", "Germany"}));
+    EXPECT_EQ(Asked().options,
+              (std::vector<std::string>{"Austria", "France", "Germany", "Nowhere"}));
     EXPECT_EQ(Asked().preselected, 1);
     EXPECT_EQ(Label(account().detail_countryTxt), "Germany");
     EXPECT_EQ(account().detail_countryFlagImg->sprite, PageManager::GetFlagSprite("de").value());
@@ -365,6 +374,13 @@ TEST_F(ProfilePageTest, HeightBirthdayAndUnitPickers) {
     ASSERT_EQ(Posts().size(), 1u);
     EXPECT_EQ(Posts()[0].Form("height"), std::to_string(tallest));
     EXPECT_EQ(Posts()[0].Form("units"), "1");
+    // The first list took the metric text in the unit system of then; a metric list later
+    // finds the chosen one.
+    account().setRegisterUnits(0);
+    account().ClickHeightDropdown();
+    EXPECT_EQ(Asked().preselected, tallest - 140);
+    h().platform().pickers().Dismiss();
+    h().Advance(0.1);
 
     // A metric pick leaves the imperial text; a later imperial list preselects it.
     Start();
@@ -473,6 +489,82 @@ TEST_F(ProfilePageTest, TheRiderIdIsCopied) {
     EXPECT_EQ(Popup(), std::optional<std::string>("Rider ID copied to clipboard."));
     h().Press("MobileAPP/CustomPopup/Buttons/Ok");
     EXPECT_FALSE(Popup().has_value());
+}
+
+// The registration page shares the pickers: both forms' labels are written, a cancel (even one
+// that names an entry) changes nothing, and with nobody logged in the height starts at 180 cm.
+TEST_F(ProfilePageTest, ThePickersWriteBothFormsAndACancelKeepsEverything) {
+    Start();
+    OpenDetails();
+    // Stand-ins for the registration's labels, which its own page lays out.
+    Node& page = *h().Find(kDetails);
+    const auto label = [&](const char* name) { return &page.AddChild(name)->AddComponent<Text>(); };
+    account().register_countryTxt = label("RegisterCountry");
+    account().register_bdayTxt = label("RegisterBirthday");
+    account().register_genderTxt = label("RegisterGender");
+    account().register_unitsTxt = label("RegisterUnits");
+    account().register_heightTxt = label("RegisterHeight");
+    account().register_weightTxt = label("RegisterWeight");
+    account().register_countryFlagImg = &page.AddChild("RegisterFlag")->AddComponent<Image>();
+
+    PickFromList(std::string(kDetails) + "/Country", 1);
+    EXPECT_EQ(Label(account().register_countryTxt), "France");
+    EXPECT_EQ(account().register_countryFlagImg->sprite, PageManager::GetFlagSprite("fr").value());
+    EXPECT_TRUE(h().IsShown(std::string(kDetails) + "/Country/Flag"));
+    PickFromList(std::string(kDetails) + "/Country", 3);
+    EXPECT_EQ(Label(account().detail_countryTxt), "Nowhere");
+    EXPECT_FALSE(h().IsShown(std::string(kDetails) + "/Country/Flag")) << "no flag for its code";
+    PickFromList(std::string(kDetails) + "/Gender", 0);
+    EXPECT_EQ(Label(account().register_genderTxt), "Male");
+    PickFromList(std::string(kDetails) + "/Height", 180 - 140);
+    EXPECT_EQ(Label(account().register_heightTxt), PageManager::GetMetricHeightStringFromCM(180));
+    account().ClickWeightDropdown();
+    h().platform().pickers().AnswerList(true, 0);
+    h().Advance(0.1);
+    EXPECT_EQ(Label(account().register_weightTxt), "30 kg");
+    account().ClickUnitsDropdown();
+    h().platform().pickers().AnswerList(true, 0);
+    h().Advance(0.1);
+    EXPECT_EQ(Label(account().register_unitsTxt), "Metric");
+    h().Press(std::string(kDetails) + "/Birthday");
+    h().platform().pickers().AnswerDate(true, {2001, 12, 24});
+    h().Advance(0.1);
+    EXPECT_EQ(Label(account().register_bdayTxt), "2001-12-24");
+
+    // Cancels that name an entry all the same.
+    const auto cancel = [&](const std::function<void()>& open, int index) {
+        open();
+        h().platform().pickers().AnswerList(false, index);
+        h().Advance(0.1);
+    };
+    cancel([&] { account().ClickCountriesDropdown(); }, 0);
+    cancel([&] { account().ClickGenderDropdown(); }, 1);
+    cancel([&] { account().ClickUnitsDropdown(); }, 1);
+    cancel([&] { account().ClickHeightDropdown(); }, 0);
+    cancel([&] { account().ClickWeightDropdown(); }, 5);
+    h().Press(std::string(kDetails) + "/Birthday");
+    h().platform().pickers().AnswerDate(false, {1950, 1, 1});
+    h().Advance(0.1);
+    EXPECT_EQ(account().selectedCountryNr, 3);
+    EXPECT_EQ(Label(account().detail_countryTxt), "Nowhere");
+    EXPECT_EQ(account().selectedGenderNr, 0);
+    EXPECT_EQ(account().selectedUnitsNr, 0);
+    EXPECT_FALSE(PageManager::IsImperial());
+    EXPECT_EQ(account().selectedHeightNr, 40);
+    EXPECT_EQ(account().selectedWeightNr, 0);
+    EXPECT_EQ(Label(account().detail_bdayTxt), "2001-12-24");
+    EXPECT_EQ(Posts().size(), 0u);
+
+    // Nobody logged in (the registration): the height list starts from 180 cm.
+    LoginManager::instance->loggedInUserInfo.reset();
+    account().metricHeight.clear();
+    account().imperialHeight.clear();
+    account().ClickHeightDropdown();
+    EXPECT_EQ(account().metricHeight, "180");
+    EXPECT_EQ(account().imperialHeight, PageManager::GetImperialHeightStringFromCM(180));
+    EXPECT_EQ(Asked().preselected, -1) << "\"180\" is no text of the list";
+    h().platform().pickers().Dismiss();
+    h().Advance(0.1);
 }
 
 }  // namespace

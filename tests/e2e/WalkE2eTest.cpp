@@ -202,7 +202,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
-                                    "Home|test panel|"};
+                                    "Profile|test panel|"};
     std::size_t at = 0;
     std::string seen;
     for (const auto& v : views) seen += v + "; ";
