@@ -1,5 +1,7 @@
 #include "sim/WebApi.h"
 
+#include "sim/Fixtures.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -9,36 +11,17 @@ namespace nolvi::sim {
 
 namespace {
 
-struct Country {
-    int id;
-    const char* code;
-    const char* name;
-    int hidden;
-};
-
-// The countries the account forms offer, in the server's order; hidden ones are kept for old
-// accounts but never offered.
-constexpr Country kCountries[] = {
-    {8, "aq", "Antarctica", 1},       {14, "at", "Austria", 0},
-    {21, "be", "Belgium", 0},         {30, "bv", "Bouvet Island", 1},
-    {38, "ca", "Canada", 0},          {57, "dk", "Denmark", 0},
-    {72, "fi", "Finland", 0},         {75, "fr", "France", 0},
-    {82, "de", "Germany", 0},         {105, "ie", "Ireland", 0},
-    {107, "it", "Italy", 0},          {150, "nl", "Netherlands", 0},
-    {153, "nz", "New Zealand", 0},    {160, "no", "Norway", 0},
-    {171, "pt", "Portugal", 0},       {195, "es", "Spain", 0},
-    {203, "se", "Sweden", 0},         {204, "ch", "Switzerland", 0},
-    {225, "gb", "United Kingdom", 0}, {226, "us", "United States", 0},
-};
-
-QJsonObject CountryObject(const Country& c) {
-    return {{"id", c.id}, {"code1", c.code}, {"name", c.name}, {"hidden", c.hidden}};
+// The countries the account forms offer, in the server's order (sim/data/countries.json);
+// hidden ones are kept for old accounts but never offered.
+const QJsonArray& Countries() {
+    static const QJsonArray list = Fixtures::json(QStringLiteral("countries.json")).array();
+    return list;
 }
 
-const Country* CountryByCode(const QString& code) {
-    for (const Country& c : kCountries)
-        if (code == QLatin1String(c.code)) return &c;
-    return nullptr;
+std::optional<QJsonObject> CountryByCode(const QString& code) {
+    for (const auto& entry : Countries())
+        if (entry.toObject().value("code1").toString() == code) return entry.toObject();
+    return std::nullopt;
 }
 
 // "Y-M-D" with or without leading zeros, optionally with the time the server writes after it.
@@ -61,9 +44,7 @@ bool LooksLikeEmail(const QString& text) {
 }  // namespace
 
 QJsonArray WebApi::countriesList() {
-    QJsonArray list;
-    for (const Country& c : kCountries) list.append(CountryObject(c));
-    return list;
+    return Countries();
 }
 
 void WebApi::addProfileRoutes() {
@@ -108,8 +89,8 @@ void WebApi::keepProfileFields(const Request& request, QString* email) {
     if (request.hasField("birthday"))
         if (const auto date = ReadBirthday(request.field("birthday")))
             fields.insert("birthday", date->toString(Qt::ISODate));
-    if (const Country* c = CountryByCode(request.field("country_code"))) {
-        QJsonObject country = CountryObject(*c);
+    if (auto found = CountryByCode(request.field("country_code"))) {
+        QJsonObject country = *found;
         // A form that names the id as well keeps it, as the units form sends both.
         if (request.hasField("country_id"))
             country.insert("id", request.field("country_id").toInt());

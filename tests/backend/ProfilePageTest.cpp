@@ -6,6 +6,7 @@
 #include "ApiTestBase.h"
 #include "app/PageManager.h"
 #include "app/SidePanel.h"
+#include "app/Wiring.h"
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "platform/ui/Image.h"
@@ -228,6 +229,7 @@ TEST_F(ProfilePageTest, TheFormSavesEveryFieldAndTakesTheServersRecordBack) {
     EXPECT_EQ(Asked().preselected, 1);
     EXPECT_EQ(Label(account().detail_genderTxt), "Male");
     h().Press(std::string(kDetails) + "/Newsletter/Toggle");
+    const int savesBefore = h().platform().settings().saveCount();
     Save();
 
     ASSERT_EQ(Posts().size(), 1u);
@@ -256,6 +258,7 @@ TEST_F(ProfilePageTest, TheFormSavesEveryFieldAndTakesTheServersRecordBack) {
     EXPECT_EQ(user().country->code1, "de");
     EXPECT_EQ(user().birthday, "1985-07-09 00:00:00") << "the server's own date-time text";
     EXPECT_EQ(h().platform().settings().GetString("login", ""), "new@example.com");
+    EXPECT_GT(h().platform().settings().saveCount(), savesBefore) << "kept durably";
     EXPECT_EQ(CurrentPage(), "3-0");
     EXPECT_EQ(Label(account().userName), "ZOÉ R.");
     EXPECT_EQ(Label(account().detail_bdayTxt), "1985-07-09");
@@ -306,6 +309,12 @@ TEST_F(ProfilePageTest, ASaveWithoutAChosenCountryAsksForOneAndSendsNothing) {
 TEST_F(ProfilePageTest, TheServersFieldErrorsGoToTheirLabels) {
     Start();
     OpenDetails();
+    // The wait overlay covers the form while the save is under way.
+    http().Route("POST", "user", TestHttp::Reply(200, Envelope(400, "null")).After(1.0));
+    Save();
+    EXPECT_TRUE(h().IsShown("MobileAPP/WaitScreen"));
+    h().Advance(1.0);
+    EXPECT_FALSE(h().IsShown("MobileAPP/WaitScreen"));
     account().detail_errorLabels[3]->text = "kept";
     http().Route(
         "POST", "user",
@@ -330,6 +339,10 @@ TEST_F(ProfilePageTest, TheServersFieldErrorsGoToTheirLabels) {
     EXPECT_FALSE(h().IsShown("MobileAPP/WaitScreen"));
     EXPECT_NE(user().email, "new@example.com") << "nothing taken from a refused save";
 
+    // Labels the form does not have are no labels.
+    account().ClearDetailErrorLabel(-1);
+    account().ClearDetailErrorLabel(10);
+    EXPECT_EQ(ErrorLabel(1), "The first name field is required.");
     // Editing a field clears its own label only.
     h().Press(std::string(kDetails) + "/FirstName");
     h().app().GetInput().TypeText("a");
@@ -437,6 +450,10 @@ TEST_F(ProfilePageTest, WeightIsSavedAtOnceOnTheProfileOnly) {
     EXPECT_EQ(Posts()[0].Form("weight"), "80");
     EXPECT_TRUE(h().Logged("Weight updated!"));
     EXPECT_EQ(user().userWeight, 72.0f) << "the reply's weight";
+    // A maintenance page in place of the reply leaves the weight as it was.
+    http().Route("POST", "user", TestHttp::Reply{200, "<html>maintenance</html>"});
+    PickFromList(std::string(kProfile) + "/Weight/WeightButton", 90 - 30);
+    EXPECT_EQ(user().userWeight, 72.0f);
 
     // Picked elsewhere (the registration's picker) it only labels.
     OpenDetails();
@@ -445,7 +462,7 @@ TEST_F(ProfilePageTest, WeightIsSavedAtOnceOnTheProfileOnly) {
     h().Advance(0.1);
     EXPECT_EQ(Label(account().page0_weightLabel), "95 kg");
     EXPECT_EQ(account().selectedWeightNr, 65);
-    EXPECT_EQ(Posts().size(), 1u);
+    EXPECT_EQ(Posts().size(), 2u) << "only the two picks on the profile";
 }
 
 TEST_F(ProfilePageTest, TheUnitsButtonsSaveTheUnitsAndRefillThePages) {
@@ -565,6 +582,50 @@ TEST_F(ProfilePageTest, ThePickersWriteBothFormsAndACancelKeepsEverything) {
     EXPECT_EQ(Asked().preselected, -1) << "\"180\" is no text of the list";
     h().platform().pickers().Dismiss();
     h().Advance(0.1);
+}
+
+// The wiring check names every reference of the two pages the layout must set.
+TEST_F(ProfilePageTest, TheWiringCheckNamesEachReferenceOfThePages) {
+    Start();
+    Cat3Manager& a = account();
+    const auto failures = [&] {
+        WiringCheck check(a);
+        a.DeclareWiring(check);
+        std::string all;
+        for (const auto& f : check.Failures()) all += f + "\n";
+        return all;
+    };
+    EXPECT_EQ(failures(), "");
+    const std::pair<const char*, std::function<void()>> refs[] = {
+        {"userName", [&] { a.userName.Reset(); }},
+        {"flag", [&] { a.flag.Reset(); }},
+        {"page0_weightLabel", [&] { a.page0_weightLabel.Reset(); }},
+        {"page0_totalRiddenLabel", [&] { a.page0_totalRiddenLabel.Reset(); }},
+        {"page0_totalClimbedLabel", [&] { a.page0_totalClimbedLabel.Reset(); }},
+        {"page0_totalRideLabel", [&] { a.page0_totalRideLabel.Reset(); }},
+        {"FTPTxt", [&] { a.FTPTxt.Reset(); }},
+        {"FTPNotSet", [&] { a.FTPNotSet.reset(); }},
+        {"detail_email", [&] { a.detail_email.Reset(); }},
+        {"detail_fname", [&] { a.detail_fname.Reset(); }},
+        {"detail_lname", [&] { a.detail_lname.Reset(); }},
+        {"detail_password", [&] { a.detail_password.Reset(); }},
+        {"detail_confirm", [&] { a.detail_confirm.Reset(); }},
+        {"detail_units", [&] { a.detail_units.Reset(); }},
+        {"newsletterUpdate", [&] { a.newsletterUpdate.Reset(); }},
+        {"detail_countryTxt", [&] { a.detail_countryTxt.Reset(); }},
+        {"detail_bdayTxt", [&] { a.detail_bdayTxt.Reset(); }},
+        {"detail_heightTxt", [&] { a.detail_heightTxt.Reset(); }},
+        {"detail_genderTxt", [&] { a.detail_genderTxt.Reset(); }},
+        {"detail_countryFlagImg", [&] { a.detail_countryFlagImg.Reset(); }},
+        {"detail_errorLabels[9]", [&] { a.detail_errorLabels.resize(9); }},
+        {"detail_errorLabels[0]", [&] { a.detail_errorLabels[0].Reset(); }},
+    };
+    for (const auto& [name, clear] : refs) {
+        clear();
+        EXPECT_NE(failures().find("reference " + std::string(name) + " is not set"),
+                  std::string::npos)
+            << name;
+    }
 }
 
 }  // namespace

@@ -81,11 +81,13 @@ TEST_F(SimProfileTest, TheFormsFieldsAreChecked) {
         {{{"birthday", future}}, "birthday"},
         {{{"fname", " "}}, "fname"},
         {{{"lname", QString(51, 'x')}}, "lname"},
+        {{{"lname", QString(50, 'x')}}, nullptr},
         {{{"email", "no-at-sign"}}, "email"},
         {{{"units", "2"}}, "units"},
         {{{"gender", "-1"}}, "gender"},
         {{{"newsletter", "1"}, {"units", "1"}, {"gender", "0"}}, nullptr},
         {{{"password", "short"}, {"confirm", "short"}}, "password"},
+        {{{"password", "8-chars!"}, {"confirm", "8-chars!"}}, nullptr},
         {{{"password", "long-enough"}, {"confirm", "other-one"}}, "confirm"},
         {{{"password", "long-enough"}}, "confirm"},
         {{{"country_code", "zz"}}, "country_id"},
@@ -110,6 +112,8 @@ TEST_F(SimProfileTest, TheFormsFieldsAreChecked) {
     EXPECT_EQ((*user)["units"].toInt(), 1);
     EXPECT_EQ((*user)["country"].toObject()["name"].toString(), "Germany");
     EXPECT_EQ((*user)["country"].toObject()["id"].toInt(), 82);
+    // Forms without an e-mail leave the account where it was.
+    EXPECT_FALSE(test::login(sim.baseUrl(), WebApi::kDemoEmail, "8-chars!").token.isEmpty());
 }
 
 TEST_F(SimProfileTest, ANewPasswordAndEmailAreNeededForTheNextLogin) {
