@@ -4,8 +4,11 @@
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QFrame>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QWidget>
 
 #include <optional>
@@ -92,6 +95,78 @@ TEST_F(QtPickersTest, HeadlessTheScriptAnswersFirstThenThePreselectedEntry) {
     dispatcher.Run();
     EXPECT_EQ(date->month, 3);
     EXPECT_EQ(date->day, 5);
+
+    // Times the same way.
+    std::optional<Pickers::Time> time;
+    pickers.PickTime({18, 30}, [&](bool ok, Pickers::Time t) {
+        if (ok) time = t;
+    });
+    dispatcher.Run();
+    ASSERT_TRUE(time.has_value());
+    EXPECT_EQ(time->minute, 30);
+    pickers.QueueAnswer({.time = {7, 5}});
+    pickers.PickTime({18, 30}, [&](bool ok, Pickers::Time t) {
+        if (ok) time = t;
+    });
+    dispatcher.Run();
+    EXPECT_EQ(time->hour, 7);
+    EXPECT_EQ(time->minute, 5);
+}
+
+TEST_F(QtPickersTest, TheWindowsDialogsForTimesDatesAndOneEntryLists) {
+    QWidget window;
+    window.resize(540, 960);
+    window.show();
+    pickers.SetWindow(&window);
+
+    // A list of one entry is still asked; its first row can be chosen. The panel is opaque
+    // over the app, its list laid out in it, and it goes once answered.
+    std::optional<ListAnswer> answer;
+    pickers.PickFromList("Country", {"France"}, -1, [&](bool ok, int index) {
+        answer = ListAnswer{ok, index};
+    });
+    QPointer<QWidget> panel = pickers.OpenDialog();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->autoFillBackground());
+    EXPECT_NE(static_cast<QFrame*>(panel.data())->frameShape(), QFrame::NoFrame);
+    auto* list = panel->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(panel->layout()->indexOf(list), 0);
+    list->setCurrentRow(0);
+    Press(QDialogButtonBox::Ok);
+    dispatcher.Run();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->ok);
+    EXPECT_EQ(answer->index, 0);
+    ASSERT_TRUE(qttest::PumpUntil([&] { return panel.isNull(); }));
+
+    // A cancelled date is a cancel.
+    std::optional<bool> dateOk;
+    pickers.PickDate({1990, 4, 12}, [&](bool ok, Pickers::Date) { dateOk = ok; });
+    Press(QDialogButtonBox::Cancel);
+    dispatcher.Run();
+    ASSERT_TRUE(dateOk.has_value());
+    EXPECT_FALSE(*dateOk);
+
+    // The time opens on the initial time; OK answers the one set, Cancel a cancel.
+    std::optional<std::pair<bool, Pickers::Time>> time;
+    pickers.PickTime({18, 30}, [&](bool ok, Pickers::Time t) { time = std::pair{ok, t}; });
+    auto* edit = pickers.OpenDialog()->findChild<QTimeEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->time(), QTime(18, 30));
+    edit->setTime(QTime(6, 45));
+    Press(QDialogButtonBox::Ok);
+    dispatcher.Run();
+    ASSERT_TRUE(time.has_value());
+    EXPECT_TRUE(time->first);
+    EXPECT_EQ(time->second.hour, 6);
+    EXPECT_EQ(time->second.minute, 45);
+    time.reset();
+    pickers.PickTime({18, 30}, [&](bool ok, Pickers::Time t) { time = std::pair{ok, t}; });
+    Press(QDialogButtonBox::Cancel);
+    dispatcher.Run();
+    ASSERT_TRUE(time.has_value());
+    EXPECT_FALSE(time->first);
 }
 
 TEST_F(QtPickersTest, WithAWindowADialogInsideItAsksThePerson) {
