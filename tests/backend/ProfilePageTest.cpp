@@ -450,8 +450,8 @@ TEST_F(ProfilePageTest, WeightIsSavedAtOnceOnTheProfileOnly) {
     EXPECT_EQ(Posts()[0].Form("weight"), "80");
     EXPECT_TRUE(h().Logged("Weight updated!"));
     EXPECT_EQ(user().userWeight, 72.0f) << "the reply's weight";
-    // A maintenance page in place of the reply leaves the weight as it was.
-    http().Route("POST", "user", TestHttp::Reply{200, "<html>maintenance</html>"});
+    // A success without a record leaves the weight as it was.
+    http().Route("POST", "user", TestHttp::Reply{200, Envelope(200, "null")});
     PickFromList(std::string(kProfile) + "/Weight/WeightButton", 90 - 30);
     EXPECT_EQ(user().userWeight, 72.0f);
 
