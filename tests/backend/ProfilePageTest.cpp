@@ -494,6 +494,8 @@ TEST_F(ProfilePageTest, TheUnitsButtonsSaveTheUnitsAndRefillThePages) {
     http().Route("POST", "user", TestHttp::Reply{200, Envelope(400, "null")});
     h().Press(std::string(kProfile) + "/Units/Metric");
     h().Advance(0.5);
+    ASSERT_EQ(Posts().size(), 2u);
+    EXPECT_EQ(Posts()[1].Form("units"), "0");
     EXPECT_EQ(user().units, 1);
     EXPECT_TRUE(PageManager::IsImperial());
 }
@@ -626,6 +628,33 @@ TEST_F(ProfilePageTest, TheWiringCheckNamesEachReferenceOfThePages) {
                   std::string::npos)
             << name;
     }
+}
+
+// The pages as laid out: the form's rows one under another without overlapping, captions on the
+// left, flags in their own shape, the FTP mark readable.
+TEST_F(ProfilePageTest, TheFormsRowsFollowOneAnotherAndTheMarksRead) {
+    Start({.ftp = 0});
+    OpenDetails();
+    float bottom = 0;
+    for (const char* row : {"Email", "FirstName", "Password", "Country", "Birthday", "Height",
+                            "Newsletter", "SaveButton"}) {
+        const Rect r = h().Find(std::string(kDetails) + "/" + row)->WorldRect();
+        EXPECT_GE(r.y, bottom) << row << " overlaps the row above";
+        bottom = r.y + r.h;
+    }
+    EXPECT_LE(bottom, 1920);
+    EXPECT_TRUE(account().detail_countryFlagImg->preserveAspect);
+    EXPECT_TRUE(account().flag->preserveAspect);
+    for (const char* caption : {"EmailCaption", "Error3", "Newsletter/Caption"})
+        EXPECT_EQ(h().Find(std::string(kDetails) + "/" + caption)->GetComponent<Text>()->alignment,
+                  TextAlign::Left)
+            << caption;
+    EXPECT_EQ(h().Find(std::string(kProfile) + "/Weight/Caption")->GetComponent<Text>()->alignment,
+              TextAlign::Left);
+    OpenProfile();
+    const Node* mark = h().Find(std::string(kProfile) + "/FTP/FTPButton/FTPNotSet");
+    ASSERT_TRUE(mark->ActiveInHierarchy());
+    EXPECT_EQ(mark->GetComponent<Text>()->text, "Not set");
 }
 
 }  // namespace
