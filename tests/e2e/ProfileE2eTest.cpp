@@ -147,5 +147,37 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
     EXPECT_EQ(post->field("birthday"), "1990-4-12");
 }
 
+// A details save the server refuses keeps the visit on the form until its time is up, and the
+// visit says so, once.
+TEST(ProfileE2eTest, TheVisitFailsWhenTheDetailsAreNotSaved) {
+    E2eHarness h(WithTotals());
+    h.LogIn();
+    ASSERT_TRUE(
+        h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
+    std::vector<std::string> errors;
+    std::vector<std::string> steps;
+    walk::ProfileVisit visit([&](const std::string& e) { errors.push_back(e); },
+                             [&](const std::string& s) { steps.push_back(s); }, 0.5);
+    visit.Start();
+    bool refusing = false;
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            visit.Frame();
+            if (!refusing && !steps.empty() && steps.back() == "profile: picked 74 kg, saved") {
+                h.Sim().web().setUserUpdateError(400, -1);
+                refusing = true;
+            }
+            return !errors.empty();
+        },
+        30));
+    h.RunFor(0.5);
+    visit.Frame();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "the details were not saved");
+    EXPECT_EQ(PageKey(), "3-1");
+    EXPECT_EQ(steps.back(), "details: pressed SAVE");
+}
+
 }  // namespace
 }  // namespace nolvi::e2e
