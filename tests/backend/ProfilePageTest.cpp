@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "platform/ui/Toggle.h"
 
 namespace nolvi::testing {
@@ -652,6 +653,14 @@ TEST_F(ProfilePageTest, TheFormsRowsFollowOneAnotherAndTheMarksRead) {
     EXPECT_EQ(h().Find(std::string(kProfile) + "/Weight/Caption")->GetComponent<Text>()->alignment,
               TextAlign::Left);
     OpenProfile();
+    // The totals are the page's figures, bold; the links' arrows and texts keep to the theme.
+    EXPECT_TRUE(account().page0_totalRideLabel->bold);
+    EXPECT_TRUE(account().page0_totalRiddenLabel->bold);
+    const Node* link = h().Find(std::string(kProfile) + "/DetailsButton");
+    EXPECT_EQ(link->Find("Arrow")->GetComponent<Image>()->color, theme::kTextDim);
+    const Rect box = link->WorldRect();
+    const Rect text = link->Find("Label")->WorldRect();
+    EXPECT_FLOAT_EQ(text.x - box.x, theme::kPadding) << "the text starts at the card's padding";
     const Node* mark = h().Find(std::string(kProfile) + "/FTP/FTPButton/FTPNotSet");
     ASSERT_TRUE(mark->ActiveInHierarchy());
     EXPECT_EQ(mark->GetComponent<Text>()->text, "Not set");
