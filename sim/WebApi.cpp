@@ -768,6 +768,7 @@ WebApi::Reply WebApi::updateUser(const Request& request) {
              return c < QLatin1Char('a') || c > QLatin1Char('z');
          })))
         errors.insert("country_id", QJsonArray{"The selected country is invalid."});
+    checkProfileFields(request, email, errors);
     if (!errors.isEmpty())
         return envelope(400, "The given data was invalid.", QJsonValue(), errors);
 
@@ -790,6 +791,7 @@ WebApi::Reply WebApi::updateUser(const Request& request) {
         if (countryId) country.insert("id", static_cast<int>(*countryId));
         fields.insert("country", country);
     }
+    keepProfileFields(request, &email);
     const QJsonObject user = userObject(email, QString());
     const QJsonObject country = user.value("country").toObject();
     return success(QJsonObject{

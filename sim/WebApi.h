@@ -156,6 +156,8 @@ public:
     int openStreams() const { return static_cast<int>(streams_.size()); }
 
     // --- Profile hooks -----------------------------------------------------------------------
+    // The data of "countries": 20 countries in the server's order, two of them hidden.
+    static QJsonArray countriesList();
 
     // --- Registration hooks ------------------------------------------------------------------
 
@@ -307,6 +309,11 @@ private:
     QList<Request> supportRequests_;
 
     // --- Profile state -----------------------------------------------------------------------
+    // The checks of the details form's fields on POST "user", added to `errors`.
+    void checkProfileFields(const Request& request, const QString& email,
+                            QJsonObject& errors) const;
+    // Keeps what those fields change; a new e-mail moves the account (and `email`) to it.
+    void keepProfileFields(const Request& request, QString* email);
 
     // --- Registration state ------------------------------------------------------------------
 

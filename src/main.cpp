@@ -37,6 +37,7 @@
 #include "platform/qt/QtDeepLinks.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtFrameLoop.h"
+#include "platform/qt/QtPickers.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtRenderer.h"
 #include "platform/qt/QtScreenCapture.h"
@@ -420,6 +421,7 @@ int main(int argc, char** argv) {
             window = std::make_unique<nolvi::QtAppWindow>(app, renderer);
             window->show();
             platform.GetDevice().TrackFocus();
+            platform.GetPickers().SetWindow(window.get());
         }
         std::unique_ptr<nolvi::QtSnapshots> snapshots;
         if (!options.snapshotDir.empty())

@@ -68,8 +68,6 @@ void Cat3Manager::DeclareWiring(WiringCheck& check) const {
     check.Reference("page7_resetPasswordStatus", page7_resetPasswordStatus);
     check.Reference("pageResetSuccess", pageResetSuccess);
     check.Reference("rider_id", rider_id);
-    check.Reference("FTPTxt", FTPTxt);
-    check.Reference("FTPNotSet", FTPNotSet);
     check.Reference("Page3_FTPSourceToggle", Page3_FTPSourceToggle);
     check.Reference("Page3_FTPManualDropDownBtn", Page3_FTPManualDropDownBtn);
     check.Reference("page0_ServerSelectDropDown", page0_ServerSelectDropDown);
@@ -79,6 +77,7 @@ void Cat3Manager::DeclareWiring(WiringCheck& check) const {
     check.Reference("tpCoachButton", tpCoachButton);
     check.Reference("StravaAutoUploadToggle", StravaAutoUploadToggle);
     check.Reference("TPAutoUploadToggle", TPAutoUploadToggle);
+    DeclareProfileWiring(check);
     check.Reference("LoginLandingHScrollSnap", LoginLandingHScrollSnap);
     check.Reference("LoginLandingPageTemplate", LoginLandingPageTemplate);
     check.Reference("LoginLandingPageDots", LoginLandingPageDots);
@@ -97,6 +96,13 @@ void Cat3Manager::OnDestroy() {
     Unsubscribe();
     GetEngine().onFocusChanged.Remove(focusToken);
     focusToken = 0;
+void Cat3Manager::Start() {
+    // The value lists the account forms pick from. Only the shell's own account category asks
+    // the server, as only it runs the account's start-up.
+    PageManager* pm = Pages();
+    if (pm && pm->cat3Manager.Get() == this) FillCountryDropDown();
+    FillHeightDropDown();
+    FillWeightDropDown();
 }
 
 // --- Entry and start-up checks -----------------------------------------------------------------
@@ -110,8 +116,7 @@ void Cat3Manager::OpenCatHomePage() {
     PageManager* pm = Pages();
     auto* login = LoginManager::instance;
     if (login && login->loggedInUserInfo) {
-        // The profile form fills itself once it exists; until then the page is opened as is.
-        if (pm && !pages.empty()) pm->JumpToPage(pages[0].Get());
+        OpenProfilePage();
         return;
     }
     if (Text* id = rider_id.Get()) id->text.clear();

@@ -62,8 +62,38 @@ public:
     // --- Profile -------------------------------------------------------------------------------
     Ref<Text> rider_id;
     Ref<Text> page0_weightLabel;
+    Ref<Text> userName;
+    Ref<Image> flag;
+    Ref<Text> page0_totalRiddenLabel;
+    Ref<Text> page0_totalClimbedLabel;
+    Ref<Text> page0_totalRideLabel;
+    // The rider's FTP in watts, and the mark shown in its place while none is set.
+    Ref<Text> FTPTxt;
+    NodeRef FTPNotSet;
+
+    // Fills and opens the profile page of the logged-in rider.
+    void OpenProfilePage();
+    void SetDetailPageInfos();
+    void submitWeight(int idx);
+    void submitUnit(int idx);
+    void UpdateUserInfo();
+    void ClearDetailErrorLabel(int idx);
+    void CopyID();
+    // The profile page's and the details form's references, for the wiring check.
+    void DeclareProfileWiring(WiringCheck& check) const;
 
     // --- Details form --------------------------------------------------------------------------
+    Ref<InputField> detail_email;
+    Ref<InputField> detail_fname;
+    Ref<InputField> detail_lname;
+    Ref<InputField> detail_password;
+    Ref<InputField> detail_confirm;
+    // On: metric.
+    Ref<Toggle> detail_units;
+    Ref<Toggle> newsletterUpdate;
+    std::vector<Ref<Text>> detail_errorLabels;
+    // The server's field errors of a details save, each on its label.
+    void ShowDetailErrors(const APIDef::RegisterDataError& errors);
     Ref<Text> detail_countryTxt;
     Ref<Text> detail_bdayTxt;
     Ref<Text> detail_heightTxt;
@@ -94,6 +124,8 @@ public:
         bool Empty() const { return year == 0; }
     };
     BirthDate selectedBdayDate;
+    // "yyyy-MM-dd", as the birthday labels show a date.
+    static std::string DateText(const BirthDate& date);
     int selectedCountryNr = -1;
     int selectedGenderNr = -1;
     int selectedUnitsNr = -1;
@@ -131,10 +163,7 @@ public:
     void SetRideHistoryBtns();
 
     // --- FTP settings and server choice --------------------------------------------------------
-    // The FTP label and the mark shown while no FTP is set. The profile page declares the same
-    // two fields; one declaration stays when both are in.
-    Ref<Text> FTPTxt;
-    NodeRef FTPNotSet;
+    // The FTP label and its mark are the profile's (above).
     // "50" to "500": the whole watts the FTP picker offers.
     std::vector<std::string> ftps;
     // Position of the label's text in ftps; -1 when it is not there.
@@ -252,6 +281,7 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
     void Update() override { CheckLoginLandingAnimation(); }
     void OnDestroy() override;
 

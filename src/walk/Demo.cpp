@@ -13,7 +13,7 @@ namespace {
 const char* const kSteps[] = {
     "log in",       "Screen App",        "side panel",      "Screen App page", "sensors",
     "ride",         "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "ride history", "FTP settings", "test panel"};
+    "profile",      "ride history",      "FTP settings",    "test panel"};
 
 }  // namespace
 
@@ -156,6 +156,8 @@ void Demo::Next() {
         RideHistoryStep();
     } else if (name == "FTP settings") {
         FtpSettingsStep();
+    } else if (name == "profile") {
+        ProfileStep();
     } else if (name == "test panel") {
         Note("show the developer test panel with its road cards");
         testPanel_ = std::make_unique<TestPanelCheck>(then({}), step, options_.hold);
@@ -177,6 +179,7 @@ void Demo::Frame() {
     if (testPanel_) testPanel_->Frame();
     if (history_) history_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
+    if (profile_) profile_->Frame();
     if (!riding_ || finished_) return;
     const auto now = std::chrono::steady_clock::now();
     const auto* pm = PageManager::instance;

@@ -8,6 +8,7 @@
 
 #include "walk/HistoryFlows.h"
 #include "walk/SettingsFlows.h"
+#include "walk/ProfileFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 
@@ -33,11 +34,9 @@ public:
         "connect the sensors on the riding page, the roads page and its road carousel, a ride "
         "from its first start point among the road's riders with its chat and a feedback to "
         "support, ended into its summary, a workout "
-        "ride in ERG that ends itself into its summary, the ride history with a ride sent by "
-        "e-mail "
-        "and its summary, the developer test panel";
-        "ride in ERG that ends itself into its summary, the FTP settings with TrainingPeaks "
-        "linked through the browser, the developer test panel";
+        "ride in ERG that ends itself into its summary, the profile with a weight picked and its "
+        "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
+        "settings with TrainingPeaks linked through the browser, the developer test panel";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
     Demo(const Demo&) = delete;
@@ -63,6 +62,8 @@ private:
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
     void FtpSettingsStep();
+    // The profile, a weight pick and a details save (ProfileFlows.cpp).
+    void ProfileStep();
     void Fail(const std::string& error);
     void Note(const std::string& text) const;
 
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<FtpSettings> ftpSettings_;
+    std::unique_ptr<ProfileVisit> profile_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;

@@ -1057,6 +1057,7 @@ void Walk::Frame() {
     if (history_) history_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
+    if (profile_) profile_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -1279,7 +1280,7 @@ void Walk::EndWorkout() {
                 End(1);
                 return;
             }
-            RideHistory();
+            ProfileThen([this] { RideHistory(); });
         },
         [](const std::string& text) { Step(text); }, false, 0, length + 40);
     workoutEnd_->Start();

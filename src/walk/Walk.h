@@ -8,6 +8,7 @@
 #include <string>
 
 #include "walk/HistoryFlows.h"
+#include "walk/ProfileFlows.h"
 #include "walk/RideFlows.h"
 #include "walk/SettingsFlows.h"
 
@@ -315,6 +316,8 @@ private:
     void EndWorkout();
     // The FTP settings and the connected services, then `then` (SettingsFlows.cpp).
     void FtpSettingsThen(std::function<void()> then);
+    // After the workout: the profile, a weight pick and a details save (ProfileFlows.cpp).
+    void ProfileThen(std::function<void()> then);
     static void Step(const std::string& text);
     void End(int code);
 
@@ -340,6 +343,7 @@ private:
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<FtpSettings> ftpSettings_;
+    std::unique_ptr<ProfileVisit> profile_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

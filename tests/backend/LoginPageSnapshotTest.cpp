@@ -62,6 +62,7 @@ protected:
                                                                       kTestApi + "\"}]")});
                 p.http().Route("GET", "gateway", TestHttp::Reply{200, Envelope(200, "null")});
                 p.http().Route("GET", "server/status", TestHttp::Reply{200, status});
+                RouteAccountLists(p);
                 if (more) more(p);
             },
             true);

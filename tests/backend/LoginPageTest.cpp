@@ -51,6 +51,7 @@ protected:
                 p.http().Route("GET", "gateway", TestHttp::Reply{200, Envelope(200, "null")});
                 p.http().Route("GET", "server/status", status);
                 p.http().Route("POST", "auth/login", TestHttp::Reply{200, Envelope(200, User())});
+                RouteAccountLists(p);
                 if (more) more(p);
             },
             true);

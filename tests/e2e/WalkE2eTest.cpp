@@ -181,8 +181,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary, ride history 2/7, a ride sent by e-mail, "
-                   "its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set")))
+                   "target\\)\\) into its summary, picked 74 kg on the profile and saved its "
+                   "details, ride history 2/7, a ride sent by e-mail, its summary of "
+                   "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
@@ -202,6 +203,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home||",
                                     "Riding|intervals|riding",
                                     "Ride summary|route|",
+                                    "Profile||",
+                                    "Details||",
+                                    "Profile||",
                                     "Ride history||",
                                     "Ride summary|route|",  // a past ride shows its road
                                     "Ride history||",
@@ -279,6 +283,11 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "summary: press CLOSE",
           "workouts library: \"Openers\", 3 intervals, 36 s",
           "workout: 3 of 3 done",
+          "open the profile from the side panel's header, pick a weight and save the details",
+          "profile: RIDER ID: ",
+          "profile: picked 74 kg, saved",
+          "details: demo@nolvi.test, France, born 1990-04-12",
+          "details: saved, back on the profile",
           "ride history: page 1/7",
           "ride history: e-mail sent",
           "ride history: summary of ",

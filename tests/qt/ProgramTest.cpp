@@ -79,6 +79,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: summary: ",
                                  "walk: workout: 3 of 3 done",
                                  "walk: summary: ",
+                                 "walk: profile: opened from the side panel's header",
+                                 "walk: profile: picked 74 kg, saved",
+                                 "walk: details: saved, back on the profile",
                                  "walk: ride history: page 1/7",
                                  "walk: ride history: e-mail sent",
                                  "walk: ride history: back from the summary",
@@ -199,8 +202,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\\(avg [1-9]\\d* W\\), chatted in the ride, feedback sent, ended it into its "
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
-            "summary, ride history 2/7, a ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, "
-            "TrainingPeaks linked, FTP 262 W set, (\\d+) snapshots in (.+)$")
+            "summary, picked 74 kg on the profile and saved its details, ride history 2/7, a "
+            "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
+            "W set, (\\d+) snapshots in (.+)$")
             .match(doneLine);
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(summary.captured(3), dir);
@@ -230,6 +234,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
+        "-profile.png",
+        "-details.png",
+        "-profile.png",
         "-ride-history",
         "-ride-summary",  // a past ride's summary from the history
         "-ride-history",

@@ -27,3 +27,14 @@ inline void RouteServers(TestPlatform& p) {
 }
 
 }  // namespace nolvi::testing
+
+namespace nolvi::testing {
+
+// The lists the account pages fetch by themselves, found empty: the countries at the start and
+// the rider's totals on the profile.
+inline void RouteAccountLists(TestPlatform& p) {
+    p.http().Route("GET", "countries", TestHttp::Reply{200, Envelope(200, "[]")});
+    p.http().Route("GET", "user/other", TestHttp::Reply{200, Envelope(200, "null")});
+}
+
+}  // namespace nolvi::testing

@@ -59,6 +59,7 @@ public:
     QtNotifications& GetNotifications() const { return *notifications_; }
     QtScreenCapture& GetScreenCapture() const { return *screenCapture_; }
     QtHttp& GetHttp() const { return *http_; }
+    QtPickers& GetPickers() const { return *pickers_; }
 
     // File names inside the data folder.
     static constexpr const char* kSettingsFile = "settings.ini";

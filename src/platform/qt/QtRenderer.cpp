@@ -81,6 +81,7 @@ constexpr IconEntry kIcons[] = {
     {"language", "language"},
     {"notifications", "notifications"},
     {"share", "share"},
+    {"content_copy", "content_copy"},
     {"star", "star"},
     {"event", "event"},
     {"calendar_today", "calendar_today"},
