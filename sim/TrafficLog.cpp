@@ -31,9 +31,16 @@ const QString kMask = QStringLiteral("***");
 // items, headers. Lower case; a name holding one of the fragments counts too ("access_token").
 bool isSecretName(const QString& name) {
     static const QStringList exact = {
-        QStringLiteral("pwd"),    QStringLiteral("pass"),          QStringLiteral("cookie"),
-        QStringLiteral("jwt"),    QStringLiteral("authorization"), QStringLiteral("set-cookie"),
-        QStringLiteral("apikey"), QStringLiteral("api-key"),
+        QStringLiteral("pwd"),
+        QStringLiteral("pass"),
+        QStringLiteral("cookie"),
+        QStringLiteral("jwt"),
+        QStringLiteral("authorization"),
+        QStringLiteral("set-cookie"),
+        QStringLiteral("apikey"),
+        QStringLiteral("api-key"),
+        // The repeated password of the account forms.
+        QStringLiteral("confirm"),
     };
     static const QStringList fragments = {
         QStringLiteral("token"),  QStringLiteral("password"), QStringLiteral("passwd"),

@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -156,6 +157,10 @@ public:
     // --- Profile hooks -----------------------------------------------------------------------
 
     // --- Registration hooks ------------------------------------------------------------------
+    // "auth/register" refuses shorter passwords.
+    static constexpr int kMinPasswordLength = 8;
+    // The e-mails of the accounts "auth/register" created, oldest first.
+    QStringList registeredEmails() const { return registered_; }
 
     // --- Rides hooks -------------------------------------------------------------------------
 
@@ -265,6 +270,7 @@ private:
     // --- Profile state -----------------------------------------------------------------------
 
     // --- Registration state ------------------------------------------------------------------
+    QStringList registered_;
 
     // --- Rides state -------------------------------------------------------------------------
 

@@ -68,6 +68,7 @@ void Cat3Manager::DeclareWiring(WiringCheck& check) const {
     check.Reference("page7_resetPasswordStatus", page7_resetPasswordStatus);
     check.Reference("pageResetSuccess", pageResetSuccess);
     check.Reference("rider_id", rider_id);
+    DeclareRegisterWiring(check);
     check.Reference("LoginLandingHScrollSnap", LoginLandingHScrollSnap);
     check.Reference("LoginLandingPageTemplate", LoginLandingPageTemplate);
     check.Reference("LoginLandingPageDots", LoginLandingPageDots);
