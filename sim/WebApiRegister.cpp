@@ -54,24 +54,26 @@ void WebApi::addRegisterRoutes() {
             add("password", QStringLiteral("The password must be at least %1 characters.")
                                 .arg(kMinPasswordLength));
         if (confirm != password) add("confirm", "The confirm and password must match.");
-        if (!isRegionCode(countryCode)) add("country_id", "The country field is required.");
         if (request.field("terms") != QLatin1String("1"))
             add("terms", "The terms must be accepted.");
         if (!errors.isEmpty())
             return envelope(400, "The given data was invalid.", QJsonValue(), errors);
 
-        const QString code = countryCode.toLower();
         const QString shortName = fname.left(1).toUpper() + ". " + lname;
         const bool letter = request.field("newsletter") == QLatin1String("1");
+        // The country of the device's region; without a region the account has none yet.
+        const QJsonValue country = isRegionCode(countryCode)
+                                       ? QJsonValue(QJsonObject{{"id", 0},
+                                                                {"code1", countryCode.toLower()},
+                                                                {"name", countryCode.toUpper()},
+                                                                {"hidden", 0}})
+                                       : QJsonValue();
         addAccount(email, password,
                    QJsonObject{{"fname", fname},
                                {"lname", lname},
                                {"short_name", shortName},
                                {"newsLetter", letter ? 1 : 0},
-                               {"country", QJsonObject{{"id", 0},
-                                                       {"code1", code},
-                                                       {"name", countryCode.toUpper()},
-                                                       {"hidden", 0}}}});
+                               {"country", country}});
         registered_.append(email);
         const QString now =
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

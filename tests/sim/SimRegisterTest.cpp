@@ -97,7 +97,6 @@ TEST_F(SimRegisterTest, EachFieldRuleRefusesWithItsKey) {
         {"confirm", "Secret-pw2", "confirm", "The confirm and password must match."},
         {"terms", QString(), "terms", "The terms must be accepted."},
         {"terms", "0", "terms", "The terms must be accepted."},
-        {"country_code", "", "country_id", "The country field is required."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value.toStdString());
@@ -112,10 +111,9 @@ TEST_F(SimRegisterTest, EachFieldRuleRefusesWithItsKey) {
     EXPECT_TRUE(sim.web().registeredEmails().isEmpty());
     // A form with several faults names them all at once; a GET is no registration.
     const auto all = errorsOf(post("auth/register", {{"password", "x"}}));
-    for (const char* key :
-         {"email", "fname", "lname", "password", "confirm", "country_id", "terms"})
+    for (const char* key : {"email", "fname", "lname", "password", "confirm", "terms"})
         EXPECT_EQ(all.count(key), 1u) << key;
-    EXPECT_EQ(all.size(), 7u);
+    EXPECT_EQ(all.size(), 6u);
     const auto get = fetch(sim.baseUrl() + "auth/register");
     EXPECT_EQ(QJsonDocument::fromJson(get.body).object()["status"].toInt(), 405);
 }
@@ -145,6 +143,14 @@ TEST_F(SimRegisterTest, ANewAccountLogsInAtOnce) {
     EXPECT_EQ(user["short_name"].toString(), "Z. Lind");
     EXPECT_EQ(user["newsLetter"].toInt(), 1);
     EXPECT_EQ(user["country"].toObject()["code1"].toString(), "se");
+
+    // Without a region the account has no country yet.
+    Fields plain = form("email", "plain@nolvi.test");
+    plain[5].second = "";
+    ASSERT_EQ(post("auth/register", plain)["status"].toInt(), 201);
+    const QJsonObject plainLogin =
+        post("auth/login", {{"email", "plain@nolvi.test"}, {"password", "Secret-pw1"}});
+    EXPECT_TRUE(plainLogin["data"].toObject()["country"].isNull());
 
     const auto again = errorsOf(post("auth/register", form()));
     EXPECT_EQ(again.at("email"), std::vector<std::string>{"The email has already been taken."});
