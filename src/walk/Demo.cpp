@@ -11,9 +11,9 @@ namespace nolvi::walk {
 namespace {
 
 const char* const kSteps[] = {
-    "log in",    "Screen App",        "side panel",      "Screen App page", "sensors",
-    "ride",      "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "test panel"};
+    "log in",     "Screen App",        "side panel",      "Screen App page", "sensors",
+    "ride",       "chat and feedback", "end of the ride", "workout",         "end of the workout",
+    "test panel", "registration"};
 
 }  // namespace
 
@@ -156,6 +156,8 @@ void Demo::Next() {
         Note("show the developer test panel with its road cards");
         testPanel_ = std::make_unique<TestPanelCheck>(then({}), step, options_.hold);
         testPanel_->Start();
+    } else if (name == "registration") {
+        RegistrationStep();
     }
 }
 
@@ -171,6 +173,7 @@ void Demo::Frame() {
     if (chat_) chat_->Frame();
     if (workout_) workout_->Frame();
     if (testPanel_) testPanel_->Frame();
+    if (registration_) registration_->Frame();
     if (!riding_ || finished_) return;
     const auto now = std::chrono::steady_clock::now();
     const auto* pm = PageManager::instance;

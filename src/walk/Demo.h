@@ -31,7 +31,8 @@ public:
         "connect the sensors on the riding page, the roads page and its road carousel, a ride "
         "from its first start point among the road's riders with its chat and a feedback to "
         "support, ended into its summary, a workout "
-        "ride in ERG that ends itself into its summary, the developer test panel";
+        "ride in ERG that ends itself into its summary, the developer test panel, a new rider "
+        "registered from the login page";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
     Demo(const Demo&) = delete;
@@ -53,6 +54,8 @@ private:
     void Next();
     // The ride's chat and the side panel's feedback (ChatFlows.cpp).
     void ChatAndFeedbackStep();
+    // A new rider registered from the login page (RegisterFlows.cpp).
+    void RegistrationStep();
     void Fail(const std::string& error);
     void Note(const std::string& text) const;
 
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<ChatAndFeedback> chat_;
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<TestPanelCheck> testPanel_;
+    std::unique_ptr<RegistrationFlow> registration_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;

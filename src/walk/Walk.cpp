@@ -1055,6 +1055,7 @@ void Walk::Frame() {
     if (workout_) workout_->Frame();
     if (workoutEnd_) workoutEnd_->Frame();
     if (testPanel_) testPanel_->Frame();
+    if (registration_) registration_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -1293,8 +1294,7 @@ void Walk::TestPanelRoads() {
                 End(1);
                 return;
             }
-            Step("done");
-            End(0);
+            Registration();
         },
         [](const std::string& text) { Step(text); }, 0);
     testPanel_->Start();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "walk/RegisterFlows.h"
 #include "walk/RideFlows.h"
 
 namespace nolvi {
@@ -311,6 +312,8 @@ private:
     void ChatAndFeedbackThen(std::function<void()> then);
     void RideWorkout();
     void EndWorkout();
+    // The last flow: a new rider registered from the login page (RegisterFlows.cpp).
+    void Registration();
     static void Step(const std::string& text);
     void End(int code);
 
@@ -333,6 +336,7 @@ private:
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;
+    std::unique_ptr<RegistrationFlow> registration_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

@@ -178,7 +178,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary")))
+                   "target\\)\\) into its summary, registered a new rider \\(Z\\. LIND\\) who "
+                   "logged in")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
@@ -198,7 +199,12 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home||",
                                     "Riding|intervals|riding",
                                     "Ride summary|route|",
-                                    "Home|test panel|"};
+                                    "Home|test panel|",
+                                    "Profile|popup|",
+                                    "login||",
+                                    "Create account||",
+                                    "Create account|field errors|",
+                                    "Home||"};
     std::size_t at = 0;
     std::string seen;
     for (const auto& v : views) seen += v + "; ";
@@ -271,6 +277,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "workouts library: \"Openers\", 3 intervals, 36 s",
           "workout: 3 of 3 done",
           "test panel: 9 road cards",
+          "log out, register a new rider from the login page, fix the form and log in",
+          "registration: log out from the profile page",
+          "registration: the server says The last name field is required.; The email has "
+          "already been taken.; The password must be at least 8 characters.; The confirm and "
+          "password must match.; Please accept",
+          "registration: sent again as zoe.lind.",
+          "@nolvi.test logged in on the home page as Z. LIND",
           "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 }

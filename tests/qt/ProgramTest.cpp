@@ -79,7 +79,10 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: summary: ",
                                  "walk: workout: 3 of 3 done",
                                  "walk: summary: ",
-                                 "walk: test panel: 9 road cards"};
+                                 "walk: test panel: 9 road cards",
+                                 "walk: registration: the server says ",
+                                 "walk: registration: sent again as ",
+                                 "logged in on the home page as Z. LIND"};
     qsizetype at = 0;
     for (const char* flow : flows) {
         at = r.out.indexOf(flow, at);
@@ -189,7 +192,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\\(avg [1-9]\\d* W\\), chatted in the ride, feedback sent, ended it into its "
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
-            "summary, (\\d+) snapshots in (.+)$")
+            "summary, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) "
+            "snapshots in (.+)$")
             .match(lines.last());
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(summary.captured(3), dir);
@@ -219,7 +223,11 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
-        "test-panel"};
+        "test-panel",
+        "-login.png",  // logged out for the registration
+        "-create-account.png",
+        "-create-account-field-errors.png",
+        "-home.png"};
     std::size_t at = 0;
     for (const char* part : expected) {
         while (at < names.size() && names[at].find(part) == std::string::npos) ++at;
