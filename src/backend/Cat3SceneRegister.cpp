@@ -152,7 +152,6 @@ void BuildRegisterPage(Node& page, Cat3Manager& account) {
     const float half = (kHalfWidth + theme::kGap) / 2;
 
     account.register_email = &form.Input("Email", "E-mail", 3);
-    account.register_email->contentType = InputField::ContentType::Standard;
     form.Next();
     account.register_fname = &form.Input("FirstName", "First name", 1);
     form.Next();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ApiTestBase.h"
+#include "app/Wiring.h"
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "platform/ui/Image.h"
@@ -154,7 +156,7 @@ TEST_F(RegisterPageTest, TheCountryCodeOfACultureWithoutRegion) {
         int picked;
         const char* sent;
     };
-    const Case cases[] = {{"FR", 1, "FR"}, {"", 1, "DE"}, {"", -1, ""}};
+    const Case cases[] = {{"FR", 1, "FR"}, {"", 1, "DE"}, {"", 0, "FR"}, {"", -1, ""}, {"", 2, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.region) + " " + std::to_string(c.picked));
         Start();
@@ -225,7 +227,8 @@ TEST_F(RegisterPageTest, ErrorLinesHoldNoPasswordOrConfirmation) {
     Start(TestHttp::Reply{
         200,
         Envelope(400, R"({"email":"new@example.com","password":"Pw-one-1","confirm":"Pw-two-2"})",
-                 R"({"confirm":["Pw-two-2 does not match Pw-one-1"]})")});
+                 R"({"confirm":["Pw-two-2 does not match Pw-one-1"],)"
+                 R"("email":["Pw-one-1Pw-one-1 is twice"]})")});
     OpenFromLogin();
     Fill("new@example.com", "Pw-one-1", "Pw-two-2");
     h().ClearLogs();
@@ -296,6 +299,7 @@ TEST_F(RegisterPageTest, ResetEmptiesTheFormKeepsTheNewsletterAndShowsToday) {
         Tap("Privacy/Toggle");
         account().newsletter->SetIsOn(letter);
         account().passwordInputField->contentType = InputField::ContentType::Standard;
+        account().passwordInputField->SetText("login-pw");
         account().showLoginpass = true;
         account().loginShowpassToggle->SetIsOn(false);
         account().selectedBdayDate = {1990, 3, 5};
@@ -320,6 +324,9 @@ TEST_F(RegisterPageTest, ResetEmptiesTheFormKeepsTheNewsletterAndShowsToday) {
         EXPECT_FALSE(account().showpass);
         EXPECT_EQ(account().register_password->contentType, InputField::ContentType::Password);
         EXPECT_EQ(account().passwordInputField->contentType, InputField::ContentType::Password);
+        EXPECT_EQ(account().passwordInputField->textComponent.lock()->GetComponent<Text>()->text,
+                  "********")
+            << "the login form's password shows masked at once";
         EXPECT_FALSE(account().showLoginpass);
         EXPECT_TRUE(account().showpassToggle->IsOn());
         EXPECT_TRUE(account().loginShowpassToggle->IsOn());
@@ -424,6 +431,44 @@ TEST_F(RegisterPageTest, AFailedFollowUpLoginShowsTheLoginError) {
     EXPECT_EQ(account().page5_loginStatus->text, "Invalid email or password.");
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(h().platform().settings().GetString("login", ""), "new@example.com");
+}
+
+// The wiring check names each reference of the form the layout left unset.
+TEST_F(RegisterPageTest, TheWiringCheckNamesEveryLostReferenceOfTheForm) {
+    using Reset = std::function<void(Cat3Manager&)>;
+    const std::vector<std::pair<std::string, Reset>> refs = {
+        {"register_email", [](Cat3Manager& m) { m.register_email.Reset(); }},
+        {"register_fname", [](Cat3Manager& m) { m.register_fname.Reset(); }},
+        {"register_lname", [](Cat3Manager& m) { m.register_lname.Reset(); }},
+        {"register_password", [](Cat3Manager& m) { m.register_password.Reset(); }},
+        {"register_confirm", [](Cat3Manager& m) { m.register_confirm.Reset(); }},
+        {"register_countryTxt", [](Cat3Manager& m) { m.register_countryTxt.Reset(); }},
+        {"register_bdayTxt", [](Cat3Manager& m) { m.register_bdayTxt.Reset(); }},
+        {"register_genderTxt", [](Cat3Manager& m) { m.register_genderTxt.Reset(); }},
+        {"register_unitsTxt", [](Cat3Manager& m) { m.register_unitsTxt.Reset(); }},
+        {"register_heightTxt", [](Cat3Manager& m) { m.register_heightTxt.Reset(); }},
+        {"register_weightTxt", [](Cat3Manager& m) { m.register_weightTxt.Reset(); }},
+        {"register_countryFlagImg", [](Cat3Manager& m) { m.register_countryFlagImg.Reset(); }},
+        {"terms", [](Cat3Manager& m) { m.terms.Reset(); }},
+        {"privacy", [](Cat3Manager& m) { m.privacy.Reset(); }},
+        {"newsletter", [](Cat3Manager& m) { m.newsletter.Reset(); }},
+        {"showpassToggle", [](Cat3Manager& m) { m.showpassToggle.Reset(); }},
+        {"errorLabels[4]", [](Cat3Manager& m) { m.errorLabels[4].Reset(); }},
+        {"errorLabels[12]", [](Cat3Manager& m) { m.errorLabels.resize(12); }},
+    };
+    for (const auto& [name, reset] : refs) {
+        SCOPED_TRACE(name);
+        Start();
+        WiringCheck before(account());
+        account().DeclareWiring(before);
+        EXPECT_TRUE(before.Failures().empty());
+        reset(account());
+        WiringCheck after(account());
+        account().DeclareWiring(after);
+        ASSERT_EQ(after.Failures().size(), 1u);
+        EXPECT_NE(after.Failures()[0].find("reference " + name + " is not set"), std::string::npos)
+            << after.Failures()[0];
+    }
 }
 
 }  // namespace
