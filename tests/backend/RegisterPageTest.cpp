@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -431,6 +432,59 @@ TEST_F(RegisterPageTest, AFailedFollowUpLoginShowsTheLoginError) {
     EXPECT_EQ(account().page5_loginStatus->text, "Invalid email or password.");
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(h().platform().settings().GetString("login", ""), "new@example.com");
+}
+
+// The form as laid out: rows one under another inside the screen's margins, taller than the
+// screen so it scrolls, each control filled and rounded, the hints shown before any reset.
+TEST_F(RegisterPageTest, TheFormsRowsStackInsideTheMarginsAndScroll) {
+    Start();
+    EXPECT_EQ(account().register_bdayTxt->text, "Birthday");
+    EXPECT_EQ(account().register_countryTxt->text, "Country");
+    EXPECT_EQ(account().register_countryFlagImg->sprite, "directions_bike");
+    for (const auto* label : {&account().register_genderTxt, &account().register_unitsTxt,
+                              &account().register_heightTxt, &account().register_weightTxt})
+        EXPECT_FALSE((*label)->text.empty());
+    account().TestButton();
+    h().Advance(1.0);
+    ASSERT_EQ(CurrentPage(), "3-4");
+    auto* scroll = h().Find("MobileAPP/Pages/3-4/Scroll")->GetComponent<ScrollRect>();
+    scroll->SetVerticalNormalizedPosition(1);
+    Node* content = h().Find(kForm);
+    std::vector<std::pair<std::string, Rect>> rows;
+    for (const auto& child : content->Children())
+        if (child->ActiveInHierarchy()) rows.emplace_back(child->Name(), child->WorldRect());
+    ASSERT_GE(rows.size(), 25u);
+    const Rect first = rows.front().second;
+    EXPECT_NEAR(first.y, scroll->ViewRect().y + 20, 0.5) << "the form starts under the title";
+    float bottom = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [name, r] = rows[i];
+        EXPECT_GE(r.x, 40 - 0.5f) << name;
+        EXPECT_LE(r.x + r.w, 1040 + 0.5f) << name;
+        bottom = std::max(bottom, r.y + r.h);
+        for (std::size_t j = 0; j < i; ++j) {
+            const Rect o = rows[j].second;
+            const bool apart =
+                r.x >= o.x + o.w || o.x >= r.x + r.w || r.y >= o.y + o.h || o.y >= r.y + r.h;
+            EXPECT_TRUE(apart) << name << " overlaps " << rows[j].first;
+        }
+    }
+    EXPECT_GT(bottom - first.y, scroll->ViewRect().h) << "taller than the screen: it scrolls";
+    EXPECT_GE(content->WorldRect().y + content->WorldRect().h, bottom);
+    // Every control has a fill of its own with rounded corners; the flag sits left of its text.
+    for (const char* name : {"Email", "Password", "ShowPassword", "Confirm", "Country", "Birthday",
+                             "Gender", "Units", "Height", "Weight", "RegisterButton"}) {
+        const auto* fill = content->Find(name)->GetComponent<Image>();
+        ASSERT_NE(fill, nullptr) << name;
+        EXPECT_NE(fill->color, Color::White()) << name;
+        EXPECT_GT(fill->cornerRadius, 0) << name;
+    }
+    const Rect country = content->Find("Country")->WorldRect();
+    const Rect flag = content->Find("Country/Flag")->WorldRect();
+    const Rect value = content->Find("Country/Value")->WorldRect();
+    EXPECT_GE(flag.x, country.x);
+    EXPECT_LE(flag.x + flag.w, value.x);
+    EXPECT_LE(value.x + value.w, country.x + country.w);
 }
 
 // The wiring check names each reference of the form the layout left unset.

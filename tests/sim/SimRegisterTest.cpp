@@ -94,6 +94,7 @@ TEST_F(SimRegisterTest, EachFieldRuleRefusesWithItsKey) {
         {"fname", " ", "fname", "The fname field is required."},
         {"lname", QString(), "lname", "The lname field is required."},
         {"password", "short-7", "password", "The password must be at least 8 characters."},
+        {"password", "", "password", "The password field is required."},
         {"confirm", "Secret-pw2", "confirm", "The confirm and password must match."},
         {"terms", QString(), "terms", "The terms must be accepted."},
         {"terms", "0", "terms", "The terms must be accepted."},
@@ -126,6 +127,8 @@ TEST_F(SimRegisterTest, ANewAccountLogsInAtOnce) {
     const QJsonObject data = reply["data"].toObject();
     EXPECT_EQ(data["email"].toString(), "new.rider@nolvi.test");
     EXPECT_FALSE(data["uuid"].toString().isEmpty());
+    EXPECT_EQ(data["status"].toInt(), 1);
+    EXPECT_EQ(data["newsletter"].toInt(), 1);
     EXPECT_FALSE(data.contains("password"));
     EXPECT_FALSE(data.contains("confirm"));
     EXPECT_EQ(sim.web().registeredEmails(), QStringList{"new.rider@nolvi.test"});
@@ -142,14 +145,17 @@ TEST_F(SimRegisterTest, ANewAccountLogsInAtOnce) {
     EXPECT_EQ(user["lname"].toString(), "Lind");
     EXPECT_EQ(user["short_name"].toString(), "Z. Lind");
     EXPECT_EQ(user["newsLetter"].toInt(), 1);
-    EXPECT_EQ(user["country"].toObject()["code1"].toString(), "se");
+    EXPECT_EQ(user["shortId"].toInt(), data["shortId"].toInt());
+    EXPECT_EQ(user["country"].toObject(),
+              (QJsonObject{{"id", 0}, {"code1", "se"}, {"name", "SE"}, {"hidden", 0}}));
 
-    // Without a region the account has no country yet.
-    Fields plain = form("email", "plain@nolvi.test");
+    // Eight characters are enough; without a region the account has no country yet.
+    Fields plain = form("password", "Eight-88");
+    plain[0].second = "plain@nolvi.test";
     plain[5].second = "";
     ASSERT_EQ(post("auth/register", plain)["status"].toInt(), 201);
     const QJsonObject plainLogin =
-        post("auth/login", {{"email", "plain@nolvi.test"}, {"password", "Secret-pw1"}});
+        post("auth/login", {{"email", "plain@nolvi.test"}, {"password", "Eight-88"}});
     EXPECT_TRUE(plainLogin["data"].toObject()["country"].isNull());
 
     const auto again = errorsOf(post("auth/register", form()));
