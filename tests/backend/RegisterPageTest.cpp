@@ -440,6 +440,7 @@ TEST_F(RegisterPageTest, TheFormsRowsStackInsideTheMarginsAndScroll) {
     Start();
     EXPECT_EQ(account().register_bdayTxt->text, "Birthday");
     EXPECT_EQ(account().register_countryTxt->text, "Country");
+    EXPECT_TRUE(account().showpassToggle->IsOn()) << "the password starts masked";
     EXPECT_EQ(account().register_countryFlagImg->sprite, "directions_bike");
     for (const auto* label : {&account().register_genderTxt, &account().register_unitsTxt,
                               &account().register_heightTxt, &account().register_weightTxt})
