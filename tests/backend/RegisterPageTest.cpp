@@ -480,6 +480,11 @@ TEST_F(RegisterPageTest, TheFormsRowsStackInsideTheMarginsAndScroll) {
         EXPECT_NE(fill->color, Color::White()) << name;
         EXPECT_GT(fill->cornerRadius, 0) << name;
     }
+    // Values and error lines read from the left edge, as typed text does.
+    for (const char* name :
+         {"Country/Value", "Birthday/Value", "Gender/Value", "Units/Value", "Height/Value",
+          "Weight/Value", "EmailError", "TermsError", "Terms/Label"})
+        EXPECT_EQ(content->Find(name)->GetComponent<Text>()->alignment, TextAlign::Left) << name;
     const Rect country = content->Find("Country")->WorldRect();
     const Rect flag = content->Find("Country/Flag")->WorldRect();
     const Rect value = content->Find("Country/Value")->WorldRect();
