@@ -141,5 +141,18 @@ TEST_F(RegisterFlowE2eTest, NoAnswerToTheFormEndsTheFlowWithItsReason) {
     EXPECT_FALSE(LoginManager::instance->isLoggedIn);
 }
 
+// The account is made but its login never answers: the flow says the rider did not get home.
+TEST_F(RegisterFlowE2eTest, ALoginThatNeverAnswersEndsTheFlowWithItsReason) {
+    LogIn();
+    h.Sim().setFault("auth/login", sim::Fault::Never);
+    walk::RegistrationFlow flow(
+        sim::WebApi::kDemoEmail, [&](const std::string& e) { done = e; },
+        [&](const std::string& s) { steps.push_back(s); }, 0.2);
+    ASSERT_TRUE(Run(flow, 45).has_value()) << Said();
+    EXPECT_EQ(*done, "the new rider did not reach the home page ()");
+    EXPECT_EQ(h.Sim().web().registeredEmails(), QStringList{QString::fromStdString(flow.Email())});
+    EXPECT_FALSE(LoginManager::instance->isLoggedIn);
+}
+
 }  // namespace
 }  // namespace nolvi::e2e
