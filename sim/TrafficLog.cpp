@@ -30,10 +30,11 @@ const QString kMask = QStringLiteral("***");
 // Names whose values are credentials wherever they appear: JSON members, form fields, query
 // items, headers. Lower case; a name holding one of the fragments counts too ("access_token").
 bool isSecretName(const QString& name) {
+    // "confirm" is the repeated password of the account forms.
     static const QStringList exact = {
         QStringLiteral("pwd"),    QStringLiteral("pass"),          QStringLiteral("cookie"),
         QStringLiteral("jwt"),    QStringLiteral("authorization"), QStringLiteral("set-cookie"),
-        QStringLiteral("apikey"), QStringLiteral("api-key"),
+        QStringLiteral("apikey"), QStringLiteral("api-key"),       QStringLiteral("confirm"),
     };
     static const QStringList fragments = {
         QStringLiteral("token"),  QStringLiteral("password"), QStringLiteral("passwd"),

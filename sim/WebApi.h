@@ -160,6 +160,10 @@ public:
     static QJsonArray countriesList();
 
     // --- Registration hooks ------------------------------------------------------------------
+    // "auth/register" refuses shorter passwords.
+    static constexpr int kMinPasswordLength = 8;
+    // The e-mails of the accounts "auth/register" created, oldest first.
+    QStringList registeredEmails() const { return registered_; }
 
     // --- Rides hooks -------------------------------------------------------------------------
     // The rides of an account, kept for the simulator's life: the demo rider starts with
@@ -316,6 +320,7 @@ private:
     void keepProfileFields(const Request& request, QString* email);
 
     // --- Registration state ------------------------------------------------------------------
+    QStringList registered_;
 
     // --- Rides state -------------------------------------------------------------------------
     struct Ride {

@@ -78,6 +78,7 @@ void Cat3Manager::DeclareWiring(WiringCheck& check) const {
     check.Reference("StravaAutoUploadToggle", StravaAutoUploadToggle);
     check.Reference("TPAutoUploadToggle", TPAutoUploadToggle);
     DeclareProfileWiring(check);
+    DeclareRegisterWiring(check);
     check.Reference("LoginLandingHScrollSnap", LoginLandingHScrollSnap);
     check.Reference("LoginLandingPageTemplate", LoginLandingPageTemplate);
     check.Reference("LoginLandingPageDots", LoginLandingPageDots);

@@ -109,6 +109,33 @@ public:
     Ref<Text> register_heightTxt;
     Ref<Text> register_weightTxt;
     Ref<Image> register_countryFlagImg;
+    Ref<InputField> register_email;
+    Ref<InputField> register_fname;
+    Ref<InputField> register_lname;
+    Ref<InputField> register_password;
+    Ref<InputField> register_confirm;
+    Ref<Toggle> terms;
+    Ref<Toggle> privacy;
+    Ref<Toggle> newsletter;
+    // On while the password is masked.
+    Ref<Toggle> showpassToggle;
+    bool showpass = false;
+    // One label per field, by index: 0 country, 1 first name, 2 last name, 3 e-mail,
+    // 4 password, 5 confirmation, 6 gender, 7 birthday, 8 units, 9 height, 10 weight, 11 terms,
+    // 12 privacy.
+    static constexpr int kRegisterErrorLabels = 13;
+    std::vector<Ref<Text>> errorLabels;
+
+    void OpenRegisterPage();
+    void TestButton();
+    void ResetRegisterForm();
+    void ShowPassword();
+    void ClearErrorLabel(int idx);
+    void RegisterButtonClick();
+    // The region part of the device's culture for "country_code"; a culture without one gives
+    // the country picked on the page, else nothing.
+    std::string RegisterCountryCode() const;
+    void DeclareRegisterWiring(WiringCheck& check) const;
 
     // --- Value lists and pickers shared by the details form and the registration --------------
     std::vector<APIDef::CountriesData> countries;

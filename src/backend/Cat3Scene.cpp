@@ -215,9 +215,16 @@ void BuildLoginPage(Node& page, Cat3Manager& account) {
         if (Cat3Manager* a = self.Get())
             if (PageManager* pm = a->pageManager.Get()) pm->JumpToPage("3", "7");
     });
-    // The registration page comes later; until then the button is shown without an action.
-    ui::MakeButton(*prompt, "CreateAccount", kTop, {-255, 700}, {490, theme::kTouchMin},
-                   "Create account", theme::kSecondaryButton);
+    // A fresh form each time the rider comes to it.
+    NodePtr create =
+        ui::MakeButton(*prompt, "CreateAccount", kTop, {-255, 700}, {490, theme::kTouchMin},
+                       "Create account", theme::kSecondaryButton);
+    create->GetComponent<Button>()->onClick.Add([self] {
+        if (Cat3Manager* a = self.Get()) {
+            a->ResetRegisterForm();
+            a->OpenRegisterPage();
+        }
+    });
     NodePtr support = ui::MakeButton(*prompt, "Support", kTop, {255, 700}, {490, theme::kTouchMin},
                                      "Support", theme::kSecondaryButton);
     support->GetComponent<Button>()->onClick.Add(call(&Cat3Manager::OpenMail));

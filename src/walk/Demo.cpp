@@ -13,7 +13,7 @@ namespace {
 const char* const kSteps[] = {
     "log in",       "Screen App",        "side panel",      "Screen App page", "sensors",
     "ride",         "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "profile",      "ride history",      "FTP settings",    "test panel"};
+    "profile",      "ride history",      "FTP settings",    "test panel",      "registration"};
 
 }  // namespace
 
@@ -162,6 +162,8 @@ void Demo::Next() {
         Note("show the developer test panel with its road cards");
         testPanel_ = std::make_unique<TestPanelCheck>(then({}), step, options_.hold);
         testPanel_->Start();
+    } else if (name == "registration") {
+        RegistrationStep();
     }
 }
 
@@ -180,6 +182,7 @@ void Demo::Frame() {
     if (history_) history_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (profile_) profile_->Frame();
+    if (registration_) registration_->Frame();
     if (!riding_ || finished_) return;
     const auto now = std::chrono::steady_clock::now();
     const auto* pm = PageManager::instance;

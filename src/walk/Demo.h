@@ -36,7 +36,8 @@ public:
         "support, ended into its summary, a workout "
         "ride in ERG that ends itself into its summary, the profile with a weight picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
-        "settings with TrainingPeaks linked through the browser, the developer test panel";
+        "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
+        "rider registered from the login page";
 
     Demo(Options options, Done done, std::function<void(const std::string&)> step);
     Demo(const Demo&) = delete;
@@ -64,6 +65,8 @@ private:
     void FtpSettingsStep();
     // The profile, a weight pick and a details save (ProfileFlows.cpp).
     void ProfileStep();
+    // A new rider registered from the login page (RegisterFlows.cpp).
+    void RegistrationStep();
     void Fail(const std::string& error);
     void Note(const std::string& text) const;
 
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<ProfileVisit> profile_;
+    std::unique_ptr<RegistrationFlow> registration_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;

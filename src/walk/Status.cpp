@@ -1,4 +1,5 @@
 #include "walk/Status.h"
+#include "walk/RegisterFlows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,7 @@ ScreenView CurrentView() {
     // The keypad's error line changes the page as a rider sees it.
     if (const Cat1Screen* screen = pm->Cat1Screen.Get(); screen && key == "1-0")
         if (const Keypad* pad = screen->keypad.Get(); pad && pad->ErrorShown()) add("pin error");
+    if (RegistrationErrorsShown()) add("field errors");
     view.overlay = overlay;
     if (key == "5-0") view.road = RoadShown();
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;

@@ -1058,6 +1058,7 @@ void Walk::Frame() {
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (profile_) profile_->Frame();
+    if (registration_) registration_->Frame();
 }
 
 // The web API client fetches the list as it is read, once a frame here.
@@ -1313,8 +1314,7 @@ void Walk::TestPanelRoads() {
                 End(1);
                 return;
             }
-            Step("done");
-            End(0);
+            Registration();
         },
         [](const std::string& text) { Step(text); }, 0);
     testPanel_->Start();

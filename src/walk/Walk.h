@@ -9,6 +9,7 @@
 
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
+#include "walk/RegisterFlows.h"
 #include "walk/RideFlows.h"
 #include "walk/SettingsFlows.h"
 
@@ -318,6 +319,8 @@ private:
     void FtpSettingsThen(std::function<void()> then);
     // After the workout: the profile, a weight pick and a details save (ProfileFlows.cpp).
     void ProfileThen(std::function<void()> then);
+    // The last flow: a new rider registered from the login page (RegisterFlows.cpp).
+    void Registration();
     static void Step(const std::string& text);
     void End(int code);
 
@@ -344,6 +347,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<ProfileVisit> profile_;
+    std::unique_ptr<RegistrationFlow> registration_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

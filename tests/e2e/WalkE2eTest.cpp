@@ -183,7 +183,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
                    "target\\)\\) into its summary, picked 74 kg on the profile and saved its "
                    "details, ride history 2/7, a ride sent by e-mail, its summary of "
-                   "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set")))
+                   "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
+                   "\\(Z\\. LIND\\) who logged in")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
@@ -211,7 +212,12 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Ride history||",
                                     "Connected services||",
                                     "FTP settings||",
-                                    "Home|test panel|"};
+                                    "Home|test panel|",
+                                    "Profile|popup|",
+                                    "login||",
+                                    "Create account||",
+                                    "Create account|field errors|",
+                                    "Home||"};
     std::size_t at = 0;
     std::string seen;
     for (const auto& v : views) seen += v + "; ";
@@ -293,6 +299,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "ride history: summary of ",
           "ride history: back from the summary",
           "test panel: 9 road cards",
+          "log out, register a new rider from the login page, fix the form and log in",
+          "registration: log out from the profile page",
+          "registration: the server says The last name field is required.; The email has "
+          "already been taken.; The password must be at least 8 characters.; The confirm and "
+          "password must match.; Please accept",
+          "registration: sent again as zoe.lind.",
+          "@nolvi.test logged in on the home page as Z. LIND",
           "done"})
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
 }

@@ -88,7 +88,10 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: connected services: back from the browser, "
                                  "TrainingPeaks DISCONNECT",
                                  "walk: FTP settings: 262 W saved",
-                                 "walk: test panel: 9 road cards"};
+                                 "walk: test panel: 9 road cards",
+                                 "walk: registration: the server says ",
+                                 "walk: registration: sent again as ",
+                                 "logged in on the home page as Z. LIND"};
     qsizetype at = 0;
     for (const char* flow : flows) {
         at = r.out.indexOf(flow, at);
@@ -204,7 +207,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
             "summary, picked 74 kg on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
-            "W set, (\\d+) snapshots in (.+)$")
+            "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
+            "in (.+)$")
             .match(doneLine);
     ASSERT_TRUE(summary.hasMatch()) << r.out.toStdString();
     EXPECT_EQ(summary.captured(3), dir);
@@ -242,7 +246,11 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-history",
         "-connected-services",
         "-ftp-settings",
-        "test-panel"};
+        "test-panel",
+        "-login.png",  // logged out for the registration
+        "-create-account.png",
+        "-create-account-field-errors.png",
+        "-home.png"};
     std::size_t at = 0;
     for (const char* part : expected) {
         while (at < names.size() && names[at].find(part) == std::string::npos) ++at;
