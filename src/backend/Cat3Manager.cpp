@@ -97,6 +97,8 @@ void Cat3Manager::OnDestroy() {
     Unsubscribe();
     GetEngine().onFocusChanged.Remove(focusToken);
     focusToken = 0;
+}
+
 void Cat3Manager::Start() {
     // The value lists the account forms pick from. Only the shell's own account category asks
     // the server, as only it runs the account's start-up.

@@ -190,7 +190,12 @@ public:
     void SetRideHistoryBtns();
 
     // --- FTP settings and server choice --------------------------------------------------------
-    // The FTP label and its mark are the profile's (above).
+    // The FTP label and its mark are the profile's (above); the FTP settings page shows the same
+    // value and mark on its manual choice, written together with them.
+    Ref<Text> Page3_FTPValueTxt;
+    NodeRef Page3_FTPNotSet;
+    // Shows or hides the not-set mark on both pages.
+    void ShowFTPNotSet(bool shown);
     // "50" to "500": the whole watts the FTP picker offers.
     std::vector<std::string> ftps;
     // Position of the label's text in ftps; -1 when it is not there.

@@ -116,8 +116,8 @@ void Cat3Manager::OpenProfilePage() {
 
     selectedWeightNr = static_cast<int>(user->userWeight) - 30;
     SetText(page0_weightLabel, PageManager::GetWeightStringFromKilo(user->userWeight, true, 0));
-    SetText(FTPTxt, user->ftp != 0 ? std::to_string(user->ftp) : std::string());
-    if (auto mark = FTPNotSet.lock()) mark->SetActive(user->ftp == 0);
+    FTP(user->ftp != 0 ? std::to_string(user->ftp) : std::string());
+    ShowFTPNotSet(user->ftp == 0);
 
     FillHeightDropDown();
     FillWeightDropDown();

@@ -156,8 +156,12 @@ void BuildProfile(Node& profile, Cat3Manager& account) {
     NodePtr services = LinkRow(profile, "ServicesButton", 1450, "Connected services");
     JumpOnClick(*services, account, "3", "2");
     NodePtr history = LinkRow(profile, "RideHistoryButton", 1590, "Ride history");
-    // The history page fills itself when it is opened.
-    JumpOnClick(*history, account, "3", "3");
+    {
+        Ref<Cat3Manager> self(&account);
+        history->GetComponent<Button>()->onClick.Add([self] {
+            if (Cat3Manager* a = self.Get()) a->OnRideHistoryClick(true);
+        });
+    }
 
     NodePtr logout =
         ui::MakeButton(profile, "LogOutButton", kTop, {0, 1780}, {kFormWidth, theme::kTouchMin},

@@ -78,7 +78,7 @@ void BuildFtpPage(Node& page, Cat3Manager& account) {
     // The button's own label shows the FTP; the unit and the picker's arrow sit beside it.
     Text& value = *button->Find("Label")->GetComponent<Text>();
     value.text = "";
-    account.FTPTxt = &value;
+    account.Page3_FTPValueTxt = &value;
     NodePtr unit = ui::Anchored(*button, "Unit", {1, 0.5f}, {-110, 0}, {180, 80});
     Text& unitText = ui::Label(*unit, "W  \xE2\x96\xBE", theme::kBodyText);
     unitText.raycastTarget = false;
@@ -86,7 +86,7 @@ void BuildFtpPage(Node& page, Cat3Manager& account) {
     NodePtr notSet = ui::Anchored(*manual, "FTPNotSet", kTop, {kWidth / 2 - 180, 230}, {360, 80});
     ui::Label(*notSet, "Not set", theme::kNotConnectedText);
     notSet->SetActive(false);
-    account.FTPNotSet = notSet->Weak();
+    account.Page3_FTPNotSet = notSet->Weak();
 
     // Only super users see it, with its title; the server choice fills it when the page opens.
     NodePtr select = ui::Anchored(page, "ServerSelect", kTop, {0, 1600}, {kWidth, 120});

@@ -57,6 +57,7 @@ std::string Cat3Manager::FTP() const {
 
 void Cat3Manager::FTP(const std::string& value) {
     if (Text* label = FTPTxt.Get()) label->text = value;
+    if (Text* mirror = Page3_FTPValueTxt.Get()) mirror->text = value;
     const auto it = std::find(ftps.begin(), ftps.end(), value);
     selectedFTPNr = it == ftps.end() ? -1 : static_cast<int>(it - ftps.begin());
 }
@@ -81,15 +82,20 @@ void Cat3Manager::ClickFTPDropdown() {
     });
 }
 
+void Cat3Manager::ShowFTPNotSet(bool shown) {
+    for (const NodeRef& ref : {FTPNotSet, Page3_FTPNotSet})
+        if (auto mark = ref.lock()) mark->SetActive(shown);
+}
+
 void Cat3Manager::SaveFTP() {
     LoginManager::UserInfo* user = User();
     const std::optional<int> watts = WholeNumber(FTP());
     if (!watts) {
-        if (auto mark = FTPNotSet.lock()) mark->SetActive(true);
+        ShowFTPNotSet(true);
         FTP(std::to_string(user ? user->ftp : 0));
         return;
     }
-    if (auto mark = FTPNotSet.lock()) mark->SetActive(false);
+    ShowFTPNotSet(false);
     auto* api = APIManager::instance;
     if (!api || !user) {
         Log::Error("Cat3Manager: no session to save the FTP with");

@@ -11,9 +11,9 @@ namespace nolvi::walk {
 namespace {
 
 const char* const kSteps[] = {
-    "log in",       "Screen App",        "side panel",      "Screen App page", "sensors",
-    "ride",         "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "profile",      "ride history",      "FTP settings",    "test panel",      "registration"};
+    "log in",  "Screen App",        "side panel",      "Screen App page", "sensors",
+    "ride",    "chat and feedback", "end of the ride", "workout",         "end of the workout",
+    "profile", "ride history",      "FTP settings",    "test panel",      "registration"};
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "walk/HistoryFlows.h"
-#include "walk/SettingsFlows.h"
 #include "walk/ProfileFlows.h"
+#include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
 

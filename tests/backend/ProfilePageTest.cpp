@@ -161,7 +161,9 @@ TEST_F(ProfilePageTest, TheHeaderOpensTheProfileOfTheRiderWithTheTotals) {
     EXPECT_TRUE(account().detail_units->IsOn());
     EXPECT_TRUE(account().newsletterUpdate->IsOn());
 
-    // Each link leads to its page.
+    // Each link leads to its page (the FTP settings with the manual source: with TrainingPeaks
+    // as the source and no link they lead on to the connected services).
+    h().platform().settings().SetInt("FTPSourceSelected", 1);
     for (const auto& [button, page] : {std::pair{"FTP/FTPButton", "3-6"},
                                        {"ServicesButton", "3-2"},
                                        {"RideHistoryButton", "3-3"},

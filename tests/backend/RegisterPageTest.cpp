@@ -15,6 +15,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "support/WebApiReplies.h"
 
 namespace nolvi::testing {
 namespace {
@@ -48,6 +49,7 @@ protected:
                 p.http().Route("GET", "server/status",
                                TestHttp::Reply{200, Envelope(200, R"({"status":1})")});
                 p.http().Route("POST", "auth/register", reply);
+                RouteAccountLists(p);
                 // What a login loads, answered empty.
                 for (const char* path : {"roads/started", "user/owned-products"})
                     p.http().Route("GET", path, TestHttp::Reply{200, Envelope(200, "[]")});

@@ -30,11 +30,15 @@ inline void RouteServers(TestPlatform& p) {
 
 namespace nolvi::testing {
 
-// The lists the account pages fetch by themselves, found empty: the countries at the start and
-// the rider's totals on the profile.
+// The lists the account pages fetch by themselves, found empty: the countries at the start,
+// the rider's totals on the profile and the outside services after a login (none linked).
 inline void RouteAccountLists(TestPlatform& p) {
     p.http().Route("GET", "countries", TestHttp::Reply{200, Envelope(200, "[]")});
     p.http().Route("GET", "user/other", TestHttp::Reply{200, Envelope(200, "null")});
+    for (const char* service :
+         {"user/has-strava", "user/has-training-peaks", "user/has-training-peaks-coach"})
+        p.http().Route("GET", service,
+                       TestHttp::Reply{200, Envelope(200, R"({"connected":false,"url":""})")});
 }
 
 }  // namespace nolvi::testing
