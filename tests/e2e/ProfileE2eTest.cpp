@@ -119,8 +119,16 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
     ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
     std::optional<std::string> error;
     std::vector<std::string> steps;
+    // The pick is told once the session holds the saved weight.
+    float weightWhenTold = 0;
     walk::ProfileVisit visit([&](const std::string& e) { error = e; },
-                             [&](const std::string& s) { steps.push_back(s); }, 0.2);
+                             [&](const std::string& s) {
+                                 steps.push_back(s);
+                                 if (s == "profile: picked 74 kg, saved")
+                                     weightWhenTold =
+                                         LoginManager::instance->loggedInUserInfo->userWeight;
+                             },
+                             0.2);
     visit.Start();
     ASSERT_TRUE(h.RunUntil(
         [&] {
@@ -137,6 +145,7 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
                                            "details: pressed SAVE",
                                            "details: saved, back on the profile"};
     EXPECT_EQ(steps, said);
+    EXPECT_EQ(weightWhenTold, 74.0f);
     EXPECT_EQ(PageKey(), "3-0");
     const auto user = h.Sim().web().userByUuid(QString::fromStdString(uuid)).value();
     EXPECT_EQ(user.value("user_weight").toDouble(), 74);
@@ -155,6 +164,9 @@ TEST(ProfileE2eTest, TheVisitFailsWhenTheDetailsAreNotSaved) {
     ASSERT_TRUE(
         h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
     ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
+    // Started elsewhere, the visit goes home first.
+    PageManager::instance->JumpToPage("6", "0");
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("6-0"); })) << PageKey();
     std::vector<std::string> errors;
     std::vector<std::string> steps;
     walk::ProfileVisit visit([&](const std::string& e) { errors.push_back(e); },
