@@ -178,9 +178,7 @@ public:
     QStringList rideIds(const QString& email) const;
     // The ride ids whose e-mail was asked for, oldest first.
     QStringList mailedRides() const { return mailedRides_; }
-    // Whether an upload to "strava" or "tp" goes through for the account. Kept here until the
-    // services' own link state takes over.
-    void setUploadLinked(const QString& email, const QString& service, bool linked);
+    // Uploads go through for the services the account links (serviceLinked below).
 
     // --- Services hooks ----------------------------------------------------------------------
     // The outside services an account links: "strava", "training-peaks" and
@@ -337,7 +335,6 @@ private:
     QHash<QString, QList<Ride>> rides_;  // by e-mail, newest first
     int nextRideId_ = 90001;
     QStringList mailedRides_;
-    QHash<QString, QSet<QString>> uploadLinks_;  // by e-mail: "strava", "tp"
 
     // --- Services state ----------------------------------------------------------------------
     struct ServiceLinks {

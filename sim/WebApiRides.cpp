@@ -85,14 +85,6 @@ QStringList WebApi::rideIds(const QString& email) const {
     return ids;
 }
 
-void WebApi::setUploadLinked(const QString& email, const QString& service, bool linked) {
-    QSet<QString>& links = uploadLinks_[email.toLower()];
-    if (linked)
-        links.insert(service);
-    else
-        links.remove(service);
-}
-
 QString WebApi::rideOwner(const QString& id) const {
     for (auto it = rides_.cbegin(); it != rides_.cend(); ++it)
         for (const Ride& ride : *it)
@@ -147,7 +139,6 @@ void WebApi::addRideIdRoutes(const QString& id) {
 
 void WebApi::addRideRoutes() {
     setRides(kDemoEmail, kDemoRides, 23);
-    setUploadLinked(kDemoEmail, "strava", true);
 
     // The history, newest first, with the paging a list of the server carries.
     addRoute("activities", [this](const Request& request) {
@@ -203,14 +194,14 @@ void WebApi::addRideRoutes() {
 
     for (const auto& [path, service, name] :
          {std::tuple{"activity/strava-upload", "strava", "Strava"},
-          std::tuple{"activity/tp-upload", "tp", "TrainingPeaks"}}) {
+          std::tuple{"activity/tp-upload", "training-peaks", "TrainingPeaks"}}) {
         addRoute(path, [this, service = QString(service),
                         name = QString(name)](const Request& request) {
             QString email;
             if (auto refusal = requireSession(request, &email)) return *refusal;
             const QString id = request.queryItem("id");
             if (id.isEmpty() || rideOwner(id) != email) return refused(404, "Activity not found");
-            if (!uploadLinks_.value(email).contains(service))
+            if (!serviceLinked(email, service))
                 return refused(400, QStringLiteral("Your %1 account is not connected").arg(name));
             const QList<Ride> rides = rides_.value(email);
             for (const Ride& ride : rides)

@@ -59,9 +59,9 @@ public:
     // The reply to a single GET or a POST.
     template <class T, class E = std::string>
     struct RiderPrefsResponse {
-        int status{};
+        int status = 0;
         E message{};
-        int timestamp{};
+        int timestamp = 0;
         std::shared_ptr<dataBaseClass<T>> data;
         NOLVI_RECORD(RiderPrefsResponse, status, message, timestamp, data);
     };
@@ -69,18 +69,18 @@ public:
     // The reply to a DELETE: the envelope without data.
     template <class E = std::string>
     struct RiderPrefsStatusResponse {
-        int status{};
+        int status = 0;
         E message{};
-        int timestamp{};
+        int timestamp = 0;
         NOLVI_RECORD(RiderPrefsStatusResponse, status, message, timestamp);
     };
 
     // The reply to a list GET.
     template <class T, class E = std::string>
     struct RiderPrefsResponseList {
-        int status{};
+        int status = 0;
         E message{};
-        int timestamp{};
+        int timestamp = 0;
         std::optional<std::vector<dataBaseClass<T>>> data;
         NOLVI_RECORD(RiderPrefsResponseList, status, message, timestamp, data);
     };

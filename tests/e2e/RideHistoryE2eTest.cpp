@@ -135,9 +135,10 @@ TEST_F(RideHistoryE2eTest, ADeletedRideLeavesTheListAndTheTotals) {
 }
 
 TEST_F(RideHistoryE2eTest, UploadsToStravaAndTheNotConnectedPopupOfTrainingPeaks) {
-    // The demo account: Strava linked, TrainingPeaks not (as the services' check finds them).
-    account().stravaConnected = true;
-    account().tpConnected = false;
+    // The demo account as the services' check after the login finds it: Strava linked,
+    // TrainingPeaks not.
+    ASSERT_TRUE(h.RunUntil([&] { return account().stravaConnected; }));
+    EXPECT_FALSE(account().tpConnected);
     ASSERT_NO_FATAL_FAILURE(Open("1/7"));
     const QString id = FirstRideId();
     TapRow(0, "mask/sendpopup");

@@ -172,9 +172,9 @@ TEST_F(SimRidesTest, UploadsGoThroughOnlyToALinkedService) {
     EXPECT_EQ(refused["status"].toInt(), 400);
     EXPECT_TRUE(refused["message"].toString().contains("not connected"));
     EXPECT_EQ(Call(strava, other)["status"].toInt(), 404) << "another rider's ride";
-    sim.web().setUploadLinked(WebApi::kDemoEmail, "tp", true);
+    sim.web().setServiceLinked(WebApi::kDemoEmail, "training-peaks", true);
     EXPECT_EQ(Call(tp, demo)["status"].toInt(), 200);
-    sim.web().setUploadLinked(WebApi::kDemoEmail, "strava", false);
+    sim.web().setServiceLinked(WebApi::kDemoEmail, "strava", false);
     EXPECT_EQ(Call(strava, demo)["status"].toInt(), 400);
 }
 
