@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -318,6 +319,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The removal of one service's link: `apply` takes the reply's state in, `then` runs after
+    // the wait overlay is down.
+    void RemoveLink(const std::string& address, const std::string& service,
+                    std::function<void(Cat3Manager&, const APIDef::ServiceConnected&)> apply,
+                    std::function<void(Cat3Manager&)> then = {});
     void Subscribe();
     void Unsubscribe();
     void SetStatus(const std::string& text, bool error);

@@ -195,11 +195,14 @@ bool OnApiOrigin(const std::string& address) {
 
 }  // namespace
 
-void Cat3Manager::RemoveStrava() {
-    if (stravaUrl.empty()) return;
-    if (!OnApiOrigin(stravaUrl)) {
-        Log::Warning("Cat3Manager: the Strava removal address is not on the web API: " +
-                     WithoutQuery(stravaUrl));
+void Cat3Manager::RemoveLink(
+    const std::string& address, const std::string& service,
+    std::function<void(Cat3Manager&, const APIDef::ServiceConnected&)> apply,
+    std::function<void(Cat3Manager&)> then) {
+    if (address.empty()) return;
+    if (!OnApiOrigin(address)) {
+        Log::Warning("Cat3Manager: the " + service +
+                     " removal address is not on the web API: " + WithoutQuery(address));
         return;
     }
     auto* api = APIManager::instance;
@@ -208,86 +211,50 @@ void Cat3Manager::RemoveStrava() {
     if (pm) pm->Wait(true);
     Ref<Cat3Manager> self(this);
     api->Call<Reply>(
-        stravaUrl, std::nullopt,
-        [self](Reply reply) {
+        address, std::nullopt,
+        [self, apply, then](Reply reply) {
             Cat3Manager* me = self.Get();
             if (!me) return;
-            if (reply) {
-                me->stravaConnected = reply->connected;
-                me->stravaUrl = reply->url;
-                SetLabel(me->stravaButtonLabel, reply->connected);
-            }
+            if (reply) apply(*me, *reply);
             if (PageManager* p = me->Pages()) p->Wait(false);
+            // After the overlay is down, so that a follow-up removal keeps its own.
+            if (reply && then) then(*me);
         },
-        [self](const std::string& error, const std::string&) {
-            Log::Warning("Cat3Manager: the Strava link was not removed: " + error);
+        [self, service](const std::string& error, const std::string&) {
+            Log::Warning("Cat3Manager: the " + service + " link was not removed: " + error);
             if (Cat3Manager* me = self.Get())
                 if (PageManager* p = me->Pages()) p->Wait(false);
         });
 }
 
+void Cat3Manager::RemoveStrava() {
+    RemoveLink(stravaUrl, "Strava", [](Cat3Manager& me, const APIDef::ServiceConnected& state) {
+        me.stravaConnected = state.connected;
+        me.stravaUrl = state.url;
+        SetLabel(me.stravaButtonLabel, state.connected);
+    });
+}
+
 void Cat3Manager::RemoveTP() {
-    if (tpUrl.empty()) return;
-    if (!OnApiOrigin(tpUrl)) {
-        Log::Warning("Cat3Manager: the TrainingPeaks removal address is not on the web API: " +
-                     WithoutQuery(tpUrl));
-        return;
-    }
-    auto* api = APIManager::instance;
-    PageManager* pm = Pages();
-    if (!api) return;
-    if (pm) pm->Wait(true);
-    Ref<Cat3Manager> self(this);
-    api->Call<Reply>(
-        tpUrl, std::nullopt,
-        [self](Reply reply) {
-            Cat3Manager* me = self.Get();
-            if (!me) return;
-            if (reply) {
-                me->tpConnected = reply->connected;
-                me->tpUrl = reply->url;
-                SetLabel(me->tpButtonLabel, reply->connected);
-                if (Button* coach = me->tpCoachButton.Get()) coach->interactable = reply->connected;
-            }
-            if (PageManager* p = me->Pages()) p->Wait(false);
-            if (reply && !reply->connected && me->tpCoachConnected) me->RemoveTPCoach();
+    RemoveLink(
+        tpUrl, "TrainingPeaks",
+        [](Cat3Manager& me, const APIDef::ServiceConnected& state) {
+            me.tpConnected = state.connected;
+            me.tpUrl = state.url;
+            SetLabel(me.tpButtonLabel, state.connected);
+            if (Button* coach = me.tpCoachButton.Get()) coach->interactable = state.connected;
         },
-        [self](const std::string& error, const std::string&) {
-            Log::Warning("Cat3Manager: the TrainingPeaks link was not removed: " + error);
-            if (Cat3Manager* me = self.Get())
-                if (PageManager* p = me->Pages()) p->Wait(false);
+        [](Cat3Manager& me) {
+            if (!me.tpConnected && me.tpCoachConnected) me.RemoveTPCoach();
         });
 }
 
 void Cat3Manager::RemoveTPCoach() {
-    if (tpCoachUrl.empty()) return;
-    if (!OnApiOrigin(tpCoachUrl)) {
-        Log::Warning("Cat3Manager: the coach removal address is not on the web API: " +
-                     WithoutQuery(tpCoachUrl));
-        return;
-    }
-    auto* api = APIManager::instance;
-    PageManager* pm = Pages();
-    if (!api) return;
-    if (pm) pm->Wait(true);
-    Ref<Cat3Manager> self(this);
-    api->Call<Reply>(
-        tpCoachUrl, std::nullopt,
-        [self](Reply reply) {
-            Cat3Manager* me = self.Get();
-            if (!me) return;
-            if (reply) {
-                me->tpCoachConnected = reply->connected;
-                me->tpCoachUrl = reply->url;
-                SetLabel(me->tpCoachButtonLabel, reply->connected);
-            }
-            if (PageManager* p = me->Pages()) p->Wait(false);
-        },
-        [self](const std::string& error, const std::string&) {
-            Log::Warning("Cat3Manager: the coach link was not removed: " + error);
-            if (Cat3Manager* me = self.Get())
-                if (PageManager* p = me->Pages()) p->Wait(false);
-        });
+    RemoveLink(tpCoachUrl, "coach", [](Cat3Manager& me, const APIDef::ServiceConnected& state) {
+        me.tpCoachConnected = state.connected;
+        me.tpCoachUrl = state.url;
+        SetLabel(me.tpCoachButtonLabel, state.connected);
+    });
 }
 
 // --- Upload switches ---------------------------------------------------------------------------
