@@ -52,6 +52,9 @@ struct Visit {
 // Runs the visit until it reports (or the time is up), then a little longer to see it reports
 // once.
 void RunVisit(E2eHarness& h, walk::FtpSettings& flow, Visit& visit, double seconds = 25) {
+    // A frame before the start does nothing.
+    flow.Frame();
+    ASSERT_TRUE(visit.errors.empty());
     flow.Start();
     ASSERT_TRUE(h.RunUntil(
         [&] {
@@ -75,12 +78,15 @@ TEST(FtpSettingsFlowE2eTest, LinksTrainingPeaksPicksTheFtpAndEndsAtHome) {
     // Each step is told once what it says holds.
     bool linkedWhenTold = false;
     int ftpWhenTold = 0;
+    std::string pageWhenManual;
     walk::FtpSettings flow([&](const std::string& e) { visit.errors.push_back(e); },
                            [&](const std::string& s) {
                                visit.steps.push_back(s);
                                if (s.starts_with("connected services: back"))
                                    linkedWhenTold =
                                        h.Sim().web().serviceLinked(kDemo, "training-peaks");
+                               if (s == "FTP settings: the manual source chosen")
+                                   pageWhenManual = PageKey();
                                if (s.ends_with("W saved"))
                                    ftpWhenTold = LoginManager::instance->loggedInUserInfo->ftp;
                            },
@@ -96,6 +102,7 @@ TEST(FtpSettingsFlowE2eTest, LinksTrainingPeaksPicksTheFtpAndEndsAtHome) {
     EXPECT_EQ(visit.steps, said);
     EXPECT_TRUE(linkedWhenTold);
     EXPECT_EQ(ftpWhenTold, walk::FtpSettings::kFtp);
+    EXPECT_EQ(pageWhenManual, "3-6");
     EXPECT_EQ(PageKey(), "2-0");
 
     // The browser visited the link page once, without the session, and handed the focus back.

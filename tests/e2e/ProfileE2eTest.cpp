@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,9 +122,14 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
     std::vector<std::string> steps;
     // The pick is told once the session holds the saved weight.
     float weightWhenTold = 0;
+    // When each step is told, and the page the details are read on.
+    std::vector<std::chrono::steady_clock::time_point> told;
+    std::string detailsPage;
     walk::ProfileVisit visit([&](const std::string& e) { error = e; },
                              [&](const std::string& s) {
                                  steps.push_back(s);
+                                 told.push_back(std::chrono::steady_clock::now());
+                                 if (s.starts_with("details: demo")) detailsPage = PageKey();
                                  if (s == "profile: picked 74 kg, saved")
                                      weightWhenTold =
                                          LoginManager::instance->loggedInUserInfo->userWeight;
@@ -146,6 +152,10 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
                                            "details: saved, back on the profile"};
     EXPECT_EQ(steps, said);
     EXPECT_EQ(weightWhenTold, 74.0f);
+    EXPECT_EQ(detailsPage, "3-1");
+    // The profile is held in view before the weight is picked.
+    ASSERT_EQ(told.size(), said.size());
+    EXPECT_GE(told[2] - told[1], std::chrono::milliseconds(200));
     EXPECT_EQ(PageKey(), "3-0");
     const auto user = h.Sim().web().userByUuid(QString::fromStdString(uuid)).value();
     EXPECT_EQ(user.value("user_weight").toDouble(), 74);
