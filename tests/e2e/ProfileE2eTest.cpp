@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "app/PageManager.h"
 #include "app/SidePanel.h"
 #include "backend/Cat3Manager.h"
@@ -135,6 +136,9 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
                                          LoginManager::instance->loggedInUserInfo->userWeight;
                              },
                              0.2);
+    // A frame before the start does nothing.
+    visit.Frame();
+    ASSERT_FALSE(error.has_value());
     visit.Start();
     ASSERT_TRUE(h.RunUntil(
         [&] {
@@ -199,6 +203,26 @@ TEST(ProfileE2eTest, TheVisitFailsWhenTheDetailsAreNotSaved) {
     EXPECT_EQ(errors[0], "the details were not saved");
     EXPECT_EQ(PageKey(), "3-1");
     EXPECT_EQ(steps.back(), "details: pressed SAVE");
+}
+
+// Without pickers the weight cannot be picked: the visit says so at once rather than at its
+// time limit.
+TEST(ProfileE2eTest, TheVisitFailsAtOnceWithoutPickers) {
+    E2eHarness h(WithTotals());
+    h.LogIn();
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
+    h.GetApp().GetPlatform().pickers.reset();
+    std::vector<std::string> errors;
+    walk::ProfileVisit visit([&](const std::string& e) { errors.push_back(e); }, nullptr, 0);
+    visit.Start();
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            visit.Frame();
+            return !errors.empty();
+        },
+        15));
+    EXPECT_EQ(errors, std::vector<std::string>{"no pickers"});
+    EXPECT_EQ(PageKey(), "3-0");
 }
 
 }  // namespace
