@@ -210,6 +210,8 @@ TEST(ProfileE2eTest, TheVisitFailsWhenTheDetailsAreNotSaved) {
 TEST(ProfileE2eTest, TheVisitFailsAtOnceWithoutPickers) {
     E2eHarness h(WithTotals());
     h.LogIn();
+    ASSERT_TRUE(
+        h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
     ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
     h.GetApp().GetPlatform().pickers.reset();
     std::vector<std::string> errors;
