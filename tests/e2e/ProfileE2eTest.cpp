@@ -5,10 +5,12 @@
 
 #include <QJsonObject>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "app/PageManager.h"
 #include "app/SidePanel.h"
 #include "backend/Cat3Manager.h"
@@ -121,14 +123,22 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
     std::vector<std::string> steps;
     // The pick is told once the session holds the saved weight.
     float weightWhenTold = 0;
+    // When each step is told, and the page the details are read on.
+    std::vector<std::chrono::steady_clock::time_point> told;
+    std::string detailsPage;
     walk::ProfileVisit visit([&](const std::string& e) { error = e; },
                              [&](const std::string& s) {
                                  steps.push_back(s);
+                                 told.push_back(std::chrono::steady_clock::now());
+                                 if (s.starts_with("details: demo")) detailsPage = PageKey();
                                  if (s == "profile: picked 74 kg, saved")
                                      weightWhenTold =
                                          LoginManager::instance->loggedInUserInfo->userWeight;
                              },
                              0.2);
+    // A frame before the start does nothing.
+    visit.Frame();
+    ASSERT_FALSE(error.has_value());
     visit.Start();
     ASSERT_TRUE(h.RunUntil(
         [&] {
@@ -146,6 +156,10 @@ TEST(ProfileE2eTest, TheWalksVisitPicksAWeightAndSavesTheDetails) {
                                            "details: saved, back on the profile"};
     EXPECT_EQ(steps, said);
     EXPECT_EQ(weightWhenTold, 74.0f);
+    EXPECT_EQ(detailsPage, "3-1");
+    // The profile is held in view before the weight is picked.
+    ASSERT_EQ(told.size(), said.size());
+    EXPECT_GE(told[2] - told[1], std::chrono::milliseconds(200));
     EXPECT_EQ(PageKey(), "3-0");
     const auto user = h.Sim().web().userByUuid(QString::fromStdString(uuid)).value();
     EXPECT_EQ(user.value("user_weight").toDouble(), 74);
@@ -189,6 +203,28 @@ TEST(ProfileE2eTest, TheVisitFailsWhenTheDetailsAreNotSaved) {
     EXPECT_EQ(errors[0], "the details were not saved");
     EXPECT_EQ(PageKey(), "3-1");
     EXPECT_EQ(steps.back(), "details: pressed SAVE");
+}
+
+// Without pickers the weight cannot be picked: the visit says so at once rather than at its
+// time limit.
+TEST(ProfileE2eTest, TheVisitFailsAtOnceWithoutPickers) {
+    E2eHarness h(WithTotals());
+    h.LogIn();
+    ASSERT_TRUE(
+        h.RunUntil([] { return ScreenManager::instance->connectedScreenApp != nullptr; }, 15));
+    ASSERT_TRUE(h.RunUntil([] { return AtRest("2-0"); })) << PageKey();
+    h.GetApp().GetPlatform().pickers.reset();
+    std::vector<std::string> errors;
+    walk::ProfileVisit visit([&](const std::string& e) { errors.push_back(e); }, nullptr, 0);
+    visit.Start();
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+            visit.Frame();
+            return !errors.empty();
+        },
+        15));
+    EXPECT_EQ(errors, std::vector<std::string>{"no pickers"});
+    EXPECT_EQ(PageKey(), "3-0");
 }
 
 }  // namespace
