@@ -176,22 +176,7 @@ void BuildLoginPage(Node& page, Cat3Manager& account) {
         hint->GetComponent<Text>()->text = "Password";
     account.passwordInputField = &password;
 
-    NodePtr show =
-        ui::Anchored(*prompt, "ShowPassword", kTop, {kFormWidth / 2 - 60, 200}, {120, 120});
-    auto& showFill = show->AddComponent<Image>();
-    showFill.color = theme::kSurfaceRaised;
-    showFill.cornerRadius = theme::kControlRadius;
-    auto& toggle = show->AddComponent<Toggle>();
-    NodePtr eye = ui::Anchored(*show, "Icon", {0.5f, 0.5f}, {0, 0}, {64, 64});
-    auto& eyeImage = eye->AddComponent<Image>();
-    eyeImage.sprite = "visibility_off";
-    eyeImage.color = theme::kTextDim;
-    eyeImage.raycastTarget = false;
-    toggle.targetGraphic = eye->Weak();
-    toggle.SetIsOnWithoutNotify(true);  // on: masked
-    auto& swap = show->AddComponent<ToggleSpriteSwap>();
-    swap.targetToggle = &toggle;
-    swap.selectedSprite = "visibility";
+    Toggle& toggle = ShowPasswordToggle(*prompt, {kFormWidth / 2 - 60, 200});
     account.loginShowpassToggle = &toggle;
 
     Text& status = TextNode(*prompt, "Status", {0, 305}, {kFormWidth, 60}, theme::kBodyText);
@@ -267,6 +252,25 @@ void BuildResetPages(Node& reset, Node& success, Cat3Manager& account) {
 }
 
 }  // namespace
+
+Toggle& ShowPasswordToggle(Node& parent, Vec2 pos) {
+    NodePtr show = ui::Anchored(parent, "ShowPassword", kTop, pos, {120, 120});
+    auto& showFill = show->AddComponent<Image>();
+    showFill.color = theme::kSurfaceRaised;
+    showFill.cornerRadius = theme::kControlRadius;
+    auto& toggle = show->AddComponent<Toggle>();
+    NodePtr eye = ui::Anchored(*show, "Icon", {0.5f, 0.5f}, {0, 0}, {64, 64});
+    auto& eyeImage = eye->AddComponent<Image>();
+    eyeImage.sprite = "visibility_off";
+    eyeImage.color = theme::kTextDim;
+    eyeImage.raycastTarget = false;
+    toggle.targetGraphic = eye->Weak();
+    toggle.SetIsOnWithoutNotify(true);  // on: masked
+    auto& swap = show->AddComponent<ToggleSpriteSwap>();
+    swap.targetToggle = &toggle;
+    swap.selectedSprite = "visibility";
+    return toggle;
+}
 
 void BuildCat3Scene(CategoryScene& scene) {
     const auto pages = scene.AddPages(Cat3Manager::Table());

@@ -1,6 +1,5 @@
 #include <string>
 
-#include "app/ToggleSpriteSwap.h"
 #include "backend/Cat3Manager.h"
 #include "backend/Cat3Scenes.h"
 #include "platform/Engine.h"
@@ -161,22 +160,7 @@ void BuildRegisterPage(Node& page, Cat3Manager& account) {
     password.contentType = InputField::ContentType::Password;
     account.register_password = &password;
     // The eye beside the password, as on the login form: on while the password is masked.
-    NodePtr show = ui::Anchored(*content, "ShowPassword", kTop,
-                                {kFormWidth / 2 - 60, form.y() + 60}, {120, 120});
-    auto& showFill = show->AddComponent<Image>();
-    showFill.color = theme::kSurfaceRaised;
-    showFill.cornerRadius = theme::kControlRadius;
-    auto& toggle = show->AddComponent<Toggle>();
-    NodePtr eye = ui::Anchored(*show, "Icon", {0.5f, 0.5f}, {0, 0}, {64, 64});
-    auto& eyeImage = eye->AddComponent<Image>();
-    eyeImage.sprite = "visibility_off";
-    eyeImage.color = theme::kTextDim;
-    eyeImage.raycastTarget = false;
-    toggle.targetGraphic = eye->Weak();
-    auto& swap = show->AddComponent<ToggleSpriteSwap>();
-    swap.targetToggle = &toggle;
-    swap.selectedSprite = "visibility";
-    toggle.SetIsOnWithoutNotify(true);
+    Toggle& toggle = ShowPasswordToggle(*content, {kFormWidth / 2 - 60, form.y() + 60});
     toggle.onValueChanged.Add([self](bool) {
         if (Cat3Manager* a = self.Get()) a->ShowPassword();
     });

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "platform/Math.h"
+
 namespace nolvi {
 
 class Cat3Manager;
 class Node;
+class Toggle;
+
+// The eye beside a password field, 120 units square at `pos` (its centre from the parent's top
+// middle): on while the password is masked, and it starts on (Cat3Scene.cpp).
+Toggle& ShowPasswordToggle(Node& parent, Vec2 pos);
 
 // The account category's page layouts, one file each.
 // Profile 3-0 and details form 3-1 (Cat3SceneProfile.cpp).

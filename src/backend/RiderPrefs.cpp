@@ -26,6 +26,22 @@ std::string FailureText(const HttpResponse& response) {
     return "HTTP status " + std::to_string(response.status);
 }
 
+// The reply to a DELETE, of one key or of all: only 200 is a success here; 201 is not.
+std::function<bool(std::string_view, std::string*)> DeleteReply(RiderPrefs::Done success,
+                                                                RiderPrefs::Error error) {
+    return [success = std::move(success), error = std::move(error)](std::string_view body,
+                                                                    std::string* why) {
+        RiderPrefs::RiderPrefsStatusResponse<std::string> reply;
+        if (!TryParseRecord(body, reply, why)) return false;
+        if (reply.status == 200) {
+            if (success) success();
+        } else if (error) {
+            error(reply.message);
+        }
+        return true;
+    };
+}
+
 }  // namespace
 
 void RiderPrefs::Awake() {
@@ -180,36 +196,12 @@ void RiderPrefs::DoSETCall(const std::string& key, const T& val, Done success, E
 
 template <class T>
 void RiderPrefs::DoDELETECall(const std::string& key, Done success, Error error) {
-    Start(
-        "DELETE", KeyQuery(key, parseType<T>()), false,
-        [success = std::move(success), error](std::string_view body, std::string* why) {
-            // Only 200 is a success here; 201 is not.
-            RiderPrefsStatusResponse<std::string> reply;
-            if (!TryParseRecord(body, reply, why)) return false;
-            if (reply.status == 200) {
-                if (success) success();
-            } else if (error) {
-                error(reply.message);
-            }
-            return true;
-        },
-        error);
+    Start("DELETE", KeyQuery(key, parseType<T>()), false, DeleteReply(std::move(success), error),
+          error);
 }
 
 void RiderPrefs::DoDELETEALLCall(Done success, Error error) {
-    Start(
-        "DELETE", "app-config", false,
-        [success = std::move(success), error](std::string_view body, std::string* why) {
-            RiderPrefsStatusResponse<std::string> reply;
-            if (!TryParseRecord(body, reply, why)) return false;
-            if (reply.status == 200) {
-                if (success) success();
-            } else if (error) {
-                error(reply.message);
-            }
-            return true;
-        },
-        error);
+    Start("DELETE", "app-config", false, DeleteReply(std::move(success), error), error);
 }
 
 template <class T>
