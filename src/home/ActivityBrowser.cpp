@@ -1,8 +1,11 @@
 #include "home/ActivityBrowser.h"
 
 #include "platform/Engine.h"
+#include "roads_events/ActivityScroll.h"
 
 namespace nolvi {
+
+void ActivityBrowser::Init() {}
 
 void ActivityBrowser::Reset() {
     SortRoadsByLengthDir = false;
@@ -11,12 +14,16 @@ void ActivityBrowser::Reset() {
     currentView = -1;
     cachedRoads.clear();
     cachedEvents.clear();
-    auto rows = list.lock();
-    Engine* engine = Engine::Current();
-    if (!rows || !engine) return;
-    // A copy: destroying takes effect at the end of the frame, but the list may change first.
-    const std::vector<NodePtr> children = rows->Children();
-    for (const NodePtr& row : children) engine->Destroy(row.get());
+    if (auto* scroll = eventsScroll.Get()) scroll->Clear();
 }
+
+void ActivityBrowser::OpenJustRideTab() {}
+void ActivityBrowser::OpenEventTab() {}
+void ActivityBrowser::OpenWorkoutTab() {}
+void ActivityBrowser::SortEventsByDate(bool) {}
+void ActivityBrowser::SortEventsByRiders(bool) {}
+void ActivityBrowser::SortEventsByMine(bool) {}
+void ActivityBrowser::Refresh() {}
+void ActivityBrowser::DeleteUploadedWorkout(const std::string&) {}
 
 }  // namespace nolvi

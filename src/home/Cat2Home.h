@@ -8,7 +8,11 @@
 namespace nolvi {
 
 class ActivityBrowser;
+class Node;
 class WebImage;
+
+// The dashboard's activity browser with its tabs, filter bars and search form (BrowserScene.cpp).
+ActivityBrowser& BuildActivityBrowser(Node& homePage);
 
 // The home pages (category "2").
 class Cat2Home : public Component, public Wired {

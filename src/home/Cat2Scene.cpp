@@ -18,7 +18,7 @@ const PageTable& Cat2Home::Table() {
 }
 
 // Pages/2-0/MainImage        the banner picture; clear until one is shown
-// Pages/2-0/Browser/List     the rows of the activity browser's tabs
+// Pages/2-0/Browser          the activity browser (BrowserScene.cpp)
 // Pages/2-0/TPConnectBtn     opens the connected services while TrainingPeaks is not linked
 void BuildCat2Scene(CategoryScene& scene) {
     const auto pages = scene.AddPages(Cat2Home::Table());
@@ -32,10 +32,7 @@ void BuildCat2Scene(CategoryScene& scene) {
     banner->AddComponent<RawImage>().color = Color::Clear();
     home.mainImage = &banner->AddComponent<WebImage>();
 
-    NodePtr browser = ui::Anchored(page, "Browser", {0.5f, 0}, {0, 1400}, {1000, 900});
-    auto& activities = browser->AddComponent<ActivityBrowser>();
-    activities.list = ui::Stretched(*browser, "List")->Weak();
-    home.browser = &activities;
+    home.browser = &BuildActivityBrowser(page);
 
     NodePtr connect =
         ui::MakeButton(page, "TPConnectBtn", {0.5f, 0}, {0, 260}, {1000, theme::kTouchMin},

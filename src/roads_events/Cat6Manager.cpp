@@ -14,9 +14,4 @@ bool Cat6Manager::IsEventCode(std::string_view code) {
     return true;
 }
 
-void Cat6Manager::DeepLinkCode(const std::string& code) {
-    Log::Info("Cat6Manager: event link code \"" + code + "\"");
-    deepLinkCodes_.push_back(code);
-}
-
 }  // namespace nolvi

@@ -1,6 +1,8 @@
 #include "app/PageManager.h"
 #include "app/Scenes.h"
 #include "roads_events/Cat6Manager.h"
+#include "roads_events/Cat6Scenes.h"
+#include "roads_events/RaceParams.h"
 
 namespace nolvi {
 
@@ -26,9 +28,17 @@ const PageTable& Cat6Manager::Table() {
 }
 
 void BuildCat6Scene(CategoryScene& scene) {
-    scene.AddPages(Cat6Manager::Table());
-    scene.pageManager.Cat6Manager =
-        &scene.categories.AddChild("Cat6Manager")->AddComponent<Cat6Manager>();
+    const auto pages = scene.AddPages(Cat6Manager::Table());
+    auto& events = scene.categories.AddChild("Cat6Manager")->AddComponent<Cat6Manager>();
+    scene.pageManager.Cat6Manager = &events;
+    MAPage* main = CategoryScene::Find(pages, "6-0");
+    MAPage* detail = CategoryScene::Find(pages, "6-4");
+    events.mainPage = main;
+    events.detailPage = detail;
+    BuildEventsMainPage(main->GetNode(), events);
+    BuildEventDetailPage(detail->GetNode(), events);
+    // The race parameters sit in the organise form.
+    events.raceParams = &RaceParams::Make(CategoryScene::Find(pages, "6-2")->GetNode());
 }
 
 }  // namespace nolvi
