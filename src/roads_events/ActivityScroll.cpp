@@ -606,7 +606,9 @@ void ActivityScroll::OnRowTapped(const std::shared_ptr<EventInfo>& model,
     }
     const bool isEvent = model->raceStatusData || model->status != EventInfo::Status::upcoming;
     if (!isEvent || (holder->IsWorkoutView() && !holder->assignedWorkout)) return;
-    if (::nolvi::Cat6Manager* events = pm->Cat6Manager.Get())
+    if (openEventDetail)
+        openEventDetail(model, holder->assignedWorkout);
+    else if (::nolvi::Cat6Manager* events = pm->Cat6Manager.Get())
         events->OpenDetailEvent(model, true, holder->assignedWorkout);
 }
 

@@ -110,6 +110,9 @@ public:
     int _type = 0;
     // Opens a workout's detail page for a tapped workout row; the workouts pages set it.
     std::function<void(std::shared_ptr<APIDef::WorkoutInfo>)> openWorkoutDetail;
+    // Opens a tapped event row's detail; the events pages' detail page when empty.
+    std::function<void(std::shared_ptr<EventInfo>, std::shared_ptr<APIDef::WorkoutInfo>)>
+        openEventDetail;
 
     // Shows events as rows of kind type; add is always false (the list is emptied first). A
     // hidden list stays empty.

@@ -177,8 +177,11 @@ void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
                 info->raceStatusData || info->status != EventInfo::Status::upcoming;
             // A workout row opens only once its workout has arrived.
             if (!isEvent || (holder->IsWorkoutView() && !holder->assignedWorkout)) return;
+            EventsScroll* list = holder->owner.Get();
             PageManager* pm = PageManager::instance;
-            if (::nolvi::Cat6Manager* events = pm ? pm->Cat6Manager.Get() : nullptr)
+            if (list && list->openEventDetail)
+                list->openEventDetail(info, holder->assignedWorkout);
+            else if (::nolvi::Cat6Manager* events = pm ? pm->Cat6Manager.Get() : nullptr)
                 events->OpenDetailEvent(info, true, holder->assignedWorkout);
         });
     }
@@ -268,6 +271,7 @@ NodePtr EventsScroll::CreateViewsHolder(Node& content, int itemIndex) {
     std::shared_ptr<EventItemHolder> holder = item.normalSlot
                                                   ? std::make_shared<EventItemHolder>(*row)
                                                   : std::make_shared<EventItemHolderWorkout>(*row);
+    holder->owner = this;
     holder->CollectViews();
     items.push_back(holder);
     holder->UpdateView(parameters.eventsList[index],
@@ -620,6 +624,10 @@ void FeaturedMenuItem::onRaceStatusDownloaded(const std::shared_ptr<APIDef::Race
 
 void FeaturedMenuItem::OnClick() {
     if (!eventInfo) return;
+    if (openEventDetail) {
+        openEventDetail(eventInfo);
+        return;
+    }
     PageManager* pm = PageManager::instance;
     if (::nolvi::Cat6Manager* events = pm ? pm->Cat6Manager.Get() : nullptr)
         events->OpenDetailEvent(eventInfo, true, nullptr);

@@ -4,6 +4,7 @@
 // events with a workout, which show its graph), the featured tiles, an event's results and its
 // sign-ups.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,6 +62,7 @@ public:
     // The workout of a workout row once it arrived; none before.
     std::shared_ptr<APIDef::WorkoutInfo> assignedWorkout;
     std::shared_ptr<EventInfo> eventInfo;  // the event shown
+    Ref<EventsScroll> owner;
 
     virtual void CollectViews();
     virtual void UpdateSize();
@@ -98,6 +100,9 @@ public:
     std::vector<std::shared_ptr<EventItemHolder>> items;
     // Unscaled seconds since start-up when the list was last hidden.
     double disabledTime = 0;
+    // Opens a tapped row's event; the events pages' detail page when empty.
+    std::function<void(std::shared_ptr<EventInfo>, std::shared_ptr<APIDef::WorkoutInfo>)>
+        openEventDetail;
 
     // Shows the events; an inactive list stays empty.
     void Setup(std::vector<std::shared_ptr<EventInfo>> events);
@@ -193,6 +198,8 @@ public:
     Ref<Text> nameLabel, dateLabel;
     Ref<WebImage> webImage;
     std::shared_ptr<EventInfo> eventInfo;
+    // Opens the tile's event; the events pages' detail page when empty.
+    std::function<void(std::shared_ptr<EventInfo>)> openEventDetail;
 
     void Set(std::shared_ptr<EventInfo> info);
     void onRaceStatusDownloaded(const std::shared_ptr<APIDef::RaceStatusData>& status);
