@@ -2,4 +2,5 @@
 # event's results and sign-ups, and the shared list record's fetches, over the scripted web API.
 nolvi_test(event_lists_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActivityListTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/EventsListTest.cpp
     LIBS nolvi_testing)
