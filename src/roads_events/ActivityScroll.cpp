@@ -123,10 +123,10 @@ void CountrySlot(Node& row, bool withName) {
 
 void Figures(Node& row) {
     const float y = 210;
-    Field(row, "distance", {kTextX, y, 150, 48}, kFigureText);
-    Field(row, "elev", {kTextX + 150, y, 130, 48}, kFigureText);
-    Field(row, "grade", {kTextX + 280, y, 150, 48}, kFigureText);
-    Field(row, "people", {kTextX + 430, y, 210, 48}, kFigureText);
+    Field(row, "distance", {kTextX, y, 160, 48}, kFigureText);
+    Field(row, "elev", {kTextX + 165, y, 150, 48}, kFigureText);
+    Field(row, "grade", {kTextX + 320, y, 140, 48}, kFigureText);
+    Field(row, "people", {kTextX + 465, y, 195, 48}, kFigureText);
 }
 
 NodePtr RoadTemplate(Node& list) {

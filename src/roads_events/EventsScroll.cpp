@@ -35,6 +35,7 @@ constexpr float kBannerW = 300;
 constexpr float kTextX = kInset + kBannerW + kInset;
 constexpr float kPeopleRow = 120;  // a result or sign-up row
 constexpr theme::TextStyle kTitleText{44, theme::kText, true};
+constexpr theme::TextStyle kNameText{36, theme::kText, true};
 constexpr theme::TextStyle kRowText{theme::kCaptionSize, theme::kText};
 constexpr theme::TextStyle kIconText{theme::kSmallSize, theme::kText, true};
 constexpr Color kIconFill = Color::Rgb(40, 100, 230);
@@ -109,11 +110,12 @@ NodePtr EventRowTemplate(Node& list, const std::string& name, float height, bool
     banner->AddComponent<RawImage>().raycastTarget = false;
     banner->AddComponent<WebImage>();
 
-    Field(*row, "name", {kTextX, kInset, 420, 60}, kTitleText);
+    // A long name takes two lines; the format icons share one place (an event has one format).
+    Field(*row, "name", {kTextX, 14, 520, 92}, kNameText, TextAlign::Left, true);
     FormatIcon(*row, "TT", -kInset - 50, "TT");
-    FormatIcon(*row, "ELI", -kInset - 160, "ELI");
+    FormatIcon(*row, "ELI", -kInset - 50, "ELI");
     NodePtr slot = row->AddChild("UserSlot");
-    slot->SetTopLeftRect({kTextX, 92, 640, 48});
+    slot->SetTopLeftRect({kTextX, 110, 640, 48});
     NodePtr frame = slot->AddChild("Flag");
     frame->SetTopLeftRect({0, 2, 60, 44});
     NodePtr flag = ui::Stretched(*frame, "Flag");
@@ -121,7 +123,7 @@ NodePtr EventRowTemplate(Node& list, const std::string& name, float height, bool
     img.preserveAspect = true;
     img.raycastTarget = false;
     Field(*slot, "OwnerName", {76, 0, 560, 48}, theme::kSecondaryText);
-    Field(*row, "info", {kTextX, 150, 640, 100}, kRowText, TextAlign::Left, true);
+    Field(*row, "info", {kTextX, 166, 640, 96}, kRowText, TextAlign::Left, true);
     if (workout)
         BuildWorkoutGraph(*row, "WorkoutGraph", {0.5f, 0}, {0, 280 + 100}, {940, 180}, false);
     return row;

@@ -53,8 +53,8 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
         int preset;
         bool tt, eli;
     };
-    const std::vector<Case> presets = {{0, false, false}, {1, true, false}, {2, false, true},
-                                       {3, false, false}};
+    const std::vector<Case> presets = {
+        {0, false, false}, {1, true, false}, {2, false, true}, {3, false, false}};
     std::vector<std::shared_ptr<EventInfo>> in;
     for (std::size_t i = 0; i < presets.size(); ++i) {
         auto row = PageRow(int(i) + 1, "Event " + std::to_string(i), 3725);
@@ -84,9 +84,8 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
               "https://img.nolvi.test/.png");
     EXPECT_EQ(At(0, "info"), Starts("01:02:05", in[0]->roadInfo->start_at));
     EXPECT_EQ(At(1, "info"), NolviUtils::GetHumanReadableDate(double(in[1]->roadInfo->start_at)));
-    EXPECT_EQ(At(4, "info"),
-              "This event has finished.\n" +
-                  NolviUtils::GetHumanReadableDate(double(finishedEvent->start_at)));
+    EXPECT_EQ(At(4, "info"), "This event has finished.\n" +
+                                 NolviUtils::GetHumanReadableDate(double(finishedEvent->start_at)));
     EXPECT_EQ(At(5, "info"), "In Progress");
 }
 
@@ -193,8 +192,7 @@ TEST_F(EventsListTest, SetupWithItsOwnListKeepsItAndAHiddenListStaysEmpty) {
 class PeopleListsTest : public EventListsTest {
 protected:
     static std::shared_ptr<APIDef::EventResult> Result(const std::string& uuid,
-                                                       const std::string& name, int ms,
-                                                       float wpk) {
+                                                       const std::string& name, int ms, float wpk) {
         auto r = std::make_shared<APIDef::EventResult>();
         r->time = ms;
         r->avg_wpk = wpk;
@@ -256,8 +254,8 @@ TEST_F(PeopleListsTest, ResultRowsShowPlaceRiderTimeAndWkgWithTheOwnRowHighlight
         const bool mine = i == 1;
         EXPECT_EQ(row->Find("bg")->GetComponent<Image>()->color,
                   mine ? ResultsScroll::selectedBgColor : ResultsScroll::defaultBgColor);
-        for (const char* part : {"Panel/position", "Panel/Panel/name", "Panel/Panel/time",
-                                 "Panel/Panel/wkg"})
+        for (const char* part :
+             {"Panel/position", "Panel/Panel/name", "Panel/Panel/time", "Panel/Panel/wkg"})
             EXPECT_EQ(row->Find(part)->GetComponent<Text>()->color,
                       mine ? ResultsScroll::selectedTxtColor : ResultsScroll::defaultTxtColor);
         EXPECT_EQ(row->Find("Panel/Panel/flag")->GetComponent<Image>()->sprite,
