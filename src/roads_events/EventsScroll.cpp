@@ -1,76 +1,642 @@
 #include "roads_events/EventsScroll.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <utility>
 
+#include "app/NolviUtils.h"
+#include "app/PageManager.h"
 #include "backend/APIDef.h"
+#include "backend/APIManager.h"
+#include "backend/WebImage.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/RecyclingList.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
+#include "ride/WorkoutGraph.h"
+#include "ride/WorkoutGraphScene.h"
+#include "roads_events/Cat6Manager.h"
+#include "roads_events/KeptRowsList.h"
 
 namespace nolvi {
 
+namespace {
+
+constexpr float kRowGap = 20;
+constexpr float kInset = 20;
+constexpr float kBannerW = 300;
+constexpr float kTextX = kInset + kBannerW + kInset;
+constexpr float kPeopleRow = 120;  // a result or sign-up row
+constexpr theme::TextStyle kTitleText{44, theme::kText, true};
+constexpr theme::TextStyle kNameText{36, theme::kText, true};
+constexpr theme::TextStyle kRowText{theme::kCaptionSize, theme::kText};
+constexpr theme::TextStyle kIconText{theme::kSmallSize, theme::kText, true};
+constexpr Color kIconFill = Color::Rgb(40, 100, 230);
+constexpr Color kBannerFill = Color::Rgb(36, 38, 46);
+
+template <class T>
+Ref<T> PartAt(Node& row, const char* path) {
+    Node* node = row.Find(path);
+    return Ref<T>(node ? node->GetComponent<T>() : nullptr);
+}
+
+std::string LoggedInUuid() {
+    LoginManager* login = LoginManager::instance;
+    return login && login->loggedInUserInfo ? login->loggedInUserInfo->uuid : std::string();
+}
+
+void SetFlag(Image* img, const std::shared_ptr<APIDef::CountriesData>& country) {
+    if (!img) return;
+    const auto sprite = country ? PageManager::GetFlagSprite(country->code1) : std::nullopt;
+    img->sprite = sprite.value_or("");
+    img->GetNode().SetActive(sprite.has_value());
+}
+
+Text& Field(Node& parent, const std::string& name, Rect r, const theme::TextStyle& style,
+            TextAlign align = TextAlign::Left, bool wrap = false) {
+    NodePtr n = parent.AddChild(name);
+    n->SetTopLeftRect(r);
+    Text& t = ui::Label(*n, "", style);
+    t.alignment = align;
+    t.wrap = wrap;
+    return t;
+}
+
+// A row template stretched over the list's width.
+NodePtr Stripe(Node& list, const std::string& name, float height) {
+    NodePtr row = list.AddChild(name);
+    row->anchorMin = {0, 0};
+    row->anchorMax = {1, 0};
+    row->pivot = {0.5f, 0};
+    row->sizeDelta = {0, height};
+    row->SetActive(false);
+    return row;
+}
+
+NodePtr FormatIcon(Node& row, const std::string& name, float x, const std::string& label) {
+    NodePtr n = ui::Anchored(row, name, {1, 0}, {x, kInset + 28}, {100, 56});
+    auto& fill = n->AddComponent<Image>();
+    fill.color = kIconFill;
+    fill.cornerRadius = theme::kRound;
+    fill.raycastTarget = false;
+    NodePtr text = ui::Stretched(*n, "Label");
+    ui::Label(*text, label, kIconText).wrap = false;
+    n->SetActive(false);
+    return n;
+}
+
+NodePtr EventRowTemplate(Node& list, const std::string& name, float height, bool workout) {
+    NodePtr row = Stripe(list, name, height);
+    auto& card = row->AddComponent<Image>();
+    card.color = theme::kSurface;
+    card.cornerRadius = theme::kCardRadius;
+    row->AddComponent<Button>();
+    NodePtr mask = row->AddChild("mask");
+    mask->SetTopLeftRect({kInset, kInset, kBannerW,
+                          OptimizedScrollViews::Events::EventItemHolder::kHeight - 2 * kInset});
+    auto& clip = mask->AddComponent<Image>();
+    clip.color = kBannerFill;
+    clip.cornerRadius = theme::kControlRadius;
+    clip.raycastTarget = false;
+    mask->AddComponent<RectMask>();
+    NodePtr banner = ui::Stretched(*mask, "Image");
+    banner->AddComponent<RawImage>().raycastTarget = false;
+    banner->AddComponent<WebImage>();
+
+    // A long name takes two lines; the format icons share one place (an event has one format).
+    Field(*row, "name", {kTextX, 14, 520, 92}, kNameText, TextAlign::Left, true);
+    FormatIcon(*row, "TT", -kInset - 50, "TT");
+    FormatIcon(*row, "ELI", -kInset - 50, "ELI");
+    NodePtr slot = row->AddChild("UserSlot");
+    slot->SetTopLeftRect({kTextX, 110, 640, 48});
+    NodePtr frame = slot->AddChild("Flag");
+    frame->SetTopLeftRect({0, 2, 60, 44});
+    NodePtr flag = ui::Stretched(*frame, "Flag");
+    auto& img = flag->AddComponent<Image>();
+    img.preserveAspect = true;
+    img.raycastTarget = false;
+    Field(*slot, "OwnerName", {76, 0, 560, 48}, theme::kSecondaryText);
+    Field(*row, "info", {kTextX, 166, 640, 96}, kRowText, TextAlign::Left, true);
+    if (workout)
+        BuildWorkoutGraph(*row, "WorkoutGraph", {0.5f, 0}, {0, 280 + 100}, {940, 180}, false);
+    return row;
+}
+
+}  // namespace
+
 namespace OptimizedScrollViews::Events {
 
+// --- Row views -----------------------------------------------------------------------------------
+
+void EventItemHolder::CollectViews() {
+    Node* row = root.lock().get();
+    if (!row) return;
+    nameTxt = PartAt<Text>(*row, "name");
+    ownerTxt = PartAt<Text>(*row, "UserSlot/OwnerName");
+    startTxt = PartAt<Text>(*row, "info");
+    ownerFlag = PartAt<Image>(*row, "UserSlot/Flag/Flag");
+    banner = PartAt<WebImage>(*row, "mask/Image");
+    if (Node* n = row->Find("TT")) ttIcon = n->Weak();
+    if (Node* n = row->Find("ELI")) eliIcon = n->Weak();
+    button = Ref<Button>(row->GetComponent<Button>());
+}
+
+void EventItemHolder::UpdateSize() {
+    if (auto row = root.lock()) row->sizeDelta.y = kHeight;
+}
+
+void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
+                                 const std::shared_ptr<APIDef::WorkoutInfo>&) {
+    assignedWorkout = nullptr;
+    eventInfo = event;
+    if (!event) return;
+    if (Text* t = nameTxt.Get()) t->text = event->name;
+    if (const auto& road = event->roadInfo) {
+        if (Text* t = ownerTxt.Get()) t->text = road->organizer;
+        if (road->organizer_country) SetFlag(ownerFlag.Get(), road->organizer_country);
+        if (WebImage* b = banner.Get()) b->LoadImage(road->banner_url);
+        auto tt = ttIcon.lock(), eli = eliIcon.lock();
+        if (tt && eli) {
+            tt->SetActive(road->params_preset == 1);
+            eli->SetActive(road->params_preset == 2);
+        }
+    }
+    if (Button* b = button.Get()) {
+        b->onClick.RemoveAll();
+        std::weak_ptr<EventItemHolder> self = weak_from_this();
+        b->onClick.Add([self] {
+            auto holder = self.lock();
+            if (!holder || !holder->eventInfo) return;
+            const auto& info = holder->eventInfo;
+            const bool isEvent =
+                info->raceStatusData || info->status != EventInfo::Status::upcoming;
+            // A workout row opens only once its workout has arrived.
+            if (!isEvent || (holder->IsWorkoutView() && !holder->assignedWorkout)) return;
+            EventsScroll* list = holder->owner.Get();
+            PageManager* pm = PageManager::instance;
+            if (list && list->openEventDetail)
+                list->openEventDetail(info, holder->assignedWorkout);
+            else if (::nolvi::Cat6Manager* events = pm ? pm->Cat6Manager.Get() : nullptr)
+                events->OpenDetailEvent(info, true, holder->assignedWorkout);
+        });
+    }
+}
+
+void EventItemHolderWorkout::CollectViews() {
+    EventItemHolder::CollectViews();
+    if (auto row = root.lock()) graph = PartAt<WorkoutGraph>(*row, "WorkoutGraph");
+}
+
+void EventItemHolderWorkout::UpdateSize() {
+    if (auto row = root.lock()) row->sizeDelta.y = kHeight;
+}
+
+void EventItemHolderWorkout::UpdateView(const std::shared_ptr<EventInfo>& event,
+                                        const std::shared_ptr<APIDef::WorkoutInfo>& workout) {
+    EventItemHolder::UpdateView(event, workout);
+    if (!workout) return;
+    if (workout->id != 0) {
+        if (WorkoutGraph* g = graph.Get()) g->SetupGraph(workout, false);
+        assignedWorkout = workout;
+        return;
+    }
+    APIManager* api = APIManager::instance;
+    const auto path = event && event->roadInfo ? EventInfo::WorkoutPath(event->roadInfo->workout_id)
+                                               : std::nullopt;
+    if (!api || !path) return;
+    std::weak_ptr<EventItemHolder> self = weak_from_this();
+    api->Call<std::shared_ptr<APIDef::WorkoutInfo>>(
+        *path, std::nullopt,
+        [self, workout](std::shared_ptr<APIDef::WorkoutInfo> reply) {
+            if (!reply) return;
+            // The list keeps the record, so a row made again reuses it; only a row that still
+            // exists draws it.
+            workout->AssignWorkoutInfo(*reply);
+            auto holder = std::static_pointer_cast<EventItemHolderWorkout>(self.lock());
+            if (!holder) return;
+            if (WorkoutGraph* g = holder->graph.Get()) g->SetupGraph(workout, false);
+            holder->assignedWorkout = workout;
+        },
+        [](const std::string& error, const std::string&) {
+            Log::Error("EventsScroll: workout failed: " + error);
+        });
+}
+
+// --- The list ------------------------------------------------------------------------------------
+
 EventsScroll& EventsScroll::Make(Node& parent) {
-    return parent.AddChild("EventsScroll")->AddComponent<EventsScroll>();
+    NodePtr view = ui::Stretched(parent, "EventsScroll");
+    view->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drags between rows
+    view->AddComponent<RectMask>();
+    auto& scroll = view->AddComponent<ScrollRect>();
+    scroll.horizontal = false;
+    NodePtr content = view->AddChild("Content");
+    scroll.content = content->Weak();
+    auto& rows = view->AddComponent<KeptRowsList>();
+    rows.spacing = kRowGap;
+    auto& list = view->AddComponent<EventsScroll>();
+    list.list_ = &rows;
+    list.parameters.simplePrefab =
+        EventRowTemplate(*view, "EventRow", EventItemHolder::kHeight, false)->Weak();
+    list.parameters.workoutPrefab =
+        EventRowTemplate(*view, "EventWorkoutRow", EventItemHolderWorkout::kHeight, true)->Weak();
+    Ref<EventsScroll> self(&list);
+    rows.make = [self](Node& c, int index) -> NodePtr {
+        EventsScroll* me = self.Get();
+        return me ? me->CreateViewsHolder(c, index) : nullptr;
+    };
+    rows.heightOf = [self](int index) {
+        EventsScroll* me = self.Get();
+        const bool normal = !me || index < 0 || index >= static_cast<int>(me->Data.size()) ||
+                            me->Data[static_cast<std::size_t>(index)].normalSlot;
+        return normal ? EventItemHolder::kHeight : EventItemHolderWorkout::kHeight;
+    };
+    return list;
+}
+
+NodePtr EventsScroll::CreateViewsHolder(Node& content, int itemIndex) {
+    if (itemIndex < 0 || itemIndex >= static_cast<int>(Data.size())) return nullptr;
+    const EventItem item = Data[static_cast<std::size_t>(itemIndex)];
+    auto templ = (item.normalSlot ? parameters.simplePrefab : parameters.workoutPrefab).lock();
+    const auto index = static_cast<std::size_t>(item.index);
+    if (!templ || index >= parameters.eventsList.size()) return nullptr;
+    NodePtr row = GetEngine().Instantiate(*templ, &content);
+    row->SetName("Row" + std::to_string(itemIndex));
+    row->SetActive(true);
+    std::shared_ptr<EventItemHolder> holder = item.normalSlot
+                                                  ? std::make_shared<EventItemHolder>(*row)
+                                                  : std::make_shared<EventItemHolderWorkout>(*row);
+    holder->owner = this;
+    holder->CollectViews();
+    items.push_back(holder);
+    holder->UpdateView(parameters.eventsList[index],
+                       index < parameters.Workouts.size() ? parameters.Workouts[index] : nullptr);
+    holder->UpdateSize();
+    checkRaceStatus(*parameters.eventsList[index], holder->startTxt.Get());
+    return row;
+}
+
+Node* EventsScroll::RowFor(int itemIndex) const {
+    KeptRowsList* l = list_.Get();
+    return l ? l->RowFor(itemIndex) : nullptr;
 }
 
 void EventsScroll::Setup(std::vector<std::shared_ptr<EventInfo>> events) {
+    // The events are the caller's, taken before the list empties: handing back the list shown
+    // keeps it.
     Clear();
-    if (!GetNode().ActiveInHierarchy()) return;
+    if (!IsActiveAndEnabled()) return;
     parameters.eventsList = std::move(events);
     for (std::size_t i = 0; i < parameters.eventsList.size(); ++i) {
         const auto& info = parameters.eventsList[i];
         parameters.Workouts.push_back(std::make_shared<APIDef::WorkoutInfo>());
-        Data.push_back(
-            {static_cast<int>(i), !info || !info->roadInfo || info->roadInfo->workout_id.empty()});
+        Data.insert(Data.begin() + static_cast<std::ptrdiff_t>(i),
+                    EventItem{static_cast<int>(i),
+                              !info || !info->roadInfo || info->roadInfo->workout_id.empty()});
     }
+    if (KeptRowsList* l = list_.Get()) l->SetCount(static_cast<int>(Data.size()));
+    StartTick();
 }
 
 void EventsScroll::Clear() {
+    StopCoroutine(kTick);
+    items.clear();
     parameters.eventsList.clear();
     parameters.Workouts.clear();
     Data.clear();
+    if (KeptRowsList* l = list_.Get()) l->Clear();
 }
 
+void EventsScroll::checkRaceStatus(const EventInfo& eventInfo, Text* startTxt) {
+    if (!startTxt || !eventInfo.roadInfo) return;
+    const auto start = static_cast<double>(eventInfo.roadInfo->start_at);
+    const bool ahead = eventInfo.roadInfo->start_at > NolviUtils::GetTimestamp();
+    const bool done = eventInfo.status == EventInfo::Status::completed;
+    const std::string date = NolviUtils::GetHumanReadableDate(start);
+    if (eventInfo.raceStatusData) {
+        if (ahead)
+            startTxt->text = "Starts in " +
+                             NolviUtils::TimeUntilSeconds(eventInfo.raceStatusData->start_in) +
+                             "\n" + date;
+        else if (done)
+            startTxt->text = "This event has finished.\n" + date;
+        else
+            startTxt->text = "In Progress";
+    } else if (done) {
+        startTxt->text = "This event has finished.\n" + date;
+    } else if (ahead) {
+        startTxt->text = date;
+    } else {
+        startTxt->text = "In Progress";
+    }
+}
+
+void EventsScroll::CountDown(int seconds) {
+    for (const auto& info : parameters.eventsList)
+        if (info && info->raceStatusData) info->raceStatusData->start_in -= seconds;
+}
+
+void EventsScroll::RewriteAll() {
+    for (const auto& h : items)
+        if (h->eventInfo && Alive(h->root)) checkRaceStatus(*h->eventInfo, h->startTxt.Get());
+}
+
+Routine EventsScroll::waitCheckData() {
+    for (;;) {
+        co_await Wait(1);
+        CountDown(1);
+        RewriteAll();
+    }
+}
+
+void EventsScroll::StartTick() {
+    StopCoroutine(kTick);
+    if (IsActiveAndEnabled()) StartCoroutine(waitCheckData(), kTick);
+}
+
+void EventsScroll::OnDisable() {
+    disabledTime = GetEngine().GetClock().UnscaledTime();
+    StopCoroutine(kTick);
+}
+
+void EventsScroll::OnEnable() {
+    if (Data.empty()) return;
+    // The countdowns went on while the list was hidden, in whole seconds.
+    const double away = GetEngine().GetClock().UnscaledTime() - disabledTime;
+    CountDown(static_cast<int>(std::trunc(std::max(0.0, away))));
+    RewriteAll();
+    StartTick();
+}
+
+// --- Sign-ups ------------------------------------------------------------------------------------
+
 SignedUsersScroll& SignedUsersScroll::Make(Node& parent) {
-    return parent.AddChild("SignedUsersScroll")->AddComponent<SignedUsersScroll>();
+    NodePtr view = ui::Stretched(parent, "SignedUsersScroll");
+    view->AddComponent<Image>().color = Color{0, 0, 0, 0};
+    view->AddComponent<RectMask>();
+    auto& scroll = view->AddComponent<ScrollRect>();
+    NodePtr content = ui::Stretched(*view, "Content");
+    scroll.content = content->Weak();
+    auto& rows = view->AddComponent<RecyclingList>();
+    rows.rowSize = kPeopleRow;
+    rows.spacing = 8;
+    NodePtr row = Stripe(*view, "SignedUserRow", kPeopleRow);
+    NodePtr bg = ui::Stretched(*row, "bg");
+    auto& fill = bg->AddComponent<Image>();
+    fill.color = theme::kSurface;
+    fill.cornerRadius = theme::kControlRadius;
+    fill.raycastTarget = false;
+    NodePtr outer = ui::Stretched(*row, "Panel");
+    NodePtr panel = ui::Stretched(*outer, "Panel");
+    NodePtr flag = panel->AddChild("flag");
+    flag->SetTopLeftRect({30, 38, 60, 44});
+    auto& img = flag->AddComponent<Image>();
+    img.preserveAspect = true;
+    img.raycastTarget = false;
+    Field(*panel, "name", {110, 0, 700, kPeopleRow}, theme::kBodyText);
+    rows.rowTemplate = row->Weak();
+    auto& list = view->AddComponent<SignedUsersScroll>();
+    list.list_ = &rows;
+    Ref<SignedUsersScroll> self(&list);
+    rows.bind = [self](Node& r, int index) {
+        if (SignedUsersScroll* me = self.Get()) me->Fill(r, index);
+    };
+    return list;
+}
+
+RecyclingList* SignedUsersScroll::List() const {
+    return list_.Get();
 }
 
 void SignedUsersScroll::Setup(const std::vector<std::shared_ptr<LoginManager::UserInfo>>& riders) {
-    shown_ = riders;
+    if (!GetNode().ActiveInHierarchy()) return;
+    ridersIds_.clear();
+    for (const auto& rider : riders) {
+        if (!rider) continue;
+        if (usersIds_.contains(rider->uuid)) {
+            ridersIds_.insert(rider->uuid);
+            continue;
+        }
+        usersIds_.insert(rider->uuid);
+        ridersIds_.insert(rider->uuid);
+        shown_.push_back(rider);
+    }
+    // Riders who left go; those who stay keep their place.
+    for (std::size_t i = 0; i < shown_.size();) {
+        if (ridersIds_.contains(shown_[i]->uuid)) {
+            ++i;
+            continue;
+        }
+        usersIds_.erase(shown_[i]->uuid);
+        shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (RecyclingList* l = List()) l->SetCount(static_cast<int>(shown_.size()));
 }
 
 void SignedUsersScroll::Clear() {
+    ridersIds_.clear();
     shown_.clear();
+    usersIds_.clear();
+    if (RecyclingList* l = List()) l->SetCount(0);
+}
+
+void SignedUsersScroll::OnDisable() {
+    Clear();
+}
+
+void SignedUsersScroll::Fill(Node& row, int index) {
+    if (index < 0 || index >= static_cast<int>(shown_.size())) return;
+    const auto& rider = shown_[static_cast<std::size_t>(index)];
+    if (Text* name = PartAt<Text>(row, "Panel/Panel/name").Get()) {
+        name->text = rider->short_name;
+        const std::string me = LoggedInUuid();
+        name->color = !me.empty() && rider->uuid == me ? selectedTxtColor : defaultTxtColor;
+    }
+    SetFlag(PartAt<Image>(row, "Panel/Panel/flag").Get(), rider->country);
 }
 
 }  // namespace OptimizedScrollViews::Events
 
+// --- Results -------------------------------------------------------------------------------------
+
 namespace OptimizedScrollViews::Results {
 
 ResultsScroll& ResultsScroll::Make(Node& parent) {
-    return parent.AddChild("ResultsScroll")->AddComponent<ResultsScroll>();
+    NodePtr view = ui::Stretched(parent, "ResultsScroll");
+    view->AddComponent<Image>().color = Color{0, 0, 0, 0};
+    view->AddComponent<RectMask>();
+    auto& scroll = view->AddComponent<ScrollRect>();
+    NodePtr content = ui::Stretched(*view, "Content");
+    scroll.content = content->Weak();
+    auto& rows = view->AddComponent<RecyclingList>();
+    rows.rowSize = kPeopleRow;
+    rows.spacing = 8;
+    NodePtr row = Stripe(*view, "ResultRow", kPeopleRow);
+    NodePtr bg = ui::Stretched(*row, "bg");
+    auto& fill = bg->AddComponent<Image>();
+    fill.color = defaultBgColor;
+    fill.cornerRadius = theme::kControlRadius;
+    fill.raycastTarget = false;
+    NodePtr outer = ui::Stretched(*row, "Panel");
+    Field(*outer, "position", {10, 0, 110, kPeopleRow}, kTitleText, TextAlign::Center);
+    NodePtr panel = outer->AddChild("Panel");
+    panel->anchorMin = {0, 0};
+    panel->anchorMax = {1, 1};
+    panel->sizeDelta = {-130, 0};
+    panel->anchoredPosition = {65, 0};
+    NodePtr flag = panel->AddChild("flag");
+    flag->SetTopLeftRect({0, 38, 60, 44});
+    auto& img = flag->AddComponent<Image>();
+    img.preserveAspect = true;
+    img.raycastTarget = false;
+    Field(*panel, "name", {76, 0, 400, kPeopleRow}, kRowText);
+    Field(*panel, "time", {480, 0, 240, kPeopleRow}, kRowText, TextAlign::Right);
+    Field(*panel, "wkg", {730, 0, 110, kPeopleRow}, kRowText, TextAlign::Right);
+    rows.rowTemplate = row->Weak();
+    auto& list = view->AddComponent<ResultsScroll>();
+    list.list_ = &rows;
+    Ref<ResultsScroll> self(&list);
+    rows.bind = [self](Node& r, int index) {
+        if (ResultsScroll* me = self.Get()) me->Fill(r, index);
+    };
+    return list;
+}
+
+RecyclingList* ResultsScroll::List() const {
+    return list_.Get();
+}
+
+std::string ResultsScroll::FormatTime(int milliseconds) {
+    const long long ms = milliseconds;
+    char out[32];
+    std::snprintf(out, sizeof out, "%02lld:%02lld:%02lld.%03lld", ms / 3600000 % 24,
+                  ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return out;
 }
 
 void ResultsScroll::Setup(std::vector<std::shared_ptr<APIDef::EventResult>> riders, int t) {
     type = t;
+    // The row models are the new results' own: no row reads past them.
     RidersList = std::move(riders);
+    RecyclingList* l = List();
+    if (!l) return;
+    l->SetCount(static_cast<int>(RidersList.size()));
+    const std::string me = LoggedInUuid();
+    int mine = -1;
+    for (std::size_t i = 0; i < RidersList.size() && mine < 0; ++i)
+        if (RidersList[i] && RidersList[i]->user && !me.empty() && RidersList[i]->user->uuid == me)
+            mine = static_cast<int>(i);
+    if (mine < 0) {
+        l->ScrollToIndex(0, 0);
+        return;
+    }
+    // The own row's top at the middle of the view.
+    const ScrollRect* s = l->Scroll();
+    const float view = s ? s->ViewRect().h : 0;
+    const float room = view - l->rowSize;
+    l->ScrollToIndex(mine, room > 0 ? 0.5f * view / room : 0.5f);
 }
 
 void ResultsScroll::Clear() {
     RidersList.clear();
+    if (RecyclingList* l = List()) l->SetCount(0);
+}
+
+void ResultsScroll::Fill(Node& row, int index) {
+    if (index < 0 || index >= static_cast<int>(RidersList.size())) return;
+    const auto& result = RidersList[static_cast<std::size_t>(index)];
+    if (!result) return;
+    const std::string me = LoggedInUuid();
+    const bool mine = result->user && !me.empty() && result->user->uuid == me;
+    const Color text = mine ? selectedTxtColor : defaultTxtColor;
+    const auto set = [&](const char* path, const std::string& value) {
+        if (Text* t = PartAt<Text>(row, path).Get()) {
+            t->text = value;
+            t->color = text;
+        }
+    };
+    if (Text* name = PartAt<Text>(row, "Panel/Panel/name").Get()) {
+        name->text = result->user ? result->user->short_name : "";
+        name->color = text;
+    }
+    SetFlag(PartAt<Image>(row, "Panel/Panel/flag").Get(),
+            result->user ? result->user->country : nullptr);
+    set("Panel/position", std::to_string(index + 1));
+    set("Panel/Panel/time", type == 1 ? "" : FormatTime(result->time));
+    char wkg[32];
+    std::snprintf(wkg, sizeof wkg, "%.1f", static_cast<double>(result->avg_wpk));
+    set("Panel/Panel/wkg", wkg);
+    if (Image* bg = PartAt<Image>(row, "bg").Get())
+        bg->color = mine ? selectedBgColor : defaultBgColor;
 }
 
 }  // namespace OptimizedScrollViews::Results
 
+// --- Featured tile -------------------------------------------------------------------------------
+
 FeaturedMenuItem& FeaturedMenuItem::Make(Node& carousel) {
-    return carousel.AddChild("FeaturedMenuItem")->AddComponent<FeaturedMenuItem>();
+    NodePtr tile = carousel.AddChild("FeaturedMenuItem");
+    tile->sizeDelta = {880, 440};
+    auto& card = tile->AddComponent<Image>();
+    card.color = theme::kSurface;
+    card.cornerRadius = theme::kCardRadius;
+    auto& button = tile->AddComponent<Button>();
+    tile->AddComponent<RectMask>();
+    NodePtr picture = ui::Stretched(*tile, "Image");
+    picture->AddComponent<RawImage>().raycastTarget = false;
+    auto& web = picture->AddComponent<WebImage>();
+    // The texts sit on a dark strip along the bottom, readable over any banner.
+    NodePtr strip = ui::Anchored(*tile, "Caption", {0.5f, 1}, {0, -70}, {880, 140});
+    auto& shade = strip->AddComponent<Image>();
+    shade.color = Color{0, 0, 0, 0.7f};
+    shade.raycastTarget = false;
+    auto& item = tile->AddComponent<FeaturedMenuItem>();
+    item.nameLabel = &Field(*strip, "Name", {30, 10, 820, 64}, kTitleText);
+    item.dateLabel = &Field(*strip, "Date", {30, 78, 820, 48}, theme::kSecondaryText);
+    item.webImage = &web;
+    Ref<FeaturedMenuItem> self(&item);
+    button.onClick.Add([self] {
+        if (FeaturedMenuItem* me = self.Get()) me->OnClick();
+    });
+    return item;
 }
 
 void FeaturedMenuItem::Set(std::shared_ptr<EventInfo> info) {
     eventInfo = std::move(info);
+    if (!eventInfo) return;
+    if (Text* t = nameLabel.Get()) t->text = eventInfo->name;
+    if (WebImage* w = webImage.Get(); w && eventInfo->roadInfo)
+        w->LoadImage(eventInfo->roadInfo->banner_url);
+    onRaceStatusDownloaded(eventInfo->raceStatusData);
 }
 
-void FeaturedMenuItem::onRaceStatusDownloaded(const std::shared_ptr<APIDef::RaceStatusData>&) {}
+void FeaturedMenuItem::onRaceStatusDownloaded(const std::shared_ptr<APIDef::RaceStatusData>&) {
+    if (!eventInfo || !eventInfo->raceStatusData || !eventInfo->roadInfo) return;
+    if (Text* t = dateLabel.Get())
+        t->text =
+            NolviUtils::GetHumanReadableDate(static_cast<double>(eventInfo->roadInfo->start_at));
+}
 
-void FeaturedMenuItem::OnClick() {}
+void FeaturedMenuItem::OnClick() {
+    if (!eventInfo) return;
+    if (openEventDetail) {
+        openEventDetail(eventInfo);
+        return;
+    }
+    PageManager* pm = PageManager::instance;
+    if (::nolvi::Cat6Manager* events = pm ? pm->Cat6Manager.Get() : nullptr)
+        events->OpenDetailEvent(eventInfo, true, nullptr);
+}
+
+void FeaturedMenuItem::OnDestroy() {
+    if (WebImage* w = webImage.Get()) w->Clear();
+}
 
 }  // namespace nolvi

@@ -1,0 +1,134 @@
+#include "roads_events/KeptRowsList.h"
+
+#include <algorithm>
+
+#include "platform/Engine.h"
+#include "platform/ui/ScrollRect.h"
+
+namespace nolvi {
+
+ScrollRect* KeptRowsList::Scroll() const {
+    auto c = scroll_.lock();
+    return c && !c->IsDestroyed() ? dynamic_cast<ScrollRect*>(c.get()) : nullptr;
+}
+
+void KeptRowsList::Awake() {
+    auto* s = GetNode().GetComponent<ScrollRect>();
+    if (!s) s = &GetNode().AddComponent<ScrollRect>();
+    s->horizontal = false;
+    s->vertical = true;
+    scroll_ = s->weak_from_this();
+}
+
+void KeptRowsList::OnEnable() {
+    ScrollRect* s = Scroll();
+    if (!s || listener_) return;
+    std::weak_ptr<Component> self = weak_from_this();
+    listener_ = s->onValueChanged.Add([self](Vec2) {
+        if (auto c = self.lock(); c && !c->IsDestroyed())
+            static_cast<KeptRowsList*>(c.get())->UpdateRows();
+    });
+}
+
+void KeptRowsList::OnDisable() {
+    if (ScrollRect* s = Scroll()) s->onValueChanged.Remove(listener_);
+    listener_ = 0;
+}
+
+float KeptRowsList::HeightOf(int index) const {
+    return heightOf ? std::max(0.f, heightOf(index)) : 100.f;
+}
+
+void KeptRowsList::SetCount(int count) {
+    count_ = std::max(0, count);
+    if (rows_.size() > static_cast<std::size_t>(count_)) Drop(static_cast<std::size_t>(count_));
+    rows_.resize(static_cast<std::size_t>(count_));
+    UpdateRows();
+}
+
+void KeptRowsList::Clear() {
+    Drop(0);
+    count_ = 0;
+    UpdateRows();
+}
+
+void KeptRowsList::Drop(std::size_t from) {
+    for (std::size_t i = from; i < rows_.size(); ++i)
+        if (auto n = rows_[i].lock(); n && !n->IsDestroyed()) {
+            n->SetActive(false);
+            GetEngine().Destroy(n.get());
+        }
+    rows_.resize(std::min(from, rows_.size()));
+}
+
+Node* KeptRowsList::RowFor(int index) const {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
+    auto n = rows_[static_cast<std::size_t>(index)].lock();
+    return n && !n->IsDestroyed() ? n.get() : nullptr;
+}
+
+std::size_t KeptRowsList::RowNodeCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(rows_.begin(), rows_.end(), [](const NodeRef& r) { return Alive(r); }));
+}
+
+float KeptRowsList::NormalizedPosition() const {
+    ScrollRect* s = Scroll();
+    if (!s || !s->Content()) return 1;
+    const Rect v = s->ViewRect(), c = s->ContentBounds();
+    if (c.h <= v.h) return 1;
+    return std::clamp(1 - (v.y - c.y) / (c.h - v.h), 0.f, 1.f);
+}
+
+void KeptRowsList::UpdateRows() {
+    if (updating_) {  // a make callback changed the list: run again once it returns
+        again_ = true;
+        return;
+    }
+    ScrollRect* s = Scroll();
+    Node* content = s ? s->Content() : nullptr;
+    if (!content) return;
+    std::vector<float> tops(static_cast<std::size_t>(count_));
+    float at = 0;
+    for (int i = 0; i < count_; ++i) {
+        tops[static_cast<std::size_t>(i)] = at;
+        at += HeightOf(i) + (i + 1 < count_ ? spacing : 0);
+    }
+    content->anchorMin = {0, 0};
+    content->anchorMax = {1, 0};
+    content->pivot = {0.5f, 0};
+    content->sizeDelta = {0, at};
+
+    const Rect view = s->ViewRect();
+    const float offset = view.y - content->WorldRect().y;
+    const bool shown = GetNode().ActiveInHierarchy();
+    const int count = count_;
+    updating_ = true;
+    for (int i = 0; i < count && i < count_; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        const float top = tops[slot], h = HeightOf(i);
+        if (slot >= rows_.size()) break;
+        auto node = rows_[slot].lock();
+        if (node && node->IsDestroyed()) node.reset();
+        // A row is made when any part of it comes into view; the ones outside wait.
+        if (!node && shown && make && view.h > 0 && top < offset + view.h && top + h > offset) {
+            node = make(*content, i);
+            if (!node) continue;
+            if (slot < rows_.size()) rows_[slot] = node->Weak();
+        }
+        if (!node) continue;
+        node->anchorMin = {0, 0};
+        node->anchorMax = {1, 0};
+        node->pivot = {0.5f, 0};
+        node->anchoredPosition = {0, top};
+        node->sizeDelta = {0, h};
+        node->SetActive(true);
+    }
+    updating_ = false;
+    if (again_) {
+        again_ = false;
+        UpdateRows();
+    }
+}
+
+}  // namespace nolvi
