@@ -108,9 +108,10 @@ void RaceParamType::RemapReferences(const CloneMap& map) {
     RemapComponent(label, map);
 }
 
-void RaceParamType::SetLabel(const std::string& text, RaceParams* raceParams) {
+void RaceParamType::SetLabel(const std::string& text, RaceParams* raceParams,
+                             const std::string& suffix) {
     _raceParams = raceParams;
-    if (Text* t = label.Get()) t->text = AsciiUpper(text);
+    if (Text* t = label.Get()) t->text = AsciiUpper(text) + suffix;
 }
 
 void RaceParamType::RunPass() const {
@@ -195,9 +196,9 @@ void RaceParamString::RemapReferences(const CloneMap& map) {
 
 void RaceParamInt::Set(const std::string& text, RaceParams* raceParams, const std::string& dflt,
                        int min, int max, int paramType) {
-    std::string caption = text + LimitsText<int>(min, max, IntText);
-    if (paramType == 4) caption += " in seconds";
-    SetLabel(caption, raceParams);
+    std::string suffix = LimitsText<int>(min, max, IntText);
+    if (paramType == 4) suffix += " in seconds";
+    SetLabel(text, raceParams, suffix);
     type = paramType;
     _min = min;
     _max = max;
@@ -381,7 +382,7 @@ void RaceParamDate::Refresh() {
 
 void RaceParamFloat::Set(const std::string& text, RaceParams* raceParams, const std::string& dflt,
                          float min, float max) {
-    SetLabel(text + LimitsText<float>(min, max, FloatText), raceParams);
+    SetLabel(text, raceParams, LimitsText<float>(min, max, FloatText));
     _min = min;
     _max = max;
     currentValue = defaultValue = dflt;

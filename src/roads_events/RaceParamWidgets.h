@@ -39,8 +39,8 @@ public:
     void RemapReferences(const CloneMap& map) override;
 
 protected:
-    // The label shows the description in capitals.
-    void SetLabel(const std::string& text, RaceParams* raceParams);
+    // The label shows the description in capitals, then the suffix as it is.
+    void SetLabel(const std::string& text, RaceParams* raceParams, const std::string& suffix = "");
     // The panel's visibility pass, after an edit.
     void RunPass() const;
 };
