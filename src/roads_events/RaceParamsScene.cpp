@@ -21,8 +21,8 @@ namespace {
 
 constexpr Vec2 kTop{0.5f, 0};
 constexpr float kWidth = 1000;
-// The panel fills the organise page under its top bar.
-constexpr float kPanelTop = theme::kTopBarHeight + theme::kGap;
+// The panel fills the organise page under its title.
+constexpr float kPanelTop = 330;
 constexpr float kPanelHeight = Engine::kCanvasHeight - kPanelTop;
 // A widget: its label line over its control.
 constexpr float kLabelHeight = 56;
