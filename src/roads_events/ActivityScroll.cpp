@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "backend/APIDef.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace nolvi::OptimizedScrollViews::ActivityBrowser {
 
@@ -34,7 +35,8 @@ void ActivityScroll::Clear() {
 }
 
 float ActivityScroll::NormalizedPosition() const {
-    return 1;
+    const auto* scroll = GetNode().GetComponentInChildren<ScrollRect>(true);
+    return scroll ? scroll->VerticalNormalizedPosition() : 1;
 }
 
 }  // namespace nolvi::OptimizedScrollViews::ActivityBrowser
