@@ -57,8 +57,7 @@ public:
     enum MailState : int { kNotSent = 0, kSending = 1, kSent = 2 };
     static constexpr double kMailLimit = 10.0;    // an e-mail send ends unanswered after this
     static constexpr double kMailReenable = 1.0;  // the send button takes presses again
-    static constexpr double kDeleteTimeout = 5.0;
-    static constexpr double kActionDelay = 0.2;  // before a delete or an upload goes out
+    static constexpr double kActionDelay = 0.2;   // before a delete or an upload goes out
 
     std::vector<ActivityItem> Data;
     ActivityParams parameters;

@@ -10,10 +10,22 @@ namespace nolvi::walk {
 
 namespace {
 
-const char* const kSteps[] = {
-    "log in",  "Screen App",        "side panel",      "Screen App page", "sensors",
-    "ride",    "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "profile", "ride history",      "FTP settings",    "test panel",      "registration"};
+const char* const kSteps[] = {"log in",
+                              "Screen App",
+                              "side panel",
+                              "Screen App page",
+                              "sensors",
+                              "ride",
+                              "chat and feedback",
+                              "end of the ride",
+                              "workout",
+                              "end of the workout",
+                              "activity browser",
+                              "profile",
+                              "ride history",
+                              "FTP settings",
+                              "test panel",
+                              "registration"};
 
 }  // namespace
 
@@ -156,6 +168,8 @@ void Demo::Next() {
         RideHistoryStep();
     } else if (name == "FTP settings") {
         FtpSettingsStep();
+    } else if (name == "activity browser") {
+        BrowserStep();
     } else if (name == "profile") {
         ProfileStep();
     } else if (name == "test panel") {
@@ -182,6 +196,7 @@ void Demo::Frame() {
     if (history_) history_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (profile_) profile_->Frame();
+    if (browser_) browser_->Frame();
     if (registration_) registration_->Frame();
     if (!riding_ || finished_) return;
     const auto now = std::chrono::steady_clock::now();

@@ -1058,6 +1058,7 @@ void Walk::Frame() {
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (profile_) profile_->Frame();
+    if (browser_) browser_->Frame();
     if (registration_) registration_->Frame();
 }
 
@@ -1281,7 +1282,7 @@ void Walk::EndWorkout() {
                 End(1);
                 return;
             }
-            ProfileThen([this] { RideHistory(); });
+            BrowserThen([this] { ProfileThen([this] { RideHistory(); }); });
         },
         [](const std::string& text) { Step(text); }, false, 0, length + 40);
     workoutEnd_->Start();

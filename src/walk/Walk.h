@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "walk/BrowserFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/RegisterFlows.h"
@@ -317,6 +318,8 @@ private:
     void EndWorkout();
     // The FTP settings and the connected services, then `then` (SettingsFlows.cpp).
     void FtpSettingsThen(std::function<void()> then);
+    // After the workout: the dashboard's activity browser, then `then` (BrowserFlows.cpp).
+    void BrowserThen(std::function<void()> then);
     // After the workout: the profile, a weight pick and a details save (ProfileFlows.cpp).
     void ProfileThen(std::function<void()> then);
     // The last flow: a new rider registered from the login page (RegisterFlows.cpp).
@@ -348,6 +351,7 @@ private:
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
+    std::unique_ptr<BrowserTour> browser_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

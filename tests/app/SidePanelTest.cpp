@@ -36,6 +36,9 @@ protected:
     void SetUp() override {
         // The server list, so the web API client puts up no reconnecting popup over the panel.
         RouteServers(h.platform());
+        // The dashboard's browser lists the running roads.
+        h.platform().http().Route("GET", "roads/started",
+                                  TestHttp::Reply{200, Envelope(200, "[]")});
         LogIn("Zoë", "FR");
         Jump("2-0");
         Settle();

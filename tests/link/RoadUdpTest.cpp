@@ -129,6 +129,9 @@ class RoadUdpTest : public GatewayFixture {
 protected:
     void SetUp() override {
         GatewayFixture::SetUp();
+        // The dashboard's browser lists the running roads when the login leads there.
+        h.platform().http().Route("GET", "roads/started",
+                                  TestHttp::Reply{200, Envelope(200, "[]")});
         ASSERT_NO_FATAL_FAILURE(LogInAndOpen());
         Receive(Status("sA"));
         h.Advance(0.05);

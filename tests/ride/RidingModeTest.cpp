@@ -117,6 +117,7 @@ TEST_F(RidingModeTest, AnEndOnItsWayOutIsNotResumed) {
 
 // The whole entry: display settings and scans first, then the road lookup, then the join.
 TEST_F(RidingModeTest, EnteringARideSendsTheSettingsThenLooksUpAndJoinsTheRoad) {
+    h.platform().http().ClearRequests();  // the dashboard's road list came before
     settings().SetInt("powercurve", 3);
     settings().SetInt("Windows_sA", 1);
     settings().SetInt("camera", 4);
@@ -314,6 +315,7 @@ TEST_F(RidingModeTest, RaceDetailsSetTheTimeTrialOrEliminationFlag) {
 }
 
 TEST_F(RidingModeTest, AFailedRoadLookupRetriesAfterADelayWhileTheRideIsWanted) {
+    h.platform().http().ClearRequests();  // the dashboard's road list came before
     h.platform().http().Route("GET", "roads/started", TestHttp::Reply{200, Envelope(500, "null")});
     Report(kRoadUuid, true, "r1");
     ASSERT_TRUE(h.RunUntil([&] { return h.Logged("get road time out: "); }, 3.0));
@@ -332,6 +334,7 @@ TEST_F(RidingModeTest, AFailedRoadLookupRetriesAfterADelayWhileTheRideIsWanted) 
 }
 
 TEST_F(RidingModeTest, AFailedRoadLookupWithNobodyLoggedInIsNotRetried) {
+    h.platform().http().ClearRequests();  // the dashboard's road list came before
     h.platform().http().Route("GET", "roads/started", TestHttp::Reply{200, Envelope(401, "null")});
     Report(kRoadUuid, true, "r1");
     ASSERT_TRUE(h.RunUntil([&] { return h.platform().http().CountTo("roads/started") == 1; }, 3.0));

@@ -79,6 +79,9 @@ protected:
         h.Advance(0.05);
         Receive(Ack("control_connect"));
         h.Advance(0.05);
+        // The pairing led to the dashboard, whose browser asked for the started roads; the
+        // tests count the roads page's own requests.
+        h.platform().http().ClearRequests();
     }
     // A fresh status of the connected Screen App.
     void Report(const std::string& scene) {

@@ -1,0 +1,92 @@
+#include <QGuiApplication>
+#include <QImage>
+#include "qtsupport/ColourMatch.h"
+#include "qtsupport/LookFaults.h"
+#include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "home/BrowserFixture.h"
+#include "platform/qt/QtRenderer.h"
+#include "platform/ui/Theme.h"
+
+namespace nolvi::testing {
+namespace {
+
+[[maybe_unused]] const bool registered =
+    qtsupport::RegisterQtApp<QGuiApplication>("browser_snapshots");
+
+class BrowserSnapshotTest : public BrowserTest {
+protected:
+    QImage Snapshot(const std::string& name) {
+        h.StepFrames(2);
+        QtRenderer renderer(h.app());
+        return SavedSnapshot(renderer, NOLVI_BROWSER_SNAPSHOT_DIR, name);
+    }
+    QColor At(const QImage& image, const std::string& path, float dx = 10, float dy = 10) {
+        Node* node = h.Find(path);
+        EXPECT_NE(node, nullptr) << path;
+        if (!node) return {};
+        const Rect r = node->WorldRect();
+        return image.pixelColor(int(r.x + dx), int(r.y + dy));
+    }
+    void ExpectFits(const std::string& path) {
+        Node* node = h.Find(path);
+        ASSERT_NE(node, nullptr) << path;
+        for (const std::string& fault : LookFaultsUnder(*node)) ADD_FAILURE() << fault;
+    }
+};
+
+// Each tab filled: the tab's key raised, its filter bar alone, the chosen key in the accent and
+// the line under the tabs in the tab's colour.
+TEST_F(BrowserSnapshotTest, EachTabFilled) {
+    const std::string b = kBrowser;
+    const char* tabs[] = {"RoadsTab", "EventsTab", "WorkoutsTab"};
+    const char* keys[] = {"RoadFilters/Length", "EventFilters/Upcoming", "WorkoutFilters/Library"};
+    const char* names[] = {"browser-roads", "browser-events", "browser-workouts"};
+    for (int tab = 0; tab < 3; ++tab) {
+        SCOPED_TRACE(names[tab]);
+        Press(std::string("Tabs/") + tabs[tab]);
+        h.Advance(0.5);
+        EXPECT_FALSE(Rows().empty());
+        const QImage image = Snapshot(names[tab]);
+        EXPECT_TRUE(Near(At(image, b + "/Tabs/" + tabs[tab]), theme::kSurfaceRaised));
+        EXPECT_TRUE(Near(At(image, b + "/Tabs/" + tabs[(tab + 1) % 3]), theme::kSurface));
+        EXPECT_TRUE(Near(At(image, b + "/" + keys[tab]), theme::kAccent));
+        EXPECT_TRUE(Near(At(image, b + "/TabLine", 500, 3), browser().tabColors[std::size_t(tab)]));
+        ExpectFits(b);
+    }
+}
+
+// The search form over the dashboard: every field and button inside its box, SEARCH the one
+// accent.
+TEST_F(BrowserSnapshotTest, TheSearchForm) {
+    Press("Tabs/EventsTab");
+    ASSERT_NO_FATAL_FAILURE(OpenSearchForm());
+    Type("Name", "Alps");
+    Choose("Type", 1);
+    const QImage image = Snapshot("browser-search");
+    const std::string box = std::string(kSearchForm) + "/Box";
+    EXPECT_TRUE(Near(At(image, box + "/SEARCH"), theme::kAccent));
+    EXPECT_FALSE(Near(At(image, box + "/RESET"), theme::kAccent));
+    EXPECT_FALSE(Near(At(image, box + "/CLOSE"), theme::kAccent));
+    ExpectFits(kSearchForm);
+    const Rect outer = h.Find(box)->WorldRect();
+    for (const char* part : {"Name", "Code", "Type", "Source", "Riders", "SortBy", "Order",
+                             "SEARCH", "RESET", "CLOSE"}) {
+        const Rect r = h.Find(box + "/" + part)->WorldRect();
+        EXPECT_GE(r.y, outer.y) << part;
+        EXPECT_LE(r.y + r.h, outer.y + outer.h) << part;
+        EXPECT_GE(r.x, outer.x) << part;
+        EXPECT_LE(r.x + r.w, outer.x + outer.w) << part;
+    }
+    // Nothing of the dashboard comes through over the form.
+    Vec2 at;
+    EXPECT_EQ(h.CheckTap(h.Find(box + "/SEARCH"), "SEARCH", at), "");
+}
+
+}  // namespace
+}  // namespace nolvi::testing
