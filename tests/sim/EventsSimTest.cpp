@@ -312,6 +312,12 @@ TEST_F(EventsSimTest, PagedListsApplyEverySearchKey) {
             }
         }
     }
+    // Every list checks its keys.
+    for (const char* bad :
+         {"roads/events-subscribed?subscribers=-1", "roads/events-completed?limit=101",
+          "roads/events-subscribed?offset=x", "roads/events-completed?order=label",
+          "roads/events-subscribed?direction=DESC", "roads/events-upcoming?type=ride"})
+        EXPECT_EQ(status(bad, demo), 400) << bad;
     const QJsonArray named = data("roads/events-upcoming?limit=100&name=crit").toArray();
     EXPECT_GT(named.size(), 2);
     for (const QJsonValue& e : named)
