@@ -371,7 +371,7 @@ TEST_F(EventsSimTest, AnEventByCodeItsDetailAndItsStatus) {
 
     // 200 of the 212 signed up finished Winter Challenge, the demo rider 150th; the limit cuts
     // them.
-    const QJsonArray results = data("race/523?results_limit=200")["results"].toArray();
+    const QJsonArray results = data("race/523?results_limit=1000")["results"].toArray();
     ASSERT_EQ(results.size(), 200);
     EXPECT_EQ(results[149]["user"]["uuid"], demoUser["uuid"]);
     EXPECT_EQ(results[149]["user"]["short_name"].toString(), WebApi::kDemoShortName);
