@@ -26,10 +26,11 @@ struct Country {
     const char* code;
     const char* name;
 };
-const Country kCountries[] = {{75, "fr", "France"},       {43, "ch", "Switzerland"},
-                              {110, "it", "Italy"},       {82, "de", "Germany"},
-                              {156, "nl", "Netherlands"}, {166, "no", "Norway"},
-                              {113, "jp", "Japan"},       {209, "es", "Spain"}};
+// Countries of the world's list ("countries").
+const Country kCountries[] = {{75, "fr", "France"},       {204, "ch", "Switzerland"},
+                              {107, "it", "Italy"},       {82, "de", "Germany"},
+                              {150, "nl", "Netherlands"}, {160, "no", "Norway"},
+                              {203, "se", "Sweden"},      {195, "es", "Spain"}};
 
 QJsonObject countryRecord(int index) {
     const Country& c = kCountries[index % std::size(kCountries)];

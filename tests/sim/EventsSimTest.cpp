@@ -121,11 +121,14 @@ TEST_F(EventsSimTest, TheCalendarFillsTheNextThirtyDaysAndThePast) {
         laps |= e["laps"].toInt() > 1;
         if (!e["workout_id"].toString().isEmpty()) {
             workout = true;
+            EXPECT_EQ(e["type"].toInt(), 3) << "only group rides come with a workout";
             EXPECT_EQ(data("workouts/" + e["workout_id"].toString())["id"].toInt(),
                       e["workout_id"].toString().toInt());
         }
     }
     EXPECT_EQ(ahead, EventCalendar::kUpcoming);
+    // The generated ones begin 6 h on.
+    EXPECT_EQ(byCode(upcoming, "EVR0000600")["start_in"].toInt(), 6 * 3600);
     EXPECT_EQ(running, 2);
     EXPECT_EQ(presets, (QSet<int>{0, 1, 2}));
     EXPECT_EQ(types, (QSet<int>{1, 3}));
@@ -137,6 +140,8 @@ TEST_F(EventsSimTest, TheCalendarFillsTheNextThirtyDaysAndThePast) {
         EXPECT_EQ(e["event_status"].toInt(), 2);
         EXPECT_LE(e["start_in"].toInteger(), -EventCalendar::kRunningSeconds);
     }
+    EXPECT_EQ(events["section"].toInt(-1), 0);
+    EXPECT_EQ(events["direction"].toInt(-1), 0);
     EXPECT_FALSE(events["featured"].toArray().isEmpty());
     for (const QJsonValue& e : events["featured"].toArray()) EXPECT_NE(e["event_status"], 2);
 
@@ -241,10 +246,13 @@ TEST_F(EventsSimTest, TwoEveningRacesStraddleTheNextClockChangeOfTheZone) {
     sim.web().setEventNow(1806166800);
     sim.web().resetEventCalendar();
     EXPECT_GT(starts().first, 1806166800 + 150 * kDay);
-    // A zone without clock changes has no pair.
-    sim.web().setEventTimeZone("UTC");
-    EXPECT_EQ(starts(), (std::pair<qint64, qint64>{0, 0}));
-    EXPECT_EQ(status("roads/event/CLOCKEVE01", demo), 404);
+    // A zone without clock changes, or one that gave them up, has no pair.
+    for (const char* zone : {"UTC", "Asia/Tokyo"}) {
+        SCOPED_TRACE(zone);
+        sim.web().setEventTimeZone(zone);
+        EXPECT_EQ(starts(), (std::pair<qint64, qint64>{0, 0}));
+        EXPECT_EQ(status("roads/event/CLOCKEVE01", demo), 404);
+    }
 }
 
 TEST_F(EventsSimTest, PagedListsApplyEverySearchKey) {
@@ -304,6 +312,12 @@ TEST_F(EventsSimTest, PagedListsApplyEverySearchKey) {
             }
         }
     }
+    // Every list checks its keys.
+    for (const char* bad :
+         {"roads/events-subscribed?subscribers=-1", "roads/events-completed?limit=101",
+          "roads/events-subscribed?offset=x", "roads/events-completed?order=label",
+          "roads/events-subscribed?direction=DESC", "roads/events-upcoming?type=ride"})
+        EXPECT_EQ(status(bad, demo), 400) << bad;
     const QJsonArray named = data("roads/events-upcoming?limit=100&name=crit").toArray();
     EXPECT_GT(named.size(), 2);
     for (const QJsonValue& e : named)
@@ -313,6 +327,12 @@ TEST_F(EventsSimTest, PagedListsApplyEverySearchKey) {
 TEST_F(EventsSimTest, AnEventByCodeItsDetailAndItsStatus) {
     const QJsonObject listed = byCode(all()["upcoming"].toArray(), "SUNRISESPR");
     EXPECT_EQ(data("roads/event/SUNRISESPR").toObject(), listed);
+    EXPECT_EQ(listed["banner_url"].toString(), sim.baseUrl() + "img/banners/harbour-loop.png");
+    EXPECT_EQ(listed["label"].toString(), "Sunrise Sprint");
+    EXPECT_EQ(listed["name"].toString(), "harbour-loop");
+    EXPECT_EQ(listed["event_road_label"].toString(), "Harbour Loop");
+    EXPECT_EQ(listed["length"].toInt(), 8180);
+    EXPECT_EQ(listed["event_url"].toString(), sim.baseUrl() + "event?code=SUNRISESPR");
     for (const char* unknown : {"roads/event/NOSUCHCODE", "roads/event/sunrisespr",
                                 "roads/event/SUNRISE-SPRINT", "race/999", "race/999/status"}) {
         SCOPED_TRACE(unknown);
@@ -327,10 +347,17 @@ TEST_F(EventsSimTest, AnEventByCodeItsDetailAndItsStatus) {
     ASSERT_EQ(subscribers.size(), listed["subscribers_count"].toInt());
     EXPECT_EQ(subscribers.last()["uuid"], demoUser["uuid"]);
     EXPECT_EQ(subscribers.last()["short_name"].toString(), WebApi::kDemoShortName);
+    // Each rider's country is one of the world's list.
+    QSet<QString> countries;
+    for (const QJsonValue& c : data("countries").toArray())
+        countries << QJsonDocument(c.toObject()).toJson();
+    QSet<QString> uuids;
     for (const QJsonValue& s : subscribers) {
-        EXPECT_FALSE(s["uuid"].toString().isEmpty());
+        EXPECT_FALSE(uuids.contains(s["uuid"].toString()));
+        uuids << s["uuid"].toString();
         EXPECT_FALSE(s["short_name"].toString().isEmpty());
-        EXPECT_EQ(s["country"]["code1"].toString().size(), 2);
+        EXPECT_TRUE(countries.contains(QJsonDocument(s["country"].toObject()).toJson()))
+            << QJsonDocument(s["country"].toObject()).toJson().toStdString();
     }
     EXPECT_EQ(data("race/503?results_limit=1&subscribers_limit=5")["subscribers"].toArray().size(),
               5);
@@ -342,15 +369,20 @@ TEST_F(EventsSimTest, AnEventByCodeItsDetailAndItsStatus) {
     EXPECT_EQ(status("race/503?results_limit=0", demo), 400);
     EXPECT_EQ(status("race/503?subscribers_limit=x", demo), 400);
 
-    // 200 riders finished Winter Challenge, the demo rider 150th; the limit cuts them.
-    const QJsonArray results = data("race/523?results_limit=200")["results"].toArray();
+    // 200 of the 212 signed up finished Winter Challenge, the demo rider 150th; the limit cuts
+    // them.
+    const QJsonArray results = data("race/523?results_limit=1000")["results"].toArray();
     ASSERT_EQ(results.size(), 200);
     EXPECT_EQ(results[149]["user"]["uuid"], demoUser["uuid"]);
     EXPECT_EQ(results[149]["user"]["short_name"].toString(), WebApi::kDemoShortName);
     EXPECT_NE(results[148]["user"]["uuid"], demoUser["uuid"]);
-    for (int i = 1; i < results.size(); ++i)
+    for (int i = 1; i < results.size(); ++i) {
         EXPECT_GT(results[i]["time"].toInt(), results[i - 1]["time"].toInt());
+        EXPECT_TRUE(
+            countries.contains(QJsonDocument(results[i]["user"]["country"].toObject()).toJson()));
+    }
     EXPECT_EQ(data("race/523?results_limit=10")["results"].toArray().size(), 10);
+    EXPECT_EQ(data("race/523")["subscribers"].toArray().size(), 200);  // the default limit
     EXPECT_EQ(data("race/523")["results_type"].toInt(), 0);
     EXPECT_EQ(data("race/524")["results_type"].toInt(), 1);
     EXPECT_FALSE(data("race/524")["results"].toArray().isEmpty());
