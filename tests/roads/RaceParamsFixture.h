@@ -170,8 +170,9 @@ protected:
     }
 
     // Types into a widget's input and ends the edit, as the keyboard does.
-    void Type(int position, const std::string& text) {
-        InputField& input = *Widget(position)->Find("Input")->GetComponent<InputField>();
+    void Type(int position, const std::string& text) { TypeInto(*Widget(position), text); }
+    void TypeInto(Node& widget, const std::string& text) {
+        InputField& input = *widget.Find("Input")->GetComponent<InputField>();
         input.ActivateInputField();
         input.ReceiveText(text);
         input.Submit();

@@ -56,5 +56,65 @@ TEST_F(RaceParamsSnapshotTest, ThePanelShowsItsPresetAndWidgets) {
     EXPECT_TRUE(Faults().empty()) << Faults();
 }
 
+// The panel's geometry: under the page title, the preset box in line with the widgets and
+// heading them by twice their gap, each label over its control, the control ending its widget,
+// the date's two buttons side by side, a switch in line with its label.
+TEST_F(RaceParamsSnapshotTest, ThePanelLinesUpItsBoxesAndLabels) {
+    json longer = Param("long_note",
+                        "A description far too long for a single line of the panel "
+                        "that the label cuts rather than wraps over its control",
+                        0, "");
+    catalogue["parameters"].push_back(longer);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const Rect title = panel().Parent()->Find("Title")->WorldRect();
+    const Rect area = panel().WorldRect();
+    EXPECT_FLOAT_EQ(area.y, title.y + title.h + theme::kGap);
+
+    const Rect preset = params().presetDropdown->GetNode().WorldRect();
+    const Rect first = Widget(1)->WorldRect();  // "laps" is hidden: the race type comes first
+    EXPECT_FLOAT_EQ(preset.x, first.x);
+    EXPECT_FLOAT_EQ(preset.w, first.w);
+    EXPECT_FLOAT_EQ(first.y - (preset.y + preset.h), 2 * theme::kGap);
+
+    for (int position : {1, 3, 5, 6, 7}) {
+        SCOPED_TRACE(position);
+        Node& widget = *Widget(position);
+        if (!widget.ActiveInHierarchy()) continue;
+        const Rect box = widget.WorldRect();
+        const Rect label = widget.Find("Label")->WorldRect();
+        EXPECT_FLOAT_EQ(label.y, box.y);
+        for (const char* control : {"Input", "Dropdown", "DateButton", "TimeButton"}) {
+            Node* c = widget.Find(control);
+            if (!c) continue;
+            const Rect r = c->WorldRect();
+            EXPECT_LE(label.y + label.h, r.y) << control;
+            EXPECT_FLOAT_EQ(r.y + r.h, box.y + box.h) << control;
+            EXPECT_FLOAT_EQ(r.h, theme::kTouchMin) << control;
+        }
+    }
+    const Rect day = Widget(6)->Find("DateButton")->WorldRect();
+    const Rect time = Widget(6)->Find("TimeButton")->WorldRect();
+    const Rect when = Widget(6)->WorldRect();
+    EXPECT_FLOAT_EQ(day.x, when.x);
+    EXPECT_FLOAT_EQ(time.x + time.w, when.x + when.w);
+    EXPECT_FLOAT_EQ(time.x - (day.x + day.w), theme::kGap);
+
+    const Rect toggle = Widget(2)->Find("Toggle")->WorldRect();
+    const Rect toggleLabel = Widget(2)->Find("Label")->WorldRect();
+    EXPECT_FLOAT_EQ(toggleLabel.y + toggleLabel.h / 2, toggle.y + toggle.h / 2);
+    EXPECT_LE(toggleLabel.x + toggleLabel.w, toggle.x);
+
+    // The boxes are raised, rounded controls on the page's background.
+    QImage image = Snapshot("race-params-layout");
+    EXPECT_TRUE(
+        Near(image.pixelColor(int(preset.x + 200), int(preset.y + 10)), theme::kSurfaceRaised));
+    EXPECT_TRUE(Near(image.pixelColor(int(preset.x + 1), int(preset.y + 1)), theme::kBackground));
+    // A long label is cut on its line, never wrapped over its control.
+    std::string faults;
+    for (const auto& line : LookFaultsUnder(panel(), MeasuredTexts::Wrapping))
+        faults += "\n  " + line;
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
 }  // namespace
 }  // namespace nolvi::testing

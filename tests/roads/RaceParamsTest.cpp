@@ -24,17 +24,18 @@ TEST_F(RaceParamsTest, EachParameterGetsTheWidgetOfItsKindAndTheFormEveryValue) 
         int position;
         std::string label, value;
         bool isChoice, isInt, isToggle, isText, isDate;
+        int type;
     };
     const std::vector<Row> rows = {
-        {0, "LAPS (min: 1 max: 50)", "1", false, true, false, false, false},
-        {1, "RACE TYPE", "scratch", true, false, false, false, false},
-        {2, "DRAFTING", "true", false, false, true, false, false},
+        {0, "LAPS (min: 1 max: 50)", "1", false, true, false, false, false, 1},
+        {1, "RACE TYPE", "scratch", true, false, false, false, false, 3},
+        {2, "DRAFTING", "true", false, false, true, false, false, 3},
         {3, "ELIMINATION INTERVAL (min: 5 max: 60) in seconds", "30", false, true, false, false,
-         false},
-        {5, "NOTE FOR RIDERS", "Be kind", false, false, false, true, false},
-        {6, "START", "2026-03-28 19:03:00", false, false, false, false, true},
-        {7, "MAX RIDERS", "100", false, true, false, false, false},
-        {9, "SERVER TAG", "eu", false, false, false, true, false},
+         false, 4},
+        {5, "NOTE FOR RIDERS", "Be kind", false, false, false, true, false, 0},
+        {6, "START", "2026-03-28 19:03:00", false, false, false, false, true, 5},
+        {7, "MAX RIDERS", "100", false, true, false, false, false, 1},
+        {9, "SERVER TAG", "eu", false, false, false, true, false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.position);
@@ -42,6 +43,7 @@ TEST_F(RaceParamsTest, EachParameterGetsTheWidgetOfItsKindAndTheFormEveryValue) 
         EXPECT_EQ(Label(row.position), row.label);
         EXPECT_EQ(Value(row.position), row.value);
         EXPECT_EQ(As<RaceParamType>(row.position).defaultValue, row.value);
+        EXPECT_EQ(As<RaceParamType>(row.position).type, row.type);
         Node& node = *Widget(row.position);
         EXPECT_EQ(node.GetComponent<RaceParamDropDown>() != nullptr, row.isChoice);
         EXPECT_EQ(node.GetComponent<RaceParamInt>() != nullptr, row.isInt);
@@ -100,6 +102,17 @@ TEST_F(RaceParamsTest, ARiderWithoutAnAccessLevelSeesNoParameter) {
             << name;
     // Nothing refused is left out of what the form sends.
     EXPECT_EQ(Params().size(), 9u);
+}
+
+TEST_F(RaceParamsTest, WithNobodyLoggedInOnlyParametersBelowZeroShow) {
+    catalogue["parameters"][5]["scope"] = -1;
+    PageManager::instance->JumpToPage("6", "2");
+    h.Advance(0.5);
+    params().Init();
+    h.Advance(0.2);
+    EXPECT_TRUE(Shown(5));
+    EXPECT_FALSE(Shown(7));
+    EXPECT_TRUE(h.Logged("max_riders'param is out of user access level - needed:0 - we are: -1"));
 }
 
 // Whole numbers are kept within their limits when the rider ends an edit; no upper limit
@@ -161,7 +174,9 @@ TEST_F(RaceParamsTest, EachConditionDecidesAsItSays) {
     params.push_back(Param("laps", "Laps", 1, "1"));
     params.push_back(Param("word", "Word", 0, ""));
     params.push_back(Param("num", "Num", 0, ""));
+    params.push_back(Param("flag", "Flag", 3, "false"));
     const std::vector<std::pair<std::string, json>> dependents = {
+        {"flagged", {{{"id", 3}, {"cond", "="}, {"value", "true"}}}},
         {"eq", {{{"id", 1}, {"cond", "="}, {"value", "hello"}}}},
         {"ne", {{{"id", 1}, {"cond", "!="}, {"value", "hello"}}}},
         {"sub", {{{"id", 1}, {"cond", "~"}, {"value", "ell"}}}},
@@ -183,21 +198,23 @@ TEST_F(RaceParamsTest, EachConditionDecidesAsItSays) {
     // A test against no widget decides nothing: the widget keeps what it had (shown).
     struct Row {
         std::string word, num;
+        bool flip;
         std::set<std::string> shown;
     };
     const std::vector<Row> rows = {
-        {"hello", "5", {"eq", "sub", "lt", "nowidget"}},
-        {"yellow", "12", {"ne", "sub", "gt", "repeat", "nowidget"}},
-        {"bye", "10", {"ne", "nowidget"}},
-        {"bye", "x9", {"ne", "nowidget"}},
-        {"bye", "9.5", {"ne", "lt", "nowidget"}},
+        {"hello", "5", false, {"eq", "sub", "lt", "nowidget"}},
+        {"yellow", "12", true, {"flagged", "ne", "sub", "gt", "repeat", "nowidget"}},
+        {"bye", "10", false, {"flagged", "ne", "nowidget"}},
+        {"bye", "x9", true, {"ne", "nowidget"}},
+        {"bye", "9.5", false, {"ne", "lt", "nowidget"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.word + " " + row.num);
         Type(1, row.word);
         Type(2, row.num);
+        if (row.flip) Flip(3);
         std::set<std::string> shown;
-        for (int position = 3; position < 3 + static_cast<int>(dependents.size()); ++position)
+        for (int position = 4; position < 4 + static_cast<int>(dependents.size()); ++position)
             if (Shown(position)) shown.insert(As<RaceParamType>(position).parameter->name);
         EXPECT_EQ(shown, row.shown);
     }
@@ -421,6 +438,42 @@ TEST_F(RaceParamsTest, TheDateWidgetTakesTheDayAndTheTimeFromThePickers) {
     ChoosePreset(1);
     params().Reset();
     EXPECT_EQ(Value(6), "2026-03-29 18:00:00");
+}
+
+// No parameter type makes the decimal widget; its template, copied into the panel as the
+// others are, keeps decimal values within its limits.
+TEST_F(RaceParamsTest, TheDecimalWidgetKeepsItsLimits) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Node& content = *panel().Find("Scroll/Content");
+    NodePtr copy = h.app().Instantiate(*params().floatTypePrefab.lock(), &content);
+    RaceParamFloat& widget = *copy->GetComponent<RaceParamFloat>();
+    widget.Set("Wind factor", &params(), "0.75", 0.5f, 1.f);
+    EXPECT_EQ(widget.label->text, "WIND FACTOR (min: 0.5 max: 1)");
+    EXPECT_EQ(copy->Find("Input")->GetComponent<InputField>()->GetText(), "0.75");
+    EXPECT_EQ(widget.currentValue, "0.75");
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"0.25", "0.5"}, {"1.5", "1"}, {"0.8", "0.8"}, {"1", "1"}};
+    int passes = h.CountLogged(kRefusedAtZero);
+    for (const auto& [typed, kept] : rows) {
+        SCOPED_TRACE(typed);
+        TypeInto(*copy, typed);
+        EXPECT_EQ(copy->Find("Input")->GetComponent<InputField>()->GetText(), kept);
+        EXPECT_EQ(widget.currentValue, kept);
+        EXPECT_EQ(h.CountLogged(kRefusedAtZero), ++passes);
+    }
+    TypeInto(*copy, "");
+    EXPECT_EQ(widget.currentValue, "1");
+    EXPECT_EQ(h.CountLogged(kRefusedAtZero), passes);
+    widget.UpdateValue("2.5");
+    EXPECT_EQ(widget.currentValue, "2.5");
+    EXPECT_EQ(copy->Find("Input")->GetComponent<InputField>()->GetText(), "2.5");
+
+    widget.Set("Drag", &params(), "1", 0.f, 0.f);
+    EXPECT_EQ(widget.label->text, "DRAG");
+    TypeInto(*copy, "-1.5");
+    EXPECT_EQ(widget.currentValue, "0");
+    TypeInto(*copy, "1000.25");
+    EXPECT_EQ(widget.currentValue, "1000.25");
 }
 
 // What the form sends is JSON whatever the rider typed.
