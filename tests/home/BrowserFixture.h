@@ -12,6 +12,7 @@
 #include "backend/records/WorkoutRecords.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "home/ListScroll.h"
 #include "link/GatewayFixture.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
@@ -143,31 +144,18 @@ protected:
         return out;
     }
 
-    // Scrolls the activity list: 1 the top, 0 the bottom. A list without a scroll view of its
-    // own gets a tall one, so the browser's paging reads a real scroll position either way.
+    // Scrolls the activity list: 1 the top, 0 the bottom.
     void ScrollTo(float position) {
-        Node& node = list().GetNode();
-        ScrollRect* scroll = node.GetComponentInChildren<ScrollRect>(true);
-        if (!scroll) {
-            node.Stretch();
-            NodePtr content = node.AddChild("TestContent");
-            content->anchorMin = content->anchorMax = content->pivot = {0.5f, 1};
-            content->sizeDelta = {1000, 20000};
-            scroll = &node.AddComponent<ScrollRect>();
-            scroll->horizontal = false;
-            scroll->content = content->Weak();
-            scroll->SetVerticalNormalizedPosition(1);
-        }
-        scroll->SetVerticalNormalizedPosition(position);
+        ListScroll(list().GetNode()).SetVerticalNormalizedPosition(position);
         h.StepFrames(3);
     }
     // One scroll to the bottom and back up as the page comes, so it asks for one page.
     void ScrollToBottom() {
         ScrollTo(1);
-        ScrollRect* scroll = list().GetNode().GetComponentInChildren<ScrollRect>(true);
-        scroll->SetVerticalNormalizedPosition(0);
+        ScrollRect& scroll = ListScroll(list().GetNode());
+        scroll.SetVerticalNormalizedPosition(0);
         h.StepFrames(1);
-        scroll->SetVerticalNormalizedPosition(1);
+        scroll.SetVerticalNormalizedPosition(1);
         h.Advance(0.2);
     }
 
