@@ -35,6 +35,8 @@ TEST_F(BrowserTest, TheRoadsTabOpensLongestFirstAndEachKeyPressFlipsItsOrder) {
     Press("RoadFilters/Elevation");
     EXPECT_EQ(RowNames(), (Names{"LONG ROAD", "MIDDLE ROAD", "SHORT ROAD"}));
     EXPECT_TRUE(Selected(browser().roadsortbuttons[1]));
+    EXPECT_TRUE(browser().SortRoadsByElevDir);
+    EXPECT_FALSE(browser().SortRoadsByRiderDir);
     // "lots" riders is no number: it counts as none and the sort completes.
     Press("RoadFilters/Riders");
     EXPECT_EQ(RowNames(), (Names{"LONG ROAD", "MIDDLE ROAD", "SHORT ROAD"}));
@@ -290,7 +292,12 @@ TEST_F(BrowserTest, ResetEmptiesTheFormAndTheDefaultsAskForUpcomingEventsByStart
     EXPECT_FALSE(PageManager::instance->sidePanel->block);
 
     ASSERT_NO_FATAL_FAILURE(OpenSearchForm());
+    eventsDelay = 1.0;
     PressForm("SEARCH");
+    EXPECT_TRUE(Shown("Spinner")) << "while the search runs";
+    EXPECT_TRUE(Rows().empty());
+    h.Advance(1.0);
+    EXPECT_FALSE(Shown("Spinner"));
     const auto asked = Asked("roads/events-upcoming");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].Query("order"), "start_at");
@@ -420,6 +427,26 @@ TEST_F(BrowserTest, TheWorkoutsTabShowsTheLibraryTheCalendarAndTheUploads) {
     EXPECT_EQ(h.platform().http().CountTo("workouts/library"), 3) << "another tab came between";
     Press("WorkoutFilters/Uploads");
     EXPECT_TRUE(Shown("NoUpload"));
+    // Another tab takes the workouts' notices away.
+    Press("Tabs/RoadsTab");
+    EXPECT_FALSE(Shown("NoUpload"));
+    calendar = json::array();
+    Press("Tabs/WorkoutsTab");
+    Press("WorkoutFilters/Planned");
+    EXPECT_TRUE(Shown("NoTP"));
+    Press("Tabs/EventsTab");
+    EXPECT_FALSE(Shown("NoTP"));
+}
+
+// A calendar that comes after the rider went to another tab is dropped.
+TEST_F(BrowserTest, ALateCalendarAfterSwitchingToTheRoadsTabAddsNothing) {
+    calendarDelay = 1.0;
+    Press("Tabs/WorkoutsTab");
+    EXPECT_EQ(h.platform().http().CountTo("workouts/calendar"), 1);
+    Press("Tabs/RoadsTab");
+    h.Advance(2.0);
+    EXPECT_EQ(RowNames(), (Names{"LONG ROAD", "MIDDLE ROAD", "SHORT ROAD"}));
+    EXPECT_FALSE(browser().allWorkouts);
 }
 
 // A failed library or calendar changes nothing: the indicator stays, the list stays empty.
@@ -447,6 +474,8 @@ TEST_F(BrowserTest, ResetForgetsTheListsAndTheNextOpeningShowsTheRoads) {
     EXPECT_FALSE(browser().cachedEvents);
     EXPECT_FALSE(browser().cachedRoads);
     EXPECT_FALSE(browser().SortRoadsByLengthDir);
+    browser().ShowEvents(false);  // no list: nothing
+    EXPECT_FALSE(Shown("NoEvent"));
     browser().Refresh();  // no tab: nothing
     EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1);
 

@@ -92,7 +92,7 @@ protected:
             return Reply({{"library", library}, {"uploads", uploads}, {"calendar", json::array()}});
         });
         http.Route("GET", "workouts/calendar",
-                   [this](const HttpRequest&) { return Reply(calendar); });
+                   [this](const HttpRequest&) { return Reply(calendar).After(calendarDelay); });
     }
 
     static TestHttp::Reply Reply(const json& data) {
@@ -177,14 +177,15 @@ protected:
     json roads = json::array({BrowserRoad("Middle road", 20000, 300, "4"),
                               BrowserRoad("Short road", 5000, 900, "12"),
                               BrowserRoad("An event server", 90000, 10, "1", 1),
-                              BrowserRoad("Long road", 40000, 100, "lots")});
+                              BrowserRoad("Long road", 40000, 100, "lots"), nullptr});
     int events = 45;
     std::function<json(const std::string&, int, int)> pages;
     json library =
         json::array({BrowserWorkout(11, 3600), BrowserWorkout(12, 1800), BrowserWorkout(13, 5400)});
-    json uploads = json::array({BrowserWorkout(21, 2400, 1), BrowserWorkout(22, 600, 1)});
+    json uploads = json::array({BrowserWorkout(21, 2400, 1), nullptr, BrowserWorkout(22, 600, 1)});
     json calendar = json::array();
     double roadsDelay = 0;
+    double calendarDelay = 0;
     double eventsDelay = 0;
 };
 
