@@ -181,7 +181,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary, picked 74 kg on the profile and saved its "
+                   "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
+                   "pages?, [0-9]+ workouts, picked 74 kg on the profile and saved its "
                    "details, ride history 2/7, a ride sent by e-mail, its summary of "
                    "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
                    "\\(Z\\. LIND\\) who logged in")))
@@ -204,6 +205,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home||",
                                     "Riding|intervals|riding",
                                     "Ride summary|route|",
+                                    "Home||",  // the activity browser
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -289,6 +291,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "summary: press CLOSE",
           "workouts library: \"Openers\", 3 intervals, 36 s",
           "workout: 3 of 3 done",
+          "look through the dashboard's browser: the events tab, its next page, the workouts tab",
+          "browser: the roads tab, ",
+          "browser: the events tab, ",
+          "browser: the workouts tab, ",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",
@@ -518,6 +524,9 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: riding page: 3 interval rows, ERG on, target 138 W",
         "walk: workout: 3 of 3 done",
         "walk: summary: ",
+        "walk: activity browser: the roads, the events and their next page, the workouts",
+        "walk: browser: the events tab, ",
+        "walk: activity browser: ",
         "walk: FTP settings: link TrainingPeaks through the browser, pick an FTP",
         "walk: FTP settings: TrainingPeaks is not linked, so they lead to the connected services "
         "(Strava DISCONNECT, TrainingPeaks CONNECT)",

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/SidePanel.h"
+#include "backend/APIManager.h"
 #include "backend/records/EventRecords.h"
 #include "backend/records/RoadRecords.h"
 #include "backend/records/WorkoutRecords.h"
@@ -35,12 +36,24 @@ TEST_F(BrowserTest, TheRoadsTabOpensLongestFirstAndEachKeyPressFlipsItsOrder) {
     Press("RoadFilters/Elevation");
     EXPECT_EQ(RowNames(), (Names{"LONG ROAD", "MIDDLE ROAD", "SHORT ROAD"}));
     EXPECT_TRUE(Selected(browser().roadsortbuttons[1]));
+    EXPECT_TRUE(browser().SortRoadsByElevDir);
+    EXPECT_FALSE(browser().SortRoadsByRiderDir);
     // "lots" riders is no number: it counts as none and the sort completes.
     Press("RoadFilters/Riders");
     EXPECT_EQ(RowNames(), (Names{"LONG ROAD", "MIDDLE ROAD", "SHORT ROAD"}));
     Press("RoadFilters/Riders");
     EXPECT_EQ(RowNames(), (Names{"SHORT ROAD", "MIDDLE ROAD", "LONG ROAD"}));
     EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1) << "sorted from the cache";
+}
+
+// Before any tab shows, the browser shows neither notices nor spinners nor its search form.
+class BrowserBeforeLoginTest : public GatewayFixture {};
+
+TEST_F(BrowserBeforeLoginTest, NothingOfTheBrowserShowsBeforeATabOpens) {
+    for (const char* part : {"NoEvent", "NoEventResults", "NoTP", "NoUpload", "Spinner",
+                             "RefreshSpinner", "RoadFilters", "EventFilters", "WorkoutFilters"})
+        EXPECT_FALSE(h.Find(std::string(kBrowser) + "/" + part)->ActiveSelf()) << part;
+    EXPECT_FALSE(h.Find(kSearchForm)->ActiveSelf());
 }
 
 TEST(BrowserValues, TheSearchFormsChoicesAndTheRiderCounts) {
@@ -290,7 +303,12 @@ TEST_F(BrowserTest, ResetEmptiesTheFormAndTheDefaultsAskForUpcomingEventsByStart
     EXPECT_FALSE(PageManager::instance->sidePanel->block);
 
     ASSERT_NO_FATAL_FAILURE(OpenSearchForm());
+    eventsDelay = 1.0;
     PressForm("SEARCH");
+    EXPECT_TRUE(Shown("Spinner")) << "while the search runs";
+    EXPECT_TRUE(Rows().empty());
+    h.Advance(1.0);
+    EXPECT_FALSE(Shown("Spinner"));
     const auto asked = Asked("roads/events-upcoming");
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].Query("order"), "start_at");
@@ -420,6 +438,26 @@ TEST_F(BrowserTest, TheWorkoutsTabShowsTheLibraryTheCalendarAndTheUploads) {
     EXPECT_EQ(h.platform().http().CountTo("workouts/library"), 3) << "another tab came between";
     Press("WorkoutFilters/Uploads");
     EXPECT_TRUE(Shown("NoUpload"));
+    // Another tab takes the workouts' notices away.
+    Press("Tabs/RoadsTab");
+    EXPECT_FALSE(Shown("NoUpload"));
+    calendar = json::array();
+    Press("Tabs/WorkoutsTab");
+    Press("WorkoutFilters/Planned");
+    EXPECT_TRUE(Shown("NoTP"));
+    Press("Tabs/EventsTab");
+    EXPECT_FALSE(Shown("NoTP"));
+}
+
+// A calendar that comes after the rider went to another tab is dropped.
+TEST_F(BrowserTest, ALateCalendarAfterSwitchingToTheRoadsTabAddsNothing) {
+    calendarDelay = 1.0;
+    Press("Tabs/WorkoutsTab");
+    EXPECT_EQ(h.platform().http().CountTo("workouts/calendar"), 1);
+    Press("Tabs/RoadsTab");
+    h.Advance(2.0);
+    EXPECT_EQ(RowNames(), (Names{"LONG ROAD", "MIDDLE ROAD", "SHORT ROAD"}));
+    EXPECT_FALSE(browser().allWorkouts);
 }
 
 // A failed library or calendar changes nothing: the indicator stays, the list stays empty.
@@ -447,6 +485,8 @@ TEST_F(BrowserTest, ResetForgetsTheListsAndTheNextOpeningShowsTheRoads) {
     EXPECT_FALSE(browser().cachedEvents);
     EXPECT_FALSE(browser().cachedRoads);
     EXPECT_FALSE(browser().SortRoadsByLengthDir);
+    browser().ShowEvents(false);  // no list: nothing
+    EXPECT_FALSE(Shown("NoEvent"));
     browser().Refresh();  // no tab: nothing
     EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1);
 
@@ -472,15 +512,24 @@ TEST_F(BrowserTest, DeletingAnUploadTellsSuccessOnlyForASuccessReply) {
         bool deleted;
         bool reloaded;
         double wait;
+        const char* logged;  // what the log line of a refusal or a failure names
     };
     const Case cases[] = {
-        {"deleted", TestHttp::Reply(200, Envelope(200, "null")).After(1), true, true, 1.5},
-        {"no envelope", TestHttp::Reply(200, "OK").After(1), true, true, 1.5},
+        {"deleted", TestHttp::Reply(200, Envelope(200, "null")).After(1), true, true, 1.5,
+         "Deleted succesfully!"},
+        {"no envelope", TestHttp::Reply(200, "OK").After(1), true, true, 1.5,
+         "Deleted succesfully!"},
         {"refused in the envelope", TestHttp::Reply(200, Envelope(403, "null")).After(1), false,
-         true, 1.5},
-        {"HTTP error", TestHttp::Reply(404, "not found").After(1), false, true, 1.5},
-        {"unreachable", TestHttp::Reply(0, {}, "Connection refused", 1), false, false, 1.5},
-        {"no answer", TestHttp::Reply::Never(), false, false, 5.5},
+         true, 1.5, "HTTP 200, status 403"},
+        {"HTTP error", TestHttp::Reply(404, "not found").After(1), false, true, 1.5, "HTTP 404"},
+        // Read as far as it goes: an envelope with an odd message still tells its status.
+        {"refused, odd message",
+         TestHttp::Reply(200, R"({"status":403,"message":{"x":1},"data":null})").After(1), false,
+         true, 1.5, "HTTP 200, status 403"},
+        {"no status", TestHttp::Reply(0, "").After(1), false, false, 1.5, "no reply"},
+        {"unreachable", TestHttp::Reply(0, {}, "Connection refused", 1), false, false, 1.5,
+         "Connection refused"},
+        {"no answer", TestHttp::Reply::Never(), false, false, 5.5, TestHttp::kTimeoutError},
     };
     Press("Tabs/WorkoutsTab");
     Press("WorkoutFilters/Uploads");
@@ -502,10 +551,22 @@ TEST_F(BrowserTest, DeletingAnUploadTellsSuccessOnlyForASuccessReply) {
         EXPECT_EQ(sent[0].request.timeoutSeconds, 5.0);
         EXPECT_EQ(h.Logged("Deleted succesfully!"), c.deleted);
         EXPECT_EQ(h.Logged("There was an error!"), !c.reloaded);
+        EXPECT_TRUE(h.Logged(c.logged)) << c.logged;
         EXPECT_EQ(h.platform().http().CountTo("workouts/library"), c.reloaded ? 1 : 0);
         EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
         EXPECT_EQ(WorkoutNames(), (Names{"Workout 21", "Workout 22"})) << "the list is kept";
     }
+    // Without a web API to ask there is nothing to send.
+    APIManager* api = APIManager::instance;
+    APIManager::instance = nullptr;
+    h.ClearLogs();
+    h.platform().http().ClearRequests();
+    browser().DeleteUploadedWorkout("21");
+    h.Advance(0.5);
+    APIManager::instance = api;
+    EXPECT_TRUE(h.Logged("There was an error!"));
+    EXPECT_EQ(h.platform().http().CountTo("workouts/*"), 0);
+    EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
     // An id that is no number goes nowhere.
     h.platform().http().ClearRequests();
     browser().DeleteUploadedWorkout("21/../../user");

@@ -12,6 +12,7 @@
 #include "backend/records/WorkoutRecords.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "home/ListScroll.h"
 #include "link/GatewayFixture.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
@@ -91,7 +92,7 @@ protected:
             return Reply({{"library", library}, {"uploads", uploads}, {"calendar", json::array()}});
         });
         http.Route("GET", "workouts/calendar",
-                   [this](const HttpRequest&) { return Reply(calendar); });
+                   [this](const HttpRequest&) { return Reply(calendar).After(calendarDelay); });
     }
 
     static TestHttp::Reply Reply(const json& data) {
@@ -143,31 +144,18 @@ protected:
         return out;
     }
 
-    // Scrolls the activity list: 1 the top, 0 the bottom. A list without a scroll view of its
-    // own gets a tall one, so the browser's paging reads a real scroll position either way.
+    // Scrolls the activity list: 1 the top, 0 the bottom.
     void ScrollTo(float position) {
-        Node& node = list().GetNode();
-        ScrollRect* scroll = node.GetComponentInChildren<ScrollRect>(true);
-        if (!scroll) {
-            node.Stretch();
-            NodePtr content = node.AddChild("TestContent");
-            content->anchorMin = content->anchorMax = content->pivot = {0.5f, 1};
-            content->sizeDelta = {1000, 20000};
-            scroll = &node.AddComponent<ScrollRect>();
-            scroll->horizontal = false;
-            scroll->content = content->Weak();
-            scroll->SetVerticalNormalizedPosition(1);
-        }
-        scroll->SetVerticalNormalizedPosition(position);
+        ListScroll(list().GetNode()).SetVerticalNormalizedPosition(position);
         h.StepFrames(3);
     }
     // One scroll to the bottom and back up as the page comes, so it asks for one page.
     void ScrollToBottom() {
         ScrollTo(1);
-        ScrollRect* scroll = list().GetNode().GetComponentInChildren<ScrollRect>(true);
-        scroll->SetVerticalNormalizedPosition(0);
+        ScrollRect& scroll = ListScroll(list().GetNode());
+        scroll.SetVerticalNormalizedPosition(0);
         h.StepFrames(1);
-        scroll->SetVerticalNormalizedPosition(1);
+        scroll.SetVerticalNormalizedPosition(1);
         h.Advance(0.2);
     }
 
@@ -189,14 +177,15 @@ protected:
     json roads = json::array({BrowserRoad("Middle road", 20000, 300, "4"),
                               BrowserRoad("Short road", 5000, 900, "12"),
                               BrowserRoad("An event server", 90000, 10, "1", 1),
-                              BrowserRoad("Long road", 40000, 100, "lots")});
+                              BrowserRoad("Long road", 40000, 100, "lots"), nullptr});
     int events = 45;
     std::function<json(const std::string&, int, int)> pages;
     json library =
         json::array({BrowserWorkout(11, 3600), BrowserWorkout(12, 1800), BrowserWorkout(13, 5400)});
-    json uploads = json::array({BrowserWorkout(21, 2400, 1), BrowserWorkout(22, 600, 1)});
+    json uploads = json::array({BrowserWorkout(21, 2400, 1), nullptr, BrowserWorkout(22, 600, 1)});
     json calendar = json::array();
     double roadsDelay = 0;
+    double calendarDelay = 0;
     double eventsDelay = 0;
 };
 

@@ -58,6 +58,15 @@ TEST_F(BrowserSnapshotTest, EachTabFilled) {
         EXPECT_TRUE(Near(At(image, b + "/" + keys[tab]), theme::kAccent));
         EXPECT_TRUE(Near(At(image, b + "/TabLine", 500, 3), browser().tabColors[std::size_t(tab)]));
         ExpectFits(b);
+        // The bar of the tab lines up under the tab bar; the spinner stands in the list's middle.
+        const Rect tabsRect = h.Find(b + "/Tabs")->WorldRect();
+        const Rect bar =
+            h.Find(b + "/" + std::string(keys[tab]).substr(0, std::string(keys[tab]).find('/')))
+                ->WorldRect();
+        EXPECT_NEAR(bar.x, tabsRect.x, 0.5);
+        const Rect listRect = h.Find(b + "/List")->WorldRect();
+        const Rect wheel = h.Find(b + "/Spinner")->WorldRect();
+        EXPECT_NEAR(wheel.x + wheel.w / 2, listRect.x + listRect.w / 2, 0.5);
     }
 }
 
@@ -70,6 +79,7 @@ TEST_F(BrowserSnapshotTest, TheSearchForm) {
     Choose("Type", 1);
     const QImage image = Snapshot("browser-search");
     const std::string box = std::string(kSearchForm) + "/Box";
+    EXPECT_EQ(h.TextOf(box + "/Type/Caption"), "Race") << "the choice shows in its caption";
     EXPECT_TRUE(Near(At(image, box + "/SEARCH"), theme::kAccent));
     EXPECT_FALSE(Near(At(image, box + "/RESET"), theme::kAccent));
     EXPECT_FALSE(Near(At(image, box + "/CLOSE"), theme::kAccent));
@@ -82,6 +92,14 @@ TEST_F(BrowserSnapshotTest, TheSearchForm) {
         EXPECT_LE(r.y + r.h, outer.y + outer.h) << part;
         EXPECT_GE(r.x, outer.x) << part;
         EXPECT_LE(r.x + r.w, outer.x + outer.w) << part;
+    }
+    // One row under the other, none over its neighbour.
+    const char* rows[] = {"Title",  "Name",   "Code",  "Type",  "Source",
+                          "Riders", "SortBy", "Order", "SEARCH"};
+    for (std::size_t i = 0; i + 1 < std::size(rows); ++i) {
+        const Rect upper = h.Find(box + "/" + rows[i])->WorldRect();
+        const Rect lower = h.Find(box + "/" + rows[i + 1])->WorldRect();
+        EXPECT_LE(upper.y + upper.h, lower.y) << rows[i] << " over " << rows[i + 1];
     }
     // Nothing of the dashboard comes through over the form.
     Vec2 at;
