@@ -9,6 +9,7 @@
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
+#include "backend/SessionDelete.h"
 #include "backend/WebImage.h"
 #include "backend/records/AccountRecords.h"
 #include "backend/records/RoadRecords.h"
@@ -51,12 +52,6 @@ Settings* Store(const Component& c) {
 const LoginManager::UserInfo* Session() {
     LoginManager* login = LoginManager::instance;
     return login && login->loggedInUserInfo ? login->loggedInUserInfo.get() : nullptr;
-}
-
-std::string AppVersion(const Component& c) {
-    std::string version;
-    if (auto& device = c.GetEngine().GetPlatform().device) version = device->AppVersion();
-    return version.empty() ? std::string(NOLVI_APP_VERSION) : version;
 }
 
 // The popups of the list: no name, no loading indicator, the default body height.
@@ -371,32 +366,17 @@ void ActivitiesScroll::ShowDeletePopup(const std::shared_ptr<APIDef::Activities>
 Routine ActivitiesScroll::DeleteActivity(std::shared_ptr<APIDef::Activities> ride) {
     if (!ride || !CheckId(*ride, "delete")) co_return;
     ShowWait(true);
-    APIManager* api = APIManager::instance;
-    const auto base = api ? api->CurrentAPI() : std::nullopt;
-    if (!base) {
-        Log::Warning("ActivitiesScroll: no web API to delete the ride on");
+    auto request =
+        SessionDeleteRequest(*this, "activity/" + ride->id, kDeleteTimeout, "ActivitiesScroll");
+    if (!request) {
         ShowWait(false);
         co_return;
     }
-    HttpRequest request;
-    request.method = "DELETE";
-    request.url = *base + "activity/" + ride->id;
-    if (const LoginManager::UserInfo* user = Session()) {
-        request.headers.emplace_back("uuid", user->uuid);
-        request.headers.emplace_back("token", user->token);
-    }
-    request.headers.emplace_back("client-type", "0");
-    request.headers.emplace_back("client-version", AppVersion(*this));
-    request.timeoutSeconds = kDeleteTimeout;
     co_await Wait(kActionDelay);
-    auto exchange = HttpExchange(GetEngine().GetPlatform().http, std::move(request));
+    auto exchange = HttpExchange(GetEngine().GetPlatform().http, std::move(*request));
     co_await exchange;
-    const HttpResponse& response = exchange.Response();
-    // The server tells a refusal in the envelope of an HTTP 200.
-    MailReply reply;
-    std::string why;
-    const bool readable = TryParseRecord(response.body, reply, &why);
-    if (response.Ok() && (!readable || reply.status == 200 || reply.status == 201)) {
+    std::string failure;
+    if (SessionDeleteSucceeded(exchange.Response(), &failure)) {
         auto& rides = parameters.ActivitiesList;
         rides.erase(std::remove(rides.begin(), rides.end(), ride), rides.end());
         const auto copy = rides;
@@ -404,11 +384,7 @@ Routine ActivitiesScroll::DeleteActivity(std::shared_ptr<APIDef::Activities> rid
         parameters.ActivitiesList = copy;
         AddItems();
     } else {
-        Log::Warning("ActivitiesScroll: the ride was not deleted: " +
-                     (response.error.empty()
-                          ? "HTTP " + std::to_string(response.status) +
-                                (readable ? ", status " + std::to_string(reply.status) : "")
-                          : response.error));
+        Log::Warning("ActivitiesScroll: the ride was not deleted: " + failure);
     }
     ShowWait(false);
 }
