@@ -336,6 +336,8 @@ void Cat6Manager::setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo) {
         // 6. Finished: its results, unless a workout stands in their place.
         SetText(detailTime, "This event has finished.\n" + NolviUtils::GetHumanReadableDate(
                                                                static_cast<double>(road.start_at)));
+        // No sign-ups to count; the text of an event shown before goes.
+        SetText(detailParticipants, "");
         const bool results = road.workout_id.empty();
         tab(1, results);
         tab(2, false);

@@ -21,8 +21,9 @@ constexpr Vec2 kTop{0.5f, 0};
 constexpr Vec2 kCentre{0.5f, 0.5f};
 constexpr float kWidth = 1000;
 // The windows under the tabs share one area.
-constexpr float kWindowTop = 1140;
-constexpr float kWindowHeight = 470;
+constexpr float kTabsY = 1110;
+constexpr float kWindowTop = 1190;
+constexpr float kWindowHeight = 450;
 constexpr float kActionsY = -110;  // from the foot of the page
 
 Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
@@ -50,7 +51,8 @@ MenuButton& MakeTab(Node& parent, const std::string& name, Vec2 pos, Vec2 size,
     tab.textDefaultColor = theme::kTextDim;
     tab.textSelectedColor = theme::kText;
     tab.bgImageDefaultColor = theme::kSurface;
-    tab.bgImageSelectorColor = theme::kAccent;
+    // The page's accent stays with its main action: the chosen tab is raised, not coloured.
+    tab.bgImageSelectorColor = theme::kSurfaceRaised;
     return tab;
 }
 
@@ -97,9 +99,8 @@ void BuildFacts(Node& page, Cat6Manager& events) {
                                      theme::kBodyText, TextAlign::Left);
     events.detailTime = &TextAt(page, "Time", kTop, {0, 705}, {kWidth, 110},
                                 {theme::kBodySize, theme::kText, true}, TextAlign::Left);
-    events.detailParticipants =
-        &TextAt(page, "Participants", kTop, {0, 805}, {kWidth, 90},
-                {theme::kCaptionSize, theme::kAccentText, true}, TextAlign::Left);
+    events.detailParticipants = &TextAt(page, "Participants", kTop, {0, 805}, {kWidth, 90},
+                                        {theme::kCaptionSize, theme::kText, true}, TextAlign::Left);
     NodePtr card = ui::Card(page, "Elevation", kTop, {0, 945}, {kWidth, 170}, theme::kSurface);
     events.detailElevation =
         &BuildElevationView(*card, "ElevationView", kCentre, {0, 0}, {kWidth - 40, 150});
@@ -107,13 +108,14 @@ void BuildFacts(Node& page, Cat6Manager& events) {
 
 // The three tabs and their windows: details (description and workout), results, sign-ups.
 void BuildWindows(Node& page, Cat6Manager& events) {
-    const float tabWidth = (kWidth - 2 * theme::kGap) / 3;
+    // Results and sign-ups are never offered together, so they share the second place.
+    const float tabWidth = (kWidth - theme::kGap) / 2;
     const char* labels[] = {"DETAILS", "RESULTS", "SIGN-UPS"};
     const char* names[] = {"DetailsButton", "ResultsButton", "SignUpsButton"};
     for (int i = 0; i < 3; ++i) {
+        const float x = (i == 0 ? -1.0f : 1.0f) * (tabWidth + theme::kGap) / 2;
         MenuButton& tab =
-            MakeTab(page, names[i], {(static_cast<float>(i) - 1) * (tabWidth + theme::kGap), 1075},
-                    {tabWidth, theme::kTouchMin}, labels[i]);
+            MakeTab(page, names[i], {x, kTabsY}, {tabWidth, theme::kTouchMin}, labels[i]);
         OnClick(tab.GetNode(), events, [i](Cat6Manager& m) { m.SetDetailEventSection(i); });
         events.detailEventButtons.push_back(Ref<MenuButton>(&tab));
     }
