@@ -11,9 +11,10 @@ namespace nolvi::walk {
 namespace {
 
 const char* const kSteps[] = {
-    "log in",  "Screen App",        "side panel",      "Screen App page", "sensors",
-    "ride",    "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "profile", "ride history",      "FTP settings",    "test panel",      "registration"};
+    "log in",       "Screen App",        "side panel",      "Screen App page", "sensors",
+    "ride",         "chat and feedback", "end of the ride", "workout",         "end of the workout",
+    "event detail", "profile",           "ride history",    "FTP settings",    "test panel",
+    "registration"};
 
 }  // namespace
 
@@ -152,6 +153,8 @@ void Demo::Next() {
             },
             false, options_.hold, length + 40);
         rideEnd_->Start();
+    } else if (name == "event detail") {
+        EventDetailStep();
     } else if (name == "ride history") {
         RideHistoryStep();
     } else if (name == "FTP settings") {
@@ -180,6 +183,7 @@ void Demo::Frame() {
     if (workout_) workout_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (history_) history_->Frame();
+    if (eventDetail_) eventDetail_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (profile_) profile_->Frame();
     if (registration_) registration_->Frame();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "walk/EventDetailFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/RegisterFlows.h"
@@ -328,6 +329,7 @@ private:
     Finish finish_;
     bool waitingForList_ = false;
     void TestPanelRoads();
+    void EventDetail();
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -345,6 +347,7 @@ private:
     std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
+    std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
