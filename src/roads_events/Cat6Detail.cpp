@@ -29,6 +29,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 #include "ride/CatXRiding.h"
 #include "ride/WorkoutGraph.h"
 #include "ride/WorkoutManager.h"
@@ -90,6 +91,16 @@ ActivityBrowser* HomeBrowser() {
     PageManager* pm = PageManager::instance;
     Cat2Home* home = pm ? pm->cat2Home.Get() : nullptr;
     return home ? home->browser.Get() : nullptr;
+}
+
+// Takes taps or not, and looks it: the main action's style, or the disabled one.
+void SetJoinEnabled(const Ref<Button>& join, const Ref<Text>& label, bool enabled) {
+    const theme::ButtonStyle& style = enabled ? theme::kPrimaryButton : theme::kDisabledButton;
+    if (Button* b = join.Get()) {
+        b->interactable = enabled;
+        if (Image* fill = b->GetNode().GetComponent<Image>()) fill->color = style.fill;
+    }
+    if (Text* t = label.Get()) t->color = style.label.color;
 }
 
 int SubscriberCount(const EventInfo& info) {
@@ -263,7 +274,7 @@ void Cat6Manager::enableJoinBtn(const EventInfo& eventInfo) {
     SetText(joinLabel, enough
                            ? "JOIN EVENT"
                            : std::to_string(minimum - count) + " more riders\n required to start");
-    if (Button* b = joinButton.Get()) b->interactable = enough;
+    SetJoinEnabled(joinButton, joinLabel, enough);
 }
 
 void Cat6Manager::setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo) {
@@ -280,7 +291,7 @@ void Cat6Manager::setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo) {
     for (const NodeRef& control :
          {deleteControl, leaveControl, signUpControl, joinControl, watchControl})
         Shown(control, false);
-    if (Button* b = joinButton.Get()) b->interactable = true;
+    SetJoinEnabled(joinButton, joinLabel, true);
 
     // 2. Elevation profile from the roads page's node cache.
     const std::string nodesUrl = getNodesUrl(road);
@@ -390,7 +401,7 @@ void Cat6Manager::setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo) {
                     SetText(joinLabel, count >= minimum ? "JOIN EVENT"
                                                         : std::to_string(minimum - count) +
                                                               " more riders\n required to start");
-                    if (Button* b = joinButton.Get()) b->interactable = false;
+                    SetJoinEnabled(joinButton, joinLabel, false);
                 } else {
                     Shown(status.signed_up ? leaveControl : signUpControl, true);
                 }

@@ -71,11 +71,12 @@ void BuildHeader(Node& page, Cat6Manager& events) {
     NodePtr picture = ui::Stretched(*banner, "Picture");
     picture->AddComponent<RawImage>().color = Color::Clear();  // until the picture arrives
     events.detailBanner = &picture->AddComponent<WebImage>();
-    NodePtr shade = ui::Anchored(*banner, "Shade", {0.5f, 1}, {0, -55}, {1080, 110});
+    // Room for a long name on two lines.
+    NodePtr shade = ui::Anchored(*banner, "Shade", {0.5f, 1}, {0, -70}, {1080, 140});
     shade->AddComponent<Image>().color = Color{0, 0, 0, 0.6f};
     events.detailRoadFlag = &FlagAt(*shade, "Flag", {0, 0.5f}, {theme::kMargin + 40, 0}, {80, 60});
-    events.detailName = &TextAt(*shade, "Name", {0, 0.5f}, {600, 0}, {880, 70}, theme::kHeadingText,
-                                TextAlign::Left);
+    events.detailName = &TextAt(*shade, "Name", {0, 0.5f}, {600, 0}, {880, 124},
+                                theme::kHeadingText, TextAlign::Left);
     NodePtr share = ui::MakeIconButton(*banner, "ShareButton", {1, 0}, {-90, 80}, {120, 120},
                                        "share", theme::kIconButton);
     share->GetComponent<Image>()->color = Color{0, 0, 0, 0.55f};

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include "qtsupport/ColourMatch.h"
+#include "qtsupport/LookFaults.h"
 #include "qtsupport/QtAppEnvironment.h"
 #include "qtsupport/SavedSnapshot.h"
 
@@ -68,6 +69,8 @@ protected:
         QtRenderer renderer(h.app());
         return SavedSnapshot(renderer, NOLVI_EVENT_DETAIL_SNAPSHOT_DIR, name);
     }
+    // Texts that do not fit and controls below a touch, on the page.
+    std::vector<std::string> Faults() { return LookFaultsUnder(*h.Find("MobileAPP/Pages/6-4")); }
     QColor At(const QImage& image, const std::string& part) {
         const Rect r = h.Find(kDetail + part)->WorldRect();
         return image.pixelColor(int(r.x + 20), int(r.y + r.h / 2));
@@ -81,6 +84,24 @@ TEST_F(EventDetailSnapshotTest, AnUpcomingRace) {
     const QImage image = Snapshot("event-detail-upcoming");
     // The sign-up is the page's main action.
     EXPECT_TRUE(Near(At(image, "SignUpButton"), theme::kAccent));
+    EXPECT_EQ(Faults(), std::vector<std::string>());
+}
+
+// The organiser's own race: cancel beside a join that waits for two more riders.
+TEST_F(EventDetailSnapshotTest, TheOrganisersOwnRace) {
+    me().min_subscribers = 12;
+    json road = EventRoad();
+    road["organizer_uuid"] = kUuid;
+    road["label"] = "A Rather Long Name For The Evening Harbour Criterium";
+    auto info = Info(road);
+    PutNodes(info);
+    Open(info);
+    const QImage image = Snapshot("event-detail-organiser");
+    // A join that waits looks disabled.
+    EXPECT_TRUE(Near(At(image, "JoinControl"), theme::kDisabledButton.fill));
+    EXPECT_EQ(h.TextOf(std::string(kDetail) + "JoinControl/JoinButton"),
+              "3 more riders\n required to start");
+    EXPECT_EQ(Faults(), std::vector<std::string>());
 }
 
 TEST_F(EventDetailSnapshotTest, AFinishedRaceWithResults) {
@@ -98,6 +119,7 @@ TEST_F(EventDetailSnapshotTest, AFinishedRaceWithResults) {
     Tap("ResultsButton");
     const QImage image = Snapshot("event-detail-finished");
     EXPECT_TRUE(Near(At(image, "ResultsButton"), theme::kSurfaceRaised)) << "the chosen tab";
+    EXPECT_EQ(Faults(), std::vector<std::string>());
 }
 
 TEST_F(EventDetailSnapshotTest, AGroupRideWithAWorkout) {
@@ -114,6 +136,7 @@ TEST_F(EventDetailSnapshotTest, AGroupRideWithAWorkout) {
     const QImage image = Snapshot("event-detail-group-ride-workout");
     EXPECT_TRUE(h.IsShown(std::string(kDetail) + "DetailsWindow/Workout"));
     EXPECT_TRUE(Near(At(image, "JoinControl"), theme::kAccent));
+    EXPECT_EQ(Faults(), std::vector<std::string>());
 }
 
 }  // namespace
