@@ -68,6 +68,12 @@ Node* PopupButton(const std::string& label) {
 
 }  // namespace
 
+bool EventResultsShown() {
+    Cat6Manager* events = EventPages();
+    return events && PageKey() == "6-4" && events->detailEventWindows.size() > 1 &&
+           Shown(events->detailEventWindows[1]);
+}
+
 std::string EventDetailTour::Ordinal(int n) {
     const int lastTwo = n % 100;
     const char* suffix = "th";
@@ -149,13 +155,16 @@ void EventDetailTour::CheckNextFinished() {
     std::weak_ptr<bool> alive = alive_;
     info->GetEventData([this, alive, info](std::shared_ptr<APIDef::FullEventData>) {
         if (alive.expired() || stage_ != Stage::WaitFinished) return;
-        const auto results = info->fullEventData ? info->fullEventData->results.size() : 0;
-        if (results && (!best_ || results > best_->fullEventData->results.size())) best_ = info;
-        if (PlaceOf(*info, UserUuid()) > 0) {
-            finished_ = info;
-            EventPages()->OpenDetailEvent(finished_, true, nullptr);
-            return;
-        }
+        // The race with the rider among the most riders; else the one with the most results.
+        const auto size = [](const std::shared_ptr<EventInfo>& e) {
+            return e && e->fullEventData ? e->fullEventData->results.size() : 0;
+        };
+        const std::string me = UserUuid();
+        const bool placed = PlaceOf(*info, me) > 0;
+        const bool bestPlaced = best_ && PlaceOf(*best_, me) > 0;
+        if (size(info) > 0 && (!best_ || (placed && !bestPlaced) ||
+                               (placed == bestPlaced && size(info) > size(best_))))
+            best_ = info;
         CheckNextFinished();
     });
 }

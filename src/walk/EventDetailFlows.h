@@ -20,6 +20,9 @@ namespace nolvi::walk {
 // then opens a finished race with the rider among its results on its results tab. Each shown
 // page stays `hold` seconds. Reports once, with the error text on failure; `Facts` then says
 // what it saw.
+// Whether the event detail page shows its results tab (a view of its own for the snapshots).
+bool EventResultsShown();
+
 class EventDetailTour {
 public:
     using Done = std::function<void(const std::string& error)>;
