@@ -87,7 +87,7 @@ protected:
             if (signUpFails) return refused();
             status["signed_up"] = true;
             data["subscribers"].push_back(Rider(kUuid, "Me"));
-            return ok(status);
+            return ok(status).After(actionDelay);
         }
         if (path.ends_with("/unsubscribe")) {
             status["signed_up"] = false;
@@ -95,8 +95,9 @@ protected:
             for (const auto& s : data["subscribers"])
                 if (s["uuid"] != kUuid) kept.push_back(s);
             data["subscribers"] = kept;
-            return ok(status);
+            return ok(status).After(actionDelay);
         }
+        if (dataFails) return refused();
         return ok(data).After(dataDelay);
     }
 
@@ -172,6 +173,8 @@ protected:
     bool signUpFails = false;
     double dataDelay = 0;
     double statusDelay = 0;
+    double actionDelay = 0;  // sign-up and leave
+    bool dataFails = false;
 };
 
 }  // namespace nolvi::testing

@@ -76,6 +76,10 @@ TEST_F(EventDetailTest, AnUpcomingRaceShowsItsRoadItsStartAndTheSignUp) {
     EXPECT_TRUE(Shown("SignUpsWindow"));
     Tap("DetailsButton");
     EXPECT_TRUE(Shown("DetailsWindow"));
+    // A tab the event does not offer shows no window.
+    events().SetDetailEventSection(1);
+    EXPECT_FALSE(Shown("ResultsWindow"));
+    EXPECT_FALSE(Shown("DetailsWindow"));
 }
 
 // The kind closes the details line, for listed events only.
@@ -179,6 +183,37 @@ TEST_F(EventDetailTest, TheJoinWaitsForTheUsersMinimum) {
     EXPECT_EQ(Text("JoinControl/JoinButton"), "2 more riders\n required to start");
     EXPECT_FALSE(JoinEnabled());
     EXPECT_EQ(events().currentEventInfo->roadInfo->uuid, "srv-event-9");
+    // Without the event's data nobody counts as signed up.
+    dataFails = true;
+    Open(Info(EventRoad()));
+    EXPECT_EQ(Text("JoinControl/JoinButton"), "3 more riders\n required to start");
+    EXPECT_EQ(Text("Participants"), "");
+}
+
+// The sign-ups and the results land a moment after the page is filled.
+TEST_F(EventDetailTest, TheListsFillShortlyAfterThePage) {
+    struct Case {
+        EventInfo::Status status;
+        double due;
+    };
+    data["results"] = json::array({{{"time", 62345678}, {"user", {{"uuid", "u-bob"}}}}});
+    for (const Case& c :
+         {Case{EventInfo::Status::upcoming, 0.1}, Case{EventInfo::Status::completed, 0.5}}) {
+        SCOPED_TRACE(c.due);
+        events().OpenDetailEvent(Info(EventRoad(), c.status), false, nullptr);
+        PageManager::instance->JumpToPage("2", "0");
+        ASSERT_TRUE(h.RunUntil([&] { return CurrentPage() == "6-4"; }, 1.0));  // filled
+        auto shown = [&] {
+            return c.status == EventInfo::Status::completed
+                       ? events().resultsList->RidersList.size()
+                       : events().signedUsersList->Shown().size();
+        };
+        events().signedUsersList->Clear();
+        h.Advance(c.due - 0.05);
+        EXPECT_EQ(shown(), 0u);
+        h.Advance(0.08);
+        EXPECT_EQ(shown(), 1u);
+    }
 }
 
 TEST_F(EventDetailTest, TheCountdownTicksAndTheRefreshFollowsTheServer) {
@@ -281,6 +316,7 @@ TEST_F(EventDetailTest, AGroupRideWithAWorkoutShowsItsGraphAndFigures) {
     EXPECT_EQ(Player::MenuSelectedWorkout->type,
               APIDef::WorkoutInfo::WorkoutType::GroupRideWorkout);
     EXPECT_FALSE(events().detailWorkoutGraph->graphImagesList.empty());
+    EXPECT_FALSE(events().detailWorkoutGraph->showValues);
     EXPECT_FALSE(Waiting());
 
     // A workout id that is no number is never asked for.
@@ -289,6 +325,15 @@ TEST_F(EventDetailTest, AGroupRideWithAWorkoutShowsItsGraphAndFigures) {
     EXPECT_EQ(Count("workouts/*"), 1);
     EXPECT_EQ(Player::MenuSelectedWorkout, nullptr);
     EXPECT_FALSE(Waiting());
+
+    // An event without a workout hides the section the one before showed.
+    road["workout_id"] = "5";
+    Open(Info(road));
+    ASSERT_TRUE(Shown("DetailsWindow/Workout"));
+    road["workout_id"] = "";
+    Open(Info(road));
+    EXPECT_FALSE(Shown("DetailsWindow/Workout"));
+    EXPECT_TRUE(events().detailWorkoutGraph->graphImagesList.empty()) << "the graph was reset";
 }
 
 TEST_F(EventDetailTest, NoEventOrNobodyLoggedInOpensNothingAndTellsTheScreenAppNothing) {
@@ -323,10 +368,12 @@ TEST_F(EventDetailTest, AFailedStatusCountsAsUnderWay) {
 
 TEST_F(EventDetailTest, SigningUpAsksByIdAndShowsTheRiderSignedUp) {
     Open(Info(EventRoad()));
+    statusDelay = 1;  // the page shows the sign-up before the server's view comes back
     Tap("SignUpButton");
     const auto asked = h.platform().http().RequestsTo("race/77/subscribe");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(Text("Participants"), "2 SIGNED UP \nYou have already signed up!");
+    h.Advance(1.5);
     EXPECT_TRUE(Shown("LeaveButton"));
     EXPECT_FALSE(Shown("SignUpButton"));
     EXPECT_FALSE(Waiting());
@@ -384,7 +431,10 @@ TEST_F(EventDetailTest, LeavingAsksByCodeAndDropsTheReminder) {
     data["subscribers"].push_back(Rider(kUuid, "Me"));
     Open(Info(EventRoad()));
     ASSERT_TRUE(Shown("LeaveButton"));
+    actionDelay = 0.5;
     Tap("LeaveButton");
+    EXPECT_TRUE(Waiting()) << "while the leave is under way";
+    h.Advance(0.6);
     EXPECT_EQ(Count(std::string("race/") + kCode + "/unsubscribe"), 1);
     EXPECT_FALSE(events().currentEventInfo->raceStatusData->signed_up);
     const auto removed = h.platform().notifications().removed();
