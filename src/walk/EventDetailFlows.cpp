@@ -119,7 +119,7 @@ void EventDetailTour::Start() {
                 break;
             }
             for (const auto& road : lists->completed)
-                if (road && road->type == 1) finishedRaces_.push_back(road);
+                if (road) finishedRaces_.push_back(road);
             if (!upcoming_) {
                 Finish("no upcoming race to sign up to");
                 return;

@@ -79,6 +79,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: summary: ",
                                  "walk: workout: 3 of 3 done",
                                  "walk: summary: ",
+                                 "walk: event detail: an upcoming race, then a finished one",
+                                 "walk: event detail: SIGN UP",
+                                 "walk: event detail: results of ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -205,7 +208,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\\(avg [1-9]\\d* W\\), chatted in the ride, feedback sent, ended it into its "
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
-            "summary, picked 74 kg on the profile and saved its details, ride history 2/7, a "
+            "summary, signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, picked 74 kg "
+            "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
             "in (.+)$")
@@ -238,6 +242,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
+        "-event-detail.png",  // an upcoming race before the sign-up
+        "-event-detail-results",
         "-profile.png",
         "-details.png",
         "-profile.png",
