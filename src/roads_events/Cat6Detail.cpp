@@ -243,23 +243,27 @@ void Cat6Manager::OpenDetailEvent(std::shared_ptr<EventInfo> eventInfo, bool nav
     });
 }
 
+namespace {
+
+// Whether tab i is offered: its button shown (a tab without a button is always there).
+bool Offered(const std::vector<Ref<MenuButton>>& tabs, int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= tabs.size()) return true;
+    MenuButton* button = tabs[static_cast<std::size_t>(i)].Get();
+    return !button || button->GetNode().ActiveSelf();
+}
+
+}  // namespace
+
 void Cat6Manager::SetDetailEventSection(int nr) {
     detailSection = nr;
-    for (std::size_t i = 0; i < detailEventButtons.size(); ++i) {
-        MenuButton* button = detailEventButtons[i].Get();
-        if (!button) continue;
-        if (static_cast<int>(i) == nr)
+    // Selecting one deselects the others of its group.
+    if (nr >= 0 && static_cast<std::size_t>(nr) < detailEventButtons.size())
+        if (MenuButton* button = detailEventButtons[static_cast<std::size_t>(nr)].Get())
             button->Select();
-        else
-            button->Deselect();
-    }
     // A window shows with its tab; the results and sign-ups only while their tab is offered.
     for (std::size_t i = 0; i < detailEventWindows.size(); ++i) {
-        bool offered = true;
-        if (i < detailEventButtons.size())
-            if (MenuButton* button = detailEventButtons[i].Get())
-                offered = button->GetNode().ActiveSelf();
-        Shown(detailEventWindows[i], static_cast<int>(i) == nr && offered);
+        const int tab = static_cast<int>(i);
+        Shown(detailEventWindows[i], tab == nr && Offered(detailEventButtons, tab));
     }
 }
 
@@ -429,11 +433,7 @@ void Cat6Manager::setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo) {
         }
     }
     // A refresh keeps the tab the rider chose while the event still offers it.
-    bool offered = detailSection == 0;
-    if (static_cast<std::size_t>(detailSection) < detailEventButtons.size())
-        if (MenuButton* b = detailEventButtons[static_cast<std::size_t>(detailSection)].Get())
-            offered = b->GetNode().ActiveSelf();
-    SetDetailEventSection(offered ? detailSection : 0);
+    SetDetailEventSection(Offered(detailEventButtons, detailSection) ? detailSection : 0);
     // 9.
     WaitOverlay(false);
 }

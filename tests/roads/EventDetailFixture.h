@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,12 @@
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
 #include "backend/LoginManager.h"
+#include "backend/RoadNode.h"
 #include "backend/records/EventRecords.h"
 #include "link/GatewayFixture.h"
 #include "platform/Record.h"
 #include "platform/ui/Button.h"
+#include "roads_events/Cat5Manager.h"
 #include "roads_events/Cat6Manager.h"
 #include "roads_events/EventInfo.h"
 
@@ -90,6 +94,7 @@ protected:
             return ok(status).After(actionDelay);
         }
         if (path.ends_with("/unsubscribe")) {
+            if (leaveFails) return refused();
             status["signed_up"] = false;
             json kept = json::array();
             for (const auto& s : data["subscribers"])
@@ -137,6 +142,20 @@ protected:
         h.Advance(0.6);
     }
 
+    // The event's road nodes in the roads page's cache, as the node loader leaves them.
+    static void PutEventNodes(const EventInfo& info, int count = 400) {
+        std::vector<RoadNode> nodes(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            nodes[std::size_t(i)].index = i;
+            nodes[std::size_t(i)].opposite = count - 1 - i;
+            nodes[std::size_t(i)].centerZ = 100 + 30 * std::sin(i / 40.0) + i / 10.0;
+        }
+        Cat5Manager& roads = *PageManager::instance->cat5Manager.Get();
+        std::lock_guard guard(roads.nodesDic->lock);
+        roads.nodesDic->lists[Cat6Manager::getNodesUrl(*info.roadInfo)] =
+            std::make_shared<const std::vector<RoadNode>>(std::move(nodes));
+    }
+
     std::string Text(const std::string& part) { return h.TextOf(kDetail + part); }
     bool Shown(const std::string& part) { return h.IsShown(kDetail + part); }
     void Tap(const std::string& part) {
@@ -175,6 +194,7 @@ protected:
     double statusDelay = 0;
     double actionDelay = 0;  // sign-up and leave
     bool dataFails = false;
+    bool leaveFails = false;
 };
 
 }  // namespace nolvi::testing

@@ -50,19 +50,7 @@ protected:
             data["subscribers"].push_back(
                 Rider("u-" + std::to_string(i), "Rider " + std::to_string(i)));
     }
-    // The road's node file in the roads page's cache, rolling up and down.
-    void PutNodes(const std::shared_ptr<EventInfo>& info) {
-        std::vector<RoadNode> nodes(400);
-        for (int i = 0; i < 400; ++i) {
-            nodes[std::size_t(i)].index = i;
-            nodes[std::size_t(i)].opposite = 399 - i;
-            nodes[std::size_t(i)].centerZ = 100 + 30 * std::sin(i / 40.0) + i / 10.0;
-        }
-        Cat5Manager& roads = *PageManager::instance->cat5Manager.Get();
-        std::lock_guard guard(roads.nodesDic->lock);
-        roads.nodesDic->lists[Cat6Manager::getNodesUrl(*info->roadInfo)] =
-            std::make_shared<const std::vector<RoadNode>>(std::move(nodes));
-    }
+    void PutNodes(const std::shared_ptr<EventInfo>& info) { PutEventNodes(*info); }
     QImage Snapshot(const std::string& name) {
         h.Advance(1.5);
         h.StepFrames(2);

@@ -2,8 +2,11 @@
 #include <vector>
 
 #include "app/DeepLinkingManager.h"
+#include "home/ActivityBrowser.h"
+#include "home/Cat2Home.h"
 #include "platform/Settings.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Theme.h"
 #include "ride/WorkoutGraph.h"
 #include "ride/WorkoutManager.h"
 #include "roads/EventDetailFixture.h"
@@ -80,6 +83,27 @@ TEST_F(EventDetailTest, AnUpcomingRaceShowsItsRoadItsStartAndTheSignUp) {
     events().SetDetailEventSection(1);
     EXPECT_FALSE(Shown("ResultsWindow"));
     EXPECT_FALSE(Shown("DetailsWindow"));
+
+    // The road's node file is asked for while the roads page's cache lacks it.
+    const int nodeFetches = Count("road/get-nodes");
+    EXPECT_GE(nodeFetches, 1);
+    PutEventNodes(*events().currentEventInfo);
+    // Another event opens on its details, whatever tab the one before showed.
+    Tap("SignUpsButton");
+    Open(Info(EventRoad()));
+    EXPECT_TRUE(Shown("DetailsWindow"));
+    EXPECT_FALSE(Shown("SignUpsWindow"));
+    EXPECT_EQ(Count("road/get-nodes"), nodeFetches) << "in the cache by now";
+}
+
+// The countdown's end fills the page again: a race that starts offers nothing more.
+TEST_F(EventDetailTest, ARaceWhoseCountdownEndsShowsItStarted) {
+    status["start_in"] = 3;
+    Open(Info(EventRoad()));
+    EXPECT_TRUE(Shown("SignUpButton"));
+    h.Advance(3.0);
+    EXPECT_EQ(Text("Time"), "The race has started.\nYou can no longer join.");
+    EXPECT_FALSE(Shown("SignUpButton"));
 }
 
 // The kind closes the details line, for listed events only.
@@ -169,6 +193,8 @@ TEST_F(EventDetailTest, TheOrganiserSeesCancelAndTheRidersStillMissing) {
         EXPECT_TRUE(Shown("JoinControl"));
         EXPECT_EQ(Text("JoinControl/JoinButton"), c.label);
         EXPECT_FALSE(JoinEnabled()) << "no server yet";
+        EXPECT_EQ(events().joinButton->GetNode().GetComponent<Image>()->color,
+                  theme::kDisabledButton.fill);
         EXPECT_FALSE(Shown("SignUpButton"));
         EXPECT_FALSE(Shown("LeaveButton"));
     }
@@ -353,6 +379,8 @@ TEST_F(EventDetailTest, NoEventOrNobodyLoggedInOpensNothingAndTellsTheScreenAppN
 
 // Without a race status the event counts as under way.
 TEST_F(EventDetailTest, AFailedStatusCountsAsUnderWay) {
+    Open(Info(EventRoad()));
+    ASSERT_NE(Text("Time"), "");
     statusFails = true;
     Open(Info(EventRoad(3)));
     EXPECT_TRUE(h.Logged("Event is ongoing"));
@@ -383,6 +411,8 @@ TEST_F(EventDetailTest, SigningUpAsksByIdAndShowsTheRiderSignedUp) {
         reminded =
             reminded || (n.id == kEventId && n.body == "Harbour Sprint is starting in 30 mins.");
     EXPECT_TRUE(reminded);
+    // The dashboard's browser shows the rider's events next.
+    EXPECT_TRUE(PageManager::instance->cat2Home->browser->SortRoadsBySubscribedDir);
     // The one-shot refresh at the next frame brings the server's view.
     EXPECT_GE(Count("race/77/status"), 2);
 }
@@ -444,6 +474,17 @@ TEST_F(EventDetailTest, LeavingAsksByCodeAndDropsTheReminder) {
     EXPECT_FALSE(Waiting());
 }
 
+TEST_F(EventDetailTest, AFailedLeaveEndsTheWait) {
+    status["signed_up"] = true;
+    leaveFails = true;
+    Open(Info(EventRoad()));
+    Tap("LeaveButton");
+    EXPECT_EQ(Count(std::string("race/") + kCode + "/unsubscribe"), 1);
+    EXPECT_FALSE(Waiting());
+    EXPECT_TRUE(events().currentEventInfo->raceStatusData->signed_up);
+    EXPECT_TRUE(Shown("LeaveButton"));
+}
+
 // A record that lost its status or data is still signed up or left, and sends nothing it
 // should not.
 TEST_F(EventDetailTest, SignUpAndLeaveCopeWithMissingStatusAndData) {
@@ -457,6 +498,7 @@ TEST_F(EventDetailTest, SignUpAndLeaveCopeWithMissingStatusAndData) {
     ASSERT_NE(info->raceStatusData, nullptr) << "made for the sign-up";
     EXPECT_TRUE(info->raceStatusData->signed_up);
     EXPECT_EQ(info->raceStatusData->start_in, 3600) << "the listed start";
+    EXPECT_EQ(Text("Time"), "Starts in: 01:00:00\n15/01/2026 14:00");
     EXPECT_TRUE(Shown("LeaveButton"));
     EXPECT_EQ(Text("Participants"), "");
     EXPECT_FALSE(Waiting());
