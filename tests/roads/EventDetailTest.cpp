@@ -195,6 +195,7 @@ TEST_F(EventDetailTest, TheOrganiserSeesCancelAndTheRidersStillMissing) {
         EXPECT_FALSE(JoinEnabled()) << "no server yet";
         EXPECT_EQ(events().joinButton->GetNode().GetComponent<Image>()->color,
                   theme::kDisabledButton.fill);
+        EXPECT_EQ(events().joinLabel->color, theme::kDisabledButton.label.color);
         EXPECT_FALSE(Shown("SignUpButton"));
         EXPECT_FALSE(Shown("LeaveButton"));
     }
