@@ -6,6 +6,7 @@
 #include "home/Cat2Home.h"
 #include "platform/Settings.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
 #include "ride/WorkoutGraph.h"
 #include "ride/WorkoutManager.h"
