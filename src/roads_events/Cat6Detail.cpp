@@ -432,8 +432,8 @@ void Cat6Manager::setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo) {
             SetText(detailParticipants, "");
         }
     }
-    // A refresh keeps the tab the rider chose while the event still offers it.
-    SetDetailEventSection(Offered(detailEventButtons, detailSection) ? detailSection : 0);
+    // The windows stay: a refresh keeps the tab the rider chose (an event's tabs never change
+    // between its fills; a newly opened one starts on its details).
     // 9.
     WaitOverlay(false);
 }

@@ -80,6 +80,8 @@ TEST_F(EventDetailTest, AnUpcomingRaceShowsItsRoadItsStartAndTheSignUp) {
     EXPECT_TRUE(Shown("SignUpsWindow"));
     Tap("DetailsButton");
     EXPECT_TRUE(Shown("DetailsWindow"));
+    EXPECT_TRUE(events().detailEventButtons[0]->IsSelected());
+    EXPECT_FALSE(events().detailEventButtons[2]->IsSelected());
     // A tab the event does not offer shows no window.
     events().SetDetailEventSection(1);
     EXPECT_FALSE(Shown("ResultsWindow"));
