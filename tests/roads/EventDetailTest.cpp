@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/DeepLinkingManager.h"
+#include "app/MenuButton.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
 #include "platform/Settings.h"
