@@ -83,6 +83,10 @@ TEST_F(EventDetailTest, AnUpcomingRaceShowsItsRoadItsStartAndTheSignUp) {
     EXPECT_TRUE(Shown("DetailsWindow"));
     EXPECT_TRUE(events().detailEventButtons[0]->IsSelected());
     EXPECT_FALSE(events().detailEventButtons[2]->IsSelected());
+    // A tab not chosen is dimmed on the card colour; the accent stays with the main action.
+    EXPECT_EQ(events().detailEventButtons[2]->bgImg->color, theme::kSurface);
+    EXPECT_EQ(events().detailEventButtons[2]->txt->color, theme::kTextDim);
+    EXPECT_EQ(events().detailEventButtons[0]->bgImg->color, theme::kSurfaceRaised);
     // A tab the event does not offer shows no window.
     events().SetDetailEventSection(1);
     EXPECT_FALSE(Shown("ResultsWindow"));
@@ -108,6 +112,50 @@ TEST_F(EventDetailTest, ARaceWhoseCountdownEndsShowsItStarted) {
     h.Advance(3.0);
     EXPECT_EQ(Text("Time"), "The race has started.\nYou can no longer join.");
     EXPECT_FALSE(Shown("SignUpButton"));
+}
+
+// Every shown part lies on the screen; the profile, the tabs, the windows and the actions follow
+// each other down the page without covering one another, and the workout's figures sit side by
+// side.
+TEST_F(EventDetailTest, ThePartsOfThePageDoNotCoverEachOther) {
+    me().min_subscribers = 3;
+    json road = EventRoad(3);
+    road["workout_id"] = "5";
+    road["organizer_uuid"] = kUuid;
+    Open(Info(road));
+    auto rect = [&](const std::string& part) {
+        Node* n = h.Find(kDetail + part);
+        EXPECT_NE(n, nullptr) << part;
+        return n ? n->WorldRect() : Rect{};
+    };
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    for (const char* part :
+         {"Banner", "Banner/ShareButton", "Location", "Details", "Organizer", "Time",
+          "Participants", "Elevation", "DetailsButton", "SignUpsButton", "DetailsWindow",
+          "DetailsWindow/Workout", "JoinControl", "DeleteButton"}) {
+        SCOPED_TRACE(part);
+        ASSERT_TRUE(Shown(part));
+        const Rect r = rect(part);
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.w, 1080.5f);
+        EXPECT_LE(r.y + r.h, 1920.5f);
+    }
+    const char* column[] = {"Banner", "Elevation", "DetailsButton", "DetailsWindow", "JoinControl"};
+    for (std::size_t i = 0; i + 1 < std::size(column); ++i)
+        EXPECT_FALSE(overlap(rect(column[i]), rect(column[i + 1])))
+            << column[i] << " covers " << column[i + 1];
+    EXPECT_FALSE(overlap(rect("DetailsButton"), rect("SignUpsButton")));
+    EXPECT_FALSE(overlap(rect("JoinControl"), rect("DeleteButton")));
+    const char* figures[] = {"Duration", "IF", "TSS", "FTP"};
+    for (std::size_t i = 0; i + 1 < std::size(figures); ++i) {
+        const Rect a = rect(std::string("DetailsWindow/Workout/") + figures[i]);
+        const Rect b = rect(std::string("DetailsWindow/Workout/") + figures[i + 1]);
+        EXPECT_LT(a.x, b.x) << figures[i] << " before " << figures[i + 1];
+        EXPECT_FALSE(overlap(a, b)) << figures[i] << " covers " << figures[i + 1];
+    }
 }
 
 // The kind closes the details line, for listed events only.
@@ -542,16 +590,18 @@ TEST_F(EventDetailTest, TheOrganiserCancelsTheEvent) {
     h.Advance(5.5);
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(CurrentPage(), "6-4");
-    EXPECT_TRUE(h.Logged("the event was not cancelled"));
+    EXPECT_TRUE(h.Logged("the event was not cancelled: "));
 
-    // A refusal in the envelope is no success either.
+    // A refusal in the envelope is no success either; the log says which.
     deleteReply = TestHttp::Reply{200, Envelope(403, "null")};
     Tap("DeleteButton");
     PressPopup("YES");
     h.Advance(0.2);
     EXPECT_EQ(CurrentPage(), "6-4");
+    EXPECT_TRUE(h.Logged("the event was not cancelled: HTTP 200, status 403"));
 
     deleteReply = TestHttp::Reply{200, Envelope(200, "null")};
+    h.platform().device().appVersion = "7.3.1";
     Tap("DeleteButton");
     PressPopup("YES");
     h.Advance(0.2);
@@ -563,7 +613,7 @@ TEST_F(EventDetailTest, TheOrganiserCancelsTheEvent) {
     EXPECT_EQ(deletes.back().Header("uuid"), kUuid);
     EXPECT_EQ(deletes.back().Header("token"), kToken);
     EXPECT_EQ(deletes.back().Header("client-type"), "0");
-    EXPECT_FALSE(deletes.back().Header("client-version").empty());
+    EXPECT_EQ(deletes.back().Header("client-version"), "7.3.1");
     EXPECT_EQ(deletes.back().request.timeoutSeconds, 5.0);
     EXPECT_EQ(CurrentPage(), "2-0");
     EXPECT_FALSE(Waiting());
