@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,6 +104,9 @@ protected:
             return ok(status).After(actionDelay);
         }
         if (dataFails) return refused();
+        // Other events' data by id, where a test gave some.
+        const auto other = dataById.find(path.substr(path.rfind('/') + 1));
+        if (other != dataById.end()) return ok(other->second);
         return ok(data).After(dataDelay);
     }
 
@@ -195,6 +199,7 @@ protected:
     double actionDelay = 0;  // sign-up and leave
     bool dataFails = false;
     bool leaveFails = false;
+    std::map<std::string, json> dataById;
 };
 
 }  // namespace nolvi::testing
