@@ -77,7 +77,17 @@ protected:
 };
 
 TEST_F(EventDetailTourTest, SignsUpToAnUpcomingRaceAndShowsAFinishedOnesResults) {
+    ConnectScreenApp();
     EXPECT_EQ(Run(), "");
+    // Each page opened as the lists open it: shown on the Screen App too, as a listed event.
+    std::vector<std::string> navs;
+    for (const auto& f : Sent("nav_info"))
+        if (f["payload"]["command"] == "event") navs.push_back(f["payload"]["param"]);
+    EXPECT_EQ(navs,
+              (std::vector<std::string>{std::string(kCode) + "_1", std::string(kCode) + "_3"}));
+    EXPECT_TRUE(Text("Details").ends_with("        GROUP RIDE")) << Text("Details");
+    // The finished one was shown on its results tab.
+    EXPECT_EQ(events().detailSection, 1);
     // Not the own race, one about to start, a group ride or one signed up to already.
     EXPECT_EQ(Count("race/77/subscribe"), 1);
     EXPECT_EQ(Count("race/subscribe"), 0);
