@@ -101,6 +101,7 @@ TEST_F(EventDetailTest, AnUpcomingRaceShowsItsRoadItsStartAndTheSignUp) {
     Open(Info(EventRoad()));
     EXPECT_TRUE(Shown("DetailsWindow"));
     EXPECT_FALSE(Shown("SignUpsWindow"));
+    EXPECT_TRUE(events().detailEventButtons[0]->IsSelected());
     EXPECT_EQ(Count("road/get-nodes"), nodeFetches) << "in the cache by now";
 }
 
@@ -454,6 +455,7 @@ TEST_F(EventDetailTest, SigningUpAsksByIdAndShowsTheRiderSignedUp) {
     const auto asked = h.platform().http().RequestsTo("race/77/subscribe");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(Text("Participants"), "2 SIGNED UP \nYou have already signed up!");
+    EXPECT_EQ(Count("race/77/status"), 2) << "the one-shot refresh at the next frame";
     h.Advance(1.5);
     EXPECT_TRUE(Shown("LeaveButton"));
     EXPECT_FALSE(Shown("SignUpButton"));
@@ -515,9 +517,12 @@ TEST_F(EventDetailTest, LeavingAsksByCodeAndDropsTheReminder) {
     Open(Info(EventRoad()));
     ASSERT_TRUE(Shown("LeaveButton"));
     actionDelay = 0.5;
+    statusDelay = 1;  // the refresh after the leave comes later
     Tap("LeaveButton");
     EXPECT_TRUE(Waiting()) << "while the leave is under way";
-    h.Advance(0.6);
+    h.Advance(0.5);
+    EXPECT_FALSE(events().currentEventInfo->raceStatusData->signed_up) << "before the refresh";
+    h.Advance(1.5);
     EXPECT_EQ(Count(std::string("race/") + kCode + "/unsubscribe"), 1);
     EXPECT_FALSE(events().currentEventInfo->raceStatusData->signed_up);
     const auto removed = h.platform().notifications().removed();
