@@ -15,9 +15,22 @@
 namespace nolvi {
 
 struct EventInfo;
+class Button;
+class ElevationRenderer;
+class Image;
 class InputField;
 class MAPage;
+class MenuButton;
 class RaceParams;
+class Text;
+class WebImage;
+class WorkoutGraph;
+namespace OptimizedScrollViews::Events {
+class SignedUsersScroll;
+}
+namespace OptimizedScrollViews::Results {
+class ResultsScroll;
+}
 
 // The events pages (category "6"): the main page with the featured carousel and three lists, an
 // event's detail page, the search by code or link, and the organise form.
@@ -64,17 +77,63 @@ public:
     Ref<InputField> searchInput;
 
     // --- Detail page --------------------------------------------------------------------------
+    // The web app's base address, for share links and for recognising pasted ones.
+    static constexpr const char* kWebAppUrlKey = "webAppUrl";
+    static constexpr const char* kDefaultWebAppUrl = "https://web.nolvi.test";
+    // The web app's base address as set, without a trailing "/".
+    static std::string WebAppUrl();
+
     // While true, filling the detail page does nothing (a sign-up confirmation is open).
     bool stopRefresh = false;
+    // Banner address last loaded into the detail page's image.
+    std::string currentImageurl;
+    // The 1 s start countdown of the event shown, or none.
+    RoutineHandle waitCor;
+    // The running cancel request, or none.
+    RoutineHandle deleteCoroutine;
+    // The event whose detail page is loading or shown: fills meant for another are dropped.
+    std::shared_ptr<EventInfo> openedEventInfo;
+
+    // The detail page's parts (page 6-4).
+    Ref<WebImage> detailBanner;
+    Ref<Image> detailRoadFlag, detailOrganizerFlag;
+    Ref<Text> detailName, detailLocation, detailDetails, detailOrganizer, detailDescription,
+        detailTime, detailParticipants;
+    Ref<ElevationRenderer> detailElevation;
+    // Tab buttons and their windows: 0 details, 1 results, 2 sign-ups; the tab chosen.
+    int detailSection = 0;
+    std::vector<Ref<MenuButton>> detailEventButtons;
+    std::vector<NodeRef> detailEventWindows;
+    NodeRef detailWorkout;
+    Ref<WorkoutGraph> detailWorkoutGraph;
+    Ref<Text> detailWorkoutDuration, detailWorkoutIF, detailWorkoutTSS, detailWorkoutFTP;
+    NodeRef signUpControl, leaveControl, deleteControl, joinControl, shareControl, watchControl;
+    Ref<Button> joinButton;
+    Ref<Text> joinLabel;
+    Ref<OptimizedScrollViews::Results::ResultsScroll> resultsList;
+    Ref<OptimizedScrollViews::Events::SignedUsersScroll> signedUsersList;
+    NodeRef noSignUps;
 
     void OpenDetailEvent(std::shared_ptr<EventInfo> eventInfo, bool navigate,
                          std::shared_ptr<APIDef::WorkoutInfo> workout);
+    void setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo);
     void SetDetailEventSection(int nr);
+    // The 5 s refresh of the detail page.
+    void UpdateDetail();
     void OnJoinRideClick(bool spectate);
     void OnSignUpClick();
+    void DoSign();
     void OnLeaveClick();
     void OnDeleteClick();
     void ShareCurrentEvent();
+    // The node file of an event's road.
+    static std::string getNodesUrl(const APIDef::RoadInfo& road);
+    // The join control by the organiser's minimum of riders.
+    void enableJoinBtn(const EventInfo& eventInfo);
+    // Whether the detail page is the page shown.
+    bool DetailPageShown() const;
+    Routine timerFiller(std::shared_ptr<EventInfo> eventInfo);
+    Routine deleteEvent(std::shared_ptr<EventInfo> eventInfo);
 
     // --- Organise form ------------------------------------------------------------------------
     // The road selector's rows; none until fetched, and again after a logout.

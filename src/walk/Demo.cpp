@@ -21,6 +21,8 @@ const char* const kSteps[] = {"log in",
                               "workout",
                               "end of the workout",
                               "activity browser",
+                              "events",
+                              "event detail",
                               "profile",
                               "ride history",
                               "FTP settings",
@@ -164,6 +166,8 @@ void Demo::Next() {
             },
             false, options_.hold, length + 40);
         rideEnd_->Start();
+    } else if (name == "event detail") {
+        EventDetailStep();
     } else if (name == "ride history") {
         RideHistoryStep();
     } else if (name == "FTP settings") {
@@ -194,6 +198,7 @@ void Demo::Frame() {
     if (workout_) workout_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (history_) history_->Frame();
+    if (eventDetail_) eventDetail_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (profile_) profile_->Frame();
     if (browser_) browser_->Frame();

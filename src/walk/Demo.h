@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "walk/BrowserFlows.h"
+#include "walk/EventDetailFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/SettingsFlows.h"
@@ -36,7 +37,8 @@ public:
         "from its first start point among the road's riders with its chat and a feedback to "
         "support, ended into its summary, a workout "
         "ride in ERG that ends itself into its summary, the dashboard's activity browser with its "
-        "events paged and its workouts, the profile with a weight picked and its "
+        "events paged and its workouts, an upcoming race signed up to and a "
+        "finished race's results, the profile with a weight picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
         "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
         "rider registered from the login page";
@@ -61,6 +63,8 @@ private:
     void Next();
     // The ride's chat and the side panel's feedback (ChatFlows.cpp).
     void ChatAndFeedbackStep();
+    // An upcoming race signed up to, a finished one's results (EventDetailFlows.cpp).
+    void EventDetailStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -93,6 +97,7 @@ private:
     std::unique_ptr<WorkoutRide> workout_;
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
+    std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;

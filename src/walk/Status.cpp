@@ -1,4 +1,5 @@
 #include "walk/Status.h"
+#include "walk/EventDetailFlows.h"
 #include "walk/RegisterFlows.h"
 
 #include <algorithm>
@@ -208,6 +209,7 @@ ScreenView CurrentView() {
     if (const Cat1Screen* screen = pm->Cat1Screen.Get(); screen && key == "1-0")
         if (const Keypad* pad = screen->keypad.Get(); pad && pad->ErrorShown()) add("pin error");
     if (RegistrationErrorsShown()) add("field errors");
+    if (EventResultsShown()) add("results");
     view.overlay = overlay;
     if (key == "5-0") view.road = RoadShown();
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;

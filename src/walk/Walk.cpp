@@ -1055,6 +1055,7 @@ void Walk::Frame() {
     if (workout_) workout_->Frame();
     if (workoutEnd_) workoutEnd_->Frame();
     if (history_) history_->Frame();
+    if (eventDetail_) eventDetail_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (profile_) profile_->Frame();
@@ -1282,10 +1283,27 @@ void Walk::EndWorkout() {
                 End(1);
                 return;
             }
-            BrowserThen([this] { ProfileThen([this] { RideHistory(); }); });
+            BrowserThen([this] { EventDetail(); });
         },
         [](const std::string& text) { Step(text); }, false, 0, length + 40);
     workoutEnd_->Start();
+}
+
+// An upcoming race signed up to, then a finished race on its results tab.
+void Walk::EventDetail() {
+    workoutEnd_.reset();
+    Step("event detail: an upcoming race, then a finished one");
+    eventDetail_ = std::make_unique<EventDetailTour>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("event detail failed: " + error);
+                End(1);
+                return;
+            }
+            ProfileThen([this] { RideHistory(); });
+        },
+        [](const std::string& text) { Step(text); }, 0);
+    eventDetail_->Start();
 }
 
 // The ride history: a page forward, a ride sent by e-mail, its summary.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "walk/BrowserFlows.h"
+#include "walk/EventDetailFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/RegisterFlows.h"
@@ -331,6 +332,7 @@ private:
     Finish finish_;
     bool waitingForList_ = false;
     void TestPanelRoads();
+    void EventDetail();
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -348,6 +350,7 @@ private:
     std::unique_ptr<RideEnd> workoutEnd_;
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
+    std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;

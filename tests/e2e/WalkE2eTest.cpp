@@ -182,7 +182,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
                    "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
-                   "pages?, [0-9]+ workouts, picked 74 kg on the profile and saved its "
+                   "pages?, [0-9]+ workouts, signed up to [A-Z0-9 ]+, results of "
+                   "[A-Z0-9 ]+: 150th of 200, picked 74 kg on the profile and saved its "
                    "details, ride history 2/7, a ride sent by e-mail, its summary of "
                    "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
                    "\\(Z\\. LIND\\) who logged in")))
@@ -206,6 +207,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Riding|intervals|riding",
                                     "Ride summary|route|",
                                     "Home||",  // the activity browser
+                                    "Event detail||",
+                                    "Event detail|results|",
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -295,6 +298,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "browser: the roads tab, ",
           "browser: the events tab, ",
           "browser: the workouts tab, ",
+          "event detail: SIGN UP",
+          "event detail: results of ",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",

@@ -81,6 +81,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: summary: ",
                                  "walk: browser: the events tab, ",
                                  "walk: activity browser: ",
+                                 "walk: event detail: an upcoming race, then a finished one",
+                                 "walk: event detail: SIGN UP",
+                                 "walk: event detail: results of ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -208,7 +211,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
             "summary, browser: \\d+ roads, \\d+ events over [12] pages?, \\d+ workouts, "
-            "picked 74 kg on the profile and saved its details, ride history 2/7, a "
+            "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, picked 74 kg "
+            "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
             "in (.+)$")
@@ -242,6 +246,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-riding-intervals-",
         "-ride-summary",
         "-home",  // the activity browser
+        "-event-detail.png",  // an upcoming race before the sign-up
+        "-event-detail-results",
         "-profile.png",
         "-details.png",
         "-profile.png",
