@@ -152,7 +152,7 @@ private:
     void Fill(Node& row, int index);
 
     std::vector<std::shared_ptr<LoginManager::UserInfo>> shown_;
-    std::set<std::string> usersIds_, ridersIds_;
+    std::set<std::string> usersIds_;
     Ref<RecyclingList> list_;
 };
 

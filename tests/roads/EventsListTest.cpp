@@ -66,9 +66,12 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     auto finished = EventRow(finishedEvent, 0);
     finished->status = EventInfo::Status::completed;
     auto running = PageRow(10, "Running", -60);
+    auto finishedBare = EventRow(finishedEvent, 0, false);
+    finishedBare->status = EventInfo::Status::completed;
     in.push_back(finished);
     in.push_back(running);
-    host_->sizeDelta.y = 1800;
+    in.push_back(finishedBare);
+    host_->sizeDelta.y = 2100;
     list().Setup(in);
     for (std::size_t i = 0; i < presets.size(); ++i) {
         SCOPED_TRACE(presets[i].preset);
@@ -87,6 +90,7 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     EXPECT_EQ(At(4, "info"), "This event has finished.\n" +
                                  NolviUtils::GetHumanReadableDate(double(finishedEvent->start_at)));
     EXPECT_EQ(At(5, "info"), "In Progress");
+    EXPECT_EQ(At(6, "info"), At(4, "info"));
 }
 
 // The countdown goes down each second; hidden for 10.6 s it shows 10 s less at once, and then
@@ -264,6 +268,8 @@ TEST_F(PeopleListsTest, ResultRowsShowPlaceRiderTimeAndWkgWithTheOwnRowHighlight
 
     // Results without times.
     results.Clear();
+    EXPECT_EQ(l.Count(), 0);
+    EXPECT_TRUE(results.RidersList.empty());
     results.Setup({Result("r1", "Ada", 62345678, 4.26f)}, 1);
     h.StepFrames(1);
     EXPECT_EQ(TextAt(l.RowFor(0), "Panel/Panel/time"), "");
@@ -322,6 +328,10 @@ TEST_F(PeopleListsTest, SignUpsKeepTheRidersWhoStay) {
     EXPECT_EQ(Names(signups), (std::vector<std::string>{kUuid}));
     EXPECT_EQ(l.RowFor(0)->Find("Panel/Panel/name")->GetComponent<Text>()->color,
               SignedUsersScroll::selectedTxtColor);
+    // A rider who left and signs up again comes back, at the end.
+    signups.Setup({Rider("A"), Rider("C")});
+    signups.Setup({Rider("A"), Rider("D"), Rider("C")});
+    EXPECT_EQ(Names(signups), (std::vector<std::string>{"A", "C", "D"}));
     signups.Setup({});
     EXPECT_TRUE(signups.Shown().empty());
     EXPECT_EQ(l.Count(), 0);
