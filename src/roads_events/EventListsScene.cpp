@@ -34,7 +34,7 @@ namespace activity {
 constexpr float kInset = 20;
 constexpr float kBannerW = 280;
 constexpr float kTextX = kInset + kBannerW + kInset;  // left edge of the texts
-constexpr theme::TextStyle kTitleText{44, theme::kText, true};
+constexpr theme::TextStyle kTitleText{36, theme::kText, true};
 constexpr theme::TextStyle kFigureText{theme::kCaptionSize, theme::kText};
 constexpr theme::TextStyle kBadgeText{theme::kSmallSize, theme::kText, true};
 constexpr Color kBadgeFill = Color::Rgb(40, 100, 230);
@@ -74,7 +74,7 @@ void Badge(Node& row) {
 
 void CountrySlot(Node& row, bool withName) {
     NodePtr slot = row.AddChild("Countryslot");
-    slot->SetTopLeftRect({kTextX, 84, 600, 48});
+    slot->SetTopLeftRect({kTextX, 108, 600, 44});
     NodePtr frame = slot->AddChild("Flag");
     frame->SetTopLeftRect({0, 2, 60, 44});
     NodePtr flag = ui::Stretched(*frame, "Flag");
@@ -85,20 +85,20 @@ void CountrySlot(Node& row, bool withName) {
 }
 
 void Figures(Node& row) {
-    const float y = 210;
-    Field(row, "distance", {kTextX, y, 160, 48}, kFigureText);
-    Field(row, "elev", {kTextX + 165, y, 150, 48}, kFigureText);
-    Field(row, "grade", {kTextX + 320, y, 140, 48}, kFigureText);
-    Field(row, "people", {kTextX + 465, y, 195, 48}, kFigureText);
+    const float y = 212;
+    Field(row, "distance", {kTextX, y, 180, 48}, kFigureText);
+    Field(row, "elev", {kTextX + 185, y, 150, 48}, kFigureText);
+    Field(row, "grade", {kTextX + 340, y, 125, 48}, kFigureText);
+    Field(row, "people", {kTextX + 480, y, 180, 48}, kFigureText);
 }
 
 NodePtr RoadTemplate(Node& list) {
     NodePtr row = RowRoot(list, "RoadRow");
     Banner(*row);
-    Field(*row, "name", {kTextX, kInset, 640, 60}, kTitleText);
+    Field(*row, "name", {kTextX, 14, 640, 92}, kTitleText, TextAlign::Left, true);
     CountrySlot(*row, true);
-    Field(*row, "info", {kTextX, 146, 420, 48}, theme::kSecondaryText);
-    Field(*row, "time", {kTextX + 440, 146, 200, 48}, theme::kSecondaryText);
+    Field(*row, "info", {kTextX, 158, 420, 48}, theme::kSecondaryText);
+    Field(*row, "time", {kTextX + 440, 158, 200, 48}, theme::kSecondaryText);
     Figures(*row);
     return row;
 }
@@ -106,11 +106,11 @@ NodePtr RoadTemplate(Node& list) {
 NodePtr EventTemplate(Node& list) {
     NodePtr row = RowRoot(list, "EventRow");
     Banner(*row);
-    Field(*row, "name", {kTextX, kInset, 520, 60}, kTitleText);
+    Field(*row, "name", {kTextX, 14, 520, 92}, kTitleText, TextAlign::Left, true);
     Badge(*row);
     CountrySlot(*row, false);
-    Field(*row, "info", {kTextX, 146, 440, 48}, theme::kSecondaryText);
-    Field(*row, "time", {kTextX + 460, 146, 180, 48}, theme::kSecondaryText, TextAlign::Right);
+    Field(*row, "info", {kTextX, 158, 440, 48}, theme::kSecondaryText);
+    Field(*row, "time", {kTextX + 460, 158, 180, 48}, theme::kSecondaryText, TextAlign::Right);
     Figures(*row);
     return row;
 }
@@ -132,8 +132,8 @@ void Chip(Node& row, const std::string& name, const std::string& valueName, floa
 
 NodePtr WorkoutTemplate(Node& list) {
     NodePtr row = RowRoot(list, "WorkoutRow");
-    Field(*row, "name", {40, kInset, 440, 60}, kTitleText);
-    Field(*row, "info", {40, 96, 440, 48}, theme::kSecondaryText);
+    Field(*row, "name", {40, 14, 440, 92}, kTitleText, TextAlign::Left, true);
+    Field(*row, "info", {40, 112, 440, 48}, theme::kSecondaryText);
     Chip(*row, "IF", "IFTxt", 40, "IF");
     Chip(*row, "TSS", "TssTxt", 260, "TSS");
     BuildWorkoutGraph(*row, "WorkoutGraph", {0, 0}, {500 + 170, kActivityRowHeight / 2}, {340, 220},
@@ -166,6 +166,7 @@ constexpr float kBannerW = 300;
 constexpr float kTextX = kInset + kBannerW + kInset;
 constexpr theme::TextStyle kTitleText{44, theme::kText, true};
 constexpr theme::TextStyle kNameText{36, theme::kText, true};
+constexpr theme::TextStyle kTileText{40, theme::kText, true};
 constexpr theme::TextStyle kRowText{theme::kCaptionSize, theme::kText};
 constexpr theme::TextStyle kIconText{theme::kSmallSize, theme::kText, true};
 constexpr Color kIconFill = Color::Rgb(40, 100, 230);
@@ -240,7 +241,7 @@ NodePtr BuildListView(Node& parent, const std::string& name) {
     view->AddComponent<RectMask>();
     auto& scroll = view->AddComponent<ScrollRect>();
     scroll.horizontal = false;
-    NodePtr content = view->AddChild("Content");
+    NodePtr content = ui::Stretched(*view, "Content");  // as wide as the view
     scroll.content = content->Weak();
     return view;
 }
@@ -318,12 +319,13 @@ FeaturedTile BuildFeaturedTile(Node& tile) {
     picture->AddComponent<RawImage>().raycastTarget = false;
     parts.banner = &picture->AddComponent<WebImage>();
     // The texts sit on a dark strip along the bottom, readable over any banner.
-    NodePtr strip = ui::Anchored(tile, "Caption", {0.5f, 1}, {0, -70}, {880, 140});
+    NodePtr strip = ui::Anchored(tile, "Caption", {0.5f, 1}, {0, -95}, {880, 190});
     auto& shade = strip->AddComponent<Image>();
     shade.color = Color{0, 0, 0, 0.7f};
     shade.raycastTarget = false;
-    parts.name = &Field(*strip, "Name", {30, 10, 820, 64}, events::kTitleText);
-    parts.date = &Field(*strip, "Date", {30, 78, 820, 48}, theme::kSecondaryText);
+    parts.name =
+        &Field(*strip, "Name", {30, 10, 820, 110}, events::kTileText, TextAlign::Left, true);
+    parts.date = &Field(*strip, "Date", {30, 128, 820, 48}, theme::kSecondaryText);
     return parts;
 }
 
