@@ -140,12 +140,11 @@ void EventItemHolder::CountSubscribers(const std::shared_ptr<EventInfo>& model) 
     api->Call<std::shared_ptr<APIDef::FullEventData>>(
         "race/" + std::to_string(road->event_id) + "?results_limit=1", std::nullopt,
         [self, road](std::shared_ptr<APIDef::FullEventData> data) {
-            auto holder = self.lock();
-            if (!holder) return;
+            // The record keeps the count even when its row has gone.
             const long long n = data ? static_cast<long long>(data->subscribers.size()) : 0;
             road->users = std::to_string(n);
             road->gotUser = true;
-            SetText(holder->peopleTxt, Riders(n));
+            if (auto holder = self.lock()) SetText(holder->peopleTxt, Riders(n));
         },
         // A missing subscriber count leaves the rider text empty; nothing to report.
         [](const std::string&, const std::string&) {});

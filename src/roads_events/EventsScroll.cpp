@@ -67,10 +67,6 @@ void EventItemHolder::CollectViews() {
     button = Ref<Button>(row->GetComponent<Button>());
 }
 
-void EventItemHolder::UpdateSize() {
-    if (auto row = root.lock()) row->sizeDelta.y = kHeight;
-}
-
 void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
                                  const std::shared_ptr<APIDef::WorkoutInfo>&) {
     assignedWorkout = nullptr;
@@ -108,10 +104,6 @@ void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
 void EventItemHolderWorkout::CollectViews() {
     EventItemHolder::CollectViews();
     if (auto row = root.lock()) graph = PartAt<WorkoutGraph>(*row, "WorkoutGraph");
-}
-
-void EventItemHolderWorkout::UpdateSize() {
-    if (auto row = root.lock()) row->sizeDelta.y = kHeight;
 }
 
 void EventItemHolderWorkout::UpdateView(const std::shared_ptr<EventInfo>& event,
@@ -187,8 +179,8 @@ NodePtr EventsScroll::CreateViewsHolder(Node& content, int itemIndex) {
     items.push_back(holder);
     holder->UpdateView(parameters.eventsList[index],
                        index < parameters.Workouts.size() ? parameters.Workouts[index] : nullptr);
-    holder->UpdateSize();
-    checkRaceStatus(*parameters.eventsList[index], holder->startTxt.Get());
+    if (const auto& info = parameters.eventsList[index])
+        checkRaceStatus(*info, holder->startTxt.Get());
     return row;
 }
 
@@ -342,7 +334,8 @@ void SignedUsersScroll::OnDisable() {
 }
 
 void SignedUsersScroll::Fill(Node& row, int index) {
-    if (index < 0 || index >= static_cast<int>(shown_.size())) return;
+    // The list binds only rows below its count, which is the riders'.
+    if (static_cast<std::size_t>(index) >= shown_.size()) return;
     const auto& rider = shown_[static_cast<std::size_t>(index)];
     if (Text* name = PartAt<Text>(row, "Panel/Panel/name").Get()) {
         name->text = rider->short_name;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/NolviUtils.h"
+#include "backend/WebImage.h"
 #include "home/ActivityBrowser.h"
 #include "ride/WorkoutGraph.h"
 #include "roads/EventListsFixture.h"
@@ -77,6 +78,8 @@ TEST_F(ActivityListTest, RoadRowsShowTheirFiguresAndCountTheirRidersOnce) {
     EXPECT_EQ(At(1, "distance"), "37.0 km");  // three laps
     EXPECT_EQ(At(1, "elev"), "2034 m");
     EXPECT_EQ(At(0, "Countryslot/country"), "France");
+    EXPECT_EQ(Row(0)->Find("Image")->GetComponent<WebImage>()->prevUrl,
+              "https://img.nolvi.test/srv-1.png");
     EXPECT_EQ(Row(0)->Find("Countryslot/Flag/Flag")->GetComponent<Image>()->sprite,
               "FlagIcons/flag_fr");
     EXPECT_TRUE(ShownAt(Row(0), "Countryslot/Flag/Flag"));
@@ -126,6 +129,7 @@ TEST_F(ActivityListTest, EventRowsShowTheirBadgeAndSubscribers) {
     std::vector<std::shared_ptr<EventInfo>> in;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto e = Event(int(i) + 10, "Event " + std::to_string(i), 3600);
+        if (i == 1) e->country = nullptr;  // an event row's flag stays without a country
         e->params_preset = cases[i].preset;
         e->type = cases[i].type;
         e->event_type = cases[i].eventType;
@@ -145,6 +149,7 @@ TEST_F(ActivityListTest, EventRowsShowTheirBadgeAndSubscribers) {
     EXPECT_EQ(At(0, "distance"), "12.3 km");
     EXPECT_EQ(Row(0)->Find("Countryslot/Flag/Flag")->GetComponent<Image>()->sprite,
               "FlagIcons/flag_fr");
+    EXPECT_TRUE(ShownAt(Row(1), "Countryslot/Flag/Flag"));
     EXPECT_EQ(http().CountTo("race/*"), 0);
 }
 
@@ -226,6 +231,10 @@ TEST_F(ActivityListTest, RoadListsDoNotTick) {
     list().Setup({e}, 0);
     h.Advance(3);
     EXPECT_EQ(At(0, "info"), "");
+    list().GetNode().SetActive(false);
+    list().GetNode().SetActive(true);
+    h.Advance(1.5);
+    EXPECT_EQ(At(0, "info"), "");
 }
 
 // Workout rows: the title and duration of the workout, IF and TSS when set, the delete button of
@@ -280,8 +289,10 @@ TEST_F(ActivityListTest, AWorkoutStillToFetchArrivesInItsRow) {
     replyDelay = 1.0;
     std::vector<std::shared_ptr<APIDef::WorkoutInfo>> detail;
     list().openWorkoutDetail = [&](std::shared_ptr<APIDef::WorkoutInfo> w) { detail.push_back(w); };
+    const std::size_t before = http().Requests().size();
     list().Setup({row, bad}, 2);
     h.Advance(0.1);
+    EXPECT_EQ(http().Requests().size(), before + 1);  // the bad id asks nothing
     Tap(Row(0));
     EXPECT_TRUE(detail.empty());
     h.Advance(1.0);
@@ -413,6 +424,16 @@ TEST_F(ActivityListTest, ARepliesForAClearedListTouchNoRow) {
     EXPECT_EQ(At(0, "name"), "New");
     EXPECT_EQ(At(0, "people"), "");
     EXPECT_EQ(rows().RowNodeCount(), 1u);
+
+    // The same for a subscriber count: the record keeps it, no row shows it.
+    auto event = Event(31, "Old event", 3600);
+    subscribers["race/31"] = 6;
+    list().Setup({EventRow(event)}, 1);
+    h.Advance(0.1);
+    list().Setup({RoadRow(fresh)}, 0);
+    h.Advance(1.5);
+    EXPECT_EQ(event->users, "6");
+    EXPECT_EQ(At(0, "people"), "");
 }
 
 // Set up with the very list it shows, the list keeps its rows; set up while hidden, it stays
@@ -420,6 +441,8 @@ TEST_F(ActivityListTest, ARepliesForAClearedListTouchNoRow) {
 TEST_F(ActivityListTest, SetupWithItsOwnListKeepsItAndAHiddenListStaysEmpty) {
     auto a = RoadRow(Road("srv-a", "A")), b = RoadRow(Road("srv-b", "B"));
     a->roadInfo->gotUser = b->roadInfo->gotUser = true;
+    list().Setup({nullptr, a, b}, 3);  // an empty record makes an empty row
+    h.StepFrames(1);
     list().Setup({a, b}, 3);
     list().Setup(list().parameters.eventsList, 3);
     h.StepFrames(1);

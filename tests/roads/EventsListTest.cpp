@@ -68,10 +68,13 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     auto running = PageRow(10, "Running", -60);
     auto finishedBare = EventRow(finishedEvent, 0, false);
     finishedBare->status = EventInfo::Status::completed;
+    auto runningBare = EventRow(Event(11, "Running", -60), 0, false);
     in.push_back(finished);
     in.push_back(running);
     in.push_back(finishedBare);
-    host_->sizeDelta.y = 2100;
+    in.push_back(runningBare);
+    in.push_back(nullptr);  // an empty record makes an empty row
+    host_->sizeDelta.y = 2800;
     list().Setup(in);
     for (std::size_t i = 0; i < presets.size(); ++i) {
         SCOPED_TRACE(presets[i].preset);
@@ -91,6 +94,8 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
                                  NolviUtils::GetHumanReadableDate(double(finishedEvent->start_at)));
     EXPECT_EQ(At(5, "info"), "In Progress");
     EXPECT_EQ(At(6, "info"), At(4, "info"));
+    EXPECT_EQ(At(7, "info"), "In Progress");
+    EXPECT_EQ(At(8, "name"), "");
 }
 
 // The countdown goes down each second; hidden for 10.6 s it shows 10 s less at once, and then
@@ -143,8 +148,9 @@ TEST_F(EventsListTest, AWorkoutRowFetchesItsWorkoutAndOpensWithIt) {
     h.Advance(1.0);
     ASSERT_EQ(http().CountTo("workouts/*"), 1);
     EXPECT_EQ(list().parameters.Workouts[0]->id, 55);
-    EXPECT_EQ(Row(0)->Find("WorkoutGraph")->GetComponent<WorkoutGraph>()->graphImagesList.size(),
-              2u);
+    const auto* graph = Row(0)->Find("WorkoutGraph")->GetComponent<WorkoutGraph>();
+    EXPECT_EQ(graph->graphImagesList.size(), 2u);
+    EXPECT_FALSE(graph->showValues);
     Tap(Row(0));
     Tap(Row(1));
     Tap(Row(2));
@@ -238,7 +244,7 @@ TEST_F(PeopleListsTest, ResultRowsShowPlaceRiderTimeAndWkgWithTheOwnRowHighlight
     auto& results = ResultsScroll::Make(Host());
     h.StepFrames(1);
     results.Setup({Result("r1", "Ada", 62345678, 4.26f), Result(kUuid, "Me", 3725004, 3.04f),
-                   Result("r3", "Long", 90061001, 2.0f)},
+                   Result("r3", "Long", 90061001, 2.0f), Result("r4", "Hour", 3600000, 2.5f)},
                   0);
     h.StepFrames(1);
     RecyclingList& l = *results.List();
@@ -247,8 +253,9 @@ TEST_F(PeopleListsTest, ResultRowsShowPlaceRiderTimeAndWkgWithTheOwnRowHighlight
     };
     const Row expected[] = {{"1", "Ada", "17:19:05.678", "4.3"},
                             {"2", "Me", "01:02:05.004", "3.0"},
-                            {"3", "Long", "01:01:01.001", "2.0"}};
-    for (int i = 0; i < 3; ++i) {
+                            {"3", "Long", "01:01:01.001", "2.0"},
+                            {"4", "Hour", "01:00:00.000", "2.5"}};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         Node* row = l.RowFor(i);
         EXPECT_EQ(TextAt(row, "Panel/position"), expected[i].position);
@@ -340,6 +347,7 @@ TEST_F(PeopleListsTest, SignUpsKeepTheRidersWhoStay) {
     signups.Setup({Rider("A")});
     signups.GetNode().SetActive(false);
     EXPECT_TRUE(signups.Shown().empty());
+    EXPECT_EQ(l.Count(), 0);
     signups.Setup({Rider("B")});
     EXPECT_TRUE(signups.Shown().empty());
     signups.GetNode().SetActive(true);
@@ -372,6 +380,12 @@ TEST_F(EventListsTest, AFeaturedTileShowsItsEventInTheDevicesZoneAndOpensIt) {
     auto& bare = FeaturedMenuItem::Make(Host());
     auto noStatus = EventRow(Event(5, "No status", 100), 0, false);
     bare.Set(noStatus);
+    EXPECT_EQ(bare.dateLabel->text, "");
+    auto noRoad = std::make_shared<EventInfo>();
+    noRoad->name = "No road";
+    noRoad->raceStatusData = std::make_shared<APIDef::RaceStatusData>();
+    bare.Set(noRoad);
+    EXPECT_EQ(bare.nameLabel->text, "No road");
     EXPECT_EQ(bare.dateLabel->text, "");
 }
 
