@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RecyclingList.h"
+#include "platform/ui/Theme.h"
 #include "roads/EventListsFixture.h"
 #include "roads_events/ActivityScroll.h"
 #include "roads_events/EventsScroll.h"
@@ -43,6 +46,29 @@ std::string BannerPng(const QColor& sky) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes.toStdString();
+}
+
+// The relative luminance and contrast ratio of two colours, as the accessibility rules count them.
+double Luminance(const Color& c) {
+    const auto lin = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double Contrast(const Color& a, const Color& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The fill a text is read on: the nearest opaque image at or above it, or a row's "bg" behind it.
+Color GroundOf(const Node& node) {
+    for (const Node* n = &node; n; n = n->Parent()) {
+        if (const Image* img = n->GetComponent<Image>(); img && img->color.a > 0.5f)
+            return img->color;
+        if (const Node* bg = n->Find("bg"))
+            if (const Image* img = bg->GetComponent<Image>(); img && img->color.a > 0.5f)
+                return img->color;
+    }
+    return theme::kBackground;
 }
 
 // The parts of a made row as a rider meets them: inside the row, texts apart from each other
@@ -78,6 +104,9 @@ void ExpectARowARiderCanUse(Node& row, const std::string& what) {
                                << texts[j]->GetNode().Path();
         }
     for (const std::string& name : touchables) EXPECT_EQ(name, "DeleteBtn");
+    // Large enough to read at 3:1 (the results' own dimmed colours sit just below 4.5:1).
+    for (const Text* t : texts)
+        EXPECT_GE(Contrast(t->color, GroundOf(t->GetNode())), 3.0) << t->GetNode().Path();
     const auto faults = LookFaultsUnder(row);
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
@@ -239,9 +268,12 @@ TEST_F(EventListsSnapshotTest, EveryRowKindKeepsItsPartsUsable) {
     activity.Setup({EventRow(event)}, 1);
     h.Advance(1.1);
     ExpectARowARiderCanUse(*activity.GetNode().Find("Content/Row0"), "event row");
-    activity.Setup({WorkoutRow(w)}, 2);
+    auto planned = Workout(6, "Threshold ladder", 3600, 3);
+    planned->ifs = 0.9f;
+    activity.Setup({WorkoutRow(w), WorkoutRow(planned)}, 2);
     h.StepFrames(1);
     ExpectARowARiderCanUse(*activity.GetNode().Find("Content/Row0"), "workout row");
+    ExpectARowARiderCanUse(*activity.GetNode().Find("Content/Row1"), "planned workout row");
     for (const NodeRef& t : {activity.parameters.roadPrefab, activity.parameters.eventPrefab,
                              activity.parameters.workoutPrefab})
         EXPECT_FALSE(t.lock()->ActiveSelf());
