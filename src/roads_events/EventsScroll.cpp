@@ -69,7 +69,6 @@ void EventItemHolder::CollectViews() {
 
 void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
                                  const std::shared_ptr<APIDef::WorkoutInfo>&) {
-    assignedWorkout = nullptr;
     eventInfo = event;
     if (!event) return;
     if (Text* t = nameTxt.Get()) t->text = event->name;

@@ -15,8 +15,6 @@ ScrollRect* KeptRowsList::Scroll() const {
 void KeptRowsList::Awake() {
     auto* s = GetNode().GetComponent<ScrollRect>();
     if (!s) s = &GetNode().AddComponent<ScrollRect>();
-    s->horizontal = false;
-    s->vertical = true;
     scroll_ = s->weak_from_this();
 }
 
@@ -93,7 +91,6 @@ void KeptRowsList::UpdateRows() {
         const int i = static_cast<int>(slot);
         const float top = tops[slot], h = HeightOf(i);
         auto node = rows_[slot].lock();
-        if (node && node->IsDestroyed()) node.reset();
         // A row is made when any part of it comes into view; the ones outside wait.
         if (!node && shown && make && view.h > 0 && top < offset + view.h && top + h > offset) {
             node = make(*content, i);
@@ -105,7 +102,6 @@ void KeptRowsList::UpdateRows() {
         node->pivot = {0.5f, 0};
         node->anchoredPosition = {0, top};
         node->sizeDelta = {0, h};
-        node->SetActive(true);
     }
     updating_ = false;
     if (again_) {

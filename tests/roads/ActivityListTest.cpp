@@ -162,13 +162,14 @@ TEST_F(ActivityListTest, EventRowsCountTheirSubscribersOnceAndCacheTheCount) {
     };
     const std::vector<Case> cases = {{true, "1", 0, "1 rider"},  {true, "0", 0, "0 rider"},
                                      {true, "7", 0, "7 riders"}, {false, "", 1, "1 rider"},
-                                     {false, "", 2, "2 riders"}, {false, "", -1, ""}};
+                                     {false, "", 2, "2 riders"}, {false, "", -1, ""},
+                                     {false, "", -2, "0 rider"}};
     std::vector<std::shared_ptr<EventInfo>> in;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto e = Event(int(i) + 20, "E", 3600);
         e->gotUser = cases[i].cached;
         e->users = cases[i].users;
-        if (cases[i].fresh >= 0) subscribers["race/" + std::to_string(i + 20)] = cases[i].fresh;
+        if (cases[i].fresh != -1) subscribers["race/" + std::to_string(i + 20)] = cases[i].fresh;
         in.push_back(EventRow(e));
     }
     host_->sizeDelta.y = 2000;
@@ -178,7 +179,7 @@ TEST_F(ActivityListTest, EventRowsCountTheirSubscribersOnceAndCacheTheCount) {
         SCOPED_TRACE(i);
         EXPECT_EQ(At(int(i), "people"), cases[i].shown);
     }
-    ASSERT_EQ(http().CountTo("race/*"), 3);
+    ASSERT_EQ(http().CountTo("race/*"), 4);
     EXPECT_EQ(http().RequestsTo("race/*")[0].request.url,
               std::string(kTestApi) + "race/23?results_limit=1");
     EXPECT_TRUE(in[4]->roadInfo->gotUser);
@@ -256,7 +257,12 @@ TEST_F(ActivityListTest, WorkoutRowsShowTheWorkout) {
         w->tss = cases[i].tss;
         in.push_back(WorkoutRow(w));
     }
+    auto none = WorkoutRow(Workout(1, "", 60));
+    none->workout = nullptr;  // a row without its workout shows nothing of one
+    in.push_back(none);
+    host_->sizeDelta.y = 1300;
     list().Setup(in, 2);
+    EXPECT_EQ(At(3, "name"), "");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].duration);
         EXPECT_EQ(At(int(i), "name"), "Workout " + std::to_string(i));
@@ -318,6 +324,12 @@ TEST_F(ActivityListTest, AnUploadedWorkoutAsksBeforeItIsDeleted) {
               "Are you sure you want to delete this workout?");
     EXPECT_TRUE(h.IsShown("MobileAPP/CustomPopup/Buttons/Yes"));
     h.Press("MobileAPP/CustomPopup/Buttons/No");
+    h.Advance(0.1);
+    EXPECT_FALSE(PageManager::instance->currentPopupName);
+    // "Yes" hands the id to the dashboard's browser and closes the question.
+    h.Press(Row(0)->Find("DeleteBtn"));
+    h.Advance(0.1);
+    h.Press("MobileAPP/CustomPopup/Buttons/Yes");
     h.Advance(0.1);
     EXPECT_FALSE(PageManager::instance->currentPopupName);
 }

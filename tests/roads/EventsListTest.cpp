@@ -74,7 +74,10 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     in.push_back(finishedBare);
     in.push_back(runningBare);
     in.push_back(nullptr);  // an empty record makes an empty row
-    host_->sizeDelta.y = 2800;
+    auto noRoad = std::make_shared<EventInfo>();
+    noRoad->name = "Road still to come";
+    in.push_back(noRoad);
+    host_->sizeDelta.y = 3200;
     list().Setup(in);
     for (std::size_t i = 0; i < presets.size(); ++i) {
         SCOPED_TRACE(presets[i].preset);
@@ -96,6 +99,8 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     EXPECT_EQ(At(6, "info"), At(4, "info"));
     EXPECT_EQ(At(7, "info"), "In Progress");
     EXPECT_EQ(At(8, "name"), "");
+    EXPECT_EQ(At(9, "name"), "Road still to come");
+    EXPECT_EQ(At(9, "info"), "");
 }
 
 // The countdown goes down each second; hidden for 10.6 s it shows 10 s less at once, and then

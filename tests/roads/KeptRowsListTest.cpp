@@ -76,6 +76,7 @@ TEST_F(KeptRowsListTest, ACountChangeKeepsTheRowsBelowItAndClearDropsAll) {
     Node* first = list().RowFor(0);
     list().SetCount(1);
     h.StepFrames(1);
+    EXPECT_FLOAT_EQ(list().NormalizedPosition(), 1);  // every row fits
     EXPECT_EQ(list().RowFor(0), first);
     EXPECT_EQ(list().RowFor(1), nullptr);
     EXPECT_EQ(ContentRows(), 1);
@@ -84,6 +85,7 @@ TEST_F(KeptRowsListTest, ACountChangeKeepsTheRowsBelowItAndClearDropsAll) {
     EXPECT_EQ(list().Count(), 0);
     list().SetCount(2);
     list().Clear();
+    EXPECT_EQ(Content().sizeDelta.y, 0);
     h.StepFrames(1);
     EXPECT_EQ(list().Count(), 0);
     EXPECT_EQ(list().RowNodeCount(), 0u);
