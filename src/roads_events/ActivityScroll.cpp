@@ -63,8 +63,7 @@ void EventItemHolder::CollectViews() {
     Node* row = root.lock().get();
     if (!row) return;
     titleTxt = PartAt<Text>(*row, "name");
-    typeTxt = PartAt<Text>(*row, "TypeBadge/type");
-    if (!typeTxt) typeTxt = PartAt<Text>(*row, "type");
+    typeTxt = PartAt<Text>(*row, "type");
     startsInTxt = PartAt<Text>(*row, "info");
     timeTxt = PartAt<Text>(*row, "time");
     flagImg = PartAt<Image>(*row, "Countryslot/Flag/Flag");

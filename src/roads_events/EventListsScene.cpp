@@ -62,13 +62,15 @@ void Banner(Node& row) {
     n->AddComponent<WebImage>();
 }
 
+// The format badge: its text "type" on a pill of its own behind it.
 void Badge(Node& row) {
-    NodePtr n = ui::Anchored(row, "TypeBadge", {1, 0}, {-kInset - 60, kInset + 28}, {120, 56});
-    auto& fill = n->AddComponent<Image>();
+    const Vec2 at{-kInset - 60, kInset + 28}, size{120, 56};
+    NodePtr pill = ui::Anchored(row, "TypeBadge", {1, 0}, at, size);
+    auto& fill = pill->AddComponent<Image>();
     fill.color = kBadgeFill;
     fill.cornerRadius = theme::kRound;
     fill.raycastTarget = false;
-    NodePtr label = ui::Stretched(*n, "type");
+    NodePtr label = ui::Anchored(row, "type", {1, 0}, at, size);
     ui::Label(*label, "", kBadgeText).wrap = false;
 }
 

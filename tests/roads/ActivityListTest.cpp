@@ -143,7 +143,7 @@ TEST_F(ActivityListTest, EventRowsShowTheirBadgeAndSubscribers) {
     list().Setup(in, 1);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(At(int(i), "TypeBadge/type"), cases[i].badge);
+        EXPECT_EQ(At(int(i), "type"), cases[i].badge);
         EXPECT_EQ(At(int(i), "people"), "4 riders");
     }
     EXPECT_EQ(At(0, "distance"), "12.3 km");
