@@ -101,6 +101,9 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     EXPECT_EQ(At(8, "name"), "");
     EXPECT_EQ(At(9, "name"), "Road still to come");
     EXPECT_EQ(At(9, "info"), "");
+    h.Advance(1.1);  // the countdown passes over the empty rows
+    EXPECT_EQ(At(5, "info"), "In Progress");
+    EXPECT_EQ(At(9, "info"), "");
 }
 
 // The countdown goes down each second; hidden for 10.6 s it shows 10 s less at once, and then
