@@ -25,25 +25,12 @@
 #include "ride/WorkoutGraphScene.h"
 #include "roads_events/Cat5Manager.h"
 #include "roads_events/Cat6Manager.h"
+#include "roads_events/EventListsScene.h"
 #include "roads_events/KeptRowsList.h"
 
 namespace nolvi::OptimizedScrollViews::ActivityBrowser {
 
 namespace {
-
-// The rows' own sizes: a card over the list's width with its banner on the left and the texts
-// beside it.
-constexpr float kRowGap = 20;
-constexpr float kInset = 20;
-constexpr float kBannerW = 280;
-constexpr float kTextX = kInset + kBannerW + kInset;  // left edge of the texts
-constexpr theme::TextStyle kTitleText{44, theme::kText, true};
-constexpr theme::TextStyle kFigureText{theme::kCaptionSize, theme::kText};
-constexpr theme::TextStyle kBadgeText{theme::kSmallSize, theme::kText, true};
-constexpr Color kBadgeFill = Color::Rgb(40, 100, 230);
-constexpr Color kBannerFill = Color::Rgb(36, 38, 46);  // behind a banner still loading
-constexpr Color kTpFill = Color::Rgb(0, 150, 200);
-constexpr theme::ButtonStyle kRowIcon{theme::kSurfaceRaised, {56, theme::kText}, theme::kTouchMin};
 
 template <class T>
 Ref<T> PartAt(Node& row, const char* path) {
@@ -68,130 +55,6 @@ std::string Riders(long long n) {
     return std::to_string(n) + (n < 2 ? " rider" : " riders");
 }
 
-// A text on a child at a rectangle from the row's top-left corner.
-Text& Field(Node& parent, const std::string& name, Rect r, const theme::TextStyle& style,
-            TextAlign align = TextAlign::Left) {
-    NodePtr n = parent.AddChild(name);
-    n->SetTopLeftRect(r);
-    Text& t = ui::Label(*n, "", style);
-    t.alignment = align;
-    t.wrap = false;
-    return t;
-}
-
-NodePtr RowRoot(Node& list, const std::string& name) {
-    NodePtr row = list.AddChild(name);
-    row->SetTopLeftRect({0, 0, 1000, EventItemHolder::kRowHeight});
-    auto& card = row->AddComponent<Image>();
-    card.color = theme::kSurface;
-    card.cornerRadius = theme::kCardRadius;
-    row->AddComponent<Button>();
-    row->SetActive(false);
-    return row;
-}
-
-void Banner(Node& row) {
-    NodePtr n = row.AddChild("Image");
-    n->SetTopLeftRect({kInset, kInset, kBannerW, EventItemHolder::kRowHeight - 2 * kInset});
-    auto& raw = n->AddComponent<RawImage>();
-    raw.color = kBannerFill;
-    raw.raycastTarget = false;
-    n->AddComponent<WebImage>();
-}
-
-void Badge(Node& row) {
-    NodePtr n = ui::Anchored(row, "TypeBadge", {1, 0}, {-kInset - 60, kInset + 28}, {120, 56});
-    auto& fill = n->AddComponent<Image>();
-    fill.color = kBadgeFill;
-    fill.cornerRadius = theme::kRound;
-    fill.raycastTarget = false;
-    NodePtr label = ui::Stretched(*n, "type");
-    ui::Label(*label, "", kBadgeText).wrap = false;
-}
-
-void CountrySlot(Node& row, bool withName) {
-    NodePtr slot = row.AddChild("Countryslot");
-    slot->SetTopLeftRect({kTextX, 84, 600, 48});
-    NodePtr frame = slot->AddChild("Flag");
-    frame->SetTopLeftRect({0, 2, 60, 44});
-    NodePtr flag = ui::Stretched(*frame, "Flag");
-    auto& img = flag->AddComponent<Image>();
-    img.preserveAspect = true;
-    img.raycastTarget = false;
-    if (withName) Field(*slot, "country", {76, 0, 520, 48}, theme::kSecondaryText);
-}
-
-void Figures(Node& row) {
-    const float y = 210;
-    Field(row, "distance", {kTextX, y, 160, 48}, kFigureText);
-    Field(row, "elev", {kTextX + 165, y, 150, 48}, kFigureText);
-    Field(row, "grade", {kTextX + 320, y, 140, 48}, kFigureText);
-    Field(row, "people", {kTextX + 465, y, 195, 48}, kFigureText);
-}
-
-NodePtr RoadTemplate(Node& list) {
-    NodePtr row = RowRoot(list, "RoadRow");
-    Banner(*row);
-    Field(*row, "name", {kTextX, kInset, 640, 60}, kTitleText);
-    CountrySlot(*row, true);
-    Field(*row, "info", {kTextX, 146, 420, 48}, theme::kSecondaryText);
-    Field(*row, "time", {kTextX + 440, 146, 200, 48}, theme::kSecondaryText);
-    Figures(*row);
-    return row;
-}
-
-NodePtr EventTemplate(Node& list) {
-    NodePtr row = RowRoot(list, "EventRow");
-    Banner(*row);
-    Field(*row, "name", {kTextX, kInset, 520, 60}, kTitleText);
-    Badge(*row);
-    CountrySlot(*row, false);
-    Field(*row, "info", {kTextX, 146, 440, 48}, theme::kSecondaryText);
-    Field(*row, "time", {kTextX + 460, 146, 180, 48}, theme::kSecondaryText, TextAlign::Right);
-    Figures(*row);
-    return row;
-}
-
-// A small caption chip: "IF" or "TSS" and its value.
-void Chip(Node& row, const std::string& name, const std::string& valueName, float x,
-          const std::string& caption) {
-    NodePtr chip = row.AddChild(name);
-    chip->SetTopLeftRect({x, 200, 200, 56});
-    auto& fill = chip->AddComponent<Image>();
-    fill.color = theme::kSurfaceRaised;
-    fill.cornerRadius = theme::kControlRadius;
-    fill.raycastTarget = false;
-    Text& c = Field(*chip, "Caption", {16, 4, 70, 48}, theme::kSecondaryText);
-    c.text = caption;
-    Field(*chip, valueName, {90, 4, 100, 48}, kFigureText);
-    chip->SetActive(false);
-}
-
-NodePtr WorkoutTemplate(Node& list) {
-    NodePtr row = RowRoot(list, "WorkoutRow");
-    Field(*row, "name", {40, kInset, 440, 60}, kTitleText);
-    Field(*row, "info", {40, 96, 440, 48}, theme::kSecondaryText);
-    Chip(*row, "IF", "IFTxt", 40, "IF");
-    Chip(*row, "TSS", "TssTxt", 260, "TSS");
-    BuildWorkoutGraph(*row, "WorkoutGraph", {0, 0}, {500 + 170, EventItemHolder::kRowHeight / 2},
-                      {340, 220}, false);
-    NodePtr del = ui::MakeIconButton(*row, "DeleteBtn", {1, 0.5f}, {-kInset - 60, 0},
-                                     {theme::kTouchMin, theme::kTouchMin}, "delete", kRowIcon);
-    del->SetActive(false);
-    NodePtr tp = ui::Anchored(*row, "tpIcon", {0, 0}, {40 + 28, 170}, {56, 56});
-    auto& tpFill = tp->AddComponent<Image>();
-    tpFill.color = kTpFill;
-    tpFill.cornerRadius = theme::kRound;
-    tpFill.raycastTarget = false;
-    NodePtr glyph = ui::Stretched(*tp, "Icon");
-    auto& g = glyph->AddComponent<Image>();
-    g.sprite = "event";
-    g.preserveAspect = true;
-    g.raycastTarget = false;
-    tp->SetActive(false);
-    return row;
-}
-
 }  // namespace
 
 // --- Row views -----------------------------------------------------------------------------------
@@ -200,8 +63,7 @@ void EventItemHolder::CollectViews() {
     Node* row = root.lock().get();
     if (!row) return;
     titleTxt = PartAt<Text>(*row, "name");
-    typeTxt = PartAt<Text>(*row, "TypeBadge/type");
-    if (!typeTxt) typeTxt = PartAt<Text>(*row, "type");
+    typeTxt = PartAt<Text>(*row, "type");
     startsInTxt = PartAt<Text>(*row, "info");
     timeTxt = PartAt<Text>(*row, "time");
     flagImg = PartAt<Image>(*row, "Countryslot/Flag/Flag");
@@ -277,12 +139,11 @@ void EventItemHolder::CountSubscribers(const std::shared_ptr<EventInfo>& model) 
     api->Call<std::shared_ptr<APIDef::FullEventData>>(
         "race/" + std::to_string(road->event_id) + "?results_limit=1", std::nullopt,
         [self, road](std::shared_ptr<APIDef::FullEventData> data) {
-            auto holder = self.lock();
-            if (!holder) return;
+            // The record keeps the count even when its row has gone.
             const long long n = data ? static_cast<long long>(data->subscribers.size()) : 0;
             road->users = std::to_string(n);
             road->gotUser = true;
-            SetText(holder->peopleTxt, Riders(n));
+            if (auto holder = self.lock()) SetText(holder->peopleTxt, Riders(n));
         },
         // A missing subscriber count leaves the rider text empty; nothing to report.
         [](const std::string&, const std::string&) {});
@@ -417,20 +278,14 @@ void EventItemHolderWorkout::UpdateView(ActivityScroll& list,
 // --- The list ------------------------------------------------------------------------------------
 
 ActivityScroll& ActivityScroll::Make(Node& parent) {
-    NodePtr view = ui::Stretched(parent, "ActivityScroll");
-    view->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drags between rows
-    view->AddComponent<RectMask>();
-    auto& scroll = view->AddComponent<ScrollRect>();
-    scroll.horizontal = false;
-    NodePtr content = view->AddChild("Content");
-    scroll.content = content->Weak();
+    NodePtr view = event_lists::BuildListView(parent, "ActivityScroll");
     auto& rows = view->AddComponent<KeptRowsList>();
-    rows.spacing = kRowGap;
+    rows.spacing = event_lists::kRowGap;
     auto& list = view->AddComponent<ActivityScroll>();
     list.list_ = &rows;
-    list.parameters.roadPrefab = RoadTemplate(*view)->Weak();
-    list.parameters.eventPrefab = EventTemplate(*view)->Weak();
-    list.parameters.workoutPrefab = WorkoutTemplate(*view)->Weak();
+    list.parameters.roadPrefab = event_lists::BuildRoadRow(*view)->Weak();
+    list.parameters.eventPrefab = event_lists::BuildEventRow(*view)->Weak();
+    list.parameters.workoutPrefab = event_lists::BuildWorkoutRow(*view)->Weak();
     Ref<ActivityScroll> self(&list);
     rows.make = [self](Node& c, int index) -> NodePtr {
         ActivityScroll* me = self.Get();
@@ -468,19 +323,13 @@ NodePtr ActivityScroll::CreateViewsHolder(Node& content, int itemIndex) {
 }
 
 void ActivityScroll::UpdateViewsHolder(EventItemHolder& holder) {
-    const int item = holder.itemIndex;
-    if (item < 0 || item >= static_cast<int>(Data.size())) return;
-    const auto index = static_cast<std::size_t>(Data[static_cast<std::size_t>(item)].index);
+    // Made only for an existing row model (CreateViewsHolder checks).
+    const auto index =
+        static_cast<std::size_t>(Data[static_cast<std::size_t>(holder.itemIndex)].index);
     if (index >= parameters.eventsList.size()) return;
     holder.UpdateView(*this, parameters.eventsList[index],
                       index < parameters.Workouts.size() ? parameters.Workouts[index] : nullptr);
     holder.UpdateSize();
-}
-
-EventItemHolder* ActivityScroll::HolderFor(int itemIndex) const {
-    for (const auto& h : items)
-        if (h->itemIndex == itemIndex && Alive(h->root)) return h.get();
-    return nullptr;
 }
 
 void ActivityScroll::Setup(std::vector<std::shared_ptr<EventInfo>> events, int type, bool) {

@@ -124,8 +124,6 @@ public:
     float NormalizedPosition() const;
     // The start texts of an event row.
     static void checkRaceStatus(const EventInfo& eventInfo, Text* startsInTxt, Text* timeTxt);
-    // The row view of a row, or nullptr while that row has not been shown.
-    EventItemHolder* HolderFor(int itemIndex) const;
     // What a tap on a row does, by the record's kind.
     void OnRowTapped(const std::shared_ptr<EventInfo>& model,
                      const std::shared_ptr<EventItemHolder>& holder);

@@ -23,23 +23,12 @@
 #include "ride/WorkoutGraph.h"
 #include "ride/WorkoutGraphScene.h"
 #include "roads_events/Cat6Manager.h"
+#include "roads_events/EventListsScene.h"
 #include "roads_events/KeptRowsList.h"
 
 namespace nolvi {
 
 namespace {
-
-constexpr float kRowGap = 20;
-constexpr float kInset = 20;
-constexpr float kBannerW = 300;
-constexpr float kTextX = kInset + kBannerW + kInset;
-constexpr float kPeopleRow = 120;  // a result or sign-up row
-constexpr theme::TextStyle kTitleText{44, theme::kText, true};
-constexpr theme::TextStyle kNameText{36, theme::kText, true};
-constexpr theme::TextStyle kRowText{theme::kCaptionSize, theme::kText};
-constexpr theme::TextStyle kIconText{theme::kSmallSize, theme::kText, true};
-constexpr Color kIconFill = Color::Rgb(40, 100, 230);
-constexpr Color kBannerFill = Color::Rgb(36, 38, 46);
 
 template <class T>
 Ref<T> PartAt(Node& row, const char* path) {
@@ -57,76 +46,6 @@ void SetFlag(Image* img, const std::shared_ptr<APIDef::CountriesData>& country) 
     const auto sprite = country ? PageManager::GetFlagSprite(country->code1) : std::nullopt;
     img->sprite = sprite.value_or("");
     img->GetNode().SetActive(sprite.has_value());
-}
-
-Text& Field(Node& parent, const std::string& name, Rect r, const theme::TextStyle& style,
-            TextAlign align = TextAlign::Left, bool wrap = false) {
-    NodePtr n = parent.AddChild(name);
-    n->SetTopLeftRect(r);
-    Text& t = ui::Label(*n, "", style);
-    t.alignment = align;
-    t.wrap = wrap;
-    return t;
-}
-
-// A row template stretched over the list's width.
-NodePtr Stripe(Node& list, const std::string& name, float height) {
-    NodePtr row = list.AddChild(name);
-    row->anchorMin = {0, 0};
-    row->anchorMax = {1, 0};
-    row->pivot = {0.5f, 0};
-    row->sizeDelta = {0, height};
-    row->SetActive(false);
-    return row;
-}
-
-NodePtr FormatIcon(Node& row, const std::string& name, float x, const std::string& label) {
-    NodePtr n = ui::Anchored(row, name, {1, 0}, {x, kInset + 28}, {100, 56});
-    auto& fill = n->AddComponent<Image>();
-    fill.color = kIconFill;
-    fill.cornerRadius = theme::kRound;
-    fill.raycastTarget = false;
-    NodePtr text = ui::Stretched(*n, "Label");
-    ui::Label(*text, label, kIconText).wrap = false;
-    n->SetActive(false);
-    return n;
-}
-
-NodePtr EventRowTemplate(Node& list, const std::string& name, float height, bool workout) {
-    NodePtr row = Stripe(list, name, height);
-    auto& card = row->AddComponent<Image>();
-    card.color = theme::kSurface;
-    card.cornerRadius = theme::kCardRadius;
-    row->AddComponent<Button>();
-    NodePtr mask = row->AddChild("mask");
-    mask->SetTopLeftRect({kInset, kInset, kBannerW,
-                          OptimizedScrollViews::Events::EventItemHolder::kHeight - 2 * kInset});
-    auto& clip = mask->AddComponent<Image>();
-    clip.color = kBannerFill;
-    clip.cornerRadius = theme::kControlRadius;
-    clip.raycastTarget = false;
-    mask->AddComponent<RectMask>();
-    NodePtr banner = ui::Stretched(*mask, "Image");
-    banner->AddComponent<RawImage>().raycastTarget = false;
-    banner->AddComponent<WebImage>();
-
-    // A long name takes two lines; the format icons share one place (an event has one format).
-    Field(*row, "name", {kTextX, 14, 520, 92}, kNameText, TextAlign::Left, true);
-    FormatIcon(*row, "TT", -kInset - 50, "TT");
-    FormatIcon(*row, "ELI", -kInset - 50, "ELI");
-    NodePtr slot = row->AddChild("UserSlot");
-    slot->SetTopLeftRect({kTextX, 110, 640, 48});
-    NodePtr frame = slot->AddChild("Flag");
-    frame->SetTopLeftRect({0, 2, 60, 44});
-    NodePtr flag = ui::Stretched(*frame, "Flag");
-    auto& img = flag->AddComponent<Image>();
-    img.preserveAspect = true;
-    img.raycastTarget = false;
-    Field(*slot, "OwnerName", {76, 0, 560, 48}, theme::kSecondaryText);
-    Field(*row, "info", {kTextX, 166, 640, 96}, kRowText, TextAlign::Left, true);
-    if (workout)
-        BuildWorkoutGraph(*row, "WorkoutGraph", {0.5f, 0}, {0, 280 + 100}, {940, 180}, false);
-    return row;
 }
 
 }  // namespace
@@ -148,13 +67,8 @@ void EventItemHolder::CollectViews() {
     button = Ref<Button>(row->GetComponent<Button>());
 }
 
-void EventItemHolder::UpdateSize() {
-    if (auto row = root.lock()) row->sizeDelta.y = kHeight;
-}
-
 void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
                                  const std::shared_ptr<APIDef::WorkoutInfo>&) {
-    assignedWorkout = nullptr;
     eventInfo = event;
     if (!event) return;
     if (Text* t = nameTxt.Get()) t->text = event->name;
@@ -162,11 +76,8 @@ void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
         if (Text* t = ownerTxt.Get()) t->text = road->organizer;
         if (road->organizer_country) SetFlag(ownerFlag.Get(), road->organizer_country);
         if (WebImage* b = banner.Get()) b->LoadImage(road->banner_url);
-        auto tt = ttIcon.lock(), eli = eliIcon.lock();
-        if (tt && eli) {
-            tt->SetActive(road->params_preset == 1);
-            eli->SetActive(road->params_preset == 2);
-        }
+        if (auto tt = ttIcon.lock()) tt->SetActive(road->params_preset == 1);
+        if (auto eli = eliIcon.lock()) eli->SetActive(road->params_preset == 2);
     }
     if (Button* b = button.Get()) {
         b->onClick.RemoveAll();
@@ -192,10 +103,6 @@ void EventItemHolder::UpdateView(const std::shared_ptr<EventInfo>& event,
 void EventItemHolderWorkout::CollectViews() {
     EventItemHolder::CollectViews();
     if (auto row = root.lock()) graph = PartAt<WorkoutGraph>(*row, "WorkoutGraph");
-}
-
-void EventItemHolderWorkout::UpdateSize() {
-    if (auto row = root.lock()) row->sizeDelta.y = kHeight;
 }
 
 void EventItemHolderWorkout::UpdateView(const std::shared_ptr<EventInfo>& event,
@@ -232,21 +139,14 @@ void EventItemHolderWorkout::UpdateView(const std::shared_ptr<EventInfo>& event,
 // --- The list ------------------------------------------------------------------------------------
 
 EventsScroll& EventsScroll::Make(Node& parent) {
-    NodePtr view = ui::Stretched(parent, "EventsScroll");
-    view->AddComponent<Image>().color = Color{0, 0, 0, 0};  // takes the drags between rows
-    view->AddComponent<RectMask>();
-    auto& scroll = view->AddComponent<ScrollRect>();
-    scroll.horizontal = false;
-    NodePtr content = view->AddChild("Content");
-    scroll.content = content->Weak();
+    NodePtr view = event_lists::BuildListView(parent, "EventsScroll");
     auto& rows = view->AddComponent<KeptRowsList>();
-    rows.spacing = kRowGap;
+    rows.spacing = event_lists::kRowGap;
     auto& list = view->AddComponent<EventsScroll>();
     list.list_ = &rows;
-    list.parameters.simplePrefab =
-        EventRowTemplate(*view, "EventRow", EventItemHolder::kHeight, false)->Weak();
+    list.parameters.simplePrefab = event_lists::BuildEventsRow(*view, "EventRow", false)->Weak();
     list.parameters.workoutPrefab =
-        EventRowTemplate(*view, "EventWorkoutRow", EventItemHolderWorkout::kHeight, true)->Weak();
+        event_lists::BuildEventsRow(*view, "EventWorkoutRow", true)->Weak();
     Ref<EventsScroll> self(&list);
     rows.make = [self](Node& c, int index) -> NodePtr {
         EventsScroll* me = self.Get();
@@ -278,8 +178,8 @@ NodePtr EventsScroll::CreateViewsHolder(Node& content, int itemIndex) {
     items.push_back(holder);
     holder->UpdateView(parameters.eventsList[index],
                        index < parameters.Workouts.size() ? parameters.Workouts[index] : nullptr);
-    holder->UpdateSize();
-    checkRaceStatus(*parameters.eventsList[index], holder->startTxt.Get());
+    if (const auto& info = parameters.eventsList[index])
+        checkRaceStatus(*info, holder->startTxt.Get());
     return row;
 }
 
@@ -378,30 +278,11 @@ void EventsScroll::OnEnable() {
 // --- Sign-ups ------------------------------------------------------------------------------------
 
 SignedUsersScroll& SignedUsersScroll::Make(Node& parent) {
-    NodePtr view = ui::Stretched(parent, "SignedUsersScroll");
-    view->AddComponent<Image>().color = Color{0, 0, 0, 0};
-    view->AddComponent<RectMask>();
-    auto& scroll = view->AddComponent<ScrollRect>();
-    NodePtr content = ui::Stretched(*view, "Content");
-    scroll.content = content->Weak();
+    NodePtr view = event_lists::BuildListView(parent, "SignedUsersScroll");
     auto& rows = view->AddComponent<RecyclingList>();
-    rows.rowSize = kPeopleRow;
-    rows.spacing = 8;
-    NodePtr row = Stripe(*view, "SignedUserRow", kPeopleRow);
-    NodePtr bg = ui::Stretched(*row, "bg");
-    auto& fill = bg->AddComponent<Image>();
-    fill.color = theme::kSurface;
-    fill.cornerRadius = theme::kControlRadius;
-    fill.raycastTarget = false;
-    NodePtr outer = ui::Stretched(*row, "Panel");
-    NodePtr panel = ui::Stretched(*outer, "Panel");
-    NodePtr flag = panel->AddChild("flag");
-    flag->SetTopLeftRect({30, 38, 60, 44});
-    auto& img = flag->AddComponent<Image>();
-    img.preserveAspect = true;
-    img.raycastTarget = false;
-    Field(*panel, "name", {110, 0, 700, kPeopleRow}, theme::kBodyText);
-    rows.rowTemplate = row->Weak();
+    rows.rowSize = event_lists::kPeopleRowHeight;
+    rows.spacing = event_lists::kPeopleRowGap;
+    rows.rowTemplate = event_lists::BuildSignUpRow(*view)->Weak();
     auto& list = view->AddComponent<SignedUsersScroll>();
     list.list_ = &rows;
     Ref<SignedUsersScroll> self(&list);
@@ -417,20 +298,21 @@ RecyclingList* SignedUsersScroll::List() const {
 
 void SignedUsersScroll::Setup(const std::vector<std::shared_ptr<LoginManager::UserInfo>>& riders) {
     if (!GetNode().ActiveInHierarchy()) return;
-    ridersIds_.clear();
+    // The riders of this list; the shown ones not in it have left.
+    std::set<std::string> ridersIds;
     for (const auto& rider : riders) {
         if (!rider) continue;
         if (usersIds_.contains(rider->uuid)) {
-            ridersIds_.insert(rider->uuid);
+            ridersIds.insert(rider->uuid);
             continue;
         }
         usersIds_.insert(rider->uuid);
-        ridersIds_.insert(rider->uuid);
+        ridersIds.insert(rider->uuid);
         shown_.push_back(rider);
     }
     // Riders who left go; those who stay keep their place.
     for (std::size_t i = 0; i < shown_.size();) {
-        if (ridersIds_.contains(shown_[i]->uuid)) {
+        if (ridersIds.contains(shown_[i]->uuid)) {
             ++i;
             continue;
         }
@@ -441,7 +323,6 @@ void SignedUsersScroll::Setup(const std::vector<std::shared_ptr<LoginManager::Us
 }
 
 void SignedUsersScroll::Clear() {
-    ridersIds_.clear();
     shown_.clear();
     usersIds_.clear();
     if (RecyclingList* l = List()) l->SetCount(0);
@@ -452,7 +333,8 @@ void SignedUsersScroll::OnDisable() {
 }
 
 void SignedUsersScroll::Fill(Node& row, int index) {
-    if (index < 0 || index >= static_cast<int>(shown_.size())) return;
+    // The list binds only rows below its count, which is the riders'.
+    if (static_cast<std::size_t>(index) >= shown_.size()) return;
     const auto& rider = shown_[static_cast<std::size_t>(index)];
     if (Text* name = PartAt<Text>(row, "Panel/Panel/name").Get()) {
         name->text = rider->short_name;
@@ -469,37 +351,11 @@ void SignedUsersScroll::Fill(Node& row, int index) {
 namespace OptimizedScrollViews::Results {
 
 ResultsScroll& ResultsScroll::Make(Node& parent) {
-    NodePtr view = ui::Stretched(parent, "ResultsScroll");
-    view->AddComponent<Image>().color = Color{0, 0, 0, 0};
-    view->AddComponent<RectMask>();
-    auto& scroll = view->AddComponent<ScrollRect>();
-    NodePtr content = ui::Stretched(*view, "Content");
-    scroll.content = content->Weak();
+    NodePtr view = event_lists::BuildListView(parent, "ResultsScroll");
     auto& rows = view->AddComponent<RecyclingList>();
-    rows.rowSize = kPeopleRow;
-    rows.spacing = 8;
-    NodePtr row = Stripe(*view, "ResultRow", kPeopleRow);
-    NodePtr bg = ui::Stretched(*row, "bg");
-    auto& fill = bg->AddComponent<Image>();
-    fill.color = defaultBgColor;
-    fill.cornerRadius = theme::kControlRadius;
-    fill.raycastTarget = false;
-    NodePtr outer = ui::Stretched(*row, "Panel");
-    Field(*outer, "position", {10, 0, 110, kPeopleRow}, kTitleText, TextAlign::Center);
-    NodePtr panel = outer->AddChild("Panel");
-    panel->anchorMin = {0, 0};
-    panel->anchorMax = {1, 1};
-    panel->sizeDelta = {-130, 0};
-    panel->anchoredPosition = {65, 0};
-    NodePtr flag = panel->AddChild("flag");
-    flag->SetTopLeftRect({0, 38, 60, 44});
-    auto& img = flag->AddComponent<Image>();
-    img.preserveAspect = true;
-    img.raycastTarget = false;
-    Field(*panel, "name", {76, 0, 400, kPeopleRow}, kRowText);
-    Field(*panel, "time", {480, 0, 240, kPeopleRow}, kRowText, TextAlign::Right);
-    Field(*panel, "wkg", {730, 0, 110, kPeopleRow}, kRowText, TextAlign::Right);
-    rows.rowTemplate = row->Weak();
+    rows.rowSize = event_lists::kPeopleRowHeight;
+    rows.spacing = event_lists::kPeopleRowGap;
+    rows.rowTemplate = event_lists::BuildResultRow(*view, defaultBgColor)->Weak();
     auto& list = view->AddComponent<ResultsScroll>();
     list.list_ = &rows;
     Ref<ResultsScroll> self(&list);
@@ -583,24 +439,12 @@ void ResultsScroll::Fill(Node& row, int index) {
 
 FeaturedMenuItem& FeaturedMenuItem::Make(Node& carousel) {
     NodePtr tile = carousel.AddChild("FeaturedMenuItem");
-    tile->sizeDelta = {880, 440};
-    auto& card = tile->AddComponent<Image>();
-    card.color = theme::kSurface;
-    card.cornerRadius = theme::kCardRadius;
-    auto& button = tile->AddComponent<Button>();
-    tile->AddComponent<RectMask>();
-    NodePtr picture = ui::Stretched(*tile, "Image");
-    picture->AddComponent<RawImage>().raycastTarget = false;
-    auto& web = picture->AddComponent<WebImage>();
-    // The texts sit on a dark strip along the bottom, readable over any banner.
-    NodePtr strip = ui::Anchored(*tile, "Caption", {0.5f, 1}, {0, -70}, {880, 140});
-    auto& shade = strip->AddComponent<Image>();
-    shade.color = Color{0, 0, 0, 0.7f};
-    shade.raycastTarget = false;
+    const event_lists::FeaturedTile parts = event_lists::BuildFeaturedTile(*tile);
     auto& item = tile->AddComponent<FeaturedMenuItem>();
-    item.nameLabel = &Field(*strip, "Name", {30, 10, 820, 64}, kTitleText);
-    item.dateLabel = &Field(*strip, "Date", {30, 78, 820, 48}, theme::kSecondaryText);
-    item.webImage = &web;
+    item.nameLabel = parts.name;
+    item.dateLabel = parts.date;
+    item.webImage = parts.banner;
+    auto& button = *parts.button;
     Ref<FeaturedMenuItem> self(&item);
     button.onClick.Add([self] {
         if (FeaturedMenuItem* me = self.Get()) me->OnClick();

@@ -45,7 +45,8 @@ struct EventItem {
     bool normalSlot = true;  // the event has no workout
 };
 
-// The view of an event row without workout, its parts found by path under the row.
+// The view of an event row without workout, its parts found by path under the row. Its height
+// (kHeight, or the workout row's) is the list's to give.
 class EventItemHolder : public std::enable_shared_from_this<EventItemHolder> {
 public:
     static constexpr float kHeight = 280;
@@ -65,7 +66,6 @@ public:
     Ref<EventsScroll> owner;
 
     virtual void CollectViews();
-    virtual void UpdateSize();
     virtual void UpdateView(const std::shared_ptr<EventInfo>& event,
                             const std::shared_ptr<APIDef::WorkoutInfo>& workout);
     virtual bool IsWorkoutView() const { return false; }
@@ -81,7 +81,6 @@ public:
     Ref<WorkoutGraph> graph;
 
     void CollectViews() override;
-    void UpdateSize() override;
     void UpdateView(const std::shared_ptr<EventInfo>& event,
                     const std::shared_ptr<APIDef::WorkoutInfo>& workout) override;
     bool IsWorkoutView() const override { return true; }
@@ -152,7 +151,7 @@ private:
     void Fill(Node& row, int index);
 
     std::vector<std::shared_ptr<LoginManager::UserInfo>> shown_;
-    std::set<std::string> usersIds_, ridersIds_;
+    std::set<std::string> usersIds_;
     Ref<RecyclingList> list_;
 };
 

@@ -15,24 +15,7 @@ ScrollRect* KeptRowsList::Scroll() const {
 void KeptRowsList::Awake() {
     auto* s = GetNode().GetComponent<ScrollRect>();
     if (!s) s = &GetNode().AddComponent<ScrollRect>();
-    s->horizontal = false;
-    s->vertical = true;
     scroll_ = s->weak_from_this();
-}
-
-void KeptRowsList::OnEnable() {
-    ScrollRect* s = Scroll();
-    if (!s || listener_) return;
-    std::weak_ptr<Component> self = weak_from_this();
-    listener_ = s->onValueChanged.Add([self](Vec2) {
-        if (auto c = self.lock(); c && !c->IsDestroyed())
-            static_cast<KeptRowsList*>(c.get())->UpdateRows();
-    });
-}
-
-void KeptRowsList::OnDisable() {
-    if (ScrollRect* s = Scroll()) s->onValueChanged.Remove(listener_);
-    listener_ = 0;
 }
 
 float KeptRowsList::HeightOf(int index) const {
@@ -41,7 +24,7 @@ float KeptRowsList::HeightOf(int index) const {
 
 void KeptRowsList::SetCount(int count) {
     count_ = std::max(0, count);
-    if (rows_.size() > static_cast<std::size_t>(count_)) Drop(static_cast<std::size_t>(count_));
+    Drop(static_cast<std::size_t>(count_));  // the rows past a smaller count
     rows_.resize(static_cast<std::size_t>(count_));
     UpdateRows();
 }
@@ -102,19 +85,16 @@ void KeptRowsList::UpdateRows() {
     const Rect view = s->ViewRect();
     const float offset = view.y - content->WorldRect().y;
     const bool shown = GetNode().ActiveInHierarchy();
-    const int count = count_;
     updating_ = true;
-    for (int i = 0; i < count && i < count_; ++i) {
-        const auto slot = static_cast<std::size_t>(i);
+    // A make callback may change the count: the rows of this pass are those measured.
+    for (std::size_t slot = 0; slot < tops.size() && slot < rows_.size(); ++slot) {
+        const int i = static_cast<int>(slot);
         const float top = tops[slot], h = HeightOf(i);
-        if (slot >= rows_.size()) break;
         auto node = rows_[slot].lock();
-        if (node && node->IsDestroyed()) node.reset();
         // A row is made when any part of it comes into view; the ones outside wait.
         if (!node && shown && make && view.h > 0 && top < offset + view.h && top + h > offset) {
             node = make(*content, i);
-            if (!node) continue;
-            if (slot < rows_.size()) rows_[slot] = node->Weak();
+            if (node && slot < rows_.size()) rows_[slot] = node->Weak();
         }
         if (!node) continue;
         node->anchorMin = {0, 0};
@@ -122,7 +102,6 @@ void KeptRowsList::UpdateRows() {
         node->pivot = {0.5f, 0};
         node->anchoredPosition = {0, top};
         node->sizeDelta = {0, h};
-        node->SetActive(true);
     }
     updating_ = false;
     if (again_) {

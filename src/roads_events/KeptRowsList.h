@@ -14,8 +14,9 @@ class ScrollRect;
 // A vertical list whose row nodes are made when their row first comes into view and are kept,
 // each for its own data index, until Clear. Unlike RecyclingList a row node never shows another
 // index, so a late reply that writes into a row writes into the row that asked. Rows may differ
-// in height. Built on the ScrollRect of its node (added when missing), whose content it sizes;
-// rows hang from the content's top, stretched over its width.
+// in height; rows are laid out again each frame after the scroll moved. Built on the ScrollRect of
+// its node (added when missing), whose content it sizes; rows hang from the content's top,
+// stretched over its width.
 class KeptRowsList : public Component {
 public:
     float spacing = 0;
@@ -43,8 +44,6 @@ public:
 
 protected:
     void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
     void LateUpdate() override { UpdateRows(); }
 
 private:
@@ -55,7 +54,6 @@ private:
     int count_ = 0;
     std::vector<NodeRef> rows_;  // by data index; empty until made
     std::weak_ptr<Component> scroll_;
-    Event<Vec2>::Token listener_ = 0;
     bool updating_ = false, again_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/NolviUtils.h"
+#include "backend/WebImage.h"
 #include "home/ActivityBrowser.h"
 #include "ride/WorkoutGraph.h"
 #include "roads/EventListsFixture.h"
@@ -77,6 +78,8 @@ TEST_F(ActivityListTest, RoadRowsShowTheirFiguresAndCountTheirRidersOnce) {
     EXPECT_EQ(At(1, "distance"), "37.0 km");  // three laps
     EXPECT_EQ(At(1, "elev"), "2034 m");
     EXPECT_EQ(At(0, "Countryslot/country"), "France");
+    EXPECT_EQ(Row(0)->Find("Image")->GetComponent<WebImage>()->prevUrl,
+              "https://img.nolvi.test/srv-1.png");
     EXPECT_EQ(Row(0)->Find("Countryslot/Flag/Flag")->GetComponent<Image>()->sprite,
               "FlagIcons/flag_fr");
     EXPECT_TRUE(ShownAt(Row(0), "Countryslot/Flag/Flag"));
@@ -126,6 +129,7 @@ TEST_F(ActivityListTest, EventRowsShowTheirBadgeAndSubscribers) {
     std::vector<std::shared_ptr<EventInfo>> in;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto e = Event(int(i) + 10, "Event " + std::to_string(i), 3600);
+        if (i == 1) e->country = nullptr;  // an event row's flag stays without a country
         e->params_preset = cases[i].preset;
         e->type = cases[i].type;
         e->event_type = cases[i].eventType;
@@ -139,12 +143,13 @@ TEST_F(ActivityListTest, EventRowsShowTheirBadgeAndSubscribers) {
     list().Setup(in, 1);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(At(int(i), "TypeBadge/type"), cases[i].badge);
+        EXPECT_EQ(At(int(i), "type"), cases[i].badge);
         EXPECT_EQ(At(int(i), "people"), "4 riders");
     }
     EXPECT_EQ(At(0, "distance"), "12.3 km");
     EXPECT_EQ(Row(0)->Find("Countryslot/Flag/Flag")->GetComponent<Image>()->sprite,
               "FlagIcons/flag_fr");
+    EXPECT_TRUE(ShownAt(Row(1), "Countryslot/Flag/Flag"));
     EXPECT_EQ(http().CountTo("race/*"), 0);
 }
 
@@ -157,13 +162,14 @@ TEST_F(ActivityListTest, EventRowsCountTheirSubscribersOnceAndCacheTheCount) {
     };
     const std::vector<Case> cases = {{true, "1", 0, "1 rider"},  {true, "0", 0, "0 rider"},
                                      {true, "7", 0, "7 riders"}, {false, "", 1, "1 rider"},
-                                     {false, "", 2, "2 riders"}, {false, "", -1, ""}};
+                                     {false, "", 2, "2 riders"}, {false, "", -1, ""},
+                                     {false, "", -2, "0 rider"}};
     std::vector<std::shared_ptr<EventInfo>> in;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         auto e = Event(int(i) + 20, "E", 3600);
         e->gotUser = cases[i].cached;
         e->users = cases[i].users;
-        if (cases[i].fresh >= 0) subscribers["race/" + std::to_string(i + 20)] = cases[i].fresh;
+        if (cases[i].fresh != -1) subscribers["race/" + std::to_string(i + 20)] = cases[i].fresh;
         in.push_back(EventRow(e));
     }
     host_->sizeDelta.y = 2000;
@@ -173,7 +179,7 @@ TEST_F(ActivityListTest, EventRowsCountTheirSubscribersOnceAndCacheTheCount) {
         SCOPED_TRACE(i);
         EXPECT_EQ(At(int(i), "people"), cases[i].shown);
     }
-    ASSERT_EQ(http().CountTo("race/*"), 3);
+    ASSERT_EQ(http().CountTo("race/*"), 4);
     EXPECT_EQ(http().RequestsTo("race/*")[0].request.url,
               std::string(kTestApi) + "race/23?results_limit=1");
     EXPECT_TRUE(in[4]->roadInfo->gotUser);
@@ -226,6 +232,10 @@ TEST_F(ActivityListTest, RoadListsDoNotTick) {
     list().Setup({e}, 0);
     h.Advance(3);
     EXPECT_EQ(At(0, "info"), "");
+    list().GetNode().SetActive(false);
+    list().GetNode().SetActive(true);
+    h.Advance(1.5);
+    EXPECT_EQ(At(0, "info"), "");
 }
 
 // Workout rows: the title and duration of the workout, IF and TSS when set, the delete button of
@@ -247,7 +257,12 @@ TEST_F(ActivityListTest, WorkoutRowsShowTheWorkout) {
         w->tss = cases[i].tss;
         in.push_back(WorkoutRow(w));
     }
+    auto none = WorkoutRow(Workout(1, "", 60));
+    none->workout = nullptr;  // a row without its workout shows nothing of one
+    in.push_back(none);
+    host_->sizeDelta.y = 1300;
     list().Setup(in, 2);
+    EXPECT_EQ(At(3, "name"), "");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].duration);
         EXPECT_EQ(At(int(i), "name"), "Workout " + std::to_string(i));
@@ -280,8 +295,10 @@ TEST_F(ActivityListTest, AWorkoutStillToFetchArrivesInItsRow) {
     replyDelay = 1.0;
     std::vector<std::shared_ptr<APIDef::WorkoutInfo>> detail;
     list().openWorkoutDetail = [&](std::shared_ptr<APIDef::WorkoutInfo> w) { detail.push_back(w); };
+    const std::size_t before = http().Requests().size();
     list().Setup({row, bad}, 2);
     h.Advance(0.1);
+    EXPECT_EQ(http().Requests().size(), before + 1);  // the bad id asks nothing
     Tap(Row(0));
     EXPECT_TRUE(detail.empty());
     h.Advance(1.0);
@@ -307,6 +324,12 @@ TEST_F(ActivityListTest, AnUploadedWorkoutAsksBeforeItIsDeleted) {
               "Are you sure you want to delete this workout?");
     EXPECT_TRUE(h.IsShown("MobileAPP/CustomPopup/Buttons/Yes"));
     h.Press("MobileAPP/CustomPopup/Buttons/No");
+    h.Advance(0.1);
+    EXPECT_FALSE(PageManager::instance->currentPopupName);
+    // "Yes" hands the id to the dashboard's browser and closes the question.
+    h.Press(Row(0)->Find("DeleteBtn"));
+    h.Advance(0.1);
+    h.Press("MobileAPP/CustomPopup/Buttons/Yes");
     h.Advance(0.1);
     EXPECT_FALSE(PageManager::instance->currentPopupName);
 }
@@ -413,6 +436,16 @@ TEST_F(ActivityListTest, ARepliesForAClearedListTouchNoRow) {
     EXPECT_EQ(At(0, "name"), "New");
     EXPECT_EQ(At(0, "people"), "");
     EXPECT_EQ(rows().RowNodeCount(), 1u);
+
+    // The same for a subscriber count: the record keeps it, no row shows it.
+    auto event = Event(31, "Old event", 3600);
+    subscribers["race/31"] = 6;
+    list().Setup({EventRow(event)}, 1);
+    h.Advance(0.1);
+    list().Setup({RoadRow(fresh)}, 0);
+    h.Advance(1.5);
+    EXPECT_EQ(event->users, "6");
+    EXPECT_EQ(At(0, "people"), "");
 }
 
 // Set up with the very list it shows, the list keeps its rows; set up while hidden, it stays
@@ -420,6 +453,8 @@ TEST_F(ActivityListTest, ARepliesForAClearedListTouchNoRow) {
 TEST_F(ActivityListTest, SetupWithItsOwnListKeepsItAndAHiddenListStaysEmpty) {
     auto a = RoadRow(Road("srv-a", "A")), b = RoadRow(Road("srv-b", "B"));
     a->roadInfo->gotUser = b->roadInfo->gotUser = true;
+    list().Setup({nullptr, a, b}, 3);  // an empty record makes an empty row
+    h.StepFrames(1);
     list().Setup({a, b}, 3);
     list().Setup(list().parameters.eventsList, 3);
     h.StepFrames(1);

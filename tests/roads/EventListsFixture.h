@@ -74,6 +74,7 @@ protected:
             const std::string path = RecordedRequest{r, 0}.Path();
             const auto it = subscribers.find(path);
             if (it == subscribers.end()) return TestHttp::Reply{200, Envelope(404, "null")};
+            if (it->second < 0) return Ok(nullptr);  // a reply without data
             nlohmann::json list = nlohmann::json::array();
             for (int i = 0; i < it->second; ++i)
                 list.push_back({{"uuid", "s" + std::to_string(i)}, {"short_name", "S"}});

@@ -66,9 +66,18 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     auto finished = EventRow(finishedEvent, 0);
     finished->status = EventInfo::Status::completed;
     auto running = PageRow(10, "Running", -60);
+    auto finishedBare = EventRow(finishedEvent, 0, false);
+    finishedBare->status = EventInfo::Status::completed;
+    auto runningBare = EventRow(Event(11, "Running", -60), 0, false);
     in.push_back(finished);
     in.push_back(running);
-    host_->sizeDelta.y = 1800;
+    in.push_back(finishedBare);
+    in.push_back(runningBare);
+    in.push_back(nullptr);  // an empty record makes an empty row
+    auto noRoad = std::make_shared<EventInfo>();
+    noRoad->name = "Road still to come";
+    in.push_back(noRoad);
+    host_->sizeDelta.y = 3200;
     list().Setup(in);
     for (std::size_t i = 0; i < presets.size(); ++i) {
         SCOPED_TRACE(presets[i].preset);
@@ -87,6 +96,14 @@ TEST_F(EventsListTest, RowsShowTheEventAndItsStart) {
     EXPECT_EQ(At(4, "info"), "This event has finished.\n" +
                                  NolviUtils::GetHumanReadableDate(double(finishedEvent->start_at)));
     EXPECT_EQ(At(5, "info"), "In Progress");
+    EXPECT_EQ(At(6, "info"), At(4, "info"));
+    EXPECT_EQ(At(7, "info"), "In Progress");
+    EXPECT_EQ(At(8, "name"), "");
+    EXPECT_EQ(At(9, "name"), "Road still to come");
+    EXPECT_EQ(At(9, "info"), "");
+    h.Advance(1.1);  // the countdown passes over the empty rows
+    EXPECT_EQ(At(5, "info"), "In Progress");
+    EXPECT_EQ(At(9, "info"), "");
 }
 
 // The countdown goes down each second; hidden for 10.6 s it shows 10 s less at once, and then
@@ -139,8 +156,9 @@ TEST_F(EventsListTest, AWorkoutRowFetchesItsWorkoutAndOpensWithIt) {
     h.Advance(1.0);
     ASSERT_EQ(http().CountTo("workouts/*"), 1);
     EXPECT_EQ(list().parameters.Workouts[0]->id, 55);
-    EXPECT_EQ(Row(0)->Find("WorkoutGraph")->GetComponent<WorkoutGraph>()->graphImagesList.size(),
-              2u);
+    const auto* graph = Row(0)->Find("WorkoutGraph")->GetComponent<WorkoutGraph>();
+    EXPECT_EQ(graph->graphImagesList.size(), 2u);
+    EXPECT_FALSE(graph->showValues);
     Tap(Row(0));
     Tap(Row(1));
     Tap(Row(2));
@@ -234,7 +252,7 @@ TEST_F(PeopleListsTest, ResultRowsShowPlaceRiderTimeAndWkgWithTheOwnRowHighlight
     auto& results = ResultsScroll::Make(Host());
     h.StepFrames(1);
     results.Setup({Result("r1", "Ada", 62345678, 4.26f), Result(kUuid, "Me", 3725004, 3.04f),
-                   Result("r3", "Long", 90061001, 2.0f)},
+                   Result("r3", "Long", 90061001, 2.0f), Result("r4", "Hour", 3600000, 2.5f)},
                   0);
     h.StepFrames(1);
     RecyclingList& l = *results.List();
@@ -243,8 +261,9 @@ TEST_F(PeopleListsTest, ResultRowsShowPlaceRiderTimeAndWkgWithTheOwnRowHighlight
     };
     const Row expected[] = {{"1", "Ada", "17:19:05.678", "4.3"},
                             {"2", "Me", "01:02:05.004", "3.0"},
-                            {"3", "Long", "01:01:01.001", "2.0"}};
-    for (int i = 0; i < 3; ++i) {
+                            {"3", "Long", "01:01:01.001", "2.0"},
+                            {"4", "Hour", "01:00:00.000", "2.5"}};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         Node* row = l.RowFor(i);
         EXPECT_EQ(TextAt(row, "Panel/position"), expected[i].position);
@@ -264,6 +283,8 @@ TEST_F(PeopleListsTest, ResultRowsShowPlaceRiderTimeAndWkgWithTheOwnRowHighlight
 
     // Results without times.
     results.Clear();
+    EXPECT_EQ(l.Count(), 0);
+    EXPECT_TRUE(results.RidersList.empty());
     results.Setup({Result("r1", "Ada", 62345678, 4.26f)}, 1);
     h.StepFrames(1);
     EXPECT_EQ(TextAt(l.RowFor(0), "Panel/Panel/time"), "");
@@ -322,6 +343,10 @@ TEST_F(PeopleListsTest, SignUpsKeepTheRidersWhoStay) {
     EXPECT_EQ(Names(signups), (std::vector<std::string>{kUuid}));
     EXPECT_EQ(l.RowFor(0)->Find("Panel/Panel/name")->GetComponent<Text>()->color,
               SignedUsersScroll::selectedTxtColor);
+    // A rider who left and signs up again comes back, at the end.
+    signups.Setup({Rider("A"), Rider("C")});
+    signups.Setup({Rider("A"), Rider("D"), Rider("C")});
+    EXPECT_EQ(Names(signups), (std::vector<std::string>{"A", "C", "D"}));
     signups.Setup({});
     EXPECT_TRUE(signups.Shown().empty());
     EXPECT_EQ(l.Count(), 0);
@@ -330,6 +355,7 @@ TEST_F(PeopleListsTest, SignUpsKeepTheRidersWhoStay) {
     signups.Setup({Rider("A")});
     signups.GetNode().SetActive(false);
     EXPECT_TRUE(signups.Shown().empty());
+    EXPECT_EQ(l.Count(), 0);
     signups.Setup({Rider("B")});
     EXPECT_TRUE(signups.Shown().empty());
     signups.GetNode().SetActive(true);
@@ -362,6 +388,12 @@ TEST_F(EventListsTest, AFeaturedTileShowsItsEventInTheDevicesZoneAndOpensIt) {
     auto& bare = FeaturedMenuItem::Make(Host());
     auto noStatus = EventRow(Event(5, "No status", 100), 0, false);
     bare.Set(noStatus);
+    EXPECT_EQ(bare.dateLabel->text, "");
+    auto noRoad = std::make_shared<EventInfo>();
+    noRoad->name = "No road";
+    noRoad->raceStatusData = std::make_shared<APIDef::RaceStatusData>();
+    bare.Set(noRoad);
+    EXPECT_EQ(bare.nameLabel->text, "No road");
     EXPECT_EQ(bare.dateLabel->text, "");
 }
 

@@ -3,6 +3,7 @@
 nolvi_test(event_lists_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActivityListTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/EventsListTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/KeptRowsListTest.cpp
     LIBS nolvi_testing)
 # Pictures of the lists' rows filled with realistic events, painted by the Qt renderer (written
 # under the build folder).
