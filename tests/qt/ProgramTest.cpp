@@ -286,8 +286,8 @@ TEST(QtProgramTest, ALinkGivenOnTheCommandLineIsOpenedInTheApp) {
                                  DataArgs(data));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("CODE: AB12cd34EF")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("Cat6Manager: event link code \"AB12cd34EF\""))
-        << r.err.toStdString();
+    // The events search asks the web API for it.
+    EXPECT_TRUE(r.err.contains("roads/event/AB12cd34EF")) << r.err.toStdString();
 }
 
 TEST(QtProgramTest, ServersApplyToTheirRunOnlyAndLeftoversAreDropped) {
