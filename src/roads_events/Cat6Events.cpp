@@ -238,14 +238,11 @@ void Cat6Manager::SelectRacesEvents(bool select) {
     MAPage* current = CurrentPage();
     MAPage* main = mainPage.Get();
     if (!pm || !main) return;
-    if (current == main) {
+    // From any other page (the organise page too) the main page's opening reloads it.
+    if (current == main)
         OpenCatHome();
-    } else if (current && current->Key() == "6-2") {
+    else
         pm->JumpToPage(main);
-        OpenCatHome();
-    } else {
-        pm->JumpToPage(main);
-    }
 }
 
 void Cat6Manager::SetupAndPopulateEventScreen(int screenView) {

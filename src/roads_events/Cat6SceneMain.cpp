@@ -70,7 +70,7 @@ void OnClick(Node& node, Cat6Manager& events, Action action) {
 // Title and the switch between races and group rides.
 void BuildHeader(Node& page, Cat6Manager& events) {
     events.titleLabel =
-        &TextAt(page, "Title", kTop, {0, kTitleY}, {kInner, 80}, theme::kTitleText, "RACES");
+        &TextAt(page, "EventsTitle", kTop, {0, kTitleY}, {kInner, 80}, theme::kTitleText, "RACES");
     MenuButton& races = MakeTab(page, "RacesButton", "EventsKind", {-255, kKindY}, 490, "RACES");
     MenuButton& rides =
         MakeTab(page, "GroupRidesButton", "EventsKind", {255, kKindY}, 490, "GROUP RIDES");
@@ -220,7 +220,7 @@ void BuildSearchPopup(Node& page, Cat6Manager& events) {
 
 }  // namespace
 
-// Pages/6-0: Title, RacesButton/GroupRidesButton, Featured/Content (the tiles),
+// Pages/6-0: EventsTitle, RacesButton/GroupRidesButton, Featured/Content (the tiles),
 // NoFeaturedRaces/NoFeaturedGroupRides, FeaturedDots, the list tabs, EventsList, the no-events
 // notes, ListSpinner, the search and organise buttons, SearchPopup (Box: Title, CloseButton,
 // Input, PasteButton, SearchButton).
