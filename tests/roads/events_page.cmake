@@ -3,3 +3,7 @@
 nolvi_test(events_page_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/EventsPageTest.cpp
     LIBS nolvi_testing)
+# An event link that started the app, through the login page to the event's page.
+nolvi_test(event_link_login_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/EventLinkLoginTest.cpp
+    LIBS nolvi_testing)
