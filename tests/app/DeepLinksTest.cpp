@@ -27,6 +27,8 @@ protected:
     AppHarness h{[](TestPlatform& p) {
         RouteServers(p);
         p.http().Route("GET", "gateway", TestHttp::Reply{200, Envelope(200, "null")});
+        // No event has these codes.
+        p.http().Route("GET", "roads/event/*", TestHttp::Reply{200, Envelope(404, "null")});
         p.http().Route(
             "POST", "auth/login",
             TestHttp::Reply{200, Envelope(200, R"({"uuid":"4711","shortId":12,)"
