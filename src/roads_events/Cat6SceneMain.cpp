@@ -24,16 +24,18 @@ namespace {
 
 constexpr Vec2 kTop{0.5f, 0};
 constexpr float kInner = 1000;  // the page's width inside its margins
-constexpr float kTitleY = 225;
-constexpr float kKindY = 330;
-constexpr float kCarouselY = 620;
-constexpr float kCarouselHeight = 420;
-constexpr float kDotsY = 858;
-constexpr float kListTabsY = 950;
-constexpr float kListTop = 1025;
-constexpr float kListHeight = 640;
+constexpr float kKindY = 385;
+constexpr float kCarouselY = 665;
+constexpr float kCarouselHeight = 400;
+constexpr float kDotsY = 890;
+constexpr float kListTabsY = 980;
+constexpr float kListTop = 1060;
+constexpr float kListHeight = 610;
 constexpr float kFootY = 1785;
-constexpr float kSearchBoxHeight = 760;
+constexpr float kSearchBoxHeight = 700;
+// The popup's close glyph sits on the box's own fill.
+constexpr theme::ButtonStyle kCloseButton{
+    theme::kSurface, {64, theme::kText}, theme::kTouchMin, theme::kControlRadius};
 
 Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
              const theme::TextStyle& style, const std::string& text = "") {
@@ -69,8 +71,8 @@ void OnClick(Node& node, Cat6Manager& events, Action action) {
 
 // Title and the switch between races and group rides.
 void BuildHeader(Node& page, Cat6Manager& events) {
-    events.titleLabel =
-        &TextAt(page, "EventsTitle", kTop, {0, kTitleY}, {kInner, 80}, theme::kTitleText, "RACES");
+    // The page's own title names the kind shown.
+    if (Node* title = page.Find("Title")) events.titleLabel = title->GetComponent<Text>();
     MenuButton& races = MakeTab(page, "RacesButton", "EventsKind", {-255, kKindY}, 490, "RACES");
     MenuButton& rides =
         MakeTab(page, "GroupRidesButton", "EventsKind", {255, kKindY}, 490, "GROUP RIDES");
@@ -192,7 +194,7 @@ void BuildSearchPopup(Node& page, Cat6Manager& events) {
     events.searchTitle = &TextAt(*box, "Title", kTop, {0, 110}, {inner - 260, 80},
                                  theme::kHeadingText, "FIND A RACE");
     NodePtr close = ui::MakeIconButton(*box, "CloseButton", {1, 0}, {-90, 90}, {140, 140}, "close",
-                                       theme::kIconButton);
+                                       kCloseButton);
     Ref<Cat6Manager> self(&events);
     close->GetComponent<Button>()->onClick.Add([self] {
         Cat6Manager* m = self.Get();
@@ -220,7 +222,7 @@ void BuildSearchPopup(Node& page, Cat6Manager& events) {
 
 }  // namespace
 
-// Pages/6-0: EventsTitle, RacesButton/GroupRidesButton, Featured/Content (the tiles),
+// Pages/6-0: Title (the page's own), RacesButton/GroupRidesButton, Featured/Content (the tiles),
 // NoFeaturedRaces/NoFeaturedGroupRides, FeaturedDots, the list tabs, EventsList, the no-events
 // notes, ListSpinner, the search and organise buttons, SearchPopup (Box: Title, CloseButton,
 // Input, PasteButton, SearchButton).

@@ -22,7 +22,7 @@ TEST_F(EventsPageTest, OpeningShowsTheRacesOfOneFetch) {
     OpenEventsPage();
     EXPECT_EQ(h.platform().http().CountTo("roads/events/"), 1);
     EXPECT_EQ(Navs("events"), Strings{"1"});
-    EXPECT_EQ(h.TextOf(Page("EventsTitle")), "RACES");
+    EXPECT_EQ(h.TextOf(Page("Title")), "RACES");
     EXPECT_EQ(Listed(), (Strings{"Alpine Race", "Coast Race"}));
     for (const auto& e : list().parameters.eventsList) {
         EXPECT_EQ(e->status, Status::upcoming);
@@ -55,7 +55,7 @@ TEST_F(EventsPageTest, TheKindSwitchShowsTheOtherKindAndItsButtons) {
         h.Press(Page("GroupRidesButton"));
         h.Advance(0.3);
         EXPECT_EQ(events().currentEventTypeSelected, 3);
-        EXPECT_EQ(h.TextOf(Page("EventsTitle")), "GROUP RIDES");
+        EXPECT_EQ(h.TextOf(Page("Title")), "GROUP RIDES");
         EXPECT_EQ(Listed(), Strings{"Coffee Ride"});
         EXPECT_EQ(Featured(), Strings{"Featured Ride"});
         EXPECT_EQ(Navs("events").back(), "3");
@@ -432,7 +432,7 @@ TEST_F(EventsPageTest, OpeningByCodeSwitchesToTheEventsKind) {
     EXPECT_EQ(events().currentEventTypeSelected, 1);
     h.Advance(0.3);
     EXPECT_EQ(events().currentEventTypeSelected, 3);
-    EXPECT_EQ(h.TextOf(Page("EventsTitle")), "GROUP RIDES");
+    EXPECT_EQ(h.TextOf(Page("Title")), "GROUP RIDES");
     EXPECT_TRUE(Navs("event").empty());
     h.Advance(1.0);
     EXPECT_EQ(Navs("event"), Strings{"LINKED0043_3"});

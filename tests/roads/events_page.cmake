@@ -7,3 +7,12 @@ nolvi_test(events_page_tests
 nolvi_test(event_link_login_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/EventLinkLoginTest.cpp
     LIBS nolvi_testing)
+# Pictures of the events page with races listed and of its search popup, painted by the Qt
+# renderer (written under the build folder).
+if(TARGET nolvi_qt)
+    nolvi_test(events_page_snapshot_tests
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/EventsPageSnapshotTest.cpp
+        LIBS nolvi_testing nolvi_qt Qt6::Gui)
+    target_compile_definitions(events_page_snapshot_tests PRIVATE
+        NOLVI_EVENTS_SNAPSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/events-snapshots")
+endif()
