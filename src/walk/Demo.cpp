@@ -11,9 +11,10 @@ namespace nolvi::walk {
 namespace {
 
 const char* const kSteps[] = {
-    "log in",  "Screen App",        "side panel",      "Screen App page", "sensors",
-    "ride",    "chat and feedback", "end of the ride", "workout",         "end of the workout",
-    "profile", "ride history",      "FTP settings",    "test panel",      "registration"};
+    "log in",      "Screen App",        "side panel",      "Screen App page", "sensors",
+    "ride",        "chat and feedback", "end of the ride", "workout",         "end of the workout",
+    "events",      "profile",           "ride history",    "FTP settings",    "test panel",
+    "registration"};
 
 }  // namespace
 
@@ -156,6 +157,8 @@ void Demo::Next() {
         RideHistoryStep();
     } else if (name == "FTP settings") {
         FtpSettingsStep();
+    } else if (name == "events") {
+        EventsStep();
     } else if (name == "profile") {
         ProfileStep();
     } else if (name == "test panel") {
@@ -181,6 +184,7 @@ void Demo::Frame() {
     if (testPanel_) testPanel_->Frame();
     if (history_) history_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
+    if (events_) events_->Frame();
     if (profile_) profile_->Frame();
     if (registration_) registration_->Frame();
     if (!riding_ || finished_) return;

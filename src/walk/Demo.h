@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/SettingsFlows.h"
@@ -34,7 +35,8 @@ public:
         "connect the sensors on the riding page, the roads page and its road carousel, a ride "
         "from its first start point among the road's riders with its chat and a feedback to "
         "support, ended into its summary, a workout "
-        "ride in ERG that ends itself into its summary, the profile with a weight picked and its "
+        "ride in ERG that ends itself into its summary, the events page with a race found by its "
+        "code, the profile with a weight picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
         "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
         "rider registered from the login page";
@@ -63,6 +65,8 @@ private:
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
     void FtpSettingsStep();
+    // The events page, its tabs and a race found by its code (EventFlows.cpp).
+    void EventsStep();
     // The profile, a weight pick and a details save (ProfileFlows.cpp).
     void ProfileStep();
     // A new rider registered from the login page (RegisterFlows.cpp).
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<FtpSettings> ftpSettings_;
+    std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
     // The ride after it joined: its power read once a second.
