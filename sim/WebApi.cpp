@@ -247,6 +247,7 @@ WebApi::WebApi(TrafficLog& log)
     accounts_[QString(kDemoEmail).toLower()].fields.insert("ftp", 250);
     accounts_[QString(kDemoEmail).toLower()].fields.insert("super_user", 1);
     setServiceLinked(kDemoEmail, "strava", true);
+    addEventRoutes();
     server_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             onRequest(request, std::move(responder));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/EventCalendar.h"
 #include "sim/Fault.h"
 #include "sim/TrafficLog.h"
 
@@ -11,6 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <QtGlobal>
 
 #include <cstddef>
 #include <functional>
@@ -211,6 +214,35 @@ public:
     // rider or the key is unknown.
     std::optional<QJsonObject> storedPref(const QString& email, const QString& key);
 
+    // --- Events hooks ------------------------------------------------------------------------
+    // The races and group rides (EventCalendar), laid out around the clock's time when the
+    // simulator starts. Late or no answer on one of their paths: setFault on it (for example
+    // "race/503/status" with Fault::Late or Fault::Never).
+    // The events' clock: a fixed time in Unix seconds, or the real clock (nullopt, the
+    // default). Moving it on starts and finishes events; the calendar stays where it is.
+    void setEventNow(std::optional<qint64> secs) { eventNow_ = secs; }
+    qint64 eventNow() const;
+    // The zone whose next clock change the two evening races straddle ("Europe/Berlin" by
+    // default). Builds the calendar afresh around the clock's time, as resetEventCalendar.
+    void setEventTimeZone(const QByteArray& zone);
+    QByteArray eventTimeZone() const { return eventZone_; }
+    // A new calendar around the clock's time: sign-ups and cancellations are forgotten.
+    void resetEventCalendar();
+    const EventCalendar& eventCalendar() const { return *calendar_; }
+    // While set, "race/<id>/status" of that event (0: every event) answers an envelope 500.
+    void failRaceStatus(bool fail, int eventId = 0);
+    // While set, "race/<id>/subscribe" answers an envelope 400 with this message.
+    void refuseSignUps(bool refuse,
+                       const QString& message = QStringLiteral("Sign-ups are closed."));
+    // While set, every event list (the paged ones and those of "roads/events/") holds only the
+    // free-ride road servers (type 0) in place of events.
+    void setEventPagesRoadServersOnly(bool only) { roadServersOnly_ = only; }
+    static constexpr const char* kDefaultEventZone = "Europe/Berlin";
+    // What the demo rider's record says about events: may organise, needs this many sign-ups
+    // before an event of theirs can start, and sees the race parameters up to this scope.
+    static constexpr int kDemoMinSubscribers = 3;
+    static constexpr int kDemoRaceParamsLevel = 1;
+
 private:
     struct Parked;
     struct Stream;
@@ -253,9 +285,7 @@ private:
     void addPrefsRoutes();
     QJsonObject roadServer(const QJsonObject& road) const;
     QString nodesUrl(const QJsonObject& road) const;
-    QJsonObject eventRecord(const QJsonObject& event, qint64 now) const;
     QJsonArray startedRoads() const;
-    QJsonArray eventList(const QString& which, const QString& email) const;
     std::optional<QJsonObject> roadOfServer(const QString& serverUuid) const;
     QJsonArray ridersOf(const QJsonObject& server) const;
     // The delay a picture or segment hook puts on this request: none, a time in ms, or -1.
@@ -292,7 +322,6 @@ private:
     quint16 roadWsPort_ = 0;
     quint16 roadUdpPort_ = 0;
     QJsonObject roadsFixture_;
-    QJsonObject eventsFixture_;
     QJsonObject workoutsFixture_;
     // Paths that always answer this much later (-1: never), whatever the faults say.
     QHash<QString, int> delays_;
@@ -368,6 +397,34 @@ private:
     int prefsError_ = 0;
     QString prefsErrorMessage_;
     int prefsErrorTimes_ = 0;
+
+    // --- Events state ------------------------------------------------------------------------
+    // The routes of the events world (WebApiEvents.cpp), added once the demo rider exists.
+    void addEventRoutes();
+    // The routes of each event of the calendar, by its id and its code.
+    void addEventIdRoutes();
+    QJsonObject eventRecord(const EventCalendar& calendar, int id, qint64 now) const;
+    // The running events as road servers of "roads/started".
+    QJsonArray runningEvents() const;
+    // "upcoming" (not finished), "completed", "featured" (not finished) or "subscribed" (not
+    // finished, signed up to or organised by `uuid`); records keep "kind" for the filters.
+    QJsonArray eventList(const QString& which, const QString& uuid) const;
+    QJsonArray freeRideRoads() const;
+    Reply raceDetail(const Request& request, int id);
+    Reply raceStatus(const Request& request, int id) const;
+    QJsonObject raceStatusData(int id, const QString& uuid) const;
+    // The subscriber record of an account: uuid, short_name and country.
+    QJsonObject subscriberRecord(const QString& uuid) const;
+    QString demoUuid() const;
+    QJsonObject eventsFixture_;
+    QJsonObject raceParamsFixture_;
+    std::unique_ptr<EventCalendar> calendar_;
+    std::optional<qint64> eventNow_;
+    QByteArray eventZone_ = kDefaultEventZone;
+    QSet<int> raceStatusFailures_;  // 0 stands for every event
+    std::optional<QString> signUpRefusal_;
+    bool roadServersOnly_ = false;
+    QHash<QString, QSet<int>> deletedUploads_;  // by e-mail
 };
 
 }  // namespace nolvi::sim

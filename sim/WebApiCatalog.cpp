@@ -98,10 +98,6 @@ QJsonObject roadTemplate() {
     };
 }
 
-const QStringList kOrders{"start_at", "length", "elevation", "subscribers_count", "name"};
-const QStringList kDirections{"asc", "desc"};
-const QStringList kTypes{"race", "group_ride", "elimination", "timetrial", "challenge"};
-
 // A decimal query value: `fallback` when absent or empty, nullopt when not a whole number in
 // [low, high].
 std::optional<int> intItem(const WebApi::Request& request, const QString& key, int fallback,
@@ -144,101 +140,15 @@ QString WebApi::nodesUrl(const QJsonObject& road) const {
              QString::fromUtf8(QUrl::toPercentEncoding(road["name"].toString())), type, direction);
 }
 
-QJsonObject WebApi::eventRecord(const QJsonObject& event, qint64 now) const {
-    QJsonObject road;
-    for (const QJsonValue& value : roadsFixture_["roads"].toArray())
-        if (value["name"] == event["road"]) road = value.toObject();
-    const QString kind = event["kind"].toString();
-    const qint64 offset = event["start_offset"].toInteger();
-    const qint64 running = eventsFixture_["running_seconds"].toInteger(7200);
-    const bool completed = offset + running <= 0;
-    const bool started = offset <= 0 && !completed;
-
-    QJsonObject record = roadServer(road);
-    record["uuid"] = started ? QStringLiteral("rs-event-%1").arg(event["event_id"].toInt()) : "";
-    if (!started) {
-        record["ip"] = "";
-        record["tcpPort"] = "0";
-        record["udpPort"] = "0";
-    }
-    record["label"] = event["label"];
-    record["event_road_label"] = road["label"];
-    record["users"] = event["users"].toString(QStringLiteral("0"));
-    record["type"] =
-        (kind == QLatin1String("group_ride") || kind == QLatin1String("challenge")) ? 3 : 1;
-    record["event_type"] = kind == QLatin1String("challenge") ? "challenge" : "";
-    record["params_preset"] = kind == QLatin1String("timetrial")     ? 1
-                              : kind == QLatin1String("elimination") ? 2
-                                                                     : 0;
-    record["code"] = event["code"];
-    record["event_id"] = event["event_id"];
-    record["event_status"] = completed ? 2 : started ? 1 : 0;
-    record["start_at"] = now + offset;
-    record["start_in"] = offset;
-    record["laps"] = event["laps"].toInt(1);
-    record["banner_url"] = baseUrl() + event["banner"].toString();
-    record["event_url"] = baseUrl() + QStringLiteral("event?code=") + event["code"].toString();
-    record["workout_id"] = event["workout_id"].toString();
-    record["confirmation"] = event["confirmation"].toString();
-    record["do_not_share"] = event["do_not_share"].toInt(0);
-    record["organizer"] = "Nolvi Events";
-    record["organizer_uuid"] = "1";
-    record["organizer_country"] = road["country"];
-    record["simple_description"] =
-        QStringLiteral("%1 on %2.").arg(event["label"].toString(), road["label"].toString());
-    record["subscribers_count"] = event["subscribers_count"];
-    record["nodes_url"] = nodesUrl(record);
-    return record;
-}
-
 QJsonArray WebApi::startedRoads() const {
     QJsonArray list;
     for (const QJsonValue& road : roadsFixture_["roads"].toArray())
         list.append(roadServer(road.toObject()));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const QJsonValue& event : eventsFixture_["events"].toArray()) {
-        const QJsonObject record = eventRecord(event.toObject(), now);
-        if (record["event_status"].toInt() == 1) list.append(record);
-    }
+    for (const QJsonValue& event : runningEvents()) list.append(event);
     if (shapeRoadsStarted_) {
         for (const QJsonValue& road : roadsFixture_["shape_roads"].toArray())
             list.append(roadServer(road.toObject()));
     }
-    return list;
-}
-
-// "upcoming" (not finished, the running ones included), "completed", "featured" or
-// "subscribed" (the rider's events not finished yet; only the demo rider has signed up).
-QJsonArray WebApi::eventList(const QString& which, const QString& email) const {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    QList<QJsonObject> records;
-    for (const QJsonValue& value : eventsFixture_["events"].toArray()) {
-        const QJsonObject event = value.toObject();
-        const QJsonObject record = eventRecord(event, now);
-        const bool completed = record["event_status"].toInt() == 2;
-        bool take = false;
-        if (which == QLatin1String("completed"))
-            take = completed;
-        else if (which == QLatin1String("upcoming"))
-            take = !completed;
-        else if (which == QLatin1String("featured"))
-            take = !completed && event["featured"].toBool();
-        else if (which == QLatin1String("subscribed"))
-            take = !completed && event["subscribed"].toBool() && email == QLatin1String(kDemoEmail);
-        if (take) {
-            QJsonObject withKind = record;
-            withKind["kind"] = event["kind"];  // dropped again before sending
-            records.append(withKind);
-        }
-    }
-    const bool newestFirst = which == QLatin1String("completed");
-    std::stable_sort(records.begin(), records.end(),
-                     [&](const QJsonObject& a, const QJsonObject& b) {
-                         const auto ta = a["start_at"].toInteger(), tb = b["start_at"].toInteger();
-                         return newestFirst ? ta > tb : ta < tb;
-                     });
-    QJsonArray list;
-    for (const QJsonObject& record : records) list.append(record);
     return list;
 }
 
@@ -295,7 +205,6 @@ QJsonArray WebApi::ridersOf(const QJsonObject& server) const {
 
 void WebApi::addCatalogRoutes() {
     roadsFixture_ = Fixtures::json(QStringLiteral("roads.json")).object();
-    eventsFixture_ = Fixtures::json(QStringLiteral("events.json")).object();
     workoutsFixture_ = Fixtures::json(QStringLiteral("workouts.json")).object();
     nodeFiles_ = std::make_shared<NodeFiles>();
 
@@ -348,96 +257,16 @@ void WebApi::addCatalogRoutes() {
         return success(QJsonObject{{"page", *page}, {"list", list}});
     });
 
-    const auto strip = [](QJsonArray list) {
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            QJsonObject record = it->toObject();
-            record.remove("kind");
-            *it = record;
-        }
-        return list;
-    };
-
-    const auto allEvents = [this, strip](const Request& request) {
-        QString email;
-        if (auto refused = requireSession(request, &email)) return *refused;
-        return success(QJsonObject{
-            {"featured", strip(eventList("featured", email))},
-            {"upcoming", strip(eventList("upcoming", email))},
-            {"completed", strip(eventList("completed", email))},
-            {"subscribed", strip(eventList("subscribed", email))},
-            {"section", 0},
-            {"direction", 0},
-        });
-    };
-    addRoute("roads/events/", allEvents);
-    addRoute("roads/events", allEvents);
-
-    // The paged lists with the search form's filters and order.
-    for (const char* which : {"upcoming", "subscribed", "completed"}) {
-        addRoute(QStringLiteral("roads/events-%1").arg(which), [this, strip,
-                                                                which](const Request& request) {
-            QString email;
-            if (auto refused = requireSession(request, &email)) return *refused;
-            const auto limit = intItem(request, "limit", 20, 1, 100);
-            const auto offset = intItem(request, "offset", 0, 0, 1000000);
-            const auto subscribers = intItem(request, "subscribers", 0, 0, 1000000);
-            if (!limit) return invalid("limit", "The limit must be between 1 and 100.");
-            if (!offset) return invalid("offset", "The offset must be a whole number.");
-            if (!subscribers) return invalid("subscribers", "The subscribers must be a number.");
-            const QString order = request.queryItem("order");
-            const QString direction = request.queryItem("direction");
-            const QString type = request.queryItem("type");
-            const QString name = request.queryItem("name");
-            if (!order.isEmpty() && !kOrders.contains(order))
-                return invalid("order", "The selected order is invalid.");
-            if (!direction.isEmpty() && !kDirections.contains(direction))
-                return invalid("direction", "The selected direction is invalid.");
-            if (!type.isEmpty() && !kTypes.contains(type))
-                return invalid("type", "The selected type is invalid.");
-
-            QList<QJsonObject> events;
-            for (const QJsonValue& value : eventList(QString::fromLatin1(which), email)) {
-                const QJsonObject event = value.toObject();
-                if (!name.isEmpty() &&
-                    !event["label"].toString().contains(name, Qt::CaseInsensitive))
-                    continue;
-                if (event["subscribers_count"].toInt() < *subscribers) continue;
-                if (!type.isEmpty() && event["kind"].toString() != type) continue;
-                events.append(event);
-            }
-            if (!order.isEmpty()) {
-                const bool descending = direction == QLatin1String("desc");
-                const QString key =
-                    order == QLatin1String("name") ? QStringLiteral("label") : order;
-                std::stable_sort(
-                    events.begin(), events.end(), [&](const QJsonObject& a, const QJsonObject& b) {
-                        const QJsonValue va = a[key], vb = b[key];
-                        const bool less =
-                            va.isString()
-                                ? va.toString().compare(vb.toString(), Qt::CaseInsensitive) < 0
-                                : va.toDouble() < vb.toDouble();
-                        const bool more =
-                            va.isString()
-                                ? vb.toString().compare(va.toString(), Qt::CaseInsensitive) < 0
-                                : vb.toDouble() < va.toDouble();
-                        return descending ? more : less;
-                    });
-            } else if (direction == QLatin1String("desc")) {
-                std::reverse(events.begin(), events.end());
-            }
-            QJsonArray page;
-            for (qsizetype i = *offset; i < events.size() && i < *offset + *limit; ++i)
-                page.append(events[i]);
-            return success(strip(page));
-        });
-    }
-
-    // Workouts: calendar entries are planned whole days from today (UTC midnight).
-    const auto workouts = [this](const QString& list) {
+    // Workouts: calendar entries are planned whole days from today (UTC midnight). An upload
+    // the rider deleted is gone for that rider.
+    const auto workouts = [this](const QString& list, const QString& email) {
         QJsonArray out;
         const qint64 today = QDateTime::currentSecsSinceEpoch() / 86400 * 86400;
+        const QSet<int> deleted = deletedUploads_.value(email);
         for (const QJsonValue& value : workoutsFixture_[list].toArray()) {
             QJsonObject workout = resolved(value, baseUrl()).toObject();
+            if (list == QLatin1String("uploads") && deleted.contains(workout["id"].toInt()))
+                continue;
             if (workout.contains("start_day_offset")) {
                 workout["start_at"] = today + workout["start_day_offset"].toInteger() * 86400;
                 workout.remove("start_day_offset");
@@ -447,26 +276,40 @@ void WebApi::addCatalogRoutes() {
         return out;
     };
     addRoute("workouts/library", [this, workouts](const Request& request) {
-        if (auto refused = requireSession(request, nullptr)) return *refused;
-        return success(QJsonObject{{"library", workouts("library")},
-                                   {"uploads", workouts("uploads")},
-                                   {"calendar", workouts("calendar")}});
+        QString email;
+        if (auto refused = requireSession(request, &email)) return *refused;
+        return success(QJsonObject{{"library", workouts("library", email)},
+                                   {"uploads", workouts("uploads", email)},
+                                   {"calendar", workouts("calendar", email)}});
     });
     // One shape for the calendar: an object with the list under "calendar".
     addRoute("workouts/calendar", [this, workouts](const Request& request) {
-        if (auto refused = requireSession(request, nullptr)) return *refused;
-        return success(QJsonObject{{"calendar", workouts("calendar")}});
+        QString email;
+        if (auto refused = requireSession(request, &email)) return *refused;
+        return success(QJsonObject{{"calendar", workouts("calendar", email)}});
     });
     for (const char* list : {"library", "uploads", "calendar"}) {
         for (const QJsonValue& workout : workoutsFixture_[list].toArray()) {
             const int id = workout["id"].toInt();
-            addRoute(QStringLiteral("workouts/%1").arg(id),
-                     [this, workouts, id, list](const Request& request) {
-                         if (auto refused = requireSession(request, nullptr)) return *refused;
-                         for (const QJsonValue& w : workouts(QString::fromLatin1(list)))
-                             if (w["id"].toInt() == id) return success(w);
-                         return notFound("Workout not found");
-                     });
+            addRoute(QStringLiteral("workouts/%1").arg(id), [this, workouts, id,
+                                                             list](const Request& request) {
+                QString email;
+                if (auto refused = requireSession(request, &email)) return *refused;
+                const bool upload = QLatin1String(list) == QLatin1String("uploads");
+                if (request.kind == QLatin1String("DELETE")) {
+                    // Only a rider's own uploads can go; the library and the plan stay.
+                    if (!upload)
+                        return envelope(403, "Only your own uploads can be deleted.", QJsonValue(),
+                                        "Only your own uploads can be deleted.");
+                    if (deletedUploads_.value(email).contains(id))
+                        return notFound("Workout not found");
+                    deletedUploads_[email].insert(id);
+                    return success(QJsonObject{{"id", id}});
+                }
+                for (const QJsonValue& w : workouts(QString::fromLatin1(list), email))
+                    if (w["id"].toInt() == id) return success(w);
+                return notFound("Workout not found");
+            });
         }
     }
 

@@ -149,9 +149,11 @@ TEST_F(CatalogTest, AllEventsSplitByStateAndTheRidersSignUps) {
         EXPECT_LT(e["start_in"].toInt(), 0);
     }
     for (const QJsonValue& e : events["upcoming"].toArray()) EXPECT_NE(e["event_status"], 2);
+    // Two sign-ups and the demo rider's own race.
     EXPECT_EQ(codesOf(events["subscribed"].toArray()),
-              (QStringList{"SUNRISE-SPRINT", "WIND-SOCIAL"}));
-    EXPECT_EQ(codesOf(events["featured"].toArray()), (QStringList{"SUNRISE-SPRINT", "SUMMIT-CH"}));
+              (QStringList{"SUNRISESPR", "WINDSOCIAL", "DEMORACE01"}));
+    EXPECT_EQ(codesOf(events["featured"].toArray()).mid(0, 2),
+              (QStringList{"SUNRISESPR", "SUMMITCHAL"}));
 
     // Another rider has signed up for nothing.
     sim.web().addAccount("other@nolvi.test", "pw-other");
@@ -167,29 +169,29 @@ TEST_F(CatalogTest, PagedEventListsFilterSortAndPage) {
         const char* query;
         QStringList codes;
     } cases[] = {
-        {"roads/events-upcoming?limit=20&offset=0&order=start_at&direction=asc",
-         {"HARBOUR-CRIT", "WIND-GROUP", "SUNRISE-SPRINT", "HARBOUR-TT", "WIND-SOCIAL", "LAST-RIDER",
-          "NIGHT-CRIT", "QUARRY-DASH", "SPRING-CLASSIC", "AUTUMN-CLASSIC", "ALP-AND-BACK",
-          "SUMMIT-CH", "ALPINE-SOCIAL"}},
+        {"roads/events-upcoming?limit=8&offset=0&order=start_at&direction=asc",
+         {"HARBOURCRT", "WINDGROUP1", "SUNRISESPR", "HARBOURTT1", "WINDSOCIAL", "LASTRIDER1",
+          "NIGHTCRIT1", "QUARRYDASH"}},
         {"roads/events-upcoming?limit=3&offset=1&order=subscribers_count&direction=desc",
-         {"ALP-AND-BACK", "NIGHT-CRIT", "WIND-SOCIAL"}},
-        {"roads/events-upcoming?limit=20&offset=0&order=name&direction=asc&type=group_ride",
-         {"ALPINE-SOCIAL", "AUTUMN-CLASSIC", "WIND-GROUP", "SPRING-CLASSIC", "WIND-SOCIAL"}},
-        {"roads/events-upcoming?limit=20&offset=0&type=challenge", {"SUMMIT-CH"}},
+         {"ALPANDBACK", "EVC0000647", "EVR0000634"}},
+        {"roads/events-upcoming?limit=3&offset=0&order=name&direction=asc&type=group_ride",
+         {"ALPINESOC1", "AUTUMNCLAS", "EVG0000617"}},
+        {"roads/events-upcoming?limit=20&offset=0&type=challenge&subscribers=40",
+         {"SUMMITCHAL", "EVC0000647"}},
         {"roads/events-completed?limit=20&offset=0&order=start_at&direction=desc&type=timetrial",
-         {"ALP-SPRINT-TT"}},
+         {"ALPSPRINTT", "EVT0000703", "EVT0000711", "EVT0000719"}},
         {"roads/events-completed?limit=20&offset=40&name=alp&subscribers=10&order=length"
          "&direction=desc&type=race",
          {}},
         {"roads/events-completed?limit=20&offset=0&name=alp&subscribers=10&order=length"
          "&direction=desc&type=race",
-         {"ALPINE-CLASSIC"}},
+         {"ALPINECLAS"}},
         {"roads/events-completed?limit=20&offset=0&name=ALP&order=elevation&direction=asc",
-         {"ALP-SPRINT-TT", "ALPE-ELI", "ALPINE-CLASSIC"}},
+         {"ALPSPRINTT", "ALPEELIM01", "ALPINECLAS"}},
         // An encoded ampersand and blanks stay inside the name.
-        {"roads/events-upcoming?limit=20&offset=0&name=Alp%20%26%20Back", {"ALP-AND-BACK"}},
-        {"roads/events-upcoming?limit=20&offset=0&name=Alp+%26+Back&type=race", {"ALP-AND-BACK"}},
-        {"roads/events-subscribed?limit=1&offset=1", {"WIND-SOCIAL"}},
+        {"roads/events-upcoming?limit=20&offset=0&name=Alp%20%26%20Back", {"ALPANDBACK"}},
+        {"roads/events-upcoming?limit=20&offset=0&name=Alp+%26+Back&type=race", {"ALPANDBACK"}},
+        {"roads/events-subscribed?limit=1&offset=1", {"WINDSOCIAL"}},
         {"roads/events-upcoming?limit=2&offset=100", {}},
     };
     for (const auto& c : cases) {
