@@ -12,7 +12,9 @@ void Cat6Manager::OpenDetailEvent(std::shared_ptr<EventInfo> eventInfo, bool,
     if (!eventInfo) return;
     currentEventInfo = std::move(eventInfo);
     PageManager* pm = PageManager::instance;
-    if (pm && detailPage) pm->JumpToPage(detailPage.Get());
+    if (!pm) return;
+    if (detailPage) pm->JumpToPage(detailPage.Get());
+    pm->Wait(false);
 }
 void Cat6Manager::SetDetailEventSection(int) {}
 void Cat6Manager::OnJoinRideClick(bool) {}

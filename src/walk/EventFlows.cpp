@@ -35,8 +35,10 @@ const std::vector<std::shared_ptr<EventInfo>>* LoadedList(Cat6Manager& events) {
     return &list->parameters.eventsList;
 }
 
-std::string Kinds(std::size_t n, bool races) {
-    return std::to_string(n) + (races ? " race" : " group ride") + (n == 1 ? "" : "s");
+// "20 upcoming races", "1 group ride".
+std::string Kinds(std::size_t n, bool races, const std::string& which = "") {
+    return std::to_string(n) + (which.empty() ? "" : " " + which) +
+           (races ? " race" : " group ride") + (n == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -110,7 +112,7 @@ void EventsVisit::Frame() {
                 return;
             }
             if (step_)
-                step_("events page: " + Kinds(upcoming_, races) + " upcoming, " +
+                step_("events page: " + Kinds(upcoming_, races, "upcoming") + ", " +
                       std::to_string(events->featuredMenuItemList.size()) + " featured");
             holdUntil_ = After(hold_);
             stage_ = Stage::HoldEvents;
@@ -156,7 +158,7 @@ void EventsVisit::Frame() {
             if (!SettledOn("6-4") || !shown || !shown->roadInfo || shown->roadInfo->code != code_)
                 return;
             if (step_) step_("search: found " + code_ + " by its code: " + shown->name);
-            fact_ = "events page: " + Kinds(upcoming_, races) + " upcoming, found " + code_ +
+            fact_ = "events page: " + Kinds(upcoming_, races, "upcoming") + ", found " + code_ +
                     " by its code";
             holdUntil_ = After(hold_);
             stage_ = Stage::HoldDetail;

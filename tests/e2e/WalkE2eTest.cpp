@@ -181,7 +181,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary, picked 74 kg on the profile and saved its "
+                   "target\\)\\) into its summary, events page: \\d+ upcoming races, found "
+                   "[A-Za-z0-9]{10} by its code, picked 74 kg on the profile and saved its "
                    "details, ride history 2/7, a ride sent by e-mail, its summary of "
                    "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
                    "\\(Z\\. LIND\\) who logged in")))
@@ -204,6 +205,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home||",
                                     "Riding|intervals|riding",
                                     "Ride summary|route|",
+                                    "Events||",
+                                    "Event detail||",  // a race found by its code
+                                    "Events||",
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -289,6 +293,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "summary: press CLOSE",
           "workouts library: \"Openers\", 3 intervals, 36 s",
           "workout: 3 of 3 done",
+          "open the events page from the side panel, its registered tab, and find a race by its "
+          "code",
+          "events page: ",
+          "events page: registered tab, ",
+          "search popup: typed ",
+          "search: found ",
+          "events: back on the events page",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",

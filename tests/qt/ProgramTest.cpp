@@ -205,7 +205,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\\(avg [1-9]\\d* W\\), chatted in the ride, feedback sent, ended it into its "
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
-            "summary, picked 74 kg on the profile and saved its details, ride history 2/7, a "
+            "summary, events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
+            "picked 74 kg on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
             "in (.+)$")
@@ -238,6 +239,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
+        "-events.png",        // the events page from the side panel
+        "-event-detail.png",  // a race found by its code
+        "-events.png",
         "-profile.png",
         "-details.png",
         "-profile.png",
