@@ -139,14 +139,19 @@ void BuildLists(Node& page, Cat6Manager& events) {
     list->AddComponent<RectMask>();
     events.eventsScroll = &OptimizedScrollViews::Events::EventsScroll::Make(*list);
 
-    const char* notes[3] = {"NoUpcoming", "NoRegistered", "NoCompleted"};
-    const char* texts[3] = {"No upcoming events.", "You have not signed up to any event.",
-                            "No completed events yet."};
-    for (int i = 0; i < 3; ++i) {
-        Text& t = TextAt(page, notes[i], kTop, {0, kListTop + 120}, {kInner, 120},
-                         theme::kSecondaryText, texts[i]);
+    struct Note {
+        const char* name;
+        const char* text;
+    };
+    static constexpr Note kNotes[] = {{"NoUpcoming", "No upcoming events."},
+                                      {"NoRegistered", "You have not signed up to any event."},
+                                      {"NoCompleted", "No completed events yet."}};
+    int tab = 0;
+    for (const Note& n : kNotes) {
+        Text& t = TextAt(page, n.name, kTop, {0, kListTop + 120}, {kInner, 120},
+                         theme::kSecondaryText, n.text);
         t.GetNode().SetActive(false);
-        events.noEventsNotes[i] = t.GetNode().Weak();
+        events.noEventsNotes[tab++] = t.GetNode().Weak();
     }
     NodePtr spinner =
         ui::Anchored(page, "ListSpinner", kTop, {0, kListTop + kListHeight / 2}, {120, 120});

@@ -71,6 +71,16 @@ TEST_F(EventsPageSnapshotTest, TheSearchPopup) {
     Type("https://web.nolvi.test/event?code=AB12cd34EF");
     const QImage image = Snapshot("events-search-popup");
     EXPECT_TRUE(Near(Centre(image, std::string(kSearchBox) + "/SearchButton"), theme::kAccent));
+    // Side by side, apart; the hint centred in the box.
+    const Rect paste = h.Find(std::string(kSearchBox) + "/PasteButton")->WorldRect();
+    const Rect search = h.Find(std::string(kSearchBox) + "/SearchButton")->WorldRect();
+    EXPECT_LT(paste.x + paste.w, search.x);
+    EXPECT_NEAR(paste.y, search.y, 0.5);
+    Node& hint = *h.Find(std::string(kSearchBox) + "/Hint");
+    QtRenderer renderer(h.app());
+    const Rect r = hint.WorldRect();
+    const QRectF laid = renderer.TextBounds(*hint.GetComponent<Text>(), QRectF(r.x, r.y, r.w, r.h));
+    EXPECT_NEAR(laid.center().x(), r.x + r.w / 2, 2);
     // The popup's box lies over a dimmed page.
     const Rect box = h.Find(kSearchBox)->WorldRect();
     EXPECT_GT(box.y, 300);

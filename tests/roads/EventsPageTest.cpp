@@ -7,6 +7,7 @@
 #include "app/SnapPageDots.h"
 #include "backend/APIDef.h"
 #include "platform/ui/Pager.h"
+#include "platform/ui/Theme.h"
 #include "ride/WorkoutManager.h"
 #include "roads/EventsPageFixture.h"
 
@@ -161,6 +162,9 @@ TEST_F(EventsPageTest, TheCarouselsDotsFollowItAndRefreshSnapReturnsToTheFirst) 
         return -1;
     };
     EXPECT_EQ(focused(), 0);
+    // The page shown in the accent, the others dim.
+    EXPECT_EQ(events().featuredDots->dots[0]->color, theme::kAccent);
+    EXPECT_EQ(events().featuredDots->dots[1]->color, theme::kToggleOff);
     pager.GoToPage(1);
     h.Advance(0.5);
     EXPECT_EQ(focused(), 1);
@@ -433,6 +437,8 @@ TEST_F(EventsPageTest, OpeningByCodeSwitchesToTheEventsKind) {
     h.Advance(0.3);
     EXPECT_EQ(events().currentEventTypeSelected, 3);
     EXPECT_EQ(h.TextOf(Page("Title")), "GROUP RIDES");
+    EXPECT_TRUE(events().groupRidesTab->IsSelected());
+    EXPECT_FALSE(events().racesTab->IsSelected());
     EXPECT_TRUE(Navs("event").empty());
     h.Advance(1.0);
     EXPECT_EQ(Navs("event"), Strings{"LINKED0043_3"});
