@@ -179,6 +179,22 @@ void EventsVisit::Frame() {
     }
 }
 
+// The walk's visit of the events page after the workout.
+void Walk::EventsThen(std::function<void()> then) {
+    Step("events: from the side panel, the registered tab, a race found by its code");
+    events_ = std::make_unique<EventsVisit>(
+        [this, then](const std::string& error) {
+            if (!error.empty()) {
+                Step("events failed: " + error);
+                End(1);
+                return;
+            }
+            then();
+        },
+        [](const std::string& text) { Step(text); }, 0);
+    events_->Start();
+}
+
 void Demo::EventsStep() {
     Note(
         "open the events page from the side panel, its registered tab, and find a race by its "

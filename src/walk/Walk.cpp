@@ -1057,6 +1057,7 @@ void Walk::Frame() {
     if (history_) history_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
+    if (events_) events_->Frame();
     if (profile_) profile_->Frame();
     if (registration_) registration_->Frame();
 }
@@ -1281,7 +1282,7 @@ void Walk::EndWorkout() {
                 End(1);
                 return;
             }
-            ProfileThen([this] { RideHistory(); });
+            EventsThen([this] { ProfileThen([this] { RideHistory(); }); });
         },
         [](const std::string& text) { Step(text); }, false, 0, length + 40);
     workoutEnd_->Start();

@@ -207,7 +207,6 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Ride summary|route|",
                                     "Events||",
                                     "Event detail||",  // a race found by its code
-                                    "Events||",
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -529,6 +528,10 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: riding page: 3 interval rows, ERG on, target 138 W",
         "walk: workout: 3 of 3 done",
         "walk: summary: ",
+        "walk: events: opened from the side panel",
+        "walk: events page: ",
+        "walk: search: found ",
+        "walk: events: back on the events page",
         "walk: FTP settings: link TrainingPeaks through the browser, pick an FTP",
         "walk: FTP settings: TrainingPeaks is not linked, so they lead to the connected services "
         "(Strava DISCONNECT, TrainingPeaks CONNECT)",

@@ -79,6 +79,8 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: summary: ",
                                  "walk: workout: 3 of 3 done",
                                  "walk: summary: ",
+                                 "walk: events: opened from the side panel",
+                                 "walk: search: found ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
