@@ -28,10 +28,10 @@ constexpr float kKindY = 385;
 constexpr float kCarouselY = 665;
 constexpr float kCarouselHeight = 400;
 constexpr float kDotsY = 890;
-constexpr float kListTabsY = 980;
-constexpr float kListTop = 1060;
-constexpr float kListHeight = 610;
-constexpr float kFootY = 1785;
+constexpr float kListTabsY = 975;
+constexpr float kListTop = 1055;
+constexpr float kListHeight = 685;
+constexpr float kFootY = 1820;  // a margin above the screen's foot
 constexpr float kSearchBoxHeight = 700;
 // The popup's close glyph sits on the box's own fill.
 constexpr theme::ButtonStyle kCloseButton{

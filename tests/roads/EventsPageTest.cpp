@@ -218,6 +218,56 @@ TEST_F(EventsPageTest, SelectingAKindFromAnotherPageLeadsToTheMainPage) {
     EXPECT_EQ(Navs("events"), (Strings{"3", "1"}));
 }
 
+// The page's rows keep the screen's margins and the gaps between neighbours; the carousel's
+// dots sit midway between it and the list tabs; the search popup's controls lie in its box.
+TEST_F(EventsPageTest, ThePageKeepsItsMarginsAndGaps) {
+    LoginManager::instance->loggedInUserInfo->organizer = 1;
+    OpenEventsPage();
+    const auto rect = [&](const std::string& child) { return h.Find(Page(child))->WorldRect(); };
+    const float left = theme::kMargin, right = 1080 - theme::kMargin;
+    const std::vector<std::vector<std::string>> rows = {
+        {"RacesButton", "GroupRidesButton"},
+        {"UpcomingButton", "RegisteredButton", "CompletedButton"},
+        {"EventsList"},
+        {"SearchRaceButton", "OrganizeRaceButton"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.front());
+        EXPECT_FLOAT_EQ(rect(row.front()).x, left);
+        EXPECT_FLOAT_EQ(rect(row.back()).x + rect(row.back()).w, right);
+        for (std::size_t i = 1; i < row.size(); ++i) {
+            const Rect a = rect(row[i - 1]), b = rect(row[i]);
+            EXPECT_FLOAT_EQ(b.x - (a.x + a.w), theme::kGap);
+            EXPECT_FLOAT_EQ(b.y, a.y);
+            EXPECT_FLOAT_EQ(b.h, a.h);
+        }
+    }
+    const auto gapBelow = [&](const std::string& upper, const std::string& lower) {
+        return rect(lower).y - (rect(upper).y + rect(upper).h);
+    };
+    EXPECT_FLOAT_EQ(gapBelow("RacesButton", "Featured"), theme::kGap);
+    EXPECT_FLOAT_EQ(gapBelow("UpcomingButton", "EventsList"), theme::kGap);
+    EXPECT_FLOAT_EQ(gapBelow("EventsList", "SearchRaceButton"), theme::kGap);
+    EXPECT_FLOAT_EQ(1920 - (rect("SearchRaceButton").y + rect("SearchRaceButton").h),
+                    theme::kMargin);
+    const Rect dots = rect("FeaturedDots");
+    EXPECT_FLOAT_EQ(dots.y + dots.h / 2,
+                    (rect("Featured").y + rect("Featured").h + rect("UpcomingButton").y) / 2);
+    // The carousel's pages start at its left edge.
+    EXPECT_FLOAT_EQ(rect("Featured/Content").x, rect("Featured").x);
+
+    h.Press(Page("SearchRaceButton"));
+    const Rect box = h.Find(kSearchBox)->WorldRect();
+    for (const char* child :
+         {"Title", "CloseButton", "Hint", "Input", "PasteButton", "SearchButton"}) {
+        SCOPED_TRACE(child);
+        const Rect r = h.Find(std::string(kSearchBox) + "/" + child)->WorldRect();
+        EXPECT_GE(r.x, box.x);
+        EXPECT_GE(r.y, box.y);
+        EXPECT_LE(r.x + r.w, box.x + box.w);
+        EXPECT_LE(r.y + r.h, box.y + box.h);
+    }
+}
+
 // --- Search by code or link ------------------------------------------------------------------
 
 // The popup opens empty over a blocked side panel; paste takes the clipboard, close ends it.
@@ -429,6 +479,8 @@ TEST_F(EventsPageTest, OpeningByCodeSwitchesToTheEventsKind) {
     found["LINKED0043"] = ride;
     OpenEventsPage();
     h.platform().http().Route("GET", "race/43/status", Reply({{"start_in", 60}}).After(0.3));
+    // A link opened while the search popup is up: the page opens again without it.
+    h.Press(Page("SearchRaceButton"));
     events().OpenDetailPage("LINKED0043");
     h.Advance(0.1);
     // The data is asked for before the status has answered.
@@ -438,6 +490,7 @@ TEST_F(EventsPageTest, OpeningByCodeSwitchesToTheEventsKind) {
     EXPECT_EQ(events().currentEventTypeSelected, 3);
     EXPECT_EQ(h.TextOf(Page("Title")), "GROUP RIDES");
     EXPECT_TRUE(events().groupRidesTab->IsSelected());
+    EXPECT_FALSE(h.IsShown(Page("SearchPopup")));
     EXPECT_FALSE(events().racesTab->IsSelected());
     EXPECT_TRUE(Navs("event").empty());
     h.Advance(1.0);
