@@ -412,11 +412,15 @@ TEST_F(EventsPageTest, TheFoundEventsWorkoutIsFetchedByItsIdOnly) {
         h.Advance(1.5);
         EXPECT_EQ(Lookups(), Strings{"WORKOUT041"});
         EXPECT_EQ(h.platform().http().CountTo("workouts/*"), c.fetches);
-        if (c.fetches) EXPECT_EQ(h.platform().http().CountTo("workouts/77"), 1);
+        if (c.fetches) {
+            EXPECT_EQ(h.platform().http().CountTo("workouts/77"), 1);
+        }
         EXPECT_EQ(CurrentPage(), "6-4");
         const auto& selected = WorkoutManager::WorkoutPlayer::MenuSelectedWorkout;
         EXPECT_EQ(selected != nullptr, c.selected);
-        if (selected) EXPECT_EQ(selected->id, 77);
+        if (selected) {
+            EXPECT_EQ(selected->id, 77);
+        }
     }
 }
 
