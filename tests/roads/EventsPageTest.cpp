@@ -17,6 +17,20 @@ namespace {
 using Status = EventInfo::Status;
 using Strings = std::vector<std::string>;
 
+// Until it first opens, the page holds nothing of a kind or a state: no popup, notes, spinner
+// or kind's buttons.
+TEST_F(EventsPageTest, BeforeItsFirstOpeningThePageIsQuiet) {
+    for (const char* child :
+         {"SearchPopup", "NoFeaturedRaces", "NoFeaturedGroupRides", "ListSpinner", "NoUpcoming",
+          "NoRegistered", "NoCompleted", "SearchGroupRideButton", "OrganizeRaceButton",
+          "OrganizeGroupRideButton"}) {
+        SCOPED_TRACE(child);
+        ASSERT_NE(h.Find(Page(child)), nullptr);
+        EXPECT_FALSE(h.Find(Page(child))->ActiveSelf());
+    }
+    EXPECT_EQ(h.platform().http().CountTo("roads/events/"), 0);
+}
+
 // The page opens on races: one fetch fills the upcoming list and the featured carousel with the
 // races alone, in the reply's order, and the Screen App is told.
 TEST_F(EventsPageTest, OpeningShowsTheRacesOfOneFetch) {
