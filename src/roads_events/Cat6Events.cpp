@@ -159,6 +159,11 @@ void Cat6Manager::setupCategory(bool withNav) {
 void Cat6Manager::GetAllEvents() {
     SetupFeaturedEventsScreen();
     SetupEventsScreen(view);
+    // The lists are the rider's: nobody logged in, nothing to ask for (the page stays loading).
+    if (!User()) {
+        Log::Info("Cat6Manager: no event lists while nobody is logged in");
+        return;
+    }
     // Only the newest fetch fills the page: an older one landing later would add its tiles twice.
     const int fetch = ++eventsFetch_;
     Ref<Cat6Manager> self(this);

@@ -140,6 +140,18 @@ TEST_F(EventsPageTest, NoFeaturedEventsAndAFailedFetch) {
     EXPECT_TRUE(h.IsShown(Page("ListSpinner")));
     EXPECT_TRUE(h.IsShown(Page("NoFeaturedGroupRides")));
     EXPECT_FALSE(h.IsShown(Page("NoUpcoming")));
+
+    // Nobody logged in: nothing is asked for, the page stays loading.
+    listsFail = false;
+    auto user = LoginManager::instance->loggedInUserInfo;
+    LoginManager::instance->loggedInUserInfo = nullptr;
+    h.platform().http().ClearRequests();
+    events().OpenCatHome();
+    h.Advance(0.5);
+    EXPECT_EQ(h.platform().http().CountTo("roads/events/"), 0);
+    EXPECT_TRUE(h.IsShown(Page("ListSpinner")));
+    EXPECT_TRUE(Listed().empty());
+    LoginManager::instance->loggedInUserInfo = user;
 }
 
 // Opening again rebuilds the carousel from nothing; of two fetches in flight only the newer one
