@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/PageManager.h"
+#include "backend/Cat3Manager.h"
 #include "backend/LoginManager.h"
 #include "link/MobileGateway.h"
 #include "platform/Engine.h"
@@ -16,6 +17,14 @@ namespace {
 bool LoggedIn() {
     const auto* login = LoginManager::instance;
     return login && login->loggedInUserInfo;
+}
+
+// The login page leads home a second after the login; a linked event opened before that would
+// be covered by the home page.
+bool LoginLeadsHome() {
+    PageManager* pm = PageManager::instance;
+    const Cat3Manager* account = pm ? pm->cat3Manager.Get() : nullptr;
+    return account && account->IsInvoking("GotoHomePage");
 }
 
 }  // namespace
@@ -94,6 +103,7 @@ Routine DeepLinkingManager::HandOver(std::string code) {
     co_await Wait(0.5);
     Log::Info("CODE: " + code);
     while (!LoggedIn()) co_await Wait(1.0);
+    while (LoginLeadsHome()) co_await Wait(0.1);
     PageManager* pm = PageManager::instance;
     ::nolvi::Cat6Manager* events = pm ? pm->Cat6Manager.Get() : nullptr;
     if (!events) {

@@ -17,17 +17,21 @@ namespace nolvi {
 struct EventInfo;
 class Button;
 class ElevationRenderer;
+class FeaturedMenuItem;
 class Image;
 class InputField;
 class MAPage;
 class MenuButton;
+class Pager;
 class RaceParams;
+class SnapPageDots;
 class Text;
 class WebImage;
 class WorkoutGraph;
 namespace OptimizedScrollViews::Events {
+class EventsScroll;
 class SignedUsersScroll;
-}
+}  // namespace OptimizedScrollViews::Events
 namespace OptimizedScrollViews::Results {
 class ResultsScroll;
 }
@@ -54,21 +58,52 @@ public:
     Ref<MAPage> detailPage;
 
     // --- Main page, lists and search ----------------------------------------------------------
+    // The web app's base address (share links, pasted event links); a setting.
+    static const std::string kWebAppUrlKey;
+    static const std::string kDefaultWebAppUrl;
+
     // List tab: 0 upcoming, 1 registered, 2 completed.
     int view = 0;
     std::shared_ptr<APIDef::EventData> cachedEvents;
+    // The tiles of the featured carousel.
+    std::vector<Ref<FeaturedMenuItem>> featuredMenuItemList;
+
+    // The main page's scene parts.
+    Ref<Text> titleLabel;
+    Ref<MenuButton> racesTab, groupRidesTab;
+    Ref<Pager> featuredSnap;
+    NodeRef featuredContent;  // the carousel's content: the tiles go under it
+    Ref<SnapPageDots> featuredDots;
+    NodeRef noFeaturedRaces, noFeaturedGroupRides;
+    // Tab buttons and no-events notes by list tab.
+    Ref<MenuButton> listTabs[3];
+    NodeRef noEventsNotes[3];
+    NodeRef listSpinner;
+    Ref<OptimizedScrollViews::Events::EventsScroll> eventsScroll;
+    NodeRef searchRaceButton, searchGroupRideButton;
+    NodeRef organizeRaceButton, organizeGroupRideButton;
+    // The organise form's minimum-riders note; the form owns it once it is built.
+    Ref<Text> organizeNote;
+    Ref<Text> searchTitle;
 
     void OnPageOPen();
     void OpenCatHome();
+    void setupCategory(bool withNav);
+    void ResetView() { view = 0; }
+    // Empties the lists and shows their loading state, then fetches all event lists.
+    void GetAllEvents();
+    void SetupFeaturedEventsScreen();
+    void SetupEventsScreen(int screenView);
+    void PopulateEventsScreen();
+    void PopulateFeaturedEventScreen();
     void SelectRacesEvents(bool select);
     void SetupAndPopulateEventScreen(int screenView);
+    void RefreshSnap();
     void OpenSearchEventPopup();
     void SearchEventPaste();
     void SearchEventBtnPressed();
     // The event search of an opened event link.
     void DeepLinkCode(const std::string& code);
-    // The codes the link search was given, in arrival order (until the search is built).
-    const std::vector<std::string>& DeepLinkCodes() const { return deepLinkCodes_; }
     void OpenDetailPage(const std::string& code);
     void getWorkoutForTheSharedEvent(std::shared_ptr<EventInfo> eventInfo);
     // The search popup, hidden by the activity browser's search.
@@ -76,13 +111,14 @@ public:
     // The code of the search popup's input; the activity browser's code field is the same one.
     Ref<InputField> searchInput;
 
-    // --- Detail page --------------------------------------------------------------------------
-    // The web app's base address, for share links and for recognising pasted ones.
-    static constexpr const char* kWebAppUrlKey = "webAppUrl";
-    static constexpr const char* kDefaultWebAppUrl = "https://web.nolvi.test";
+    // The event code in what the rider typed or pasted: the whole input when it is a code, or
+    // the "code" value of an event link of the web app at webAppUrl. Nothing otherwise.
+    static std::optional<std::string> EventCodeFromInput(std::string_view input,
+                                                         std::string_view webAppUrl);
     // The web app's base address as set, without a trailing "/".
     static std::string WebAppUrl();
 
+    // --- Detail page --------------------------------------------------------------------------
     // While true, filling the detail page does nothing (a sign-up confirmation is open).
     bool stopRefresh = false;
     // Banner address last loaded into the detail page's image.
@@ -146,7 +182,14 @@ public:
     Ref<RaceParams> raceParams;
 
 private:
-    std::vector<std::string> deepLinkCodes_;
+    // --- Main page, lists and search ---
+    void ShowEventNotFound();
+    void ShowOpenedEventNotFound(const std::string& code);
+    // The event record of a "roads/event/<code>" reply.
+    static std::shared_ptr<EventInfo> SharedEventInfo(std::shared_ptr<APIDef::RoadInfo> road);
+    std::shared_ptr<EventInfo> ListedEventInfo(std::shared_ptr<APIDef::RoadInfo> road,
+                                               int status) const;
+    int eventsFetch_ = 0;  // the newest list fetch
 };
 
 }  // namespace nolvi

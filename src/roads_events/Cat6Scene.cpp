@@ -37,6 +37,7 @@ void BuildCat6Scene(CategoryScene& scene) {
     events.detailPage = detail;
     BuildEventsMainPage(main->GetNode(), events);
     BuildEventDetailPage(detail->GetNode(), events);
+    BuildOrganizeNote(CategoryScene::Find(pages, "6-2")->GetNode(), events);
     // The race parameters sit in the organise form.
     events.raceParams = &RaceParams::Make(CategoryScene::Find(pages, "6-2")->GetNode());
 }

@@ -174,6 +174,8 @@ void Demo::Next() {
         FtpSettingsStep();
     } else if (name == "activity browser") {
         BrowserStep();
+    } else if (name == "events") {
+        EventsStep();
     } else if (name == "profile") {
         ProfileStep();
     } else if (name == "test panel") {
@@ -200,6 +202,7 @@ void Demo::Frame() {
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
+    if (events_) events_->Frame();
     if (profile_) profile_->Frame();
     if (browser_) browser_->Frame();
     if (registration_) registration_->Frame();

@@ -8,6 +8,7 @@
 
 #include "walk/BrowserFlows.h"
 #include "walk/EventDetailFlows.h"
+#include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/SettingsFlows.h"
@@ -37,8 +38,9 @@ public:
         "from its first start point among the road's riders with its chat and a feedback to "
         "support, ended into its summary, a workout "
         "ride in ERG that ends itself into its summary, the dashboard's activity browser with its "
-        "events paged and its workouts, an upcoming race signed up to and a "
-        "finished race's results, the profile with a weight picked and its "
+        "events paged and its workouts, the events page with a race found by its code, an "
+        "upcoming race signed up to and a finished race's results, the profile with a weight "
+        "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
         "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
         "rider registered from the login page";
@@ -71,6 +73,8 @@ private:
     void FtpSettingsStep();
     // The dashboard's activity browser (BrowserFlows.cpp).
     void BrowserStep();
+    // The events page, its tabs and a race found by its code (EventFlows.cpp).
+    void EventsStep();
     // The profile, a weight pick and a details save (ProfileFlows.cpp).
     void ProfileStep();
     // A new rider registered from the login page (RegisterFlows.cpp).
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<FtpSettings> ftpSettings_;
+    std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
     std::unique_ptr<BrowserTour> browser_;

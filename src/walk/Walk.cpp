@@ -1058,6 +1058,7 @@ void Walk::Frame() {
     if (eventDetail_) eventDetail_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
+    if (events_) events_->Frame();
     if (profile_) profile_->Frame();
     if (browser_) browser_->Frame();
     if (registration_) registration_->Frame();
@@ -1283,7 +1284,7 @@ void Walk::EndWorkout() {
                 End(1);
                 return;
             }
-            BrowserThen([this] { EventDetail(); });
+            BrowserThen([this] { EventsThen([this] { EventDetail(); }); });
         },
         [](const std::string& text) { Step(text); }, false, 0, length + 40);
     workoutEnd_->Start();

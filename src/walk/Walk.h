@@ -9,6 +9,7 @@
 
 #include "walk/BrowserFlows.h"
 #include "walk/EventDetailFlows.h"
+#include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/RegisterFlows.h"
@@ -323,6 +324,8 @@ private:
     void BrowserThen(std::function<void()> then);
     // After the workout: the profile, a weight pick and a details save (ProfileFlows.cpp).
     void ProfileThen(std::function<void()> then);
+    // The events page and a race found by its code (EventFlows.cpp).
+    void EventsThen(std::function<void()> then);
     // The last flow: a new rider registered from the login page (RegisterFlows.cpp).
     void Registration();
     static void Step(const std::string& text);
@@ -352,6 +355,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<FtpSettings> ftpSettings_;
+    std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
     std::unique_ptr<BrowserTour> browser_;

@@ -27,6 +27,8 @@ protected:
     AppHarness h{[](TestPlatform& p) {
         RouteServers(p);
         p.http().Route("GET", "gateway", TestHttp::Reply{200, Envelope(200, "null")});
+        // No event has these codes.
+        p.http().Route("GET", "roads/event/*", TestHttp::Reply{200, Envelope(404, "null")});
         p.http().Route(
             "POST", "auth/login",
             TestHttp::Reply{200, Envelope(200, R"({"uuid":"4711","shortId":12,)"
@@ -40,8 +42,12 @@ protected:
         ASSERT_TRUE(
             h.RunUntil([] { return LoginManager::instance->loggedInUserInfo != nullptr; }, 1.0));
     }
-    const std::vector<std::string>& Searched() {
-        return PageManager::instance->Cat6Manager->DeepLinkCodes();
+    // The codes the events search asked the web API for, in order.
+    std::vector<std::string> Searched() {
+        std::vector<std::string> codes;
+        for (const auto& r : h.platform().http().RequestsTo("roads/event/*"))
+            codes.push_back(r.Path().substr(std::string("roads/event/").size()));
+        return codes;
     }
     std::string CurrentPage() {
         const MAPage* page = PageManager::instance->PageStackManagement->CurrentPage();
@@ -68,6 +74,8 @@ TEST_F(DeepLinksTest, ALinkOpenedWhileLoggedInIsSearchedHalfASecondLater) {
     h.Advance(0.1);
     EXPECT_EQ(Searched(), std::vector<std::string>{"AB12cd34EF"});
     EXPECT_TRUE(h.Logged("CODE: AB12cd34EF"));
+    EXPECT_EQ(h.TextOf("MobileAPP/CustomPopup/Message"),
+              "Race not found.\nPlease check code\nOR\ncontact the organizer.");
     h.Advance(3);
     EXPECT_EQ(Searched().size(), 1u);
 }
@@ -136,9 +144,12 @@ TEST_F(DeepLinksTest, AnEmptyCodeIsPassedOnAndAMalformedOneDropped) {
     EXPECT_EQ(h.CountLogged("dropped a link whose code is not an event code"),
               static_cast<int>(malformed.size()));
 
+    // The empty one is answered as not found, without a request.
     Open(kLink);
     h.Advance(0.6);
-    EXPECT_EQ(Searched(), std::vector<std::string>{""});
+    EXPECT_TRUE(Searched().empty());
+    EXPECT_EQ(h.TextOf("MobileAPP/CustomPopup/Message"),
+              "Race not found.\nPlease check code\nOR\ncontact the organizer.");
 }
 
 TEST_F(DeepLinksTest, TheClipboardTakesTheText) {

@@ -182,7 +182,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "feedback sent, ended it into its "
                    "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
                    "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
-                   "pages?, [0-9]+ workouts, signed up to [A-Z0-9 ]+, results of "
+                   "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
+                   "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
                    "[A-Z0-9 ]+: 150th of 200, picked 74 kg on the profile and saved its "
                    "details, ride history 2/7, a ride sent by e-mail, its summary of "
                    "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
@@ -207,6 +208,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Riding|intervals|riding",
                                     "Ride summary|route|",
                                     "Home||",  // the activity browser
+                                    "Events||",
+                                    "Event detail||",  // a race found by its code
                                     "Event detail||",
                                     "Event detail|results|",
                                     "Profile||",
@@ -298,6 +301,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "browser: the roads tab, ",
           "browser: the events tab, ",
           "browser: the workouts tab, ",
+          "open the events page from the side panel, its registered tab, and find a race by its "
+          "code",
+          "events page: ",
+          "events page: registered tab, ",
+          "search popup: typed ",
+          "search: found ",
+          "events: back on the events page",
           "event detail: SIGN UP",
           "event detail: results of ",
           "open the profile from the side panel's header, pick a weight and save the details",
@@ -532,6 +542,10 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: activity browser: the roads, the events and their next page, the workouts",
         "walk: browser: the events tab, ",
         "walk: activity browser: ",
+        "walk: events: opened from the side panel",
+        "walk: events page: ",
+        "walk: search: found ",
+        "walk: events: back on the events page",
         "walk: FTP settings: link TrainingPeaks through the browser, pick an FTP",
         "walk: FTP settings: TrainingPeaks is not linked, so they lead to the connected services "
         "(Strava DISCONNECT, TrainingPeaks CONNECT)",

@@ -81,6 +81,8 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: summary: ",
                                  "walk: browser: the events tab, ",
                                  "walk: activity browser: ",
+                                 "walk: events: opened from the side panel",
+                                 "walk: search: found ",
                                  "walk: event detail: an upcoming race, then a finished one",
                                  "walk: event detail: SIGN UP",
                                  "walk: event detail: results of ",
@@ -211,6 +213,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "summary, rode the workout "
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
             "summary, browser: \\d+ roads, \\d+ events over [12] pages?, \\d+ workouts, "
+            "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
             "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
@@ -246,6 +249,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-riding-intervals-",
         "-ride-summary",
         "-home",  // the activity browser
+        "-events.png",        // the events page from the side panel
+        "-event-detail.png",  // a race found by its code
+        "-events.png",
         "-event-detail.png",  // an upcoming race before the sign-up
         "-event-detail-results",
         "-profile.png",
@@ -296,8 +302,8 @@ TEST(QtProgramTest, ALinkGivenOnTheCommandLineIsOpenedInTheApp) {
                                  DataArgs(data));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("CODE: AB12cd34EF")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("Cat6Manager: event link code \"AB12cd34EF\""))
-        << r.err.toStdString();
+    // The events search asks the web API for it.
+    EXPECT_TRUE(r.err.contains("roads/event/AB12cd34EF")) << r.err.toStdString();
 }
 
 TEST(QtProgramTest, ServersApplyToTheirRunOnlyAndLeftoversAreDropped) {
