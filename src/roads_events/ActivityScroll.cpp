@@ -256,23 +256,15 @@ void EventItemHolderWorkout::UpdateView(ActivityScroll& list,
         ShowWorkout(workout, true);
         return;
     }
-    APIManager* api = APIManager::instance;
-    const auto path = model && model->roadInfo ? EventInfo::WorkoutPath(model->roadInfo->workout_id)
-                                               : std::nullopt;
-    if (!api || !path) return;
     std::weak_ptr<EventItemHolder> self = weak_from_this();
-    api->Call<std::shared_ptr<APIDef::WorkoutInfo>>(
-        *path, std::nullopt,
-        [self, workout](std::shared_ptr<APIDef::WorkoutInfo> reply) {
-            if (!reply) return;
-            workout->AssignWorkoutInfo(*reply);
+    EventInfo::FetchWorkoutInto(
+        model, workout,
+        [self, workout] {
             // The record keeps the workout; only a row that still exists shows it.
             if (auto holder = std::static_pointer_cast<EventItemHolderWorkout>(self.lock()))
                 holder->ShowWorkout(workout, false);
         },
-        [](const std::string& error, const std::string&) {
-            Log::Error("ActivityScroll: workout failed: " + error);
-        });
+        "ActivityScroll");
 }
 
 // --- The list ------------------------------------------------------------------------------------

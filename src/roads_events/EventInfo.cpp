@@ -62,6 +62,25 @@ void EventInfo::GetEventData(OnEventData onFinished) {
         });
 }
 
+void EventInfo::FetchWorkoutInto(const std::shared_ptr<EventInfo>& info,
+                                 std::shared_ptr<APIDef::WorkoutInfo> into,
+                                 std::function<void()> arrived, std::string who) {
+    APIManager* api = APIManager::instance;
+    const auto path =
+        info && info->roadInfo ? WorkoutPath(info->roadInfo->workout_id) : std::nullopt;
+    if (!api || !path || !into) return;
+    api->Call<std::shared_ptr<APIDef::WorkoutInfo>>(
+        *path, std::nullopt,
+        [into, arrived = std::move(arrived)](std::shared_ptr<APIDef::WorkoutInfo> reply) {
+            if (!reply) return;
+            into->AssignWorkoutInfo(*reply);
+            if (arrived) arrived();
+        },
+        [who = std::move(who)](const std::string& error, const std::string&) {
+            Log::Error(who + ": workout failed: " + error);
+        });
+}
+
 std::optional<std::string> EventInfo::WorkoutPath(std::string_view workoutId) {
     bool decimal = !workoutId.empty() && workoutId.size() <= 18;
     for (char c : workoutId) decimal = decimal && c >= '0' && c <= '9';

@@ -47,6 +47,12 @@ struct EventInfo : std::enable_shared_from_this<EventInfo> {
     // The request path of a workout named by server data: "workouts/" + the id, only when the id
     // is a decimal number (digits only, at most 18); nothing otherwise, after a log line.
     static std::optional<std::string> WorkoutPath(std::string_view workoutId);
+    // Fetches the workout of info's road (its workout_id) and copies the reply into `into`,
+    // which the caller's list keeps; then `arrived` runs. A failure is logged with `who`.
+    // Nothing is asked without a decimal workout id or a web API client.
+    static void FetchWorkoutInto(const std::shared_ptr<EventInfo>& info,
+                                 std::shared_ptr<APIDef::WorkoutInfo> into,
+                                 std::function<void()> arrived, std::string who);
 };
 
 }  // namespace nolvi

@@ -114,26 +114,18 @@ void EventItemHolderWorkout::UpdateView(const std::shared_ptr<EventInfo>& event,
         assignedWorkout = workout;
         return;
     }
-    APIManager* api = APIManager::instance;
-    const auto path = event && event->roadInfo ? EventInfo::WorkoutPath(event->roadInfo->workout_id)
-                                               : std::nullopt;
-    if (!api || !path) return;
+    // The list keeps the record, so a row made again reuses it; only a row that still exists
+    // draws it.
     std::weak_ptr<EventItemHolder> self = weak_from_this();
-    api->Call<std::shared_ptr<APIDef::WorkoutInfo>>(
-        *path, std::nullopt,
-        [self, workout](std::shared_ptr<APIDef::WorkoutInfo> reply) {
-            if (!reply) return;
-            // The list keeps the record, so a row made again reuses it; only a row that still
-            // exists draws it.
-            workout->AssignWorkoutInfo(*reply);
+    EventInfo::FetchWorkoutInto(
+        event, workout,
+        [self, workout] {
             auto holder = std::static_pointer_cast<EventItemHolderWorkout>(self.lock());
             if (!holder) return;
             if (WorkoutGraph* g = holder->graph.Get()) g->SetupGraph(workout, false);
             holder->assignedWorkout = workout;
         },
-        [](const std::string& error, const std::string&) {
-            Log::Error("EventsScroll: workout failed: " + error);
-        });
+        "EventsScroll");
 }
 
 // --- The list ------------------------------------------------------------------------------------
