@@ -250,7 +250,8 @@ TEST_F(RoadsPageTest, RidersPollRunsEveryEightSecondsUntilThePageIsLeft) {
     page().DisplayRiderPanel();
     h.Advance(0.5);
     EXPECT_GT(http.CountTo("user/active-core"), afterOpen + 1);
-    PageManager::instance->JumpToPage("2", "0");
+    // Not the dashboard: its road rows ask for their rider counts too.
+    PageManager::instance->JumpToPage("9", "0");
     h.Advance(8.0);  // at most the cycle already due
     const int afterLeave = http.CountTo("user/active-core");
     EXPECT_LE(afterLeave, afterOpen + 4);
