@@ -376,6 +376,19 @@ void ResultsScroll::Setup(std::vector<std::shared_ptr<APIDef::EventResult>> ride
     RecyclingList* l = List();
     if (!l) return;
     l->SetCount(static_cast<int>(RidersList.size()));
+    scrollPending_ = !GetNode().ActiveInHierarchy();
+    if (!scrollPending_) ScrollToOwnRow();
+}
+
+void ResultsScroll::OnEnable() {
+    if (!scrollPending_) return;
+    scrollPending_ = false;
+    ScrollToOwnRow();
+}
+
+void ResultsScroll::ScrollToOwnRow() {
+    RecyclingList* l = List();
+    if (!l) return;
     const std::string me = LoggedInUuid();
     int mine = -1;
     for (std::size_t i = 0; i < RidersList.size() && mine < 0; ++i)

@@ -180,10 +180,17 @@ public:
 
     std::shared_ptr<Component> Clone() const override { return nullptr; }
 
+protected:
+    // A list set up while hidden (its tab not chosen yet) has no view to measure: the scroll to
+    // the own row waits until it shows.
+    void OnEnable() override;
+
 private:
     void Fill(Node& row, int index);
+    void ScrollToOwnRow();
 
     Ref<RecyclingList> list_;
+    bool scrollPending_ = false;
 };
 
 }  // namespace OptimizedScrollViews::Results

@@ -319,6 +319,19 @@ TEST_F(PeopleListsTest, ResultsOpenAtTheOwnRowAndNeverReadPastTheirResults) {
     EXPECT_EQ(TextAt(l.RowFor(2), "Panel/Panel/name"), "Rider 2");
 }
 
+// A results list set up while its tab was never shown opens at the own row once it shows.
+TEST_F(PeopleListsTest, ResultsSetUpWhileHiddenOpenAtTheOwnRowWhenShown) {
+    host_->sizeDelta.y = 1200;
+    Host().SetActive(false);
+    auto& results = ResultsScroll::Make(Host());
+    h.StepFrames(1);
+    results.Setup(Field(200, 149), 0);
+    h.StepFrames(1);
+    Host().SetActive(true);
+    h.StepFrames(2);
+    EXPECT_EQ(results.List()->IndexAt(0.5f), 149);
+}
+
 // Sign-ups reconcile: riders who stay keep their rows and order, new ones come at the end,
 // those who left go.
 TEST_F(PeopleListsTest, SignUpsKeepTheRidersWhoStay) {
