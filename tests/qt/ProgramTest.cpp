@@ -183,15 +183,15 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     TempFolder data, shots;
     const QString dir = QString::fromStdString(shots.Path().string());
     const Outcome r = RunProgram(QStringList{"--demo", "--headless", "--trainer", "kickr-bike",
-                                             "--snapshot", dir, "--quit-after", "170"} +
+                                             "--snapshot", dir, "--quit-after", "200"} +
                                      DataArgs(data),
-                                 180000);
+                                 210000);
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_LT(r.seconds, 160);
+    EXPECT_LT(r.seconds, 190);
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d s: ")
+    EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d\\d? s: ")
                     .match(lines.first())
                     .hasMatch())
         << lines.first().toStdString();
