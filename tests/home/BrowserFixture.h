@@ -53,7 +53,8 @@ inline json BrowserEvent(int id, int type = 1, int status = 0) {
             {"elevation", 300},
             {"start_in", 3600 + id},
             {"start_at", 1767000000 + id},
-            {"code", "CODE" + std::to_string(100000 + id)}};
+            {"code", "CODE" + std::to_string(100000 + id)},
+            {"country", {{"name", "Italy"}, {"code1", "it"}}}};
 }
 
 inline json BrowserWorkout(int id, int duration, int source = 0, const std::string& name = "") {
