@@ -25,7 +25,9 @@ constexpr Vec2 kTop{0.5f, 0};
 constexpr float kWidth = 1000;
 constexpr float kHeight = 900;
 constexpr float kTabWidth = 270;
-constexpr float kListTop = 260;
+constexpr float kBarY = 200;  // the filter bars' centre
+// The list starts a gap under the filter bars, so its first row stands clear of the keys.
+constexpr float kListTop = kBarY + theme::kTouchMin / 2 + theme::kGap;
 // The tabs' own colours: the line under the tab bar takes the colour of the tab shown.
 constexpr Color kRoadsColor = Color::Rgb(38, 166, 154);
 constexpr Color kEventsColor = Color::Rgb(149, 117, 205);
@@ -218,7 +220,7 @@ ActivityBrowser& BuildActivityBrowser(Node& page) {
     lineImage.raycastTarget = false;
     activities.toColorize.push_back(&lineImage);
 
-    const Vec2 barPos{0, 200};
+    const Vec2 barPos{0, kBarY};
     const Vec2 barSize{kWidth, theme::kTouchMin};
     NodePtr roads = ui::Anchored(*browser, "RoadFilters", kTop, barPos, barSize);
     activities.roadsortbuttons =

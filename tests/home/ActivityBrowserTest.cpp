@@ -28,6 +28,10 @@ TEST_F(BrowserTest, TheRoadsTabOpensLongestFirstAndEachKeyPressFlipsItsOrder) {
     // The event's server is no road to ride freely.
     EXPECT_EQ(RowNames(), (Names{"LONG ROAD", "MIDDLE ROAD", "SHORT ROAD"}));
     for (const auto& row : Rows()) EXPECT_EQ(row->activityType, 0);
+    // Each road row asks once for its server's riders.
+    EXPECT_EQ(PeopleOf("MIDDLE ROAD"), "4 riders");
+    EXPECT_EQ(PeopleOf("SHORT ROAD"), "12 riders");
+    EXPECT_EQ(h.platform().http().CountTo("user/active-core"), 3);
 
     Press("RoadFilters/Length");
     EXPECT_EQ(RowNames(), (Names{"SHORT ROAD", "MIDDLE ROAD", "LONG ROAD"}));
@@ -44,6 +48,8 @@ TEST_F(BrowserTest, TheRoadsTabOpensLongestFirstAndEachKeyPressFlipsItsOrder) {
     Press("RoadFilters/Riders");
     EXPECT_EQ(RowNames(), (Names{"SHORT ROAD", "MIDDLE ROAD", "LONG ROAD"}));
     EXPECT_EQ(h.platform().http().CountTo("roads/started"), 1) << "sorted from the cache";
+    EXPECT_EQ(h.platform().http().CountTo("user/active-core"), 3) << "the records keep the counts";
+    EXPECT_EQ(PeopleOf("SHORT ROAD"), "12 riders");
 }
 
 // Before any tab shows, the browser shows neither notices nor spinners nor its search form.
@@ -152,6 +158,8 @@ TEST_F(BrowserTest, TheEventsTabPagesAtTheBottomUntilAPageBringsNoEvent) {
     ASSERT_EQ(Rows().size(), 20u) << "the road server is left out";
     EXPECT_EQ(Rows()[0]->name, "EVENT 1");
     EXPECT_EQ(Rows()[0]->activityType, 1);
+    EXPECT_EQ(PeopleOf("EVENT 1"), "2 riders") << "the event row asks for its subscribers";
+    EXPECT_EQ(h.platform().http().CountTo("race/1"), 1);
     EXPECT_TRUE(Selected(browser().eventsortbuttons[0]));
     EXPECT_FALSE(Shown("Spinner"));
 
@@ -318,9 +326,10 @@ TEST_F(BrowserTest, ResetEmptiesTheFormAndTheDefaultsAskForUpcomingEventsByStart
     EXPECT_FALSE(asked[1].HasQuery("subscribers"));
 }
 
-// A code in the form goes to the events pages' code lookup: their code field gets it, and the
-// browser asks for no list.
+// A code in the form goes to the events pages' code lookup: their code field gets it, their
+// lookup asks for it and tells its answer, and the browser asks for no list.
 TEST_F(BrowserTest, ACodeInTheSearchFormGoesToTheEventsPagesCodeLookup) {
+    h.platform().http().Route("GET", "roads/event/*", TestHttp::Reply{200, Envelope(404, "null")});
     Press("Tabs/EventsTab");
     Cat6Manager& events = *PageManager::instance->Cat6Manager.Get();
     if (!events.searchInput) {
@@ -334,9 +343,17 @@ TEST_F(BrowserTest, ACodeInTheSearchFormGoesToTheEventsPagesCodeLookup) {
     h.platform().http().ClearRequests();
     PressForm("SEARCH");
     EXPECT_EQ(events.searchInput->GetText(), "QWERTY1234");
+    EXPECT_EQ(h.platform().http().CountTo("roads/event/QWERTY1234"), 1);
     EXPECT_EQ(h.platform().http().CountTo("roads/events-*"), 0);
     EXPECT_EQ(browser().eventFilter, 0) << "the list is not the search's";
     EXPECT_FALSE(h.IsShown(kSearchForm));
+    // The events pages' notice holds the side panel until the rider has read it.
+    EXPECT_EQ(h.TextOf("MobileAPP/CustomPopup/Message"),
+              "Race not found.\nPlease check code\nOR\ncontact the organizer.");
+    EXPECT_FALSE(h.IsShown("MobileAPP/WaitScreen"));
+    EXPECT_TRUE(PageManager::instance->sidePanel->block);
+    h.Press("MobileAPP/CustomPopup/Buttons/OK");
+    h.Advance(0.5);
     EXPECT_FALSE(PageManager::instance->sidePanel->block);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
 #include "roads_events/ActivityScroll.h"
 #include "roads_events/EventInfo.h"
 
@@ -52,7 +53,8 @@ inline json BrowserEvent(int id, int type = 1, int status = 0) {
             {"elevation", 300},
             {"start_in", 3600 + id},
             {"start_at", 1767000000 + id},
-            {"code", "CODE" + std::to_string(100000 + id)}};
+            {"code", "CODE" + std::to_string(100000 + id)},
+            {"country", {{"name", "Italy"}, {"code1", "it"}}}};
 }
 
 inline json BrowserWorkout(int id, int duration, int source = 0, const std::string& name = "") {
@@ -64,7 +66,8 @@ inline json BrowserWorkout(int id, int duration, int source = 0, const std::stri
 }
 
 // The dashboard of a logged-in rider over a scripted web API: the running roads, the three
-// event lists page by page (and their searches), the workout library and the calendar.
+// event lists page by page (and their searches), the workout library and the calendar, and the
+// rider and subscriber counts the list's rows ask for.
 class BrowserTest : public GatewayFixture {
 protected:
     void SetUp() override {
@@ -80,6 +83,25 @@ protected:
                 const int limit = std::stoi("0" + asked.Query("limit"));
                 return Reply(Page(list, offset, limit)).After(eventsDelay);
             });
+        // Each drawn row asks for its count: a road server for its riders, as many as the road
+        // list says (a count that is no number: none), an event for its subscribers.
+        http.Route("GET", "user/active-core", [this](const HttpRequest& r) {
+            const std::string uuid = RecordedRequest{r, 0}.Query("server_uuid");
+            for (const json& road : roads) {
+                if (!road.is_object() || road.value("uuid", "") != uuid) continue;
+                json list = json::array();
+                for (int i = 0; i < ActivityBrowser::RidersOf(road.value("users", "")); ++i)
+                    list.push_back({{"uuid", "r" + std::to_string(i)}});
+                return Reply({{"page", 1}, {"list", list}});
+            }
+            return TestHttp::Reply{200, Envelope(404, "null")};
+        });
+        http.Route("GET", "race/*", [this](const HttpRequest&) {
+            json list = json::array();
+            for (int i = 0; i < subscribers; ++i)
+                list.push_back({{"uuid", "s" + std::to_string(i)}, {"short_name", "S"}});
+            return Reply({{"subscribers", list}, {"results", json::array()}});
+        });
         RouteWorkouts();
         ASSERT_NO_FATAL_FAILURE(LogIn());
         PageManager::instance->JumpToPage("2", "0");
@@ -117,6 +139,13 @@ protected:
         std::vector<std::string> out;
         for (const auto& r : Rows()) out.push_back(r->name);
         return out;
+    }
+    // The rider text of the drawn row of the record named `name`; "<no row>" when none is drawn.
+    std::string PeopleOf(const std::string& name) {
+        for (const auto& row : list().items)
+            if (row->eventInfo && row->eventInfo->name == name && Alive(row->root))
+                if (const Text* people = row->peopleTxt.Get()) return people->text;
+        return "<no row>";
     }
     std::vector<std::string> WorkoutNames() {
         std::vector<std::string> out;
@@ -187,6 +216,7 @@ protected:
     double roadsDelay = 0;
     double calendarDelay = 0;
     double eventsDelay = 0;
+    int subscribers = 2;  // of every event
 };
 
 }  // namespace nolvi::testing

@@ -67,6 +67,19 @@ TEST_F(BrowserSnapshotTest, EachTabFilled) {
         const Rect listRect = h.Find(b + "/List")->WorldRect();
         const Rect wheel = h.Find(b + "/Spinner")->WorldRect();
         EXPECT_NEAR(wheel.x + wheel.w / 2, listRect.x + listRect.w / 2, 0.5);
+        // The list starts a gap under the bar; its drawn rows span its width, each a touch target.
+        EXPECT_NEAR(listRect.y, bar.y + bar.h + theme::kGap, 0.5);
+        ASSERT_FALSE(list().items.empty());
+        for (const auto& item : list().items) {
+            const auto row = item->root.lock();
+            ASSERT_TRUE(row);
+            const Rect r = row->WorldRect();
+            EXPECT_NEAR(r.x, listRect.x, 0.5) << row->Name();
+            EXPECT_NEAR(r.w, listRect.w, 0.5) << row->Name();
+            EXPECT_GE(r.h, theme::kTouchMin) << row->Name();
+        }
+        EXPECT_NEAR(list().items.front()->root.lock()->WorldRect().y, listRect.y, 0.5)
+            << "the first row at the list's top";
     }
 }
 
