@@ -58,6 +58,8 @@ protected:
                           {"organizer", organizer},
                           {"min_subscribers", minSubscribers}});
         });
+        // The dashboard, where the login lands, lists the running roads: none here.
+        http.Route("GET", "roads/started", Reply(json::array()));
         http.Route("GET", "roads/events/", [this](const HttpRequest&) {
             if (listsFail) return TestHttp::Reply{200, Envelope(500, "null")};
             return Reply(lists).After(listsDelay);
