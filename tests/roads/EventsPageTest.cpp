@@ -526,6 +526,7 @@ TEST_F(EventsPageTest, OpeningByCodeSwitchesToTheEventsKind) {
     h.Advance(1.0);
     EXPECT_EQ(Navs("event"), Strings{"LINKED0043_3"});
     EXPECT_EQ(CurrentPage(), "6-4");
+    ASSERT_TRUE(events().currentEventInfo);
     EXPECT_EQ(events().currentEventInfo->name, "Linked Ride");
 
     for (const char* code : {"NOSUCH0002", "bad/../code"}) {
