@@ -269,6 +269,14 @@ void Cat6Manager::SetDetailEventSection(int nr) {
         const int tab = static_cast<int>(i);
         Shown(detailEventWindows[i], tab == nr && Offered(detailEventButtons, tab));
     }
+    // The sign-ups list drops its rows while hidden: opening its window fills it again from the
+    // event's data, unless the page's own fill is still to come.
+    if (nr == 2 && Offered(detailEventButtons, 2) && !IsInvoking("DetailSignUps") &&
+        currentEventInfo && currentEventInfo->fullEventData) {
+        const auto& riders = currentEventInfo->fullEventData->subscribers;
+        Shown(noSignUps, riders.empty());
+        if (auto* list = signedUsersList.Get()) list->Setup(riders);
+    }
 }
 
 // --- Filling ------------------------------------------------------------------------------------
