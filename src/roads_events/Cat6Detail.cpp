@@ -149,7 +149,7 @@ bool Cat6Manager::DetailPageShown() const {
 // --- Opening ------------------------------------------------------------------------------------
 
 void Cat6Manager::OpenDetailEvent(std::shared_ptr<EventInfo> eventInfo, bool navigate,
-                                  std::shared_ptr<APIDef::WorkoutInfo> workout) {
+                                  std::shared_ptr<APIDef::WorkoutInfo> workout, bool fetched) {
     // Checked before anything is sent, so the Screen App never shows an event the phone does
     // not open.
     if (!eventInfo || !eventInfo->roadInfo) {
@@ -180,18 +180,23 @@ void Cat6Manager::OpenDetailEvent(std::shared_ptr<EventInfo> eventInfo, bool nav
     if (WorkoutGraph* graph = detailWorkoutGraph.Get()) graph->ResetGraph();
 
     Ref<Cat6Manager> self(this);
-    eventInfo->GetEventData([self, eventInfo](std::shared_ptr<APIDef::FullEventData>) {
-        eventInfo->GetRaceStatus([self, eventInfo](std::shared_ptr<APIDef::RaceStatusData>) {
-            Cat6Manager* me = self.Get();
-            // Another event was opened meanwhile: its page wins.
-            if (!me || me->openedEventInfo != eventInfo) return;
-            if (PageManager* pm = PageManager::instance) pm->JumpToPage("6", "4");
-            me->setDetailPageInfo(eventInfo);
-            me->SetDetailEventSection(0);
+    auto show = [self, eventInfo] {
+        Cat6Manager* me = self.Get();
+        // Another event was opened meanwhile: its page wins.
+        if (!me || me->openedEventInfo != eventInfo) return;
+        if (PageManager* pm = PageManager::instance) pm->JumpToPage("6", "4");
+        me->setDetailPageInfo(eventInfo);
+        me->SetDetailEventSection(0);
+    };
+    if (fetched)
+        show();
+    else
+        eventInfo->GetEventData([eventInfo, show](std::shared_ptr<APIDef::FullEventData>) {
+            eventInfo->GetRaceStatus([show](std::shared_ptr<APIDef::RaceStatusData>) { show(); });
         });
-    });
 
-    if (road.workout_id.empty()) {
+    // A workout the caller asked for and did not get is not asked for again.
+    if (road.workout_id.empty() || (fetched && !workout)) {
         Shown(detailWorkout, false);
         return;
     }
@@ -263,6 +268,14 @@ void Cat6Manager::SetDetailEventSection(int nr) {
     for (std::size_t i = 0; i < detailEventWindows.size(); ++i) {
         const int tab = static_cast<int>(i);
         Shown(detailEventWindows[i], tab == nr && Offered(detailEventButtons, tab));
+    }
+    // The sign-ups list drops its rows while hidden: opening its window fills it again from the
+    // event's data, unless the page's own fill is still to come.
+    if (nr == 2 && Offered(detailEventButtons, 2) && !IsInvoking("DetailSignUps") &&
+        currentEventInfo && currentEventInfo->fullEventData) {
+        const auto& riders = currentEventInfo->fullEventData->subscribers;
+        Shown(noSignUps, riders.empty());
+        if (auto* list = signedUsersList.Get()) list->Setup(riders);
     }
 }
 

@@ -392,13 +392,13 @@ void Cat6Manager::getWorkoutForTheSharedEvent(std::shared_ptr<EventInfo> eventIn
     if (!eventInfo || !eventInfo->roadInfo) return;
     const std::string& workoutId = eventInfo->roadInfo->workout_id;
     if (workoutId.empty()) {
-        OpenDetailEvent(eventInfo, false, nullptr);
+        OpenDetailEvent(eventInfo, false, nullptr, true);
         return;
     }
     const auto path = EventInfo::WorkoutPath(workoutId);
     APIManager* api = APIManager::instance;
     if (!path || !api) {
-        OpenDetailEvent(eventInfo, false, nullptr);
+        OpenDetailEvent(eventInfo, false, nullptr, true);
         return;
     }
     Ref<Cat6Manager> self(this);
@@ -409,11 +409,11 @@ void Cat6Manager::getWorkoutForTheSharedEvent(std::shared_ptr<EventInfo> eventIn
             if (!me) return;
             if (!workout) Log::Warning("Cat6Manager: the event's workout came empty");
             if (workout) WorkoutManager::WorkoutPlayer::MenuSelectedWorkout = workout;
-            me->OpenDetailEvent(eventInfo, false, workout);
+            me->OpenDetailEvent(eventInfo, false, workout, true);
         },
         [self, eventInfo](const std::string& error, const std::string&) {
             Log::Warning("Cat6Manager: the event's workout failed: " + error);
-            if (Cat6Manager* me = self.Get()) me->OpenDetailEvent(eventInfo, false, nullptr);
+            if (Cat6Manager* me = self.Get()) me->OpenDetailEvent(eventInfo, false, nullptr, true);
         });
 }
 

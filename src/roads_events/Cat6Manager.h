@@ -150,8 +150,10 @@ public:
     Ref<OptimizedScrollViews::Events::SignedUsersScroll> signedUsersList;
     NodeRef noSignUps;
 
+    // `fetched`: the caller has just asked for the event's data, status and workout (an event
+    // found by its code), so the page shows what came instead of asking again.
     void OpenDetailEvent(std::shared_ptr<EventInfo> eventInfo, bool navigate,
-                         std::shared_ptr<APIDef::WorkoutInfo> workout);
+                         std::shared_ptr<APIDef::WorkoutInfo> workout, bool fetched = false);
     void setDetailPageInfo(std::shared_ptr<EventInfo> eventInfo);
     void SetDetailEventSection(int nr);
     // The 5 s refresh of the detail page.

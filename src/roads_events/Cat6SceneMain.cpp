@@ -16,6 +16,7 @@
 #include "platform/ui/Theme.h"
 #include "roads_events/Cat6Manager.h"
 #include "roads_events/Cat6Scenes.h"
+#include "roads_events/EventListsScene.h"
 #include "roads_events/EventsScroll.h"
 
 namespace nolvi {
@@ -91,7 +92,14 @@ void BuildFeatured(Node& page, Cat6Manager& events) {
     NodePtr content =
         ui::Anchored(*view, "Content", {0, 0.5f}, {0, 0}, {Engine::kCanvasWidth, kCarouselHeight});
     content->pivot = {0, 0.5f};
+    // A tile a page: each one centred in the carousel, its neighbours a whole margin beyond the
+    // edges.
     auto& row = content->AddComponent<HorizontalLayoutGroup>();
+    const float margin = (Engine::kCanvasWidth - event_lists::kFeaturedTileWidth) / 2;
+    row.spacing = 2 * margin;
+    row.padding.left = margin;
+    row.padding.right = margin;
+    row.childAlignment = ChildAlignment::MiddleLeft;
     row.fitToChildren = true;
     pager.content = content->Weak();
     pager.viewport = view->Weak();

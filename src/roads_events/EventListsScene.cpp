@@ -311,7 +311,7 @@ NodePtr BuildResultRow(Node& list, Color background) {
 
 FeaturedTile BuildFeaturedTile(Node& tile) {
     FeaturedTile parts;
-    tile.sizeDelta = {880, 440};
+    tile.sizeDelta = {kFeaturedTileWidth, kFeaturedTileHeight};
     auto& card = tile.AddComponent<Image>();
     card.color = theme::kSurface;
     card.cornerRadius = theme::kCardRadius;
@@ -321,13 +321,17 @@ FeaturedTile BuildFeaturedTile(Node& tile) {
     picture->AddComponent<RawImage>().raycastTarget = false;
     parts.banner = &picture->AddComponent<WebImage>();
     // The texts sit on a dark strip along the bottom, readable over any banner.
-    NodePtr strip = ui::Anchored(tile, "Caption", {0.5f, 1}, {0, -95}, {880, 190});
+    // Two lines of name over the date, low enough to leave most of the banner in view.
+    constexpr float kStrip = 160;
+    NodePtr strip =
+        ui::Anchored(tile, "Caption", {0.5f, 1}, {0, -kStrip / 2}, {kFeaturedTileWidth, kStrip});
     auto& shade = strip->AddComponent<Image>();
     shade.color = Color{0, 0, 0, 0.7f};
     shade.raycastTarget = false;
-    parts.name =
-        &Field(*strip, "Name", {30, 10, 820, 110}, events::kTileText, TextAlign::Left, true);
-    parts.date = &Field(*strip, "Date", {30, 128, 820, 48}, theme::kSecondaryText);
+    parts.name = &Field(*strip, "Name", {30, 4, kFeaturedTileWidth - 60, 100}, events::kTileText,
+                        TextAlign::Left, true);
+    parts.date =
+        &Field(*strip, "Date", {30, 106, kFeaturedTileWidth - 60, 48}, theme::kSecondaryText);
     return parts;
 }
 

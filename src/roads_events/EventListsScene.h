@@ -22,6 +22,9 @@ inline constexpr float kEventRowHeight = 280;
 inline constexpr float kEventWorkoutRowHeight = 500;
 inline constexpr float kPeopleRowHeight = 120;  // a result or sign-up row
 inline constexpr float kPeopleRowGap = 8;
+// A featured tile: the events page's carousel shows one a page, centred, with room around it.
+inline constexpr float kFeaturedTileWidth = 880;
+inline constexpr float kFeaturedTileHeight = 360;
 
 // A list's view stretched over parent: clipped, dragged by its ScrollRect (vertical only), its
 // rows under the child "Content".

@@ -15,6 +15,7 @@
 #include "platform/ui/Theme.h"
 #include "roads/EventDetailFixture.h"
 #include "roads_events/Cat5Manager.h"
+#include "roads_events/EventsScroll.h"
 
 namespace nolvi::testing {
 namespace {
@@ -72,6 +73,12 @@ TEST_F(EventDetailSnapshotTest, AnUpcomingRace) {
     const QImage image = Snapshot("event-detail-upcoming");
     // The sign-up is the page's main action.
     EXPECT_TRUE(Near(At(image, "SignUpButton"), theme::kAccent));
+    EXPECT_EQ(Faults(), std::vector<std::string>());
+    // Its sign-ups tab lists the riders, one a row, inside the window.
+    Tap("SignUpsButton");
+    const QImage signUps = Snapshot("event-detail-sign-ups");
+    EXPECT_EQ(events().signedUsersList->Shown().size(), 9u);
+    EXPECT_TRUE(Near(At(signUps, "SignUpsButton"), theme::kSurfaceRaised)) << "the chosen tab";
     EXPECT_EQ(Faults(), std::vector<std::string>());
 }
 

@@ -69,13 +69,14 @@ TEST_F(EventDetailTest, AnUpcomingRaceShowsItsRoadItsStartAndTheSignUp) {
     EXPECT_TRUE(Shown("DetailsWindow"));
     EXPECT_FALSE(Shown("SignUpsWindow"));
     EXPECT_FALSE(Shown("DetailsWindow/Workout"));
-    ASSERT_EQ(events().signedUsersList->Shown().size(), 1u);
-    EXPECT_EQ(events().signedUsersList->Shown()[0]->uuid, "u-bob");
 
+    // The sign-ups window lists the event's riders once it opens.
     Tap("SignUpsButton");
     EXPECT_FALSE(Shown("DetailsWindow"));
     EXPECT_TRUE(Shown("SignUpsWindow"));
     EXPECT_FALSE(Shown("SignUpsWindow/NoSignUps"));
+    ASSERT_EQ(events().signedUsersList->Shown().size(), 1u);
+    EXPECT_EQ(events().signedUsersList->Shown()[0]->uuid, "u-bob");
     // The refresh keeps the tab chosen.
     h.Advance(5.1);
     EXPECT_TRUE(Shown("SignUpsWindow"));
@@ -283,6 +284,8 @@ TEST_F(EventDetailTest, TheListsFillShortlyAfterThePage) {
         events().OpenDetailEvent(Info(EventRoad(), c.status), false, nullptr);
         PageManager::instance->JumpToPage("2", "0");
         ASSERT_TRUE(h.RunUntil([&] { return CurrentPage() == "6-4"; }, 1.0));  // filled
+        // The list's own tab is open: a hidden sign-ups list holds no rows.
+        events().SetDetailEventSection(c.status == EventInfo::Status::completed ? 1 : 2);
         auto shown = [&] {
             return c.status == EventInfo::Status::completed
                        ? events().resultsList->RidersList.size()

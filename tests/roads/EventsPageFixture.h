@@ -15,6 +15,7 @@
 #include "roads_events/Cat6Manager.h"
 #include "roads_events/EventInfo.h"
 #include "roads_events/EventsScroll.h"
+#include "support/VirtualClock.h"
 
 namespace nolvi::testing {
 
@@ -37,7 +38,8 @@ inline json Event(int id, int type, const std::string& label, int startIn = 3600
             {"elevation", 340},
             {"laps", 2},
             {"start_in", startIn},
-            {"start_at", 1767225600 + startIn},
+            // Starts startIn seconds after the test's virtual now, as its status says.
+            {"start_at", VirtualClock::kDefaultUtcMillis / 1000 + startIn},
             {"country", {{"name", "Italy"}, {"code1", "it"}}},
             {"organizer", "Club Nolvi"},
             {"banner_url", "https://img.nolvi.test/event.png"}};
@@ -58,6 +60,8 @@ protected:
                           {"organizer", organizer},
                           {"min_subscribers", minSubscribers}});
         });
+        // The dashboard, where the login lands, lists the running roads: none here.
+        http.Route("GET", "roads/started", Reply(json::array()));
         http.Route("GET", "roads/events/", [this](const HttpRequest&) {
             if (listsFail) return TestHttp::Reply{200, Envelope(500, "null")};
             return Reply(lists).After(listsDelay);

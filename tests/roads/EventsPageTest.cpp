@@ -59,6 +59,37 @@ TEST_F(EventsPageTest, OpeningShowsTheRacesOfOneFetch) {
     EXPECT_TRUE(events().listTabs[0]->IsSelected());
 }
 
+// The carousel shows one featured tile a page: the current one whole and centred inside it, the
+// others out of view; a swipe brings the next one to the same place.
+TEST_F(EventsPageTest, EachFeaturedTileFillsItsOwnPageOfTheCarousel) {
+    OpenEventsPage();
+    ASSERT_EQ(Featured().size(), 2u);
+    const Rect view = h.Find(Page("Featured"))->WorldRect();
+    auto inView = [&](const Rect& r) {
+        return r.x >= view.x && r.x + r.w <= view.x + view.w && r.y >= view.y &&
+               r.y + r.h <= view.y + view.h;
+    };
+    auto apart = [&](const Rect& r) { return r.x >= view.x + view.w || r.x + r.w <= view.x; };
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        if (page > 0) {
+            h.Drag(Page("Featured"), {-400, 0});
+            h.Advance(0.5);
+        }
+        EXPECT_EQ(events().featuredSnap->CurrentPage(), page);
+        for (int i = 0; i < 2; ++i) {
+            const Rect tile = events().featuredMenuItemList[i]->GetNode().WorldRect();
+            if (i == page) {
+                EXPECT_TRUE(inView(tile));
+                EXPECT_NEAR(tile.Center().x, view.Center().x, 0.5);
+                EXPECT_NEAR(tile.Center().y, view.Center().y, 0.5);
+            } else {
+                EXPECT_TRUE(apart(tile)) << i;
+            }
+        }
+    }
+}
+
 // The kind switch: group rides replace the races in the title, the lists, the carousel and the
 // buttons; the organise button of the kind shows for an organiser only.
 TEST_F(EventsPageTest, TheKindSwitchShowsTheOtherKindAndItsButtons) {
@@ -526,6 +557,7 @@ TEST_F(EventsPageTest, OpeningByCodeSwitchesToTheEventsKind) {
     h.Advance(1.0);
     EXPECT_EQ(Navs("event"), Strings{"LINKED0043_3"});
     EXPECT_EQ(CurrentPage(), "6-4");
+    ASSERT_TRUE(events().currentEventInfo);
     EXPECT_EQ(events().currentEventInfo->name, "Linked Ride");
 
     for (const char* code : {"NOSUCH0002", "bad/../code"}) {
