@@ -3,7 +3,9 @@
 #include "platform/Node.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Theme.h"
 
 namespace nolvi {
 
@@ -17,6 +19,21 @@ T* FirstInChildren(const Node& node) {
     return nullptr;
 }
 }  // namespace
+
+MenuButton& MenuButton::MakeTab(Node& parent, const std::string& name, const std::string& group,
+                                Vec2 anchor, Vec2 pos, Vec2 size, const std::string& label,
+                                const theme::ButtonStyle& style, Color fill, Color selectedFill) {
+    NodePtr node = ui::MakeButton(parent, name, anchor, pos, size, label, style);
+    auto& tab = node->AddComponent<MenuButton>();
+    tab.ID = group;
+    tab.txt = node->Find("Label")->GetComponent<Text>();
+    tab.bgImg = node->GetComponent<Image>();
+    tab.textDefaultColor = theme::kTextDim;
+    tab.textSelectedColor = theme::kText;
+    tab.bgImageDefaultColor = fill;
+    tab.bgImageSelectorColor = selectedFill;
+    return tab;
+}
 
 MenuButton* MenuButton::SelectedOf(const std::string& id) {
     if (!selectedDic) return nullptr;

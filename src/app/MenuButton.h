@@ -10,7 +10,11 @@
 namespace nolvi {
 
 class Image;
+class Node;
 class Text;
+namespace theme {
+struct ButtonStyle;
+}
 
 // A menu item of the side panel or of a page's tab bar. Within one group (`ID`) at most one
 // item is selected; selection shows only through its colours.
@@ -32,6 +36,12 @@ public:
     Color bgImageSelectorColor = Color::White();
     // A tap selects the item only while set.
     bool Interactable = true;
+
+    // A tab or filter key of a group: a button of `style` that shows whether it is the group's
+    // choice by its fill (`fill`, `selectedFill`) and its label (dim, full text).
+    static MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& group,
+                               Vec2 anchor, Vec2 pos, Vec2 size, const std::string& label,
+                               const theme::ButtonStyle& style, Color fill, Color selectedFill);
 
     void Select();
     void Deselect();

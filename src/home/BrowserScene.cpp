@@ -53,16 +53,9 @@ void OnClick(Node& node, ActivityBrowser& browser, std::function<void(ActivityBr
 Ref<MenuButton> Key(Node& parent, const std::string& name, float x, float width,
                     const std::string& label, const std::string& group,
                     const theme::ButtonStyle& style, Color selected) {
-    NodePtr node = ui::MakeButton(parent, name, {0, 0.5f}, {x + width / 2, 0},
-                                  {width, theme::kTouchMin}, label, style);
-    auto& key = node->AddComponent<MenuButton>();
-    key.ID = group;
-    key.bgImg = node->GetComponent<Image>();
-    key.txt = node->Find("Label")->GetComponent<Text>();
-    key.bgImageDefaultColor = style.fill;
-    key.bgImageSelectorColor = selected;
-    key.textDefaultColor = theme::kTextDim;
-    key.textSelectedColor = theme::kText;
+    MenuButton& key =
+        MenuButton::MakeTab(parent, name, group, {0, 0.5f}, {x + width / 2, 0},
+                            {width, theme::kTouchMin}, label, style, style.fill, selected);
     key.Deselect();
     return Ref<MenuButton>(&key);
 }

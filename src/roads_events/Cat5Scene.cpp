@@ -50,16 +50,8 @@ Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 
 // A tab: a strip that shows its selection by its fill and text colour.
 MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& group, Vec2 pos,
                     Vec2 size, const std::string& label) {
-    NodePtr node = ui::MakeButton(parent, name, kTop, pos, size, label, theme::kSecondaryButton);
-    auto& tab = node->AddComponent<MenuButton>();
-    tab.ID = group;
-    tab.txt = node->Find("Label")->GetComponent<Text>();
-    tab.bgImg = node->GetComponent<Image>();
-    tab.textDefaultColor = theme::kTextDim;
-    tab.textSelectedColor = theme::kText;
-    tab.bgImageDefaultColor = theme::kSurface;
-    tab.bgImageSelectorColor = theme::kAccent;
-    return tab;
+    return MenuButton::MakeTab(parent, name, group, kTop, pos, size, label, theme::kSecondaryButton,
+                               theme::kSurface, theme::kAccent);
 }
 
 // A start-point row: number badge, direction arrow, name over its kind, a rider's flag and

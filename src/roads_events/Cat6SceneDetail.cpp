@@ -43,17 +43,9 @@ Image& FlagAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2
 
 MenuButton& MakeTab(Node& parent, const std::string& name, Vec2 pos, Vec2 size,
                     const std::string& label) {
-    NodePtr node = ui::MakeButton(parent, name, kTop, pos, size, label, theme::kSecondaryButton);
-    auto& tab = node->AddComponent<MenuButton>();
-    tab.ID = "EventDetail";
-    tab.txt = node->Find("Label")->GetComponent<Text>();
-    tab.bgImg = node->GetComponent<Image>();
-    tab.textDefaultColor = theme::kTextDim;
-    tab.textSelectedColor = theme::kText;
-    tab.bgImageDefaultColor = theme::kSurface;
     // The page's accent stays with its main action: the chosen tab is raised, not coloured.
-    tab.bgImageSelectorColor = theme::kSurfaceRaised;
-    return tab;
+    return MenuButton::MakeTab(parent, name, "EventDetail", kTop, pos, size, label,
+                               theme::kSecondaryButton, theme::kSurface, theme::kSurfaceRaised);
 }
 
 template <class F>

@@ -49,17 +49,8 @@ Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 
 // A tab of a group: shows its selection by its fill and text colour.
 MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& group, Vec2 pos,
                     float width, const std::string& label) {
-    NodePtr node = ui::MakeButton(parent, name, kTop, pos, {width, theme::kTouchMin}, label,
-                                  theme::kSecondaryButton);
-    auto& tab = node->AddComponent<MenuButton>();
-    tab.ID = group;
-    tab.txt = node->Find("Label")->GetComponent<Text>();
-    tab.bgImg = node->GetComponent<Image>();
-    tab.textDefaultColor = theme::kTextDim;
-    tab.textSelectedColor = theme::kText;
-    tab.bgImageDefaultColor = theme::kSurface;
-    tab.bgImageSelectorColor = theme::kAccent;
-    return tab;
+    return MenuButton::MakeTab(parent, name, group, kTop, pos, {width, theme::kTouchMin}, label,
+                               theme::kSecondaryButton, theme::kSurface, theme::kAccent);
 }
 
 template <class Action>
