@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+#include "qtsupport/ColourMatch.h"
 
 #include "app/MenuButton.h"
 #include "app/SidePanel.h"
@@ -48,18 +50,6 @@ std::string Describe(const QRectF& r) {
            std::to_string(int(std::lround(r.y()))) + " " +
            std::to_string(int(std::lround(r.width()))) + "x" +
            std::to_string(int(std::lround(r.height()))) + "]";
-}
-
-// The relative luminance and contrast ratio of two colours, as the accessibility rules count them.
-double Luminance(const Color& c) {
-    auto channel = [](float v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-double Contrast(const Color& a, const Color& b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The rules, each naming the nodes that break them on the screen shown now.

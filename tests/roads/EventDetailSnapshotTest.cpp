@@ -1,7 +1,6 @@
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
+#include "qtsupport/BannerPng.h"
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/LookFaults.h"
 #include "qtsupport/QtAppEnvironment.h"
@@ -23,29 +22,15 @@ namespace {
 [[maybe_unused]] const bool registered =
     qtsupport::RegisterQtApp<QGuiApplication>("event_detail_snapshots");
 
-std::string BannerPng() {
-    QImage image(320, 160, QImage::Format_RGB32);
-    image.fill(QColor(70, 110, 160));
-    QPainter p(&image);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(60, 110, 60));
-    p.drawEllipse(QRectF(-40, 90, 400, 160));
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 class EventDetailSnapshotTest : public EventDetailTest {
 protected:
     void SetUp() override {
         EventDetailTest::SetUp();
-        h.platform().http().Route(
-            "GET", "img/*", [](const HttpRequest&) { return TestHttp::Reply(200, BannerPng()); });
+        h.platform().http().Route("GET", "img/*", [](const HttpRequest&) {
+            return TestHttp::Reply(200, BannerPng(QColor(70, 110, 160)));
+        });
         h.platform().http().Route("GET", "event.png", [](const HttpRequest&) {
-            return TestHttp::Reply(200, BannerPng());
+            return TestHttp::Reply(200, BannerPng(QColor(70, 110, 160)));
         });
         for (int i = 0; i < 8; ++i)
             data["subscribers"].push_back(

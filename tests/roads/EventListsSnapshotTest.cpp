@@ -1,7 +1,6 @@
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
+#include "qtsupport/BannerPng.h"
 #include "qtsupport/LookFaults.h"
 #include "qtsupport/QtAppEnvironment.h"
 #include "qtsupport/SavedSnapshot.h"
@@ -10,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <string>
 #include <vector>
+#include "qtsupport/ColourMatch.h"
 
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/Image.h"
@@ -32,33 +33,6 @@ using OptimizedScrollViews::Results::ResultsScroll;
 [[maybe_unused]] const bool registered =
     qtsupport::RegisterQtApp<QGuiApplication>("event_lists_snapshots");
 
-// A banner: sky over a hill.
-std::string BannerPng(const QColor& sky) {
-    QImage image(320, 160, QImage::Format_RGB32);
-    image.fill(sky);
-    QPainter p(&image);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(60, 110, 60));
-    p.drawEllipse(QRectF(-40, 90, 400, 160));
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-// The relative luminance and contrast ratio of two colours, as the accessibility rules count them.
-double Luminance(const Color& c) {
-    const auto lin = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
-}
-double Contrast(const Color& a, const Color& b) {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 // The fill a text is read on: the nearest opaque image at or above it, or a row's "bg" behind it.
 Color GroundOf(const Node& node) {
     for (const Node* n = &node; n; n = n->Parent()) {

@@ -1,7 +1,6 @@
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
+#include "qtsupport/BannerPng.h"
 #include "qtsupport/ColourMatch.h"
 #include "qtsupport/QtAppEnvironment.h"
 #include "qtsupport/SavedSnapshot.h"
@@ -25,20 +24,6 @@ namespace {
     qtsupport::RegisterQtApp<QGuiApplication>("road_carousel_snapshots");
 
 // A banner of the simulator's size: sky over a hill, in the road's own colours.
-std::string BannerPng(const QColor& sky, const QColor& hill) {
-    QImage image(320, 160, QImage::Format_RGB32);
-    image.fill(sky);
-    QPainter p(&image);
-    p.setPen(Qt::NoPen);
-    p.setBrush(hill);
-    p.drawEllipse(QRectF(-40, 90, 400, 160));
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 class RoadCarouselSnapshotTest : public RoadsPageTest {
 protected:
