@@ -110,8 +110,6 @@ public:
     // Library, upcoming, uploads.
     std::array<Ref<MenuButton>, 3> workoutsortbuttons;
 
-    // The container of the shared list's rows.
-    NodeRef list;
     // The search form's panel over the dashboard.
     NodeRef searchForm;
 

@@ -256,7 +256,6 @@ ActivityBrowser& BuildActivityBrowser(Node& page) {
 
     NodePtr list = ui::Anchored(*browser, "List", kTop, {0, kListTop + (kHeight - kListTop) / 2},
                                 {kWidth, kHeight - kListTop});
-    activities.list = list->Weak();
     activities.eventsScroll = &OptimizedScrollViews::ActivityBrowser::ActivityScroll::Make(*list);
 
     activities.noEvent = Notice(*browser, "NoEvent", "No events in this list yet.")->Weak();
