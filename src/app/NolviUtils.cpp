@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/AppLog.h"
 #include "app/LocalDateTime.h"
 #include "platform/Engine.h"
+#include "platform/ui/InputField.h"
 
 namespace nolvi {
 
@@ -208,6 +210,16 @@ std::string NolviUtils::ToUpper(std::string_view utf8) {
         i += len;
     }
     return out;
+}
+
+}  // namespace nolvi
+
+namespace nolvi {
+
+bool NolviUtils::CutName(std::string& name, std::size_t keep) {
+    if (InputField::CodePointCount(name) <= keep) return false;
+    name = AppLog::FirstChars(name, keep);
+    return true;
 }
 
 }  // namespace nolvi

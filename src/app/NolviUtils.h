@@ -47,6 +47,10 @@ public:
     // (names of roads and riders are UTF-8 and not only ASCII). Other characters, and bytes that
     // are no UTF-8, are copied unchanged.
     static std::string ToUpper(std::string_view utf8);
+
+    // Shortens a name kept in a shared record to its first `keep` characters (UTF-8 code points,
+    // never inside a sequence) when it has more; true when it was cut.
+    static bool CutName(std::string& name, std::size_t keep);
 };
 
 }  // namespace nolvi

@@ -25,6 +25,7 @@
 #include "ride/WorkoutGraphScene.h"
 #include "roads_events/Cat5Manager.h"
 #include "roads_events/Cat6Manager.h"
+#include "roads_events/Cat8Manager.h"
 #include "roads_events/EventListsScene.h"
 #include "roads_events/KeptRowsList.h"
 
@@ -438,9 +439,13 @@ void ActivityScroll::OnRowTapped(const std::shared_ptr<EventInfo>& model,
             return;
         case 3:
             pm->JumpToPage("8", "2");
+            if (Cat8Manager* orvane = pm->Cat8Manager.Get(); orvane && model->orvaneRoadInfo)
+                orvane->ShowDetailOR(model->orvaneRoadInfo);
             return;
         case 4:
             pm->JumpToPage("6", "2");
+            if (::nolvi::Cat6Manager* events = pm->Cat6Manager.Get(); events && model->roadForEvent)
+                events->ChangedRoadForEvent(model->roadForEvent);
             return;
         default:
             break;

@@ -35,6 +35,9 @@ class SignedUsersScroll;
 namespace OptimizedScrollViews::Results {
 class ResultsScroll;
 }
+namespace OptimizedScrollViews::EventRoads {
+class OrganizeEventRoadsScroll;
+}
 
 // The events pages (category "6"): the main page with the featured carousel and three lists, an
 // event's detail page, the search by code or link, and the organise form.
@@ -173,7 +176,8 @@ public:
     Routine timerFiller(std::shared_ptr<EventInfo> eventInfo);
     Routine deleteEvent(std::shared_ptr<EventInfo> eventInfo);
 
-    // --- Organise form ------------------------------------------------------------------------
+    // --- Organise form (Cat6Organize.cpp, Cat6SceneOrganize.cpp) -----------------------------
+    // Pages: the organise choice 6-1, the form 6-2, the road selector 6-5, the workout picker 6-6.
     // The road selector's rows; none until fetched, and again after a logout.
     std::optional<std::vector<std::shared_ptr<EventInfo>>> events;
     // The chosen road of the form; none until one is chosen.
@@ -182,6 +186,31 @@ public:
     Ref<InputField> organizeEventLaps;
     // The race-parameter panel of the form.
     Ref<RaceParams> raceParams;
+    // The chosen road's card on the form, as a one-road carousel.
+    Ref<OptimizedScrollViews::EventRoads::OrganizeEventRoadsScroll> organizeRoadsScroll;
+
+    void OpenOrganizeEventBtn(bool group);
+    void OpenOrganizeEvent();
+    void SelecRoadButton();
+    void OpenRoadSelector();
+    void ShowRoadTab(int filter);
+    void ShowOrvaneTab(int filter);
+    void ChangedRoadForEvent(std::shared_ptr<APIDef::RoadForEvent> road);
+    // A new form for the road whose id is preOrganize (decimal text), applied when offered.
+    void OpenPreOrganizeEvent(const std::string& preOrganize, bool forRaces);
+    void GroupRideCreateSelectSection(int nr);
+    void InputFieldFinishedEdit(int nr);
+    void setPrivateToggle(bool on);
+    void setDistributionToggle(bool on);
+    void ClickDateButton();
+    void ClickTimeButton();
+    void OpenSelectWorkoutPage();
+    void getLibraryWorkouts();
+    void getUploadsWorkouts();
+    void WorkoutSelected(std::shared_ptr<APIDef::WorkoutInfo> workout);
+    void OnCreateEvent();
+    void resetOrganizeEventScreen();
+    void setupDateTime();
 
 private:
     // --- Main page, lists and search ---

@@ -10,6 +10,7 @@ namespace nolvi {
 const PageTable& Cat6Manager::Table() {
     static const PageTable table = {
         {.category = "6", .id = "0", .title = "Events", .useBackButton = true, .menu = {3}},
+        {.category = "6", .id = "1", .title = "Organise", .useBackButton = true, .menu = {3}},
         {.category = "6",
          .id = "2",
          .title = "Organise event",
@@ -23,6 +24,12 @@ const PageTable& Cat6Manager::Table() {
          .menu = {3},
          .back = BackRule::ArriveOpens("6", "0")},
         {.category = "6", .id = "4", .title = "Event detail", .useBackButton = true, .menu = {3}},
+        {.category = "6", .id = "5", .title = "Choose a road", .useBackButton = true, .menu = {3}},
+        {.category = "6",
+         .id = "6",
+         .title = "Choose a workout",
+         .useBackButton = true,
+         .menu = {3}},
     };
     return table;
 }
@@ -40,6 +47,10 @@ void BuildCat6Scene(CategoryScene& scene) {
     BuildOrganizeNote(CategoryScene::Find(pages, "6-2")->GetNode(), events);
     // The race parameters sit in the organise form.
     events.raceParams = &RaceParams::Make(CategoryScene::Find(pages, "6-2")->GetNode());
+    BuildOrganizePages(CategoryScene::Find(pages, "6-1")->GetNode(),
+                       CategoryScene::Find(pages, "6-2")->GetNode(),
+                       CategoryScene::Find(pages, "6-5")->GetNode(),
+                       CategoryScene::Find(pages, "6-6")->GetNode(), events);
 }
 
 }  // namespace nolvi

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "app/NolviUtils.h"
+#include "platform/Engine.h"
+#include "roads_events/EventStart.h"
 #include "support/Harness.h"
 
 namespace nolvi {
@@ -85,6 +87,62 @@ TEST_F(DatesTest, PatternsKeepMillisecondsAndRefuseImpossibleInstants) {
     EXPECT_EQ(NolviUtils::GetNiceDate(std::numeric_limits<double>::infinity()), "");
     EXPECT_EQ(NolviUtils::GetShortDate(1e300), "");
     EXPECT_EQ(NolviUtils::GetShortDate(-1e12), "");
+}
+
+// An event's start goes out as local wall time with the whole hours of the offset in force then,
+// cut toward zero, whatever the offset is today.
+TEST_F(DatesTest, EventStartTakesTheOffsetInForceAtTheStart) {
+    struct Case {
+        const char* zone;  // nullptr: the fixed offset
+        int fixedOffset;
+        LocalDateTime local;
+        const char* startAt;
+        const char* timezone;
+    };
+    const Case cases[] = {
+        {nullptr, 5 * 3600 + 45 * 60, {2026, 3, 7, 18, 5, 0}, "2026-03-07 18:05:00", "5"},
+        {nullptr, -(3 * 3600 + 30 * 60), {2026, 3, 7, 18, 5, 0}, "2026-03-07 18:05:00", "-3"},
+        {"UTC", 0, {2026, 12, 31, 23, 59, 41}, "2026-12-31 23:59:00", "0"},
+        // Entered in winter time for a start in summer time.
+        {"Europe/Berlin", 0, {2026, 4, 2, 18, 5, 0}, "2026-04-02 18:05:00", "2"},
+        {"Europe/Berlin", 0, {2026, 3, 28, 18, 5, 0}, "2026-03-28 18:05:00", "1"},
+    };
+    h.platform().clock().SetUtcMillis(1773964800000);  // 2026-03-20T00:00:00Z, winter time
+    for (const auto& c : cases) {
+        if (c.zone)
+            ASSERT_TRUE(h.platform().clock().SetTimeZone(c.zone));
+        else
+            h.platform().clock().SetFixedOffset(c.fixedOffset);
+        const EventStart start = EventStart::FromLocal(c.local, h.engine().GetClock());
+        EXPECT_EQ(start.startAt, c.startAt) << c.startAt;
+        EXPECT_EQ(start.timezone, c.timezone) << c.startAt;
+    }
+    // Five minutes after 01:57 winter time is 03:02 summer time.
+    ASSERT_TRUE(h.platform().clock().SetTimeZone("Europe/Berlin"));
+    const EventStart quick = EventStart::FromUnix(1774745820 + 300, h.engine().GetClock());
+    EXPECT_EQ(quick.startAt, "2026-03-29 03:02:00");
+    EXPECT_EQ(quick.timezone, "2");
+}
+
+TEST(NameCutTest, CutsByCharactersNeverInsideASequence) {
+    struct Case {
+        std::string name;
+        std::size_t keep;
+        const char* cut;
+        bool wasCut;
+    };
+    const Case cases[] = {
+        {std::string(30, 'a'), 30, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {std::string(31, 'a'), 30, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
+        {"\xC3\xA9t\xC3\xA9 ride", 3, "\xC3\xA9t\xC3\xA9", true},
+        {"\xC3\xA9t\xC3\xA9", 3, "\xC3\xA9t\xC3\xA9", false},
+        {"", 0, "", false},
+    };
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(NolviUtils::CutName(name, c.keep), c.wasCut) << c.name;
+        EXPECT_EQ(name, c.cut);
+    }
 }
 
 }  // namespace
