@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace nolvi {
 
 struct EventInfo;
 class Button;
+class Dropdown;
 class ElevationRenderer;
 class FeaturedMenuItem;
 class Image;
@@ -26,6 +28,7 @@ class Pager;
 class RaceParams;
 class SnapPageDots;
 class Text;
+class Toggle;
 class WebImage;
 class WorkoutGraph;
 namespace OptimizedScrollViews::Events {
@@ -37,6 +40,9 @@ class ResultsScroll;
 }
 namespace OptimizedScrollViews::EventRoads {
 class OrganizeEventRoadsScroll;
+}
+namespace OptimizedScrollViews::ActivityBrowser {
+class ActivityScroll;
 }
 
 // The events pages (category "6"): the main page with the featured carousel and three lists, an
@@ -189,6 +195,69 @@ public:
     // The chosen road's card on the form, as a one-road carousel.
     Ref<OptimizedScrollViews::EventRoads::OrganizeEventRoadsScroll> organizeRoadsScroll;
 
+    // Bot powers the form accepts, in watts.
+    static constexpr int kMinBotPower = 70;
+    static constexpr int kMaxBotPower = 999;
+    static constexpr int kMaxBots = 100;
+    // The start: local calendar seconds (1970-01-01 00:00 of the device's wall); the date gives
+    // the day, the time the hour and minute.
+    std::int64_t selectedEventDate = 0;
+    std::int64_t selectedEventTime = 0;
+    // The selector's sorts: the current one per tab, and per sort true = ascending next.
+    int currentNolviFilter = 0;
+    int currentOrvaneFilter = 0;
+    bool nolvifilterDir[2] = {false, false};
+    bool orfilterDir[3] = {false, false, false};
+    // The scenes of user-made roads; none until loaded.
+    std::optional<std::vector<std::shared_ptr<APIDef::OrvaneScenes>>> orvaneScenes;
+    bool haveORScene = false;
+    // The workout picker's tab: 0 library, 1 uploads.
+    int sectionSelected = 0;
+    const std::string organizeEventPowerErrorOutOfRange = "Value must be > " +
+                                                          std::to_string(kMinBotPower) + " and < " +
+                                                          std::to_string(kMaxBotPower);
+    const std::string organizeEventMinPowerErrorOverMax = "Value must be <= than max power";
+    const std::string organizeEventMaxPowerErrorUnderMin = "Value must be >= than min power";
+    // The workouts the picker's list would show (the list itself comes later), last reply taken.
+    std::vector<std::shared_ptr<APIDef::WorkoutInfo>> pickerWorkouts;
+
+    // The pages of the form.
+    Ref<MAPage> organizeChoicePage, organizeFormPage, roadSelectorPage, workoutPickerPage;
+    // Form controls.
+    Ref<InputField> organizeEventName, organizeEventDescription, organizeEventBots,
+        organizeEventMinPower, organizeEventMaxPower;
+    Ref<Toggle> organizeEventPrivateToggle, organizeEventDistributionToggle,
+        organizeEventDirectionToggle;
+    NodeRef promotedDetails, privateDetails, randomDetails, distributedDetails;
+    NodeRef organizeLapsPanel, organizeDirectionPanel, organizeSceneContainer,
+        organizeMinPowerPanel, organizeMaxPowerPanel, organizeDistributionPanel;
+    Ref<Dropdown> organizeSceneDropdown;
+    Ref<Text> organizeDateLabel, organizeTimeLabel;
+    // Section buttons and sections: 0 details, 1 bots, 2 workout, 3 advanced.
+    std::vector<Ref<MenuButton>> GroupRideSectionsBtns;
+    std::vector<NodeRef> GroupRideSections;
+    // The chosen road's card.
+    Ref<Text> organizeRoadLabel, organizeRoadLength, organizeRoadElevation, organizeRoadGrade;
+    Ref<Image> organizeRoadFlag;
+    Ref<WebImage> organizeRoadBanner;
+    // The chosen workout.
+    NodeRef organizeWorkoutDetails;
+    Ref<WorkoutGraph> organizeWorkoutGraph;
+    Ref<Text> organizeWorkoutName, organizeWorkoutDuration, organizeWorkoutIF, organizeWorkoutTSS,
+        organizeWorkoutFTP;
+    // Error labels.
+    Ref<Text> organizeErrorGeneral, organizeErrorName, organizeErrorDescription, organizeErrorLaps,
+        organizeErrorDate, organizeErrorTime, organizeErrorMinPower, organizeErrorMaxPower;
+    // The road selector: tabs, sort bars and buttons, list.
+    Ref<MenuButton> roadTabButton, orvaneTabButton;
+    std::vector<Ref<MenuButton>> nolviSortButtons, orvaneSortButtons;
+    NodeRef nolviSortBar, orvaneSortBar;
+    Ref<OptimizedScrollViews::ActivityBrowser::ActivityScroll> roadSelectorList;
+    // The workout picker.
+    Ref<MenuButton> workoutLibraryTab, workoutUploadsTab;
+    NodeRef noLibraryWorkoutsNote, noUploadsWorkoutsNote, workoutsList;
+    Ref<Text> uploadsWorkoutsAddress;
+
     void OpenOrganizeEventBtn(bool group);
     void OpenOrganizeEvent();
     void SelecRoadButton();
@@ -221,6 +290,11 @@ private:
     std::shared_ptr<EventInfo> ListedEventInfo(std::shared_ptr<APIDef::RoadInfo> road,
                                                int status) const;
     int eventsFetch_ = 0;  // the newest list fetch
+    // --- Organise form ---
+    void LoadOrvaneScenes();
+    void ShowSelectorRows(bool orvane, int filter);
+    void HideOrganizeErrors();
+    int pickerFetch_ = 0;  // the newest workout-list fetch
 };
 
 }  // namespace nolvi

@@ -175,18 +175,17 @@ void BuildFoot(Node& page, Cat6Manager& events) {
     events.searchRaceButton = search("SearchRaceButton")->Weak();
     events.searchGroupRideButton = search("SearchGroupRideButton")->Weak();
     events.searchGroupRideButton.lock()->SetActive(false);
-    auto organize = [&](const char* name, const char* label) {
+    // The page's kind is the event's: these start the form at the road selector (its back
+    // leads to the organise choice).
+    auto organize = [&](const char* name, const char* label, bool group) {
         NodePtr b =
             ui::MakeButton(page, name, kTop, {255, kFootY}, size, label, theme::kPrimaryButton);
-        // The form opens on its own page.
-        OnClick(*b, events, [](Cat6Manager&) {
-            if (PageManager* pm = PageManager::instance) pm->JumpToPage("6", "2");
-        });
+        OnClick(*b, events, [group](Cat6Manager& m) { m.OpenOrganizeEventBtn(group); });
         b->SetActive(false);
         return b->Weak();
     };
-    events.organizeRaceButton = organize("OrganizeRaceButton", "ORGANISE RACE");
-    events.organizeGroupRideButton = organize("OrganizeGroupRideButton", "ORGANISE RIDE");
+    events.organizeRaceButton = organize("OrganizeRaceButton", "ORGANISE RACE", false);
+    events.organizeGroupRideButton = organize("OrganizeGroupRideButton", "ORGANISE RIDE", true);
 }
 
 // The search popup: a box over the page with the code input, paste and search.

@@ -136,6 +136,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LogIn());
         PageManager::instance->JumpToPage("6", "2");
         h.Advance(0.5);
+        // The panel is in the form's advanced section.
+        events().GroupRideCreateSelectSection(3);
         params().Init();
         h.Advance(0.2);
     }

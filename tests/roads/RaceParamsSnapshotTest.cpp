@@ -66,9 +66,11 @@ TEST_F(RaceParamsSnapshotTest, ThePanelLinesUpItsBoxesAndLabels) {
                         0, "");
     catalogue["parameters"].push_back(longer);
     ASSERT_NO_FATAL_FAILURE(Open());
-    const Rect title = panel().Parent()->Find("Title")->WorldRect();
+    // The panel heads the form's advanced section while no scene is offered.
+    const Rect section = panel().Parent()->WorldRect();
     const Rect area = panel().WorldRect();
-    EXPECT_FLOAT_EQ(area.y, title.y + title.h + theme::kGap);
+    EXPECT_EQ(panel().Parent()->Name(), "AdvancedSection");
+    EXPECT_FLOAT_EQ(area.y, section.y);
 
     const Rect preset = params().presetDropdown->GetNode().WorldRect();
     const Rect first = Widget(1)->WorldRect();  // "laps" is hidden: the race type comes first

@@ -108,6 +108,9 @@ TEST_F(RaceParamsTest, WithNobodyLoggedInOnlyParametersBelowZeroShow) {
     catalogue["parameters"][5]["scope"] = -1;
     PageManager::instance->JumpToPage("6", "2");
     h.Advance(0.5);
+    // The form's sections answer a logged-in rider only: show the advanced one as it is.
+    events().GroupRideSections[3].lock()->SetActive(true);
+    events().GroupRideSections[0].lock()->SetActive(false);
     params().Init();
     h.Advance(0.2);
     EXPECT_TRUE(Shown(5));
