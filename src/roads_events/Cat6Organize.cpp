@@ -68,11 +68,11 @@ void SetText(const Ref<Text>& ref, const std::string& text) {
     if (Text* t = ref.Get()) t->text = text;
 }
 
-void ShowLabel(const Ref<Text>& ref, bool shown) {
+void Shown(const Ref<Text>& ref, bool shown) {
     if (Text* t = ref.Get()) t->GetNode().SetActive(shown);
 }
 
-void ShowLabel(const Ref<Text>& ref, const std::string& text) {
+void ShowWith(const Ref<Text>& ref, const std::string& text) {
     if (Text* t = ref.Get()) {
         t->text = text;
         t->GetNode().SetActive(true);
@@ -160,7 +160,7 @@ void Cat6Manager::HideOrganizeErrors() {
          {&organizeErrorGeneral, &organizeErrorDate, &organizeErrorTime, &organizeErrorName,
           &organizeErrorMinPower, &organizeErrorMaxPower, &organizeErrorDescription,
           &organizeErrorLaps})
-        ShowLabel(*label, false);
+        Shown(*label, false);
 }
 
 void Cat6Manager::resetOrganizeEventScreen() {
@@ -241,8 +241,8 @@ void Cat6Manager::setDistributionToggle(bool on) {
 }
 
 void Cat6Manager::InputFieldFinishedEdit(int nr) {
-    ShowLabel(organizeErrorMinPower, false);
-    ShowLabel(organizeErrorMaxPower, false);
+    Shown(organizeErrorMinPower, false);
+    Shown(organizeErrorMaxPower, false);
     if (nr == 0) {
         const auto bots = ParseInt(InputText(organizeEventBots));
         if (!bots) {
@@ -266,13 +266,13 @@ void Cat6Manager::InputFieldFinishedEdit(int nr) {
     }
     const Ref<Text>& error = max ? organizeErrorMaxPower : organizeErrorMinPower;
     int value = Clamp(*own, kMinBotPower, kMaxBotPower);
-    if (value != *own) ShowLabel(error, organizeEventPowerErrorOutOfRange);
+    if (value != *own) ShowWith(error, organizeEventPowerErrorOutOfRange);
     const int bound = Clamp(*other, kMinBotPower, kMaxBotPower);
     if (max && value < bound) {
-        ShowLabel(error, organizeEventMaxPowerErrorUnderMin);
+        ShowWith(error, organizeEventMaxPowerErrorUnderMin);
         value = bound;
     } else if (!max && bound < value) {
-        ShowLabel(error, organizeEventMinPowerErrorOverMax);
+        ShowWith(error, organizeEventMinPowerErrorOverMax);
         value = bound;
     }
     SetInput(max ? organizeEventMaxPower : organizeEventMinPower, std::to_string(value));
@@ -434,7 +434,7 @@ void Cat6Manager::OnCreateEvent() {
     if (!road) {
         Log::Warning("Cat6Manager: no road chosen for the event; nothing posted");
         GroupRideCreateSelectSection(0);
-        ShowLabel(organizeErrorGeneral, kNoRoad);
+        ShowWith(organizeErrorGeneral, kNoRoad);
         return;
     }
     APIManager* api = APIManager::instance;
@@ -484,7 +484,8 @@ void Cat6Manager::OnCreateEvent() {
 
     using Reply = std::shared_ptr<APIDef::OrganizeEventError>;
     Ref<Cat6Manager> self(this);
-    api->Call<Reply, Reply>(
+    // The error texts come as an object per field; a success carries none, in whatever form.
+    api->Call<Reply, Json>(
         "race", std::move(form),
         [self, start, name](Reply made) {
             Cat6Manager* me = self.Get();
@@ -507,23 +508,28 @@ void Cat6Manager::OnCreateEvent() {
                     me->currentEventTypeSelected, name, start, *id);
             WaitOverlay(false);
         },
-        [self](const std::string& error, const Reply& fields) {
+        [self](const std::string& error, const Json& details) {
             WaitOverlay(false);
             Cat6Manager* me = self.Get();
             if (!me) return;
             me->GroupRideCreateSelectSection(0);
-            ShowLabel(me->organizeErrorGeneral, kFormError);
-            Log::Warning("Cat6Manager: the event was refused: " + error);
-            if (!fields) return;
-            Log::Warning("Cat6Manager: field errors " + WriteRecord(*fields).dump());
-            if (!fields->name.empty()) ShowLabel(me->organizeErrorName, true);
-            if (!fields->description.empty()) ShowLabel(me->organizeErrorDescription, true);
-            if (!fields->laps.empty()) ShowLabel(me->organizeErrorLaps, fields->laps.front());
-            if (!fields->bots_min_pwr.empty()) ShowLabel(me->organizeErrorMinPower, true);
-            if (!fields->bots_max_pwr.empty()) ShowLabel(me->organizeErrorMaxPower, true);
-            if (!fields->start_at.empty()) {
-                ShowLabel(me->organizeErrorDate, true);
-                ShowLabel(me->organizeErrorTime, true);
+            ShowWith(me->organizeErrorGeneral, kFormError);
+            Log::Warning("Cat6Manager: the event was refused: " + error + " " + details.dump());
+            APIDef::OrganizeEventError fields;
+            std::string why;
+            if (!details.is_object() || !TryReadRecord(details, fields, &why)) {
+                if (details.is_object())
+                    Log::Warning("Cat6Manager: field errors that do not fit: " + why);
+                return;
+            }
+            if (!fields.name.empty()) Shown(me->organizeErrorName, true);
+            if (!fields.description.empty()) Shown(me->organizeErrorDescription, true);
+            if (!fields.laps.empty()) ShowWith(me->organizeErrorLaps, fields.laps.front());
+            if (!fields.bots_min_pwr.empty()) Shown(me->organizeErrorMinPower, true);
+            if (!fields.bots_max_pwr.empty()) Shown(me->organizeErrorMaxPower, true);
+            if (!fields.start_at.empty()) {
+                Shown(me->organizeErrorDate, true);
+                Shown(me->organizeErrorTime, true);
             }
         });
 }

@@ -286,21 +286,6 @@ void BuildDetailsSection(Node& section, Cat6Manager& events) {
     events.organizeEventName =
         &Field(column, "Name", "EVENT NAME", InputField::ContentType::Standard);
     events.organizeErrorName = ErrorRow(column, "NameError", "Please give the event a name.");
-    events.organizeEventDescription =
-        &Field(column, "Description", "DESCRIPTION", InputField::ContentType::Standard);
-    events.organizeErrorDescription =
-        ErrorRow(column, "DescriptionError", "Please check the description.");
-    Toggle& promote =
-        SwitchRow(column, "Promote", "PROMOTE EVENT", "Listed for every rider: anyone can sign up.",
-                  "Private: only riders with its code can find it.", events.promotedDetails,
-                  events.privateDetails);
-    events.organizeEventPrivateToggle = &promote;
-    NodePtr laps;
-    events.organizeEventLaps =
-        &Field(column, "Laps", "LAPS", InputField::ContentType::IntegerNumber, &laps);
-    events.organizeLapsPanel = laps->Weak();
-    events.organizeErrorLaps = ErrorRow(column, "LapsError", "Please check the laps.");
-
     NodePtr start = Row(column, "Start", kFieldHeight);
     TextAt(*start, "Caption", {0, 0}, {kWidth / 2, kCaption / 2}, {kWidth, kCaption},
            theme::kSecondaryText, "START (YOUR LOCAL TIME)");
@@ -316,6 +301,27 @@ void BuildDetailsSection(Node& section, Cat6Manager& events) {
     OnClick(*time, events, [](Cat6Manager& m) { m.ClickTimeButton(); });
     events.organizeErrorDate = ErrorRow(column, "DateError", "Please check the date.");
     events.organizeErrorTime = ErrorRow(column, "TimeError", "Please check the time.");
+
+    events.organizeEventDescription =
+        &Field(column, "Description", "DESCRIPTION", InputField::ContentType::Standard);
+    events.organizeErrorDescription =
+        ErrorRow(column, "DescriptionError", "Please check the description.");
+    Toggle& promote =
+        SwitchRow(column, "Promote", "PROMOTE EVENT", "Listed for every rider: anyone can sign up.",
+                  "Private: only riders with its code can find it.", events.promotedDetails,
+                  events.privateDetails);
+    events.organizeEventPrivateToggle = &promote;
+    NodePtr laps;
+    events.organizeEventLaps =
+        &Field(column, "Laps", "LAPS", InputField::ContentType::IntegerNumber, &laps);
+    events.organizeLapsPanel = laps->Weak();
+    // The race parameters' laps follow the form's.
+    Ref<Cat6Manager> self(&events);
+    events.organizeEventLaps->onEndEdit.Add([self](const std::string&) {
+        Cat6Manager* m = self.Get();
+        if (RaceParams* params = m ? m->raceParams.Get() : nullptr) params->SetLaps();
+    });
+    events.organizeErrorLaps = ErrorRow(column, "LapsError", "Please check the laps.");
 
     // The events pages write the minimum-riders note; it lives in this section.
     if (Text* note = events.organizeNote.Get()) {
