@@ -344,6 +344,9 @@ TEST_F(OrganizeSimTest, AQuickRideGetsItsRoadsServerFourSecondsOn) {
     EXPECT_EQ(status(id)["server_uuid"].toString(), "rs-orvane-901");
     EXPECT_EQ(inList("subscribed", demo, created.data()["code"].toString())["uuid"].toString(),
               "rs-orvane-901");
+    // Its server is up before the start, so the riding page finds it.
+    const QJsonObject riders = data("user/active-core?server_uuid=rs-orvane-901", demo).toObject();
+    EXPECT_TRUE(riders["list"].toArray().isEmpty());
     // It runs on that server and finishes as any event.
     sim.web().setEventNow(kOrganizeNow + 10 * kMinute);
     EXPECT_EQ(status(id)["server_uuid"].toString(), "rs-orvane-901");
