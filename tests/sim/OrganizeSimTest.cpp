@@ -309,6 +309,10 @@ TEST_F(OrganizeSimTest, AGroupRideOnAnOrvaneRoadKeepsItsWorkoutAndScene) {
                                      {"params"}));
     ASSERT_EQ(created.status(), 200) << created.body.toStdString();
     const QJsonObject ride = inList("subscribed", demo, created.data()["code"].toString());
+    // The record of an event on an Orvane road has the keys of any other, and no more.
+    const QJsonObject standard = data("roads/event/DEMORACE01", demo).toObject();
+    EXPECT_EQ(ride.keys(), standard.keys());
+    EXPECT_EQ(ride["code"].toString(), created.data()["code"].toString());
     EXPECT_EQ(ride["type"].toInt(), 3);
     EXPECT_EQ(ride["workout_id"].toString(), "42");
     EXPECT_EQ(ride["gen_scene"].toString(), "gen02");

@@ -43,6 +43,8 @@ protected:
 TEST_F(OrvaneSimTest, TheSecondAccountIsNoOrganiserWithoutUploads) {
     EXPECT_EQ(patUser["short_name"].toString(), "Pat");
     EXPECT_EQ(patUser["organizer"].toInt(), 0);
+    EXPECT_EQ(patUser["country"].toObject(),
+              (QJsonObject{{"id", 160}, {"code1", "no"}, {"name", "Norway"}, {"hidden", 0}}));
     EXPECT_EQ(demoUser["organizer"].toInt(), 1);
     EXPECT_EQ(demoUser["race_params_access_level"].toInt(), 1);
     EXPECT_EQ(demoUser["team"].toInt(), 0);
