@@ -122,9 +122,11 @@ WebApi::Reply WebApi::organizeEvent(const Request& request) {
         refuse(
             "timezone",
             QStringLiteral("The timezone must be between %1 and %2.").arg(kMinZone).arg(kMaxZone));
-    const qint64 startAt = wall.isValid() && zone ? wall.toSecsSinceEpoch() - *zone * 3600 : 0;
-    if (wall.isValid() && zone && startAt <= eventNow())
-        refuse("start_at", "The start at must be a date after now.");
+    qint64 startAt = 0;
+    if (wall.isValid() && zone) {
+        startAt = wall.toSecsSinceEpoch() - *zone * 3600;
+        if (startAt <= eventNow()) refuse("start_at", "The start at must be a date after now.");
+    }
 
     const QString type = request.field("type");
     if (type != QLatin1String("0") && type != QLatin1String("1"))

@@ -227,7 +227,8 @@ void WebApi::addOrvaneRoutes() {
         {"second", accounts_.value(QString::fromLatin1(kSecondEmail)).uuid}};
     for (const QJsonValue& value : orvaneFixture_["roads"].toArray()) {
         const int id = value["id"].toInt();
-        orvaneRoads_[id] = OrvaneRoad{value.toObject(), owners.value(value["owner"].toString())};
+        orvaneRoads_[id] =
+            OrvaneRoad{value.toObject(), owners.value(value["owner"].toString()), false};
         orvaneCodes_.insert(value["code"].toString(), id);
         addOrvaneIdRoutes(id);
     }

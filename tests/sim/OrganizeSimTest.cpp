@@ -21,6 +21,9 @@ using test::kOrganizeNow;
 
 constexpr qint64 kMinute = 60;
 
+const char* const kRaceParams =
+    R"({"laps":"3","mass_start":"true","elimination_mode":"true","elimination_interval":"45"})";
+
 // A race with the elimination preset on Harbour Loop, after Berlin's clocks went forward: 18:05
 // there is 16:05 UTC.
 Form raceForm() {
@@ -39,7 +42,7 @@ Form raceForm() {
             {"bots_min_pwr", "70"},
             {"bots_max_pwr", "310"},
             {"params_preset", "2"},
-            {"params", R"({"laps":"3","mass_start":"true","elimination_mode":"true"})"}};
+            {"params", kRaceParams}};
 }
 const qint64 kRaceStart =
     QDateTime(QDate(2027, 4, 2), QTime(16, 5), QTimeZone::utc()).toSecsSinceEpoch();
@@ -142,8 +145,14 @@ TEST_F(OrganizeSimTest, EachFieldThatDoesNotFitIsRefusedByName) {
         EXPECT_EQ(keys, want);
         for (const QString& key : keys) EXPECT_FALSE(answer.errors()[key].toArray().isEmpty());
     }
+    // One message per fault.
     EXPECT_EQ(post("race", demo, with(raceForm(), {{"name", ""}})).errors()["name"].toArray(),
               QJsonArray{"The name field is required."});
+    EXPECT_EQ(post("race", demo, with(raceForm(), {{"start_at", "soon"}})).errors()["start_at"],
+              QJsonArray{"The start at does not match the format Y-m-d H:i:s."});
+    EXPECT_EQ(post("race", demo, with(raceForm(), {{"start_at", "2027-03-20 13:00:00"}}))
+                  .errors()["start_at"],
+              QJsonArray{"The start at must be a date after now."});
     // Nothing was kept.
     EXPECT_EQ(sim.web().eventCalendar().events().size(), before);
 }
@@ -229,7 +238,7 @@ TEST_F(OrganizeSimTest, AKeptRaceIsInEveryListAtTheStartItMeant) {
     EXPECT_EQ(state["start_at"].toInteger(), kRaceStart);
     EXPECT_TRUE(state["server_uuid"].toString().isEmpty());
     const QJsonObject detail = data(QStringLiteral("race/%1").arg(id), demo).toObject();
-    EXPECT_EQ(detail["params"]["elimination_mode"].toString(), "true");
+    EXPECT_EQ(detail["params"].toObject(), QJsonDocument::fromJson(kRaceParams).object());
     EXPECT_EQ(detail["subscribers"].toArray().size(), 21);
     EXPECT_EQ(detail["subscribers"].toArray().last()["uuid"], demoUser["uuid"]);
 

@@ -296,7 +296,8 @@ TEST_F(OrvaneSimTest, HooksFailTheListsWithholdDeletesAndBreakTheAttach) {
 }
 
 TEST_F(OrvaneSimTest, TheScreenAppRecordsTheNavigations) {
-    test::Session session{demoUser["uuid"].toString(), demoUser["token"].toString()};
+    const test::Session session{demoUser["uuid"].toString(), demoUser["token"].toString(),
+                                demoUser["shortId"].toInt()};
     sim.gatewaySim().setPairedStart(true);
     test::Peer phone(sim.gateway().url());
     ASSERT_TRUE(phone.waitConnected());
