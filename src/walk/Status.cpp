@@ -1,5 +1,7 @@
 #include "walk/Status.h"
+
 #include "walk/EventDetailFlows.h"
+#include "walk/OrganizeFlows.h"
 #include "walk/RegisterFlows.h"
 
 #include <algorithm>
@@ -173,6 +175,7 @@ ScreenView CurrentView() {
     const std::string key = PageKey();
     if (const PageEntry* entry = key.empty() ? nullptr : FindPageEntry(key))
         view.page = !entry->title.empty() ? entry->title : key == "3-5" ? "login" : "page " + key;
+    if (const std::string organise = OrganiseView(); !organise.empty()) view.page = organise;
     std::string overlay;
     const auto add = [&overlay](const std::string& part) {
         overlay += (overlay.empty() ? "" : " ") + part;

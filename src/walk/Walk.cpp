@@ -1056,6 +1056,7 @@ void Walk::Frame() {
     if (workoutEnd_) workoutEnd_->Frame();
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
+    if (organise_) organise_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
@@ -1301,10 +1302,27 @@ void Walk::EventDetail() {
                 End(1);
                 return;
             }
-            ProfileThen([this] { RideHistory(); });
+            Organise();
         },
         [](const std::string& text) { Step(text); }, 0);
     eventDetail_->Start();
+}
+
+// A race organised on a looped road and found on the dashboard, a group ride's workout picker.
+void Walk::Organise() {
+    Step("organise: a race on a looped road, then a group ride's workout picker");
+    organise_ = std::make_unique<OrganiseTour>(
+        [this](const std::string& error) {
+            if (!error.empty()) {
+                Step("organise failed: " + error);
+                End(1);
+                return;
+            }
+            Step("organise: " + organise_->Facts());
+            ProfileThen([this] { RideHistory(); });
+        },
+        [](const std::string& text) { Step(text); }, 0);
+    organise_->Start();
 }
 
 // The ride history: a page forward, a ride sent by e-mail, its summary.

@@ -11,6 +11,7 @@
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
+#include "walk/OrganizeFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/RegisterFlows.h"
 #include "walk/RideFlows.h"
@@ -336,6 +337,7 @@ private:
     bool waitingForList_ = false;
     void TestPanelRoads();
     void EventDetail();
+    void Organise();
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -354,6 +356,7 @@ private:
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
+    std::unique_ptr<OrganiseTour> organise_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

@@ -86,6 +86,11 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: event detail: an upcoming race, then a finished one",
                                  "walk: event detail: SIGN UP",
                                  "walk: event detail: results of ",
+                                 "walk: organise: a race on a looped road, then a group "
+                                 "ride's workout picker",
+                                 "walk: organise: ORGANISE RACE",
+                                 "walk: organise: DEMO CRIT on the registered tab",
+                                 "walk: organise: organised DEMO CRIT on ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -248,12 +253,17 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
-        "-home",  // the activity browser
+        "-home",              // the activity browser
         "-events.png",        // the events page from the side panel
         "-event-detail.png",  // a race found by its code
         "-events.png",
         "-event-detail.png",  // an upcoming race before the sign-up
         "-event-detail-results",
+        "-organise-selector",
+        "-organise-form",
+        "-organise-bots",
+        "-organise-advanced",
+        "-organise-picker",
         "-profile.png",
         "-details.png",
         "-profile.png",
