@@ -114,10 +114,9 @@ std::int64_t LocalNow(Engine& engine) {
     return LocalDateTime::At(clock.UtcSeconds(), clock).WallSeconds();
 }
 
+// Local times of a running app are after 1970, so the remainder is the time of day.
 std::int64_t Midnight(std::int64_t local) {
-    std::int64_t days = local / kDay;
-    if (local % kDay < 0) --days;
-    return days * kDay;
+    return local - local % kDay;
 }
 
 // The start as the rider entered it: the day of the date, the hour and minute of the time.
@@ -255,7 +254,7 @@ void Cat6Manager::InputFieldFinishedEdit(int nr) {
         Shown(organizeDistributionPanel, any);
         return;
     }
-    if (nr != 1 && nr != 2) return;
+    // 1 the minimum, 2 the maximum.
     const bool max = nr == 2;
     const auto own = ParseInt(InputText(max ? organizeEventMaxPower : organizeEventMinPower));
     const auto other = ParseInt(InputText(max ? organizeEventMinPower : organizeEventMaxPower));

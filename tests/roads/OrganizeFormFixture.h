@@ -76,9 +76,8 @@ protected:
         });
         http.Route("GET", "roads/started", Ok(json::array()));
         // The dashboard's registered tab, where a made event lands.
-        http.Route("GET", "roads/events-subscribed", [this](const HttpRequest&) {
-            return Ok(subscribed);
-        });
+        http.Route("GET", "roads/events-subscribed",
+                   [this](const HttpRequest&) { return Ok(subscribed); });
         http.Route("GET", "roads/events/",
                    Ok({{"featured", json::array()},
                        {"upcoming", json::array()},
@@ -97,7 +96,7 @@ protected:
         http.Route("POST", "race", [this](const HttpRequest&) {
             if (!raceErrors.is_null())
                 return TestHttp::Reply{200, Envelope(400, "null", raceErrors.dump())};
-            return Ok({{"id", "9001"}, {"code", "NEWEVT0001"}});
+            return Ok({{"id", "9001"}, {"code", "NEWEVT0001"}}).After(raceDelay);
         });
         http.Route("GET", "workouts/library", [this](const HttpRequest&) {
             if (libraryFails) return TestHttp::Reply{200, Envelope(500, "null")};
@@ -226,6 +225,7 @@ protected:
     bool libraryFails = false;
     bool staticFails = false;
     double libraryDelay = 0;
+    double raceDelay = 0;
     int team = 0;
 };
 

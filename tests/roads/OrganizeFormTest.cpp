@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/NolviUtils.h"
+#include "backend/WebImage.h"
 #include "backend/records/RoadRecords.h"
 #include "backend/records/WorkoutRecords.h"
 #include "home/ActivityBrowser.h"
@@ -35,6 +36,15 @@ TEST_F(OrganizeFormTest, TheSelectorSortsEachTabFromTheReplysOrder) {
     EXPECT_EQ(CurrentPage(), "6-5");
     EXPECT_EQ(list()._type, 3);
     EXPECT_EQ(Listed(), (Keys{"COAST FLAT", "TWIN LENGTH", "HILL LOOP", "COL DU TEST"}));
+    // A row shows its road's banner.
+    EXPECT_EQ(list()
+                  .GetNode()
+                  .GetComponent<KeptRowsList>()
+                  ->RowFor(0)
+                  ->Find("Image")
+                  ->GetComponent<WebImage>()
+                  ->prevUrl,
+              "https://img.nolvi.test/road102.png");
     h.Press(Selector("NolviSort/Length"));
     EXPECT_EQ(Listed(), (Keys{"COL DU TEST", "HILL LOOP", "COAST FLAT", "TWIN LENGTH"}));
     h.Press(Selector("NolviSort/Length"));
@@ -167,12 +177,14 @@ TEST_F(OrganizeFormTest, ARoadChosenFillsItsCardAndTellsTheScreenApp) {
     ASSERT_EQ(events().organizeRoadsScroll->parameters.RoadsList.size(), 1u);
     EXPECT_EQ(events().organizeRoadsScroll->parameters.RoadsList[0]->id, 101);
 
-    // Another road: a description written keeps; no loop, no laps.
+    // Another road: a description written keeps; no loop, no laps; private again.
+    events().organizeEventPrivateToggle->SetIsOn(true);
     h.Press(Form("RoadCard/ChangeRoadButton"));
     h.Advance(1.2);
     ChooseRow("COAST FLAT");
     EXPECT_EQ(Typed("DetailsSection/Content/Description"), "Zoe's Race on Col du Test");
     EXPECT_FALSE(h.IsShown(Form("DetailsSection/Content/Laps")));
+    EXPECT_FALSE(events().organizeEventPrivateToggle->IsOn());
     EXPECT_EQ(Navs("event_organize_details"), (Keys{"101_1", "102_1"}));
 }
 
@@ -263,6 +275,12 @@ TEST_F(OrganizeFormTest, BotPowersAreKeptInRangeAndInOrder) {
     EXPECT_EQ(Posted()->Form("bots_num"), "0");
     EXPECT_EQ(Posted()->Form("bots_min_pwr"), "600");
     EXPECT_EQ(Posted()->Form("bots_max_pwr"), "800");
+    // A new form has its bots' powers back.
+    Organise(false);
+    EXPECT_TRUE(events().organizeMinPowerPanel.lock()->ActiveSelf());
+    EXPECT_TRUE(events().organizeMaxPowerPanel.lock()->ActiveSelf());
+    EXPECT_TRUE(events().organizeDistributionPanel.lock()->ActiveSelf());
+    EXPECT_EQ(Typed("BotsSection/Content/MinPower"), "70");
 }
 
 // The start through the pickers: the day from the date picker, the hour and minute from the
@@ -425,7 +443,13 @@ TEST_F(OrganizeFormTest, AMadeEventOpensTheRegisteredTabAndKeysItsReminderByItsI
     ChooseRow("HILL LOOP");
     Type("DetailsSection/Content/Name", "Sunday Spin");
     events().WorkoutSelected(Workout(77, "Sweet spot"));
-    Create();
+    // The wait overlay covers the page while the form is on its way.
+    raceDelay = 2;
+    h.Press(Form("CreateButton"));
+    h.Advance(1.0);
+    EXPECT_TRUE(Waiting());
+    EXPECT_NE(Player::MenuSelectedWorkout, nullptr);
+    h.Advance(2.0);
     EXPECT_EQ(CurrentPage(), "2-0");
     EXPECT_EQ(events().view, 1);
     EXPECT_EQ(PageManager::instance->cat2Home->browser->eventFilter, 1);
@@ -517,8 +541,11 @@ TEST_F(OrganizeFormTest, AChosenWorkoutShowsItsDetails) {
     auto shortOne = Workout(79, "Tempo");
     events().WorkoutSelected(shortOne);
     EXPECT_EQ(*shortOne->name, "Tempo");
-    // A new form forgets it.
-    Organise(true);
+    // A new form forgets it, whichever way it starts.
+    PageManager::instance->JumpToPage(events().organizeChoicePage.Get());
+    h.Advance(1.2);
+    h.Press("MobileAPP/Pages/6-1/GroupRideCard");
+    h.Advance(1.2);
     EXPECT_EQ(Player::MenuSelectedWorkout, nullptr);
     EXPECT_EQ(h.TextOf(Form("WorkoutSection/Content/WorkoutDetails/FTP/Value")), "Current: ");
 }
