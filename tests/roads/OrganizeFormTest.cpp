@@ -8,6 +8,7 @@
 #include "backend/records/WorkoutRecords.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "platform/ui/Theme.h"
 #include "ride/WorkoutManager.h"
 #include "roads/OrganizeFormFixture.h"
 #include "roads_events/OrganizeEventRoadsScroll.h"
@@ -116,6 +117,9 @@ TEST_F(OrganizeFormTest, ANewFormStartsFromItsDefaults) {
     EXPECT_FALSE(events().events);
     PageManager::instance->JumpToPage("6", "2");
     h.Advance(1.2);
+    // No road yet: its card asks for one.
+    EXPECT_FALSE(h.IsShown(Form("RoadCard/Flag")));
+    EXPECT_EQ(h.TextOf(Form("RoadCard/Label")), "CHOOSE A ROAD");
     EXPECT_EQ(Typed("DetailsSection/Content/Name"), "Zoe's Race");
     EXPECT_EQ(Typed("DetailsSection/Content/Description"), "");
     EXPECT_EQ(Typed("DetailsSection/Content/Laps"), "1");
@@ -152,6 +156,34 @@ TEST_F(OrganizeFormTest, ANewFormStartsFromItsDefaults) {
     EXPECT_TRUE(h.IsShown(Form("BotsSection/Content/Distribution/OffDetails")));
     EXPECT_FALSE(h.IsShown(Form("BotsSection/Content/Distribution/OnDetails")));
     EXPECT_FALSE(h.IsShown(Form("DetailsSection")));
+}
+
+// The details are longer than their section: they scroll to the minimum-riders note, and the
+// section sits under the section buttons, in line with them.
+TEST_F(OrganizeFormTest, TheDetailsScrollWithinTheirSection) {
+    Organise(false);
+    ChooseRow("COL DU TEST");
+    Node& content = *h.Find(Form("DetailsSection/Content"));
+    const float before = content.WorldRect().y;
+    h.Drag(Form("DetailsSection/Content/Description/Input"), {0, -400});
+    h.Advance(0.5);
+    EXPECT_LT(content.WorldRect().y, before - 100);
+    // The date and the time share the start's row.
+    const Rect row = h.Find(Form("DetailsSection/Content/Start"))->WorldRect();
+    const Rect date = h.Find(Form("DetailsSection/Content/Start/DateButton"))->WorldRect();
+    const Rect time = h.Find(Form("DetailsSection/Content/Start/TimeButton"))->WorldRect();
+    EXPECT_FLOAT_EQ(date.x, row.x);
+    EXPECT_FLOAT_EQ(time.x + time.w, row.x + row.w);
+    EXPECT_FLOAT_EQ(time.x - (date.x + date.w), theme::kGap);
+    const Rect tabs = h.Find(Form("DetailsButton"))->WorldRect();
+    const Rect advanced = h.Find(Form("AdvancedButton"))->WorldRect();
+    for (const char* section : {"DetailsSection", "AdvancedSection"}) {
+        SCOPED_TRACE(section);
+        const Rect r = h.Find(Form(section))->WorldRect();
+        EXPECT_GT(r.y, tabs.y + tabs.h);
+        EXPECT_LE(r.x, tabs.x);
+        EXPECT_GE(r.x + r.w, advanced.x + advanced.w);
+    }
 }
 
 // Applying a road: its card, the description, the node file, the Screen App, the laps.
@@ -211,6 +243,11 @@ TEST_F(OrganizeFormTest, TheAdvancedSectionFollowsTheKindAndTheRoad) {
         Section(3);
         EXPECT_EQ(h.IsShown(Form("AdvancedSection/SceneContainer")), c.scene);
         EXPECT_EQ(h.IsShown(Form("AdvancedSection/RaceParams")), c.params);
+        // The race parameters start under the scene's choice.
+        if (c.scene && c.params)
+            EXPECT_GE(h.Find(Form("AdvancedSection/RaceParams"))->WorldRect().y,
+                      h.Find(Form("AdvancedSection/SceneContainer"))->WorldRect().y +
+                          h.Find(Form("AdvancedSection/SceneContainer"))->WorldRect().h);
         EXPECT_FALSE(h.IsShown(Form("AdvancedSection/Direction")));
     }
 }
@@ -403,6 +440,9 @@ TEST_F(OrganizeFormTest, TheFormPostsItsKeysInOrder) {
     Input("DetailsSection/Content/Laps").SetText("7");
     Create();
     EXPECT_EQ(Posted()->Form("laps"), "1");
+    // The race parameters' laps follow the road too, not the last race's three.
+    EXPECT_NE(Posted()->Form("params").find("\"laps\":\"1\""), std::string::npos)
+        << Posted()->Form("params");
     EXPECT_EQ(Posted()->Form("road_id"), "102");
     EXPECT_FALSE(Posted()->HasForm("workout_id"));
     EXPECT_FALSE(Posted()->HasForm("gen_scene"));
