@@ -175,6 +175,10 @@ TEST_F(OrganizeFormTest, TheDetailsScrollWithinTheirSection) {
     EXPECT_FLOAT_EQ(date.x, row.x);
     EXPECT_FLOAT_EQ(time.x + time.w, row.x + row.w);
     EXPECT_FLOAT_EQ(time.x - (date.x + date.w), theme::kGap);
+    // Captions line up on the left, the start's figures sit in their buttons' middle.
+    EXPECT_EQ(h.Find(Form("DetailsSection/Content/Name/Caption"))->GetComponent<Text>()->alignment,
+              TextAlign::Left);
+    EXPECT_EQ(h.Find(Form("RoadCard/Label"))->GetComponent<Text>()->alignment, TextAlign::Left);
     const Rect tabs = h.Find(Form("DetailsButton"))->WorldRect();
     const Rect advanced = h.Find(Form("AdvancedButton"))->WorldRect();
     for (const char* section : {"DetailsSection", "AdvancedSection"}) {
