@@ -177,17 +177,19 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     EXPECT_EQ(demo.StepName(), "");  // no step under way
     EXPECT_TRUE(std::regex_match(
         demo.Facts(),
-        std::regex("logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
-                   "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
-                   "feedback sent, ended it into its "
-                   "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
-                   "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
-                   "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
-                   "[A-Z0-9 ]+: 150th of 200, picked 74 kg on the profile and saved its "
-                   "details, ride history 2/7, a ride sent by e-mail, its summary of "
-                   "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
-                   "\\(Z\\. LIND\\) who logged in")))
+        std::regex(
+            "logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
+            "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
+            "feedback sent, ended it into its "
+            "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
+            "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
+            "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
+            "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
+            "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, picked 74 kg on the "
+            "profile and saved its "
+            "details, ride history 2/7, a ride sent by e-mail, its summary of "
+            "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
+            "\\(Z\\. LIND\\) who logged in")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",

@@ -139,10 +139,18 @@ TEST_F(OrganizeFormTest, ANewFormStartsFromItsDefaults) {
     EXPECT_TRUE(h.IsShown(Form("DetailsSection")));
     EXPECT_TRUE(h.Logged("race param access level:0"));
 
-    // The team starts its events five minutes ahead; the toggles show their texts.
+    // The team starts its events five minutes ahead; the toggles show their texts. The form,
+    // started from the organise choice, writes the minimum-riders note itself.
     LoginManager::instance->loggedInUserInfo->team = 1;
+    LoginManager::instance->loggedInUserInfo->min_subscribers = 4;
     roadsFail = false;
-    Organise(true);
+    PageManager::instance->JumpToPage(events().organizeChoicePage.Get());
+    h.Advance(1.2);
+    h.Press("MobileAPP/Pages/6-1/GroupRideCard");
+    h.Advance(1.2);
+    EXPECT_EQ(h.TextOf(Form("DetailsSection/Content/OrganizeNote")),
+              "Events without at least4 rider enrolled cannot be launched and will be "
+              "automatically canceled.");
     PageManager::instance->JumpToPage("6", "2");
     h.Advance(1.2);
     EXPECT_EQ(h.TextOf(Form("DetailsSection/Content/Start/TimeButton/Label")).substr(0, 5),
@@ -537,8 +545,9 @@ TEST_F(OrganizeFormTest, ARefusedFormMarksItsFieldsAndKeepsTheWorkout) {
     EXPECT_EQ(Player::MenuSelectedWorkout->id, 77);
 
     // Sent again, the workout goes again; the marks of the last try are cleared first.
-    raceErrors = {{"bots_min_pwr", {"Too low"}}};
+    raceErrors = {{"bots_min_pwr", {"Too low"}}, {"description", {"Too long"}}};
     Create();
+    EXPECT_TRUE(h.IsShown(Form("DetailsSection/Content/DescriptionError")));
     EXPECT_EQ(Posted()->Form("workout_id"), "77");
     EXPECT_FALSE(h.IsShown(Form("DetailsSection/Content/NameError")));
     EXPECT_FALSE(h.IsShown(Form("DetailsSection/Content/DateError")));
@@ -552,7 +561,9 @@ TEST_F(OrganizeFormTest, AFormWithoutARoadPostsNothing) {
     Organise(false);
     PageManager::instance->JumpToPage("6", "2");
     h.Advance(1.2);
+    Section(1);
     Create();
+    EXPECT_TRUE(h.IsShown(Form("DetailsSection")));
     EXPECT_EQ(h.platform().http().CountTo("race"), 0);
     EXPECT_TRUE(h.IsShown(Form("GeneralError")));
     EXPECT_EQ(h.TextOf(Form("GeneralError")), "Please choose a road for your event.");
