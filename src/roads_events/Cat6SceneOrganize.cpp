@@ -40,7 +40,7 @@ constexpr float kCardHeight = 300;
 constexpr float kSectionTabsY = 720;
 constexpr float kSectionTop = 800;
 constexpr float kSectionHeight = 890;
-constexpr float kGeneralErrorY = 1718;
+constexpr float kGeneralErrorY = 1720;
 constexpr float kCreateY = 1810;
 // A field: its caption over its control.
 constexpr float kCaption = 50;

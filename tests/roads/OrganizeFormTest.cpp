@@ -198,6 +198,30 @@ TEST_F(OrganizeFormTest, TheDetailsScrollWithinTheirSection) {
     }
 }
 
+// The pages' parts stand centred and in line: the tabs as wide from both edges, the selector's
+// list a gap under its sorts, the form's error line between the sections and CREATE.
+TEST_F(OrganizeFormTest, ThePagesLineUpTheirParts) {
+    Organise(false);
+    const auto rect = [&](const std::string& path) { return h.Find(path)->WorldRect(); };
+    const float middle = Engine::kCanvasWidth / 2;
+    const Rect roads = rect(Selector("RoadsTab"));
+    const Rect orvane = rect(Selector("OrvaneTab"));
+    EXPECT_FLOAT_EQ(roads.x, Engine::kCanvasWidth - (orvane.x + orvane.w));
+    const Rect sorts = rect(Selector("NolviSort"));
+    EXPECT_FLOAT_EQ(rect(Selector("RoadList")).y, sorts.y + sorts.h + theme::kGap);
+    ChooseRow("COL DU TEST");
+    Section(3);
+    for (const char* part : {"AdvancedSection", "DetailsSection", "GeneralError", "CreateButton"}) {
+        const Rect r = rect(Form(part));
+        EXPECT_FLOAT_EQ(r.x + r.w / 2, middle) << part;
+    }
+    events().organizeErrorGeneral->GetNode().SetActive(true);
+    const Rect error = rect(Form("GeneralError"));
+    const Rect section = rect(Form("AdvancedSection"));
+    EXPECT_FLOAT_EQ(error.y, section.y + section.h);
+    EXPECT_FLOAT_EQ(error.y + error.h, rect(Form("CreateButton")).y);
+}
+
 // Applying a road: its card, the description, the node file, the Screen App, the laps.
 TEST_F(OrganizeFormTest, ARoadChosenFillsItsCardAndTellsTheScreenApp) {
     Organise(false);
