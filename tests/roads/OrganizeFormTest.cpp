@@ -280,10 +280,11 @@ TEST_F(OrganizeFormTest, TheAdvancedSectionFollowsTheKindAndTheRoad) {
         EXPECT_EQ(h.IsShown(Form("AdvancedSection/SceneContainer")), c.scene);
         EXPECT_EQ(h.IsShown(Form("AdvancedSection/RaceParams")), c.params);
         // The race parameters start under the scene's choice.
-        if (c.scene && c.params)
+        if (c.scene && c.params) {
             EXPECT_GE(h.Find(Form("AdvancedSection/RaceParams"))->WorldRect().y,
                       h.Find(Form("AdvancedSection/SceneContainer"))->WorldRect().y +
                           h.Find(Form("AdvancedSection/SceneContainer"))->WorldRect().h);
+        }
         EXPECT_FALSE(h.IsShown(Form("AdvancedSection/Direction")));
     }
 }
@@ -319,8 +320,12 @@ TEST_F(OrganizeFormTest, BotPowersAreKeptInRangeAndInOrder) {
         EXPECT_EQ(Typed("BotsSection/Content/MaxPower"), s.max);
         EXPECT_EQ(h.IsShown(Form("BotsSection/Content/MinPowerError")), s.minError != nullptr);
         EXPECT_EQ(h.IsShown(Form("BotsSection/Content/MaxPowerError")), s.maxError != nullptr);
-        if (s.minError) EXPECT_EQ(h.TextOf(Form("BotsSection/Content/MinPowerError")), s.minError);
-        if (s.maxError) EXPECT_EQ(h.TextOf(Form("BotsSection/Content/MaxPowerError")), s.maxError);
+        if (s.minError) {
+            EXPECT_EQ(h.TextOf(Form("BotsSection/Content/MinPowerError")), s.minError);
+        }
+        if (s.maxError) {
+            EXPECT_EQ(h.TextOf(Form("BotsSection/Content/MaxPowerError")), s.maxError);
+        }
     }
 
     // Values that do not parse are left as they are, with a log line.
