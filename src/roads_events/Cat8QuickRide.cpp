@@ -43,7 +43,8 @@ void Wait(bool visible) {
 }
 
 void Popup(const std::string& msg, std::vector<PageManager::CustomPopupButton> buttons) {
-    if (PageManager* pm = PageManager::instance) pm->ShowCustomPopup("", msg, buttons, "", false, 200);
+    if (PageManager* pm = PageManager::instance)
+        pm->ShowCustomPopup("", msg, buttons, "", false, 200);
 }
 
 void Shown(const NodeRef& node, bool shown) {
@@ -84,7 +85,8 @@ void Cat8Manager::ScheduleCurrentOrvaneRoad(bool forRaces) {
 void Cat8Manager::CreateORQuickRide() {
     if (checkingQuickRide) {
         Popup("A QUICK RIDE IS ALREADY BEING PREPARED. YOU WILL BE NOTIFIED SHORTLY",
-              {PageManager::CustomPopupButton("OK", [] {}, true)});
+              {PageManager::CustomPopupButton(
+                  "OK", [] {}, true)});
         return;
     }
     APIManager* api = APIManager::instance;
@@ -143,8 +145,8 @@ void Cat8Manager::CreateORQuickRide() {
             Wait(false);
         },
         [](const std::string& error, const std::string&) {
-            Popup("QUICK RIDE CREATION FAILED: " + error,
-                  {PageManager::CustomPopupButton("OK", [] { OpenHome(); }, true)});
+            Popup("QUICK RIDE CREATION FAILED: " + error, {PageManager::CustomPopupButton(
+                                                              "OK", [] { OpenHome(); }, true)});
             Log::Warning("Cat8Manager: quick ride failed: " + error);
             Wait(false);
         });
@@ -204,7 +206,8 @@ void Cat8Manager::CheckQuickRideReady() {
                                events->OnJoinRideClick(false);
                            },
                            true),
-                       PageManager::CustomPopupButton("LATER", [] {}, true)});
+                       PageManager::CustomPopupButton(
+                           "LATER", [] {}, true)});
             },
             [](const std::string& error, const std::string&) {
                 // The next check asks again.
@@ -231,8 +234,8 @@ void Cat8Manager::ChangedRoadSelected(int nr) {
     if (!road) return;
     currentSelectedRoad = nr;
     LoginManager* login = LoginManager::instance;
-    const bool own = login && login->loggedInUserInfo &&
-                     road->organizer_uuid == login->loggedInUserInfo->uuid;
+    const bool own =
+        login && login->loggedInUserInfo && road->organizer_uuid == login->loggedInUserInfo->uuid;
     Shown(editTabButton, own);
     if (SnapPageDots* dots = OR_SnapDots.Get()) dots->FocusToPage(nr);
     if (MobileGateway* gateway = MobileGateway::instance)

@@ -35,15 +35,15 @@ void BuildOrvaneActions(Node& detailPage, Cat8Manager& orvane) {
     orvane.ScheduleRacesBtn = &Clicked(races, [self] {
         if (Cat8Manager* me = self.Get()) me->ScheduleCurrentOrvaneRoad(true);
     });
-    NodePtr rides = ui::MakeButton(*band, "ScheduleGrouRidesBtn", {1, 0},
-                                   {-half / 2, kButtonHeight / 2}, {half, kButtonHeight},
-                                   "SCHEDULE GROUP RIDE", theme::kSecondaryButton);
+    NodePtr rides =
+        ui::MakeButton(*band, "ScheduleGrouRidesBtn", {1, 0}, {-half / 2, kButtonHeight / 2},
+                       {half, kButtonHeight}, "SCHEDULE GROUP RIDE", theme::kSecondaryButton);
     orvane.ScheduleGrouRidesBtn = &Clicked(rides, [self] {
         if (Cat8Manager* me = self.Get()) me->ScheduleCurrentOrvaneRoad(false);
     });
-    NodePtr quick = ui::MakeButton(*band, "QuickRideBtn", {0.5f, 1}, {0, -kButtonHeight / 2},
-                                   {kBandSize.x, kButtonHeight}, "QUICK RIDE",
-                                   theme::kPrimaryButton);
+    NodePtr quick =
+        ui::MakeButton(*band, "QuickRideBtn", {0.5f, 1}, {0, -kButtonHeight / 2},
+                       {kBandSize.x, kButtonHeight}, "QUICK RIDE", theme::kPrimaryButton);
     Clicked(quick, [self] {
         if (Cat8Manager* me = self.Get()) me->CreateORQuickRide();
     });

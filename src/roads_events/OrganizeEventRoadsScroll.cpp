@@ -9,8 +9,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/ListSnapper.h"
-#include "platform/ui/RecyclingList.h"
 #include "platform/ui/RectMask.h"
+#include "platform/ui/RecyclingList.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
@@ -201,8 +201,7 @@ void OrganizeEventRoadsScroll::UpdateViewsHolder(RoadItemHolder& holder) {
 
 void OrganizeEventRoadsScroll::setupImage(RoadItemHolder& holder, int road) {
     Image* banner = holder.bannerImage.Get();
-    if (!banner || !parameters.Images || road < 0 || road >= std::ssize(*parameters.Images))
-        return;
+    if (!banner || !parameters.Images || road < 0 || road >= std::ssize(*parameters.Images)) return;
     banner->texture = (*parameters.Images)[static_cast<std::size_t>(road)];
     banner->color = Color::White();
 }
@@ -215,25 +214,25 @@ void OrganizeEventRoadsScroll::FetchBanner(const std::shared_ptr<RoadItemHolder>
     Ref<OrganizeEventRoadsScroll> self(this);
     const int generation = generation_;
     std::weak_ptr<RoadItemHolder> asked = holder;
-    StartCoroutine(
-        WebImage::GetTextureFromURL(
-            r->banner_url,
-            [self, generation, road, asked](TexturePtr texture) {
-                OrganizeEventRoadsScroll* me = self.Get();
-                // A banner of an earlier Setup, or one after a Clear, is dropped.
-                if (!me || me->generation_ != generation) return;
-                me->fetching_[static_cast<std::size_t>(road)] = false;
-                if (!texture) {
-                    Log::Info("OrganizeEventRoadsScroll: no banner for road " +
-                              std::to_string(road));
-                    return;
-                }
-                (*me->parameters.Images)[static_cast<std::size_t>(road)] = std::move(texture);
-                // Shown only on a card that still shows that road.
-                auto card = asked.lock();
-                if (card && me->RoadOf(*card) == road) me->setupImage(*card, road);
-            }),
-        kBanner);
+    StartCoroutine(WebImage::GetTextureFromURL(
+                       r->banner_url,
+                       [self, generation, road, asked](TexturePtr texture) {
+                           OrganizeEventRoadsScroll* me = self.Get();
+                           // A banner of an earlier Setup, or one after a Clear, is dropped.
+                           if (!me || me->generation_ != generation) return;
+                           me->fetching_[static_cast<std::size_t>(road)] = false;
+                           if (!texture) {
+                               Log::Info("OrganizeEventRoadsScroll: no banner for road " +
+                                         std::to_string(road));
+                               return;
+                           }
+                           (*me->parameters.Images)[static_cast<std::size_t>(road)] =
+                               std::move(texture);
+                           // Shown only on a card that still shows that road.
+                           auto card = asked.lock();
+                           if (card && me->RoadOf(*card) == road) me->setupImage(*card, road);
+                       }),
+                   kBanner);
 }
 
 // --- Scrolling -----------------------------------------------------------------------------------
