@@ -122,7 +122,6 @@ void OrganizeEventRoadsScroll::Clear() {
     ++generation_;
     CancelInvoke(kAddItems);
     CancelInvoke(kTrack);
-    StopCoroutine(kBanner);
     fetching_.clear();
     // The cards let go of the banners first, so the pictures are released here.
     RemoveAllItems();
