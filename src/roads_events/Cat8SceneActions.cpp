@@ -14,6 +14,9 @@ constexpr Vec2 kBandSize{1000, 300};
 constexpr float kBandBottom = 40;  // above the page's foot
 constexpr float kButtonHeight = 140;
 constexpr float kWheel = 80;
+// The schedule buttons share the row, so their labels take the caption size.
+constexpr theme::ButtonStyle kScheduleButton{
+    theme::kSurfaceRaised, {theme::kCaptionSize, theme::kText, true}, theme::kTouchMin};
 
 Button& Clicked(const NodePtr& node, std::function<void()> fn) {
     auto* button = node->GetComponent<Button>();
@@ -31,13 +34,13 @@ void BuildOrvaneActions(Node& detailPage, Cat8Manager& orvane) {
     const float half = (kBandSize.x - theme::kGap) / 2;
     Ref<Cat8Manager> self(&orvane);
     NodePtr races = ui::MakeButton(*band, "ScheduleRacesBtn", {0, 0}, {half / 2, kButtonHeight / 2},
-                                   {half, kButtonHeight}, "SCHEDULE RACE", theme::kSecondaryButton);
+                                   {half, kButtonHeight}, "SCHEDULE RACE", kScheduleButton);
     orvane.ScheduleRacesBtn = &Clicked(races, [self] {
         if (Cat8Manager* me = self.Get()) me->ScheduleCurrentOrvaneRoad(true);
     });
     NodePtr rides =
         ui::MakeButton(*band, "ScheduleGrouRidesBtn", {1, 0}, {-half / 2, kButtonHeight / 2},
-                       {half, kButtonHeight}, "SCHEDULE GROUP RIDE", theme::kSecondaryButton);
+                       {half, kButtonHeight}, "SCHEDULE GROUP RIDE", kScheduleButton);
     orvane.ScheduleGrouRidesBtn = &Clicked(rides, [self] {
         if (Cat8Manager* me = self.Get()) me->ScheduleCurrentOrvaneRoad(false);
     });
