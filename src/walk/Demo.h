@@ -11,6 +11,7 @@
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
+#include "walk/QuickRideFlows.h"
 #include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
@@ -39,7 +40,8 @@ public:
         "support, ended into its summary, a workout "
         "ride in ERG that ends itself into its summary, the dashboard's activity browser with its "
         "events paged and its workouts, the events page with a race found by its code, an "
-        "upcoming race signed up to and a finished race's results, the profile with a weight "
+        "upcoming race signed up to and a finished race's results, a quick ride on the rider's own "
+        "Orvane road ridden on the Screen App, the profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
         "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
@@ -67,6 +69,8 @@ private:
     void ChatAndFeedbackStep();
     // An upcoming race signed up to, a finished one's results (EventDetailFlows.cpp).
     void EventDetailStep();
+    // A quick ride on the rider's own Orvane road (QuickRideFlows.cpp).
+    void QuickRideStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
+    std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

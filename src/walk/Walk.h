@@ -12,6 +12,7 @@
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/ProfileFlows.h"
+#include "walk/QuickRideFlows.h"
 #include "walk/RegisterFlows.h"
 #include "walk/RideFlows.h"
 #include "walk/SettingsFlows.h"
@@ -336,6 +337,8 @@ private:
     bool waitingForList_ = false;
     void TestPanelRoads();
     void EventDetail();
+    // After the event detail: a quick ride on the rider's Orvane road (QuickRideFlows.cpp).
+    void QuickRide();
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -354,6 +357,7 @@ private:
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
+    std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

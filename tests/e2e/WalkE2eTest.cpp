@@ -184,7 +184,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
                    "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
                    "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
-                   "[A-Z0-9 ]+: 150th of 200, picked 74 kg on the profile and saved its "
+                   "[A-Z0-9 ]+: 150th of 200, quick ride ready on rs-[a-z0-9-]+, picked 74 kg on "
+                   "the profile and saved its "
                    "details, ride history 2/7, a ride sent by e-mail, its summary of "
                    "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
                    "\\(Z\\. LIND\\) who logged in")))
@@ -212,6 +213,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Event detail||",  // a race found by its code
                                     "Event detail||",
                                     "Event detail|results|",
+                                    "Orvane road|orvane actions|",
+                                    "Home|popup quick ride ready|",
+                                    "Riding||riding",  // the quick ride
+                                    "Ride summary|route|",
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -310,6 +315,11 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "events: back on the events page",
           "event detail: SIGN UP",
           "event detail: results of ",
+          "on the Orvane road's page QUICK RIDE, wait until it is ready, RIDE NOW, end the ride",
+          "Orvane road: QUICK RIDE",
+          "quick ride: ready on rs-",
+          "quick ride: riding on the Screen App",
+          "summary: press CLOSE",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",

@@ -86,6 +86,10 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: event detail: an upcoming race, then a finished one",
                                  "walk: event detail: SIGN UP",
                                  "walk: event detail: results of ",
+                                 "walk: quick ride: on the rider's own Orvane road",
+                                 "walk: quick ride: ready on rs-",
+                                 "walk: quick ride: riding on the Screen App",
+                                 "walk: summary: ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -214,7 +218,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
             "summary, browser: \\d+ roads, \\d+ events over [12] pages?, \\d+ workouts, "
             "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
-            "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, picked 74 kg "
+            "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, quick ride ready on "
+            "rs-[a-z0-9-]+, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -254,6 +259,10 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-events.png",
         "-event-detail.png",  // an upcoming race before the sign-up
         "-event-detail-results",
+        "-orvane-actions",  // the Orvane road's page with its action row
+        "-quick-ride-ready",
+        "-riding-in-ride",  // the quick ride
+        "-ride-summary",
         "-profile.png",
         "-details.png",
         "-profile.png",
