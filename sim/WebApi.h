@@ -443,7 +443,8 @@ private:
     void addEventIdRoutes();
     void addEventIdRoutes(const EventCalendar::Event& event);
     QJsonObject eventRecord(const EventCalendar& calendar, int id, qint64 now) const;
-    // The running events as road servers of "roads/started".
+    // The events whose road server is up (running, or a quick ride before its start) as road
+    // servers of "roads/started".
     QJsonArray runningEvents() const;
     // "upcoming" (not finished), "completed", "featured" (not finished) or "subscribed" (not
     // finished, signed up to or organised by `uuid`); records keep "kind" for the filters.

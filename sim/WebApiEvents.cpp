@@ -143,9 +143,9 @@ QString WebApi::eventServer(const EventCalendar::Event& event, qint64 now) const
 QJsonArray WebApi::runningEvents() const {
     QJsonArray list;
     const qint64 now = eventNow();
+    // The events whose road server is up: the running ones and a quick ride about to start.
     for (const EventCalendar::Event* event : calendar_->events())
-        if (calendar_->state(*event, now) == EventCalendar::State::Running &&
-            !eventServer(*event, now).isEmpty())
+        if (!eventServer(*event, now).isEmpty())
             list.append(stripped(QJsonArray{eventRecord(*calendar_, event->id, now)})[0]);
     return list;
 }

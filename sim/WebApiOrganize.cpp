@@ -85,9 +85,10 @@ WebApi::Reply WebApi::organizeEvent(const Request& request) {
 
     const QString uuid = accounts_.value(email).uuid;
     QJsonObject road;
-    const auto roadId = wholeIn(request.field("road_id"), 1, 999999);
+    // The id as the rider's list writes it: plain decimal text.
+    const QString roadId = request.field("road_id");
     for (const QJsonValue& value : roadsForEvents(uuid))
-        if (roadId && value["id"].toInt() == *roadId) road = value.toObject();
+        if (QString::number(value["id"].toInt()) == roadId) road = value.toObject();
     if (road.isEmpty()) refuse("road_id", "The selected road is invalid.");
 
     const QString name = request.field("name");

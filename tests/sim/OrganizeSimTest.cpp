@@ -95,6 +95,7 @@ TEST_F(OrganizeSimTest, EachFieldThatDoesNotFitIsRefusedByName) {
     const Case cases[] = {
         {"unknown road", {{"road_id", "99"}}, {}, {"road_id"}},
         {"road no number", {{"road_id", "11a"}}, {}, {"road_id"}},
+        {"road with a zero", {{"road_id", "011"}}, {}, {"road_id"}},
         {"another rider's Orvane road", {{"road_id", "903"}}, {}, {"road_id"}},
         {"no road", {}, {"road_id"}, {"road_id"}},
         {"empty name", {{"name", ""}}, {}, {"name"}},
@@ -162,8 +163,13 @@ TEST_F(OrganizeSimTest, TheEdgesOfEachRangeAreTaken) {
         const Answer answer = post("race", demo, with(raceForm(), changes));
         EXPECT_EQ(answer.status(), 200) << answer.body.toStdString();
     }
-    // Without "params" or "params_preset", as the quick ride posts.
-    EXPECT_EQ(post("race", demo, with(raceForm(), {}, {"params", "params_preset"})).status(), 200);
+    // Without "params" or "params_preset", as the quick ride posts: a plain race.
+    const Answer plain = post("race", demo, with(raceForm(), {}, {"params", "params_preset"}));
+    ASSERT_EQ(plain.status(), 200);
+    const QJsonObject race =
+        data("roads/event/" + plain.data()["code"].toString(), demo).toObject();
+    EXPECT_EQ(race["params_preset"].toInt(), 0);
+    EXPECT_EQ(race["type"].toInt(), 1);
     // One second after now is the future.
     const Answer soon = post(
         "race", demo, with(raceForm(), {{"start_at", "2027-03-20 12:00:01"}, {"timezone", "0"}}));
@@ -344,6 +350,9 @@ TEST_F(OrganizeSimTest, AQuickRideGetsItsRoadsServerFourSecondsOn) {
     EXPECT_EQ(status(id)["server_uuid"].toString(), "rs-orvane-901");
     EXPECT_EQ(inList("subscribed", demo, created.data()["code"].toString())["uuid"].toString(),
               "rs-orvane-901");
+    // Its server is up before the start, so the riding page finds it.
+    const QJsonObject riders = data("user/active-core?server_uuid=rs-orvane-901", demo).toObject();
+    EXPECT_TRUE(riders["list"].toArray().isEmpty());
     // It runs on that server and finishes as any event.
     sim.web().setEventNow(kOrganizeNow + 10 * kMinute);
     EXPECT_EQ(status(id)["server_uuid"].toString(), "rs-orvane-901");
