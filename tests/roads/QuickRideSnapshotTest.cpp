@@ -45,7 +45,21 @@ TEST_F(QuickRideSnapshotTest, TheActionRowAndTheReadyPopup) {
     EXPECT_TRUE(LookFaultsUnder(band).empty());
     const Rect row = band.WorldRect();
     EXPECT_LE(row.y + row.h, 1920.f);
-    EXPECT_GE(row.x, 0.f);
+    EXPECT_NEAR(row.x + row.w / 2, 540.f, 0.5f);
+    // Both schedule buttons side by side over QUICK RIDE, its wheel inside it at its right.
+    const auto rect = [&](const std::string& name) { return h.Find(kActions + name)->WorldRect(); };
+    const Rect races = rect("ScheduleRacesBtn"), rides = rect("ScheduleGrouRidesBtn"),
+               quick = rect("QuickRideBtn"), wheel = rect("QuickRideBtn/Wait");
+    const auto inside = [](const Rect& a, const Rect& b) {
+        return a.x >= b.x - 0.5f && a.y >= b.y - 0.5f && a.x + a.w <= b.x + b.w + 0.5f &&
+               a.y + a.h <= b.y + b.h + 0.5f;
+    };
+    for (const Rect& r : {races, rides, quick}) EXPECT_TRUE(inside(r, row));
+    EXPECT_TRUE(inside(wheel, quick));
+    EXPECT_GT(wheel.x, quick.x + quick.w / 2);
+    EXPECT_LT(races.x + races.w, rides.x);
+    EXPECT_LE(races.y + races.h, quick.y);
+    EXPECT_LE(rides.y + rides.h, quick.y);
     QImage image = Snapshot("orvane-actions");
     EXPECT_TRUE(Near(At(image, kQuickRideBtn, 0.1f), theme::kAccent, 12));
     EXPECT_TRUE(Near(At(image, std::string(kActions) + "ScheduleRacesBtn", 0.05f),

@@ -1,12 +1,16 @@
 #include <string>
 #include <vector>
 
+#include "backend/WebNodes.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "ride/WorkoutManager.h"
 #include "roads/QuickRideFixture.h"
 #include "roads_events/Cat6Manager.h"
 #include "roads_events/EventInfo.h"
+#include "roads_events/RoadsScroll.h"
 
 namespace nolvi::testing {
 namespace {
@@ -259,6 +263,84 @@ TEST_F(QuickRideTest, AnEmptyCarouselIgnoresTheChoice) {
     h.Advance(0.1);
     EXPECT_EQ(orvane().currentSelectedRoad, 0);
     EXPECT_EQ(Sent("nav_info").size(), navs);
+}
+
+// With roads in the carousel (nothing fills it yet), choosing one shows it: its figures, the
+// Screen App's view of it, its node file, the schedule buttons named after it, and the edit tab
+// only for the rider's own road.
+TEST_F(QuickRideTest, AFilledCarouselShowsTheChosenRoad) {
+    ConnectScreenApp();
+    BackToRoad();
+    Cat8Manager& page = orvane();
+    Node& root = *h.Find("MobileAPP/Pages/8-2");
+    auto& carousel =
+        root.AddChild("TestCarousel")->AddComponent<OptimizedScrollViews::Roads::RoadsScroll>();
+    page.OR_HorizontalScrollView = &carousel;
+    page.webNodes = &root.AddChild("TestNodes")->AddComponent<WebNodes>();
+    auto text = [&](const char* name) { return &root.AddChild(name)->AddComponent<Text>(); };
+    page.LengthTxt = text("TestLength");
+    page.ElevationTxt = text("TestElevation");
+    page.SlopeTxt = text("TestSlope");
+    NodePtr info = root.AddChild("TestInfo");
+    info->SetActive(false);
+    page.processingRoadInfoContainer = info->Weak();
+    NodePtr editTab = root.AddChild("TestEditTab");
+    page.editTabButton = editTab->Weak();
+    for (const auto& button : {page.ScheduleRacesBtn, page.ScheduleGrouRidesBtn})
+        button->interactable = false;
+    auto road = [](const char* name, const char* label, const char* owner) {
+        auto r = std::make_shared<APIDef::RoadInfo>();
+        r->name = name;
+        r->label = label;
+        r->organizer_uuid = owner;
+        r->length = 12400;
+        r->elevation = 310;
+        r->avg_slope = 0.034f;
+        r->flipped = "0";
+        return r;
+    };
+    carousel.parameters.RoadsList = {road("orvane-901", "Lighthouse Climb", "u-other"),
+                                     road("orvane-902", "Salt Flats", kUuid)};
+    const auto navs = Sent("nav_info").size();
+    for (int nr : {2, -1}) page.ChangedRoadSelected(nr);
+    h.Advance(0.1);
+    EXPECT_EQ(Sent("nav_info").size(), navs) << "no road at that place";
+    EXPECT_FALSE(info->ActiveSelf());
+
+    struct Case {
+        int nr;
+        const char* name;
+        const char* label;
+        bool edit;
+    };
+    for (const Case& c : {Case{1, "orvane-902", "Salt Flats", true},
+                          Case{0, "orvane-901", "Lighthouse Climb", false}}) {
+        SCOPED_TRACE(c.name);
+        page.ChangedRoadSelected(c.nr);
+        h.Advance(0.1);
+        EXPECT_EQ(page.currentSelectedRoad, c.nr);
+        const auto sent = Sent("nav_info");
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back()["payload"]["command"], "orvane_road_details");
+        EXPECT_EQ(sent.back()["payload"]["param"], c.name);
+        EXPECT_EQ(editTab->ActiveSelf(), c.edit);
+        EXPECT_TRUE(info->ActiveSelf());
+        EXPECT_EQ(page.LengthTxt->text, "12.4 km");
+        EXPECT_EQ(page.ElevationTxt->text, "310 m");
+        EXPECT_EQ(page.SlopeTxt->text, "3% AVG");
+        for (const auto& button : {page.ScheduleRacesBtn, page.ScheduleGrouRidesBtn}) {
+            EXPECT_TRUE(button->interactable);
+            EXPECT_EQ(button->GetNode().Find("Label")->GetComponent<Text>()->text, c.label);
+        }
+        const auto asked = [&] {
+            for (const auto& r : h.platform().http().RequestsTo("road/get-nodes"))
+                if (r.Query("name") == c.name && r.Query("type") == "race" &&
+                    r.Query("direction") == "normal")
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(h.RunUntil(asked, 2.0)) << "the road's node file";
+    }
 }
 
 }  // namespace
