@@ -173,8 +173,8 @@ void OrganizeEventRoadsScroll::Bind(Node& card, int index) {
 int OrganizeEventRoadsScroll::RoadOf(const RoadItemHolder& holder) const {
     const int index = holder.itemIndex;
     if (index < 0 || index >= std::ssize(Data)) return -1;
+    // Data and RoadsList are filled and emptied together, so the position is in the list.
     const int road = Data[static_cast<std::size_t>(index)].index;
-    if (road < 0 || road >= std::ssize(parameters.RoadsList)) return -1;
     return parameters.RoadsList[static_cast<std::size_t>(road)] ? road : -1;
 }
 

@@ -91,6 +91,7 @@ protected:
             const int shown = CardBannerSize(i);
             EXPECT_TRUE(shown == 0 || shown == scroll().parameters.RoadsList[i]->id)
                 << "card " << i << " shows picture " << shown;
+            if (shown == 0) EXPECT_EQ(CardBanner(i).color.a, 0.f) << "card " << i;
         }
     }
 
@@ -105,6 +106,7 @@ TEST_F(OrganizeRoadsCarouselTest, CardsComeAfterAFifthOfASecondWithTheirLabelsCu
     const std::string thirty = "Lighthouse Climb and the Capes";  // 30 characters
     const std::string cut = "Route des Crêtes du Col Noir é";     // 30 characters, 32 bytes
     Roads roads = {Road(11, cut + "s"), Road(12, thirty)};
+    delays[11] = 0.2;
     scroll().Setup(roads);
     EXPECT_EQ(scroll().parameters.Images->size(), 2u);
     h.Advance(0.15);
@@ -116,7 +118,10 @@ TEST_F(OrganizeRoadsCarouselTest, CardsComeAfterAFifthOfASecondWithTheirLabelsCu
     EXPECT_EQ(CardLabel(0), cut);
     EXPECT_EQ(roads[0]->label, cut) << "the record keeps the cut";
     EXPECT_EQ(roads[1]->label, thirty);
-    h.Advance(0.1);
+    // No white card while the picture is on its way, and no empty template card.
+    EXPECT_EQ(CardBanner(0).color.a, 0.f);
+    EXPECT_FALSE(h.Find(std::string(kCarousel) + "/RoadCardTemplate")->ActiveSelf());
+    h.Advance(0.3);
     EXPECT_EQ(CardBannerSize(0), 11);
     EXPECT_EQ(CardBanner(0).color, Color::White());
     EXPECT_EQ((*scroll().parameters.Images)[0]->width, 11);
@@ -125,12 +130,14 @@ TEST_F(OrganizeRoadsCarouselTest, CardsComeAfterAFifthOfASecondWithTheirLabelsCu
 // A card filled again with a road whose banner has loaded shows it at once, without a second
 // download.
 TEST_F(OrganizeRoadsCarouselTest, ARefilledCardShowsItsBannerWithoutANewDownload) {
+    delays[23] = 100;
     scroll().Setup({Road(21, "First"), Road(22, "Second"), Road(23, "Third")});
     h.Advance(0.6);
     ASSERT_EQ(CardBannerSize(0), 21);
     list().ScrollToIndex(2, 0.5f);
     h.Advance(0.3);
     ASSERT_EQ(Card(0), nullptr) << "the card of the first road went to another";
+    ExpectNoCardShowsAnotherRoadsBanner();
     list().ScrollToIndex(0, 0.5f);
     h.Advance(0.05);
     EXPECT_EQ(CardBannerSize(0), 21);
@@ -152,7 +159,12 @@ TEST_F(OrganizeRoadsCarouselTest, TheMiddleCardIsTrackedOnlyFromHalfASecond) {
     h.Drag(kCarousel, {-700, 0});
     h.Advance(0.5);
     EXPECT_EQ(scroll().currentIndex, 2);
-    // Clear and Setup start over.
+    // Setup starts over; a scroll notice without cards finds no middle card.
+    scroll().Setup({});
+    h.Advance(0.6);
+    ASSERT_TRUE(scroll().inited);
+    scroll().OnScrollPositionChanged();
+    EXPECT_EQ(scroll().currentIndex, 0);
     scroll().Clear();
     EXPECT_EQ(scroll().currentIndex, 0);
     EXPECT_FALSE(scroll().inited);
@@ -198,6 +210,26 @@ TEST_F(OrganizeRoadsCarouselTest, ALateBannerLandsOnlyOnItsOwnRoadsCard) {
     h.Advance(0.05);
     EXPECT_EQ(CardBannerSize(0), 51);
     EXPECT_EQ(Downloads(51), 1);
+}
+
+// A card filled again while its banner is on its way does not ask for it again; the cards sit
+// in the middle of the carousel with their label on the picture.
+TEST_F(OrganizeRoadsCarouselTest, ABannerOnItsWayIsAskedForOnce) {
+    delays[61] = 1;
+    scroll().Setup({Road(61, "First"), Road(62, "Second"), Road(63, "Third")});
+    h.Advance(0.3);
+    const Rect view = scroll().GetNode().WorldRect();
+    const Rect card = Card(0)->WorldRect(), panel = Card(0)->Find("Panel")->WorldRect(),
+               name = Card(0)->Find("NameTxt")->WorldRect();
+    EXPECT_NEAR(card.x + card.w / 2, view.x + view.w / 2, 0.5f);
+    EXPECT_NEAR(name.x + name.w / 2, panel.x + panel.w / 2, 0.5f);
+    EXPECT_GT(name.y, panel.y + panel.h / 2);
+    list().ScrollToIndex(2, 0.5f);
+    h.Advance(0.1);
+    list().ScrollToIndex(0, 0.5f);
+    h.Advance(1.2);
+    EXPECT_EQ(Downloads(61), 1);
+    EXPECT_EQ(CardBannerSize(0), 61);
 }
 
 }  // namespace
