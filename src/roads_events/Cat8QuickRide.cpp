@@ -220,7 +220,6 @@ void Cat8Manager::EndQuickRide() {
     ++quickRidePoll;
     CancelInvoke(kPoll);
     checkingQuickRide = false;
-    quickRideAnnounced = false;
     quickRideID.clear();
     Shown(quickRidewait, false);
 }
