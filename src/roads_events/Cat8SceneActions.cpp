@@ -53,8 +53,7 @@ void BuildOrvaneActions(Node& detailPage, Cat8Manager& orvane) {
     NodePtr wait = ui::Anchored(*quick, "Wait", {1, 0.5f}, {-theme::kPadding - kWheel / 2, 0},
                                 {kWheel, kWheel});
     auto& wheel = wait->AddComponent<Image>();
-    wheel.sprite = "autorenew";
-    wheel.color = theme::kText;
+    wheel.sprite = "autorenew";  // white, as the label
     wheel.raycastTarget = false;
     wait->AddComponent<Spinner>();
     wait->SetActive(false);

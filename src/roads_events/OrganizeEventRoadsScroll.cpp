@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kAddItems = "AddNewItems";
 constexpr const char* kTrack = "Inited";
 constexpr const char* kBanner = "Banner";
-constexpr float kCardInset = 40;  // each side of a card, so the next one's edge does not show
+constexpr Vec2 kCentre{0.5f, 0.5f};
 constexpr float kShadeHeight = 120;
 constexpr Color kShadeColor{0, 0, 0, 0.65f};  // white text stays legible on any picture
 
@@ -34,21 +34,21 @@ Ref<T> PartAt(Node& card, const char* path) {
 
 // A card: the banner in a rounded panel, the label on a shade along its foot.
 NodePtr BuildCardTemplate(Node& parent, Vec2 size) {
-    NodePtr card = ui::Anchored(parent, "RoadCardTemplate", {0.5f, 0.5f}, {0, 0}, size);
-    const float width = size.x - 2 * kCardInset;
-    NodePtr panel = ui::Anchored(*card, "Panel", {0.5f, 0.5f}, {0, 0}, {width, size.y});
+    NodePtr card = ui::Anchored(parent, "RoadCardTemplate", kCentre, {0, 0}, size);
+    // A margin each side of a card, so the next one's edge does not show.
+    const float width = size.x - theme::kMargin - theme::kMargin;
+    NodePtr panel = ui::Anchored(*card, "Panel", kCentre, {0, 0}, {width, size.y});
     auto& fill = panel->AddComponent<Image>();
     fill.color = theme::kSurface;
     fill.cornerRadius = theme::kCardRadius;
     panel->AddComponent<RectMask>();
-    auto& banner = ui::Stretched(*panel, "Image")->AddComponent<Image>();
-    banner.color = Color::Clear();  // until the picture arrives
-    banner.raycastTarget = false;
+    // Clear until its picture arrives: a card is filled before it shows.
+    ui::Stretched(*panel, "Image")->AddComponent<Image>().raycastTarget = false;
     NodePtr shade =
         ui::Anchored(*panel, "Shade", {0.5f, 1}, {0, -kShadeHeight / 2}, {width, kShadeHeight});
     shade->AddComponent<Image>().color = kShadeColor;
     NodePtr name = ui::Anchored(*card, "NameTxt", {0.5f, 1}, {0, -kShadeHeight / 2},
-                                {width - 2 * theme::kPadding, 64});
+                                {width - theme::kPadding - theme::kPadding, 64});
     Text& label = ui::Label(*name, "", theme::kHeadingText);
     label.alignment = TextAlign::Left;
     label.wrap = false;
@@ -199,10 +199,11 @@ void OrganizeEventRoadsScroll::UpdateViewsHolder(RoadItemHolder& holder) {
 }
 
 void OrganizeEventRoadsScroll::setupImage(RoadItemHolder& holder, int road) {
-    Image* banner = holder.bannerImage.Get();
-    if (!banner || !parameters.Images || road < 0 || road >= std::ssize(*parameters.Images)) return;
-    banner->texture = (*parameters.Images)[static_cast<std::size_t>(road)];
-    banner->color = Color::White();
+    // Called for a road of this Setup, whose Images slot exists.
+    if (Image* banner = holder.bannerImage.Get()) {
+        banner->texture = (*parameters.Images)[static_cast<std::size_t>(road)];
+        banner->color = Color::White();
+    }
 }
 
 void OrganizeEventRoadsScroll::FetchBanner(const std::shared_ptr<RoadItemHolder>& holder,

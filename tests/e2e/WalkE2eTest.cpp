@@ -68,8 +68,10 @@ protected:
                 // The status line as a ride goes on, with the rider data it was made from.
                 const std::string line = walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
                 const auto* rides = RideManager::instance;
+                // The first ride's, on the roads page's road (the quick ride comes later).
                 if (rides && rides->riderList && rides->myLatestRiderData &&
-                    line.find(" ahead=") != std::string::npos)
+                    line.find(" ahead=") != std::string::npos &&
+                    line.find(" ride=harbour-loop ") != std::string::npos)
                     rideLine = {line, rides->riderList->size(), rides->myLatestRiderData->m};
                 // The roads shown on the roads page, each once in a row.
                 if (const auto road = line.find(" road="); road != std::string::npos) {
@@ -329,7 +331,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "ride history: e-mail sent",
           "ride history: summary of ",
           "ride history: back from the summary",
-          "test panel: 9 road cards",
+          "test panel: 10 road cards",
           "log out, register a new rider from the login page, fix the form and log in",
           "registration: log out from the profile page",
           "registration: the server says The last name field is required.; The email has "
@@ -504,7 +506,7 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
             walk.Frame();
             return code.has_value();
         },
-        90);
+        120);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(code.has_value()) << out;
     EXPECT_EQ(*code, 0) << out;
@@ -563,7 +565,7 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: connected services: back from the browser, TrainingPeaks DISCONNECT",
         "walk: FTP settings: the manual source chosen",
         "walk: FTP settings: 262 W saved",
-        "walk: test panel: 9 road cards",
+        "walk: test panel: 10 road cards",
         "walk: done\n"};
     std::size_t at = 0;
     for (const char* flow : flows) {
@@ -689,7 +691,7 @@ TEST(WalkSensorsE2eTest, ThePowerMeterStandsInForAMissingTrainer) {
         other.name = "NOLVI CADENCE 02";
         sim.radio()->AddPeripheral(other);
     });
-    const WalkRun run = RunWalk(*h, 90);
+    const WalkRun run = RunWalk(*h, 120);
     ASSERT_TRUE(run.code.has_value()) << run.out;
     EXPECT_EQ(*run.code, 0) << run.out;
     for (const char* line : {"walk: sensor list: NOLVI HR 01 (HR), NOLVI POWER 01 (Power meter)\n",

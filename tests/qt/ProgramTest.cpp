@@ -99,7 +99,7 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: connected services: back from the browser, "
                                  "TrainingPeaks DISCONNECT",
                                  "walk: FTP settings: 262 W saved",
-                                 "walk: test panel: 9 road cards",
+                                 "walk: test panel: 10 road cards",
                                  "walk: registration: the server says ",
                                  "walk: registration: sent again as ",
                                  "logged in on the home page as Z. LIND"};
@@ -253,7 +253,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
-        "-home",  // the activity browser
+        "-home",              // the activity browser
         "-events.png",        // the events page from the side panel
         "-event-detail.png",  // a race found by its code
         "-events.png",

@@ -23,7 +23,8 @@ using OptimizedScrollViews::EventRoads::RoadItemHolder;
 using Roads = std::vector<std::shared_ptr<APIDef::RoadForEvent>>;
 
 constexpr const char* kPage = "MobileAPP/Pages/6-2";
-constexpr const char* kCarousel = "MobileAPP/Pages/6-2/CarouselTest/OrganizeEventRoads";
+// The test's own node under the page, made at run time.
+const std::string kCarousel = std::string(kPage) + '/' + "CarouselTest/OrganizeEventRoads";
 constexpr const char* kBannerHost = "https://img.nolvi.test/organise/";
 
 // The header of a PNG of the given size: the test platform reads headers only, and the size
@@ -120,7 +121,7 @@ TEST_F(OrganizeRoadsCarouselTest, CardsComeAfterAFifthOfASecondWithTheirLabelsCu
     EXPECT_EQ(roads[1]->label, thirty);
     // No white card while the picture is on its way, and no empty template card.
     EXPECT_EQ(CardBanner(0).color.a, 0.f);
-    EXPECT_FALSE(h.Find(std::string(kCarousel) + "/RoadCardTemplate")->ActiveSelf());
+    EXPECT_FALSE(h.Find(kCarousel + '/' + "RoadCardTemplate")->ActiveSelf());
     h.Advance(0.3);
     EXPECT_EQ(CardBannerSize(0), 11);
     EXPECT_EQ(CardBanner(0).color, Color::White());
@@ -159,6 +160,11 @@ TEST_F(OrganizeRoadsCarouselTest, TheMiddleCardIsTrackedOnlyFromHalfASecond) {
     h.Drag(kCarousel, {-700, 0});
     h.Advance(0.5);
     EXPECT_EQ(scroll().currentIndex, 2);
+    // Clear takes the cards and the roads away.
+    scroll().Clear();
+    EXPECT_EQ(list().Count(), 0);
+    EXPECT_TRUE(scroll().parameters.RoadsList.empty());
+    EXPECT_EQ(scroll().currentIndex, 0);
     // Setup starts over; a scroll notice without cards finds no middle card.
     scroll().Setup({});
     h.Advance(0.6);

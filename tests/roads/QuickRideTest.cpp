@@ -9,6 +9,7 @@
 #include "ride/WorkoutManager.h"
 #include "roads/QuickRideFixture.h"
 #include "roads_events/Cat6Manager.h"
+#include "roads_events/ElevationRenderer.h"
 #include "roads_events/EventInfo.h"
 #include "roads_events/RoadsScroll.h"
 
@@ -277,6 +278,8 @@ TEST_F(QuickRideTest, AFilledCarouselShowsTheChosenRoad) {
         root.AddChild("TestCarousel")->AddComponent<OptimizedScrollViews::Roads::RoadsScroll>();
     page.OR_HorizontalScrollView = &carousel;
     page.webNodes = &root.AddChild("TestNodes")->AddComponent<WebNodes>();
+    auto& map = root.AddChild("TestMap")->AddComponent<ElevationRenderer>();
+    page.OR_ElevationMap = &map;
     auto text = [&](const char* name) { return &root.AddChild(name)->AddComponent<Text>(); };
     page.LengthTxt = text("TestLength");
     page.ElevationTxt = text("TestElevation");
@@ -301,6 +304,7 @@ TEST_F(QuickRideTest, AFilledCarouselShowsTheChosenRoad) {
     };
     carousel.parameters.RoadsList = {road("orvane-901", "Lighthouse Climb", "u-other"),
                                      road("orvane-902", "Salt Flats", kUuid)};
+    carousel.parameters.RoadsList[1]->flipped = "1";
     const auto navs = Sent("nav_info").size();
     for (int nr : {2, -1}) page.ChangedRoadSelected(nr);
     h.Advance(0.1);
@@ -325,6 +329,9 @@ TEST_F(QuickRideTest, AFilledCarouselShowsTheChosenRoad) {
         EXPECT_EQ(sent.back()["payload"]["param"], c.name);
         EXPECT_EQ(editTab->ActiveSelf(), c.edit);
         EXPECT_TRUE(info->ActiveSelf());
+        EXPECT_EQ(map.url, std::string(kTestApi) + "road/get-nodes?name=" + c.name +
+                               "&type=race&direction=normal");
+        EXPECT_EQ(map.flipped, c.nr == 1);
         EXPECT_EQ(page.LengthTxt->text, "12.4 km");
         EXPECT_EQ(page.ElevationTxt->text, "310 m");
         EXPECT_EQ(page.SlopeTxt->text, "3% AVG");
