@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -5,6 +6,8 @@
 #include "app/PageManager.h"
 #include "roads/QuickRideFixture.h"
 #include "walk/QuickRideFlows.h"
+#include "walk/Status.h"
+#include "walk/Walk.h"
 
 namespace nolvi::testing {
 namespace {
@@ -33,13 +36,19 @@ protected:
     // Runs the tour until it ends or `until` holds; its error text, "<running>" when it goes on.
     std::string Run(const std::function<bool()>& until = nullptr) {
         std::optional<std::string> error;
-        tour =
-            std::make_unique<QuickRideTour>([&](const std::string& e) { error = e; },
-                                            [&](const std::string& l) { lines.push_back(l); }, 0);
+        tour = std::make_unique<QuickRideTour>([&](const std::string& e) { error = e; },
+                                               [&](const std::string& l) {
+                                                   lines.push_back(l);
+                                                   pages.push_back(walk::PageKey());
+                                               },
+                                               0);
         tour->Start();
         for (int i = 0; i < 1000 && !error && !(until && until()); ++i) {
             h.Advance(0.02);
             tour->Frame();
+            // The views the snapshots tell apart.
+            const std::string overlay = walk::CurrentView().overlay;
+            if (overlays.empty() || overlays.back() != overlay) overlays.push_back(overlay);
             // The gateway's Screen App takes up the ride it is sent.
             if (!riding && !Sent("start_ride").empty()) {
                 riding = true;
@@ -64,7 +73,7 @@ protected:
                                  {"type", 3}}});
     bool libraryFails = false;
     bool riding = false;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, pages, overlays;
     std::unique_ptr<QuickRideTour> tour;
 };
 
@@ -82,6 +91,17 @@ TEST_F(QuickRideTourTest, CreatesTheQuickRideAndRidesItOnceReady) {
         "quick ride: ready on rs-orvane-901, RIDE NOW",
         "quick ride: riding on the Screen App"};
     EXPECT_EQ(lines, said);
+    EXPECT_EQ(pages.front(), "8-2");
+    EXPECT_EQ(pages.at(3), "2-0");
+    EXPECT_EQ(pages.back(), "10-0");
+    // The road's page with its actions and the ready popup are views of their own, and the
+    // actions' view ends with the tap.
+    const auto at = [&](const std::string& overlay) {
+        return std::find(overlays.begin(), overlays.end(), overlay) - overlays.begin();
+    };
+    EXPECT_LT(at("orvane actions"), at("popup quick ride ready"));
+    EXPECT_LT(at("popup quick ride ready"), std::ssize(overlays));
+    EXPECT_EQ(std::count(overlays.begin(), overlays.end(), "orvane actions"), 1);
     EXPECT_EQ(tour->Facts(), "quick ride ready on rs-orvane-901");
     EXPECT_EQ(Posts(), 1);
     EXPECT_EQ(Sent("start_ride").at(0)["payload"]["section"], 20);
