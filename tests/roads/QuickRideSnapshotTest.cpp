@@ -64,6 +64,7 @@ TEST_F(QuickRideSnapshotTest, TheActionRowAndTheReadyPopup) {
     EXPECT_NEAR(races.x, row.x, 0.5f);
     EXPECT_NEAR(rides.x + rides.w, row.x + row.w, 0.5f);
     EXPECT_NEAR(races.w, rides.w, 0.5f);
+    EXPECT_NEAR(rides.x - (races.x + races.w), theme::kGap, 0.5f);
     EXPECT_LE(races.y + races.h, quick.y);
     EXPECT_LE(rides.y + rides.h, quick.y);
     QImage image = Snapshot("orvane-actions");
@@ -71,6 +72,9 @@ TEST_F(QuickRideSnapshotTest, TheActionRowAndTheReadyPopup) {
     EXPECT_TRUE(Near(At(image, std::string(kActions) + "ScheduleRacesBtn", 0.05f),
                      theme::kSurfaceRaised, 12));
     EXPECT_TRUE(Spinning());
+    // The wheel is a glyph on the accent, not a filled square.
+    EXPECT_TRUE(
+        Near(At(image, kQuickRideBtn + std::string("/Wait"), 0.05f, 0.05f), theme::kAccent, 12));
 
     h.Advance(4.5);  // the second check names the server
     ASSERT_TRUE(PopupShown());

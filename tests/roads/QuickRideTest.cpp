@@ -4,7 +4,9 @@
 #include "backend/WebNodes.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "platform/Engine.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "ride/WorkoutManager.h"
 #include "roads/QuickRideFixture.h"
@@ -254,6 +256,19 @@ TEST_F(QuickRideTest, ScheduleOpensTheFormWithTheRoad) {
     h.Press(std::string(kActions) + "ScheduleGrouRidesBtn");
     h.Advance(0.1);
     EXPECT_TRUE(Waiting());
+}
+
+// A tap on the turning wheel is a tap on QUICK RIDE: the wheel takes no touch of its own.
+TEST_F(QuickRideTest, ATapOnTheWheelIsATapOnQuickRide) {
+    h.Find(std::string(kActions) + "QuickRideBtn/Wait")->SetActive(true);
+    const Rect wheel = h.Find(std::string(kActions) + "QuickRideBtn/Wait")->WorldRect();
+    Input& input = h.app().GetInput();
+    const Vec2 at{wheel.x + wheel.w / 2, wheel.y + wheel.h / 2};
+    input.PointerDown(at);
+    h.Advance(0.05);
+    input.PointerUp(at);
+    h.Advance(0.1);
+    EXPECT_EQ(Posts(), 1);
 }
 
 // The library carousel is never filled: choosing a road in it does nothing.
