@@ -12,6 +12,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "ride/RideManager.h"
+#include "roads_events/Cat8Manager.h"
 #include "sensors/SensorManager.h"
 
 namespace nolvi {
@@ -102,6 +103,9 @@ void LoginManager::OnDisConnectButtonClick() {
     loggedInUserInfo.reset();
     isLoggedIn = false;
     UpdateStatus("disconnected");
+    // A quick ride of this session is not announced to the next one.
+    if (PageManager* pages = PageManager::instance)
+        if (Cat8Manager* orvane = pages->Cat8Manager.Get()) orvane->EndQuickRide();
     if (RideManager* rides = RideManager::instance) rides->Reset();
     if (SensorManager* sensors = SensorManager::instance) sensors->Reset();
     if (gateway) {

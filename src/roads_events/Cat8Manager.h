@@ -113,10 +113,17 @@ public:
     NodeRef processingRoadInfoContainer;
     Ref<Button> ScheduleRacesBtn, ScheduleGrouRidesBtn;
 
+    // The shown quick ride's readiness popup came; the next check ends the poll.
+    bool quickRideAnnounced = false;
+    // Bumped by every poll's start and end: a status reply of another poll is dropped.
+    int quickRidePoll = 0;
+
     void ScheduleCurrentOrvaneRoad(bool forRaces);
     void CreateORQuickRide();
     void CheckQuickRideReady();
     void ChangedRoadSelected(int nr);
+    // The session ended: the poll stops, and nothing of it is announced later.
+    void EndQuickRide();
 
 protected:
     void Start() override;

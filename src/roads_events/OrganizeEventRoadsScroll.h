@@ -58,14 +58,42 @@ public:
     Ref<ListSnapper> snapper;
     int currentIndex = 0;
     bool inited = false;
+    // Every card view made, registered as it is first filled.
+    std::vector<std::shared_ptr<RoadItemHolder>> holders;
 
+    // Shows these roads: cards 0.2 s later, the middle card tracked from 0.5 s on.
     void Setup(std::vector<std::shared_ptr<APIDef::RoadForEvent>> roads);
+    // Forgets the roads and their banners; banners still on their way land nowhere.
     void Clear();
     void AddNewItems(int x);
     RoadItem CreateNewElement(int itemIndex) const { return RoadItem{itemIndex}; }
     void RemoveAllItems();
+    // Takes a card the list made from the template for an item.
+    RoadItemHolder& CreateViewsHolder(Node& card, int itemIndex);
+    // Fills a card for the item it now shows.
+    void UpdateViewsHolder(RoadItemHolder& holder);
+    // Puts the loaded banner of road position `road` on the card.
+    void setupImage(RoadItemHolder& holder, int road);
+    // The list moved: the card in the middle becomes the current index once the cards are in.
+    void OnScrollPositionChanged();
 
     std::shared_ptr<Component> Clone() const override { return nullptr; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    RecyclingList* List();
+    ListSnapper* Snapper();
+    void Bind(Node& card, int index);
+    void FetchBanner(const std::shared_ptr<RoadItemHolder>& holder, int road);
+    // The road position a card shows now; -1 when none.
+    int RoadOf(const RoadItemHolder& holder) const;
+
+    // Bumped by every Setup and Clear: a banner of another generation is dropped.
+    int generation_ = 0;
+    std::vector<bool> fetching_;  // per road of this Setup: its banner is on its way
 };
 
 }  // namespace OptimizedScrollViews::EventRoads

@@ -24,6 +24,7 @@ const char* const kSteps[] = {"log in",
                               "events",
                               "event detail",
                               "organise",
+                              "quick ride",
                               "profile",
                               "ride history",
                               "FTP settings",
@@ -171,6 +172,8 @@ void Demo::Next() {
         EventDetailStep();
     } else if (name == "organise") {
         OrganiseStep();
+    } else if (name == "quick ride") {
+        QuickRideStep();
     } else if (name == "ride history") {
         RideHistoryStep();
     } else if (name == "FTP settings") {
@@ -205,6 +208,7 @@ void Demo::Frame() {
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
     if (organise_) organise_->Frame();
+    if (quickRide_) quickRide_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
     if (profile_) profile_->Frame();

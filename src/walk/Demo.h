@@ -12,6 +12,7 @@
 #include "walk/HistoryFlows.h"
 #include "walk/OrganizeFlows.h"
 #include "walk/ProfileFlows.h"
+#include "walk/QuickRideFlows.h"
 #include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
@@ -41,8 +42,8 @@ public:
         "ride in ERG that ends itself into its summary, the dashboard's activity browser with its "
         "events paged and its workouts, the events page with a race found by its code, an "
         "upcoming race signed up to and a finished race's results, a race organised on a looped "
-        "road with bots, a start and a preset and found on the dashboard, the profile with a "
-        "weight "
+        "road with bots, a start and a preset and found on the dashboard, a quick ride on the "
+        "rider's own Orvane road ridden on the Screen App, the profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
         "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
@@ -72,6 +73,8 @@ private:
     void EventDetailStep();
     // A race organised, a group ride's workout picker (OrganizeFlows.cpp).
     void OrganiseStep();
+    // A quick ride on the rider's own Orvane road (QuickRideFlows.cpp).
+    void QuickRideStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<OrganiseTour> organise_;
+    std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

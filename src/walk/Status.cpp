@@ -2,6 +2,7 @@
 
 #include "walk/EventDetailFlows.h"
 #include "walk/OrganizeFlows.h"
+#include "walk/QuickRideFlows.h"
 #include "walk/RegisterFlows.h"
 
 #include <algorithm>
@@ -213,6 +214,8 @@ ScreenView CurrentView() {
         if (const Keypad* pad = screen->keypad.Get(); pad && pad->ErrorShown()) add("pin error");
     if (RegistrationErrorsShown()) add("field errors");
     if (EventResultsShown()) add("results");
+    if (OrvaneActionsPresented()) add("orvane actions");
+    if (QuickRideReadyShown()) add("quick ride ready");
     view.overlay = overlay;
     if (key == "5-0") view.road = RoadShown();
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;

@@ -1057,6 +1057,7 @@ void Walk::Frame() {
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
     if (organise_) organise_->Frame();
+    if (quickRide_) quickRide_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
@@ -1319,7 +1320,7 @@ void Walk::Organise() {
                 return;
             }
             Step("organise: " + organise_->Facts());
-            ProfileThen([this] { RideHistory(); });
+            QuickRide();
         },
         [](const std::string& text) { Step(text); }, 0);
     organise_->Start();

@@ -13,6 +13,7 @@
 #include "walk/HistoryFlows.h"
 #include "walk/OrganizeFlows.h"
 #include "walk/ProfileFlows.h"
+#include "walk/QuickRideFlows.h"
 #include "walk/RegisterFlows.h"
 #include "walk/RideFlows.h"
 #include "walk/SettingsFlows.h"
@@ -338,6 +339,8 @@ private:
     void TestPanelRoads();
     void EventDetail();
     void Organise();
+    // After the event detail: a quick ride on the rider's Orvane road (QuickRideFlows.cpp).
+    void QuickRide();
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -357,6 +360,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<OrganiseTour> organise_;
+    std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

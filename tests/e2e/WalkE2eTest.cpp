@@ -68,8 +68,10 @@ protected:
                 // The status line as a ride goes on, with the rider data it was made from.
                 const std::string line = walk::StatusLine({"ftms", "C0:FF:EE:00:26:01"});
                 const auto* rides = RideManager::instance;
+                // The first ride's, on the roads page's road (the quick ride comes later).
                 if (rides && rides->riderList && rides->myLatestRiderData &&
-                    line.find(" ahead=") != std::string::npos)
+                    line.find(" ahead=") != std::string::npos &&
+                    line.find(" ride=harbour-loop ") != std::string::npos)
                     rideLine = {line, rides->riderList->size(), rides->myLatestRiderData->m};
                 // The roads shown on the roads page, each once in a row.
                 if (const auto road = line.find(" road="); road != std::string::npos) {
@@ -177,19 +179,20 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     EXPECT_EQ(demo.StepName(), "");  // no step under way
     EXPECT_TRUE(std::regex_match(
         demo.Facts(),
-        std::regex(
-            "logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
-            "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
-            "feedback sent, ended it into its "
-            "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-            "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
-            "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
-            "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
-            "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, picked 74 kg on the "
-            "profile and saved its "
-            "details, ride history 2/7, a ride sent by e-mail, its summary of "
-            "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
-            "\\(Z\\. LIND\\) who logged in")))
+        std::regex("logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
+                   "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
+                   "feedback sent, ended it into its "
+                   "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
+                   "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
+                   "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
+                   "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
+                   "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, quick ride ready "
+                   "on rs-[a-z0-9-]+, "
+                   "picked 74 kg on the "
+                   "profile and saved its "
+                   "details, ride history 2/7, a ride sent by e-mail, its summary of "
+                   "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
+                   "\\(Z\\. LIND\\) who logged in")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
@@ -214,6 +217,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Event detail||",  // a race found by its code
                                     "Event detail||",
                                     "Event detail|results|",
+                                    "Orvane road|orvane actions|",
+                                    "Home|popup quick ride ready|",
+                                    "Riding||riding",  // the quick ride
+                                    "Ride summary|route|",
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -321,6 +328,11 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "organise: the preset Elimination",
           "organise: DEMO CRIT on the registered tab",
           "organise: the group ride's workout",
+          "on the Orvane road's page QUICK RIDE, wait until it is ready, RIDE NOW, end the ride",
+          "Orvane road: QUICK RIDE",
+          "quick ride: ready on rs-",
+          "quick ride: riding on the Screen App",
+          "summary: press CLOSE",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",
@@ -330,7 +342,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "ride history: e-mail sent",
           "ride history: summary of ",
           "ride history: back from the summary",
-          "test panel: 9 road cards",
+          "test panel: 10 road cards",
           "log out, register a new rider from the login page, fix the form and log in",
           "registration: log out from the profile page",
           "registration: the server says The last name field is required.; The email has "
@@ -505,7 +517,7 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
             walk.Frame();
             return code.has_value();
         },
-        90);
+        120);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(code.has_value()) << out;
     EXPECT_EQ(*code, 0) << out;
@@ -564,7 +576,7 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: connected services: back from the browser, TrainingPeaks DISCONNECT",
         "walk: FTP settings: the manual source chosen",
         "walk: FTP settings: 262 W saved",
-        "walk: test panel: 9 road cards",
+        "walk: test panel: 10 road cards",
         "walk: done\n"};
     std::size_t at = 0;
     for (const char* flow : flows) {
@@ -690,7 +702,7 @@ TEST(WalkSensorsE2eTest, ThePowerMeterStandsInForAMissingTrainer) {
         other.name = "NOLVI CADENCE 02";
         sim.radio()->AddPeripheral(other);
     });
-    const WalkRun run = RunWalk(*h, 90);
+    const WalkRun run = RunWalk(*h, 120);
     ASSERT_TRUE(run.code.has_value()) << run.out;
     EXPECT_EQ(*run.code, 0) << run.out;
     for (const char* line : {"walk: sensor list: NOLVI HR 01 (HR), NOLVI POWER 01 (Power meter)\n",

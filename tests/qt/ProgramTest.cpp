@@ -91,6 +91,10 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: organise: ORGANISE RACE",
                                  "walk: organise: DEMO CRIT on the registered tab",
                                  "walk: organise: organised DEMO CRIT on ",
+                                 "walk: quick ride: on the rider's own Orvane road",
+                                 "walk: quick ride: ready on rs-",
+                                 "walk: quick ride: riding on the Screen App",
+                                 "walk: summary: ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -100,7 +104,7 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: connected services: back from the browser, "
                                  "TrainingPeaks DISCONNECT",
                                  "walk: FTP settings: 262 W saved",
-                                 "walk: test panel: 9 road cards",
+                                 "walk: test panel: 10 road cards",
                                  "walk: registration: the server says ",
                                  "walk: registration: sent again as ",
                                  "logged in on the home page as Z. LIND"};
@@ -220,7 +224,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "summary, browser: \\d+ roads, \\d+ events over [12] pages?, \\d+ workouts, "
             "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
             "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on "
-            "[A-Z0-9 ]+, picked 74 kg "
+            "[A-Z0-9 ]+, quick ride ready on rs-[a-z0-9-]+, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -265,6 +269,10 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-organise-bots",
         "-organise-advanced",
         "-organise-picker",
+        "-orvane-actions",  // the Orvane road's page with its action row
+        "-quick-ride-ready",
+        "-riding-in-ride",  // the quick ride
+        "-ride-summary",
         "-profile.png",
         "-details.png",
         "-profile.png",
