@@ -21,7 +21,11 @@ namespace nolvi {
 const PageTable& Cat8Manager::Table() {
     static const PageTable table = {
         {.category = "8", .id = "0", .title = "Orvane roads", .useBackButton = true, .menu = {5}},
-        {.category = "8", .id = "1", .title = "Edit road", .useBackButton = true, .menu = {5}},
+        {.category = "8",
+         .id = "1",
+         .title = "Edit Orvane road",
+         .useBackButton = true,
+         .menu = {5}},
         {.category = "8", .id = "2", .title = "Orvane road", .useBackButton = true, .menu = {5}},
     };
     return table;
@@ -108,15 +112,15 @@ Text& ErrorAt(Node& parent, const std::string& name, float y) {
 // --- 8-0: the library and the upload section ----------------------------------------------------
 
 void BuildLibrary(Node& page, Cat8Manager& orvane) {
-    orvane.OR_LibraryBtn = &TabAt(page, orvane, "LibraryButton", "OrvaneSection", {-255, 250},
+    orvane.OR_LibraryBtn = &TabAt(page, orvane, "LibraryButton", "OrvaneSection", {-255, 390},
                                   {kHalf, theme::kTouchMin}, "LIBRARY",
                                   [](Cat8Manager& m) { m.SelectLibrarySection(); });
     orvane.OR_UploadBtn =
-        &TabAt(page, orvane, "UploadButton", "OrvaneSection", {255, 250}, {kHalf, theme::kTouchMin},
+        &TabAt(page, orvane, "UploadButton", "OrvaneSection", {255, 390}, {kHalf, theme::kTouchMin},
                "UPLOAD", [](Cat8Manager& m) { m.SelectUploadSection(); });
 
     // The library: three sorts over the list of roads.
-    constexpr float kListTop = 490;
+    constexpr float kListTop = 620;
     NodePtr library = ui::Anchored(page, "LibraryContainer", kTop,
                                    {0, (kListTop + Engine::kCanvasHeight) / 2 - 70},
                                    {1080, Engine::kCanvasHeight - kListTop + 140});
@@ -148,7 +152,7 @@ void BuildLibrary(Node& page, Cat8Manager& orvane) {
     orvane.OR_LibraryContainer = library->Weak();
 
     // Upload: where new roads are sent, and the import of a shared road by its code.
-    NodePtr upload = ui::Anchored(page, "UploadContainer", kTop, {0, 960}, {kWidth, 1000});
+    NodePtr upload = ui::Anchored(page, "UploadContainer", kTop, {0, 1010}, {kWidth, 1000});
     NodePtr submit = ui::Card(*upload, "Submit", kTop, {0, 200}, {kWidth, 360}, theme::kSurface);
     TextAt(*submit, "Title", kTop, {0, 60}, {kWidth - 80, 60}, theme::kHeadingText, TextAlign::Left)
         .text = "NEW ROADS";
@@ -246,7 +250,10 @@ void BuildDetailTabs(Node& page, Cat8Manager& orvane) {
     const float height = Engine::kCanvasHeight - kActionBand - kTop0 - 20;
     const Vec2 pos{0, kTop0 + height / 2};
     NodePtr detailTab = ui::Anchored(page, "DetailTab", kTop, pos, {kWidth, height});
-    orvane.infoLabel = &TextAt(*detailTab, "Description", kTop, {0, 140}, {kWidth, 260},
+    TextAt(*detailTab, "Caption", kTop, {0, 40}, {kWidth, 44}, theme::kSecondaryText,
+           TextAlign::Left)
+        .text = "ABOUT THIS ROAD";
+    orvane.infoLabel = &TextAt(*detailTab, "Description", kTop, {0, 160}, {kWidth, 180},
                                theme::kBodyText, TextAlign::Left);
     NodePtr share = ui::MakeButton(*detailTab, "ShareButton", kFoot, {-255, -70},
                                    {kHalf, theme::kTouchMin}, "SHARE", theme::kSecondaryButton);
@@ -270,28 +277,26 @@ void BuildDetailTabs(Node& page, Cat8Manager& orvane) {
 // --- 8-1: the edit form -------------------------------------------------------------------------
 
 void BuildEditForm(Node& page, Cat8Manager& orvane) {
-    TextAt(page, "Title", kTop, {0, 240}, {kWidth, 70}, theme::kHeadingText, TextAlign::Left).text =
-        "EDIT ORVANE ROAD";
-    Caption(page, "NameCaption", 330, "NAME");
-    orvane.OR_name = &InputAt(page, "OR_name", 410, theme::kTouchMin, "Road name");
-    orvane.OR_name_error = &ErrorAt(page, "OR_name_error", 495);
-    Caption(page, "BannerCaption", 560, "BANNER LINK");
-    orvane.OR_banner_link = &InputAt(page, "OR_banner_link", 640, theme::kTouchMin, "https://");
-    Caption(page, "DescriptionCaption", 750, "DESCRIPTION");
-    InputField& description = InputAt(page, "OR_description", 900, 240, "About this road");
+    Caption(page, "NameCaption", 350, "NAME");
+    orvane.OR_name = &InputAt(page, "OR_name", 430, theme::kTouchMin, "Road name");
+    orvane.OR_name_error = &ErrorAt(page, "OR_name_error", 515);
+    Caption(page, "BannerCaption", 580, "BANNER LINK");
+    orvane.OR_banner_link = &InputAt(page, "OR_banner_link", 660, theme::kTouchMin, "https://");
+    Caption(page, "DescriptionCaption", 770, "DESCRIPTION");
+    InputField& description = InputAt(page, "OR_description", 920, 240, "About this road");
     description.multiLine = true;
     orvane.OR_description = &description;
-    orvane.OR_description_error = &ErrorAt(page, "OR_description_error", 1045);
+    orvane.OR_description_error = &ErrorAt(page, "OR_description_error", 1065);
 
-    Caption(page, "CountryCaption", 1110, "COUNTRY");
-    NodePtr country = ui::Card(page, "Country", kTop, {0, 1200}, {kWidth, 130}, theme::kSurface);
+    Caption(page, "CountryCaption", 1130, "COUNTRY");
+    NodePtr country = ui::Card(page, "Country", kTop, {0, 1220}, {kWidth, 130}, theme::kSurface);
     orvane.OR_countryFlagImg = &FlagAt(*country, "Flag", kLeft, {80, 0}, {80, 60});
     orvane.OR_countryTxt = &TextAt(*country, "Name", kLeft, {150 + 280, 0}, {560, 60},
                                    theme::kBodyText, TextAlign::Left);
     NodePtr pick = ui::MakeButton(*country, "CountryButton", {1, 0.5f}, {-150, 0},
                                   {260, theme::kTouchMin}, "CHANGE", theme::kSecondaryButton);
     OnClick(*pick, orvane, [](Cat8Manager& m) { m.ClickCountriesDropdown(); });
-    orvane.OR_country_error = &ErrorAt(page, "OR_country_error", 1295);
+    orvane.OR_country_error = &ErrorAt(page, "OR_country_error", 1315);
 
     NodePtr save = ui::MakeButton(page, "SaveButton", kFoot, {0, -110}, {kWidth, 150}, "SAVE",
                                   theme::kPrimaryButton);
@@ -315,9 +320,8 @@ void BuildCat8Scene(CategoryScene& scene) {
     orvane.OrvaneRoadsPage = CategoryScene::Find(pages, "8-0");
     orvane.OrvaneRoadsEditPage = CategoryScene::Find(pages, "8-1");
     orvane.detailPage = CategoryScene::Find(pages, "8-2");
-    for (MAPage* page :
-         {orvane.OrvaneRoadsPage.Get(), orvane.OrvaneRoadsEditPage.Get(), orvane.detailPage.Get()})
-        page->GetNode().AddComponent<Image>().color = theme::kBackground;
+    // The banner takes the place of the detail page's title.
+    if (Node* title = orvane.detailPage.Get()->GetNode().Find("Title")) title->SetActive(false);
     BuildLibrary(orvane.OrvaneRoadsPage.Get()->GetNode(), orvane);
     BuildEditForm(orvane.OrvaneRoadsEditPage.Get()->GetNode(), orvane);
     BuildDetailHeader(orvane.detailPage.Get()->GetNode(), orvane);
