@@ -238,7 +238,27 @@ QJsonArray EventCalendar::results(const Event& event, qint64 now, int limit,
     return list;
 }
 
+int EventCalendar::add(Event event) {
+    int id = kFirstOrganizedId;
+    for (const Event& e : events_) id = std::max(id, e.id + 1);
+    event.id = id;
+    // Ids are unique, so codes made from them are too (no fixture code starts with "ORG").
+    if (event.code.isEmpty()) event.code = QStringLiteral("ORG%1").arg(id, 7, 10, QLatin1Char('0'));
+    events_.append(event);
+    return id;
+}
+
+QString EventCalendar::serverUuid(const Event& event, qint64 now) const {
+    const State at = state(event, now);
+    const bool ready = at == State::Running ||
+                       (at == State::Upcoming && event.serverAt > 0 && now >= event.serverAt);
+    if (!ready) return {};
+    return event.serverUuid.isEmpty() ? QStringLiteral("rs-event-%1").arg(event.id)
+                                      : event.serverUuid;
+}
+
 QJsonObject EventCalendar::params(const Event& event) const {
+    if (!event.params.isEmpty()) return event.params;
     const bool tt = event.kind == QLatin1String("timetrial");
     const bool eli = event.kind == QLatin1String("elimination");
     return QJsonObject{{"laps", QString::number(event.laps)},

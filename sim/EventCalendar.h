@@ -44,6 +44,17 @@ public:
         int results = -1;     // finished: result rows (-1: one per sign-up)
         int demoPlace = 0;    // finished: the demo rider's place from 1 (0: not in the results)
         int resultsType = 0;  // 1: no time column
+        // Organised through the web API ("race" form).
+        bool isPrivate = false;  // left out of the public lists; found by its code
+        QString description;
+        QJsonObject params;  // the race parameters as posted; empty: by kind
+        QString genScene;
+        QJsonObject organizerCountry;  // empty: the road's country
+        // A road server ready before the start (a quick ride): its uuid from `serverAt` on;
+        // 0: the server exists only while the event runs.
+        qint64 serverAt = 0;
+        QString serverUuid;  // empty: "rs-event-ID"
+        bool quickRide = false;
     };
 
     enum class Outcome { Done, Unknown, Started, NotOrganizer };
@@ -91,6 +102,13 @@ public:
     static std::optional<std::pair<qint64, qint64>> eveningPair(qint64 after,
                                                                 const QByteArray& zone);
     static bool validCode(const QString& code);
+
+    // Adds an organised event: a new id (from kFirstOrganizedId up, above every id so far) and,
+    // when `event.code` is empty, a new code. The new id.
+    static constexpr int kFirstOrganizedId = 600;
+    int add(Event event);
+    // The uuid of the event's road server at `now`; empty while it has none.
+    QString serverUuid(const Event& event, qint64 now) const;
 
     QString demoUuid() const { return demoUuid_; }
 

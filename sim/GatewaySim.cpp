@@ -742,6 +742,16 @@ int GatewaySim::sendNewFtp(int ftp) {
     return sendRequest(QStringLiteral("new_ftp"), QJsonObject{{"ftp", ftp}});
 }
 
+QList<QPair<QString, QString>> GatewaySim::navigations() const {
+    QList<QPair<QString, QString>> list;
+    for (const Command& command : commands_) {
+        if (command.name != QLatin1String("nav_info") || !command.accepted) continue;
+        list.append({command.payload.value(QLatin1String("command")).toString(),
+                     command.payload.value(QLatin1String("param")).toString()});
+    }
+    return list;
+}
+
 int GatewaySim::sendNavInfo() {
     return sendRequest(QStringLiteral("nav_info"));
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,9 @@ public:
     QList<Command> commands(const QString& name) const;
     std::optional<Command> lastCommand(const QString& name) const;
     void clearCommands() { commands_.clear(); }
+    // The navigation commands (nav_info) a registered phone sent, oldest first: command and
+    // parameter, for example ("event_organize_details", "901_1").
+    QList<QPair<QString, QString>> navigations() const;
     // Clients registered now, in id order, and the uuid each registered with.
     QList<int> phones() const;
     QString phoneUuid(int client) const;

@@ -57,6 +57,14 @@ double ridgeSlope(double s) {
     return 0.015 * std::sin(s / 200);
 }
 
+// The Orvane climb: a steady 2.5 % with steeper ramps; the sprint: nearly flat.
+double climbSlope(double s) {
+    return 0.025 + 0.015 * std::sin(s / 350);
+}
+double sprintSlope(double s) {
+    return 0.004 + 0.003 * std::sin(s / 500);
+}
+
 std::vector<Point> p2pCentre(int rows, double (*slope)(double)) {
     std::vector<Point> points;
     const double step = 4.0;
@@ -258,6 +266,22 @@ std::vector<Row> roadRows(const QString& road, int* columns) {
         *columns = 28;
         return rowsOf(loopCentre(NodeFiles::kEliminationRows, 0.3, 0.4), true);
     }
+    if (road == QLatin1String(NodeFiles::kOrvaneClimbRoad)) {
+        *columns = 28;
+        return rowsOf(p2pCentre(NodeFiles::kOrvaneClimbRows, climbSlope), false);
+    }
+    if (road == QLatin1String(NodeFiles::kOrvaneSprintRoad)) {
+        *columns = 28;
+        return rowsOf(p2pCentre(NodeFiles::kOrvaneSprintRows, sprintSlope), false);
+    }
+    if (road == QLatin1String(NodeFiles::kOrvaneLoopRoad)) {
+        *columns = 28;
+        return rowsOf(loopCentre(NodeFiles::kOrvaneLoopRows, 0.95, 0.8), true);
+    }
+    if (road == QLatin1String(NodeFiles::kLakesLoopRoad)) {
+        *columns = 28;
+        return rowsOf(loopCentre(NodeFiles::kLakesLoopRows, 1.13, 1.2), true);
+    }
     for (const NodeFiles::Shape& shape : NodeFiles::shapes()) {
         if (road == QLatin1String(shape.name)) {
             *columns = 28;
@@ -282,7 +306,8 @@ const std::vector<NodeFiles::Shape>& NodeFiles::shapes() {
 bool NodeFiles::isLoop(const QString& road) {
     return road == QLatin1String(kLoopRoad) || road == QLatin1String(kPackLoopRoad) ||
            road == QLatin1String(kRaceRoad) || road == QLatin1String(kEliminationRoad) ||
-           road == QLatin1String(kShapeLoopRoad);
+           road == QLatin1String(kShapeLoopRoad) || road == QLatin1String(kOrvaneLoopRoad) ||
+           road == QLatin1String(kLakesLoopRoad);
 }
 
 QByteArray NodeFiles::file(const QString& road, bool reversed) {

@@ -33,6 +33,16 @@ public:
     static constexpr int kPackPointToPointRows = 1800;
     static constexpr int kRaceRows = 900;
     static constexpr int kEliminationRows = 700;
+    // The Orvane roads (user-made): a climb of 12.4 km, a flat sprint of 5.6 km and a loop; and
+    // a standard loop offered only for organised events. Rows of 28 numbers.
+    static constexpr const char* kOrvaneClimbRoad = "orvane-901";
+    static constexpr const char* kOrvaneSprintRoad = "orvane-902";
+    static constexpr const char* kOrvaneLoopRoad = "orvane-903";
+    static constexpr const char* kLakesLoopRoad = "lacs-foret";
+    static constexpr int kOrvaneClimbRows = 3100;
+    static constexpr int kOrvaneSprintRows = 1400;
+    static constexpr int kOrvaneLoopRows = 1000;
+    static constexpr int kLakesLoopRows = 1100;
 
     // Roads of set shapes and node counts for the road views, each row of 28 numbers: a flat
     // road (20 to 40 m), a straight north-south road (its x never changes), a small loop, a

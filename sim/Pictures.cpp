@@ -45,6 +45,9 @@ const QList<Picture>& Pictures::all() {
             banner(kSharedNameA, 12),
             banner(kSharedNameB, 13),
             banner("img/banners/workouts/library.png", 14),
+            banner("img/banners/orvane/lighthouse.png", 15),
+            banner("img/banners/orvane/salt-flats.png", 16),
+            banner("img/banners/orvane/fjord.png", 17),
         };
         // The banners of the roads of set shapes (one of them has none).
         quint32 seed = 50;

@@ -248,6 +248,8 @@ WebApi::WebApi(TrafficLog& log)
     accounts_[QString(kDemoEmail).toLower()].fields.insert("super_user", 1);
     setServiceLinked(kDemoEmail, "strava", true);
     addEventRoutes();
+    addOrvaneRoutes();
+    addOrganizeRoutes();
     server_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             onRequest(request, std::move(responder));
@@ -292,6 +294,10 @@ void WebApi::clearFaults() {
     imageFailures_.clear();
     segmentsDelays_.clear();
     segmentsFailures_.clear();
+    organizeErrorTimes_ = 0;
+    quickRideServersWithheld_ = false;
+    orvaneDeletesWithheld_ = false;
+    orvaneAttachFails_ = false;
 }
 
 void WebApi::setServerStatus(int status, int interval) {

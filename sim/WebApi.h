@@ -65,6 +65,7 @@ public:
 
     void setFault(const QString& path, Fault fault);
     void clearFault(const QString& path);
+    // Also ends every hook that says so below.
     void clearFaults();
 
     // The data of "server/status": 0 down, 1 up, 2 maintenance in `interval` seconds. Also ends
@@ -243,6 +244,43 @@ public:
     static constexpr int kDemoMinSubscribers = 3;
     static constexpr int kDemoRaceParamsLevel = 1;
 
+    // --- Organising and Orvane roads hooks ---------------------------------------------------
+    // A second demo account with the demo password: no organiser, its own uuid, and the owner
+    // of the Orvane road 903 (share code kSecondRoadCode); it has uploaded no workouts.
+    static constexpr const char* kSecondEmail = "pat@nolvi.test";
+    static constexpr const char* kSecondShortName = "Pat";
+    static constexpr int kSecondRoadId = 903;
+    static constexpr const char* kSecondRoadCode = "PAT-903-SHARE";
+    // The demo rider's Orvane roads (orvane.json), the first one older.
+    static constexpr int kDemoRoadIds[] = {901, 902};
+    // A quick ride's status names its road's server this long (events' clock) after it was
+    // organised.
+    static constexpr qint64 kQuickRideServerSeconds = 4;
+    // The hooks below end with clearFaults too.
+    // POST "race" refuses the next `times` posts (every one from now when negative; 0 ends it)
+    // with an envelope 400 carrying these `error_messages` ({field: [texts]}).
+    void setOrganizeErrors(const QJsonObject& errors, int times = 1) {
+        organizeErrors_ = errors;
+        organizeErrorTimes_ = times;
+    }
+    // While set, the status of a quick ride never names a server.
+    void withholdQuickRideServers(bool withhold) { quickRideServersWithheld_ = withhold; }
+    // While set, DELETE "roads/orvane/<id>" is never answered and deletes nothing.
+    void withholdOrvaneDeletes(bool withhold) { orvaneDeletesWithheld_ = withhold; }
+    // While set, POST "road/orvane/attach" answers HTTP 500 with an HTML body, no envelope.
+    void failOrvaneAttach(bool fail) { orvaneAttachFails_ = fail; }
+    static constexpr const char* kAttachFailureBody = "<html>oops</html>";
+    // While set, "roads/available-for-events" or "roads/orvane" answers HTTP 500 with an
+    // envelope 500 (faults on those paths: clearFaults ends them too).
+    void failRoadsForEvents(bool fail);
+    void failOrvaneRoads(bool fail);
+    // One more share code, any text ("&" and blanks too), that attaches Orvane road `roadId`.
+    void addOrvaneShareCode(const QString& code, int roadId) { orvaneCodes_.insert(code, roadId); }
+    // An Orvane road as "roads/orvane" lists it; none when unknown or deleted.
+    std::optional<QJsonObject> orvaneRoad(int id) const;
+    // The ids of the Orvane roads in an account's library: its own, then the imported ones.
+    QList<int> orvaneLibrary(const QString& email) const;
+
 private:
     struct Parked;
     struct Stream;
@@ -403,6 +441,7 @@ private:
     void addEventRoutes();
     // The routes of each event of the calendar, by its id and its code.
     void addEventIdRoutes();
+    void addEventIdRoutes(const EventCalendar::Event& event);
     QJsonObject eventRecord(const EventCalendar& calendar, int id, qint64 now) const;
     // The running events as road servers of "roads/started".
     QJsonArray runningEvents() const;
@@ -425,6 +464,36 @@ private:
     std::optional<QString> signUpRefusal_;
     bool roadServersOnly_ = false;
     QHash<QString, QSet<int>> deletedUploads_;  // by e-mail
+
+    // --- Organising and Orvane roads state ---------------------------------------------------
+    // "roads/available-for-events", the Orvane roads, their share codes, scenes and
+    // "user/static-data" (WebApiOrvane.cpp); POST "race" (WebApiOrganize.cpp).
+    void addOrvaneRoutes();
+    void addOrvaneIdRoutes(int id);
+    void addOrganizeRoutes();
+    Reply organizeEvent(const Request& request);
+    // The road record an event runs on, by road name: a standard road, then an Orvane one.
+    QJsonObject eventRoad(const QString& name) const;
+    // The roads the rider may organise on, as "roads/available-for-events" lists them.
+    QJsonArray roadsForEvents(const QString& uuid) const;
+    QList<int> orvaneLibraryOf(const QString& uuid) const;
+    QJsonObject orvaneRecord(int id) const;
+    // The uuid of an event's road server now; empty while it has none (or it is withheld).
+    QString eventServer(const EventCalendar::Event& event, qint64 now) const;
+    struct OrvaneRoad {
+        QJsonObject record;  // the fixture's road: OrvaneRoadInfo's keys and `shape`
+        QString ownerUuid;
+        bool deleted = false;
+    };
+    QJsonObject orvaneFixture_;
+    std::map<int, OrvaneRoad> orvaneRoads_;
+    QHash<QString, QList<int>> orvaneImports_;  // by rider uuid, in import order
+    QHash<QString, int> orvaneCodes_;           // share code -> road id
+    std::optional<QJsonObject> organizeErrors_;
+    int organizeErrorTimes_ = 0;
+    bool quickRideServersWithheld_ = false;
+    bool orvaneDeletesWithheld_ = false;
+    bool orvaneAttachFails_ = false;
 };
 
 }  // namespace nolvi::sim

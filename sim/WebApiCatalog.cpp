@@ -420,6 +420,9 @@ std::optional<int> WebApi::hookDelayMs(const Request& request) const {
         return pick(imageDelays_, request.path);
     if (request.path == QLatin1String("segment/all") && !segmentsDelays_.isEmpty())
         return pick(segmentsDelays_, segmentsRoad(request));
+    if (orvaneDeletesWithheld_ && request.kind == QLatin1String("DELETE") &&
+        request.path.startsWith(QLatin1String("roads/orvane/")))
+        return -1;
     return std::nullopt;
 }
 

@@ -84,17 +84,16 @@ void WebApi::refuseSignUps(bool refuse, const QString& message) {
 
 QJsonObject WebApi::eventRecord(const EventCalendar& calendar, int id, qint64 now) const {
     const EventCalendar::Event& event = *calendar.byId(id);
-    QJsonObject road;
-    for (const QJsonValue& value : roadsFixture_["roads"].toArray())
-        if (value["name"].toString() == event.road) road = value.toObject();
+    const QJsonObject road = eventRoad(event.road);
     const EventCalendar::State state = calendar.state(event, now);
     const bool running = state == EventCalendar::State::Running;
     const QString kind = event.kind;
 
     QJsonObject record = roadServer(road);
-    // The road server exists only while the event runs.
-    record["uuid"] = running ? QStringLiteral("rs-event-%1").arg(event.id) : QString();
-    if (!running) {
+    // The road server exists only while the event runs (a quick ride's a little before).
+    const QString server = eventServer(event, now);
+    record["uuid"] = server;
+    if (server.isEmpty()) {
         record["ip"] = "";
         record["tcpPort"] = "0";
         record["udpPort"] = "0";
@@ -114,27 +113,39 @@ QJsonObject WebApi::eventRecord(const EventCalendar& calendar, int id, qint64 no
     record["start_at"] = event.startAt;
     record["start_in"] = event.startAt - now;
     record["laps"] = event.laps;
-    record["banner_url"] = baseUrl() + event.banner;
+    // An organiser's own banner may live elsewhere.
+    record["banner_url"] =
+        event.banner.contains(QLatin1String("://")) ? event.banner : baseUrl() + event.banner;
     record["event_url"] = baseUrl() + QStringLiteral("event?code=") + event.code;
     record["workout_id"] = event.workoutId;
     record["confirmation"] = event.confirmation;
     record["do_not_share"] = event.doNotShare;
     record["organizer"] = event.organizer;
     record["organizer_uuid"] = event.organizerUuid.isEmpty() ? "1" : event.organizerUuid;
-    record["organizer_country"] = road["country"];
+    record["organizer_country"] =
+        event.organizerCountry.isEmpty() ? road["country"] : QJsonValue(event.organizerCountry);
     record["simple_description"] =
-        QStringLiteral("%1 on %2.").arg(event.label, road["label"].toString());
+        event.description.isEmpty()
+            ? QStringLiteral("%1 on %2.").arg(event.label, road["label"].toString())
+            : event.description;
+    if (!event.genScene.isEmpty()) record["gen_scene"] = event.genScene;
     record["subscribers_count"] = calendar.subscriberCount(event);
     record["nodes_url"] = nodesUrl(record);
     record["kind"] = kind;  // for the filters; dropped before sending
     return record;
 }
 
+QString WebApi::eventServer(const EventCalendar::Event& event, qint64 now) const {
+    if (event.quickRide && quickRideServersWithheld_) return {};
+    return calendar_->serverUuid(event, now);
+}
+
 QJsonArray WebApi::runningEvents() const {
     QJsonArray list;
     const qint64 now = eventNow();
     for (const EventCalendar::Event* event : calendar_->events())
-        if (calendar_->state(*event, now) == EventCalendar::State::Running)
+        if (calendar_->state(*event, now) == EventCalendar::State::Running &&
+            !eventServer(*event, now).isEmpty())
             list.append(stripped(QJsonArray{eventRecord(*calendar_, event->id, now)})[0]);
     return list;
 }
@@ -154,15 +165,18 @@ QJsonArray WebApi::eventList(const QString& which, const QString& uuid) const {
     QList<QJsonObject> records;
     for (const EventCalendar::Event* event : calendar_->events()) {
         const bool finished = calendar_->state(*event, now) == EventCalendar::State::Finished;
+        const bool mine = calendar_->signedUp(*event, uuid) || event->organizerUuid == uuid;
+        // A private event is found by its code; only its riders see it in their lists.
+        const bool shown = !event->isPrivate || mine;
         bool take = false;
         if (which == QLatin1String("completed"))
-            take = finished;
+            take = finished && shown;
         else if (which == QLatin1String("upcoming"))
-            take = !finished;
+            take = !finished && !event->isPrivate;
         else if (which == QLatin1String("featured"))
-            take = !finished && event->featured;
+            take = !finished && event->featured && !event->isPrivate;
         else if (which == QLatin1String("subscribed"))
-            take = !finished && (calendar_->signedUp(*event, uuid) || event->organizerUuid == uuid);
+            take = !finished && mine;
         if (take) records.append(eventRecord(*calendar_, event->id, now));
     }
     const bool newestFirst = which == QLatin1String("completed");
@@ -185,14 +199,13 @@ QJsonObject WebApi::subscriberRecord(const QString& uuid) const {
 QJsonObject WebApi::raceStatusData(int id, const QString& uuid) const {
     const EventCalendar::Event& event = *calendar_->byId(id);
     const qint64 now = eventNow();
-    const bool running = calendar_->state(event, now) == EventCalendar::State::Running;
     return QJsonObject{
-        {"server_uuid", running ? QStringLiteral("rs-event-%1").arg(id) : QString()},
+        {"server_uuid", eventServer(event, now)},
         {"start_in", event.startAt - now},
         {"start_at", event.startAt},
         {"laps", event.laps},
         {"signed_up", calendar_->signedUp(event, uuid)},
-        {"private_flag", 0},
+        {"private_flag", event.isPrivate ? 1 : 0},
     };
 }
 
@@ -238,49 +251,50 @@ WebApi::Reply WebApi::raceStatus(const Request& request, int id) const {
 }
 
 void WebApi::addEventIdRoutes() {
-    for (const EventCalendar::Event* event : calendar_->events()) {
-        const int id = event->id;
-        const QString code = event->code;
-        addRoute(QStringLiteral("race/%1").arg(id),
-                 [this, id](const Request& request) { return raceDetail(request, id); });
-        addRoute(QStringLiteral("race/%1/status").arg(id),
-                 [this, id](const Request& request) { return raceStatus(request, id); });
-        addRoute(QStringLiteral("roads/event/%1").arg(code), [this, code](const Request& request) {
-            if (auto refused = requireSession(request, nullptr)) return *refused;
-            const EventCalendar::Event* found = calendar_->byCode(code);
-            if (!found) return failure(404, "Event not found");
-            return success(stripped(QJsonArray{eventRecord(*calendar_, found->id, eventNow())})[0]);
-        });
-        // Signing up names the event by its id, leaving by its code.
-        addRoute(QStringLiteral("race/%1/subscribe").arg(id), [this, id](const Request& request) {
-            QString email;
-            if (auto refused = requireSession(request, &email)) return *refused;
-            if (signUpRefusal_) return failure(400, *signUpRefusal_);
-            const QString uuid = accounts_.value(email).uuid;
-            switch (calendar_->subscribe(id, uuid, eventNow())) {
-                case EventCalendar::Outcome::Unknown:
-                    return failure(404, "Event not found");
-                case EventCalendar::Outcome::Started:
-                    return failure(400, "The event has already started.");
-                default:
-                    return success(raceStatusData(id, uuid));
-            }
-        });
-        addRoute(QStringLiteral("race/%1/unsubscribe").arg(code),
-                 [this, code](const Request& request) {
-                     QString email;
-                     if (auto refused = requireSession(request, &email)) return *refused;
-                     const QString uuid = accounts_.value(email).uuid;
-                     switch (calendar_->unsubscribe(code, uuid, eventNow())) {
-                         case EventCalendar::Outcome::Unknown:
-                             return failure(404, "Event not found");
-                         case EventCalendar::Outcome::Started:
-                             return failure(400, "The event has already started.");
-                         default:
-                             return success(raceStatusData(calendar_->byCode(code)->id, uuid));
-                     }
-                 });
-    }
+    for (const EventCalendar::Event* event : calendar_->events()) addEventIdRoutes(*event);
+}
+
+void WebApi::addEventIdRoutes(const EventCalendar::Event& event) {
+    const int id = event.id;
+    const QString code = event.code;
+    addRoute(QStringLiteral("race/%1").arg(id),
+             [this, id](const Request& request) { return raceDetail(request, id); });
+    addRoute(QStringLiteral("race/%1/status").arg(id),
+             [this, id](const Request& request) { return raceStatus(request, id); });
+    addRoute(QStringLiteral("roads/event/%1").arg(code), [this, code](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        const EventCalendar::Event* found = calendar_->byCode(code);
+        if (!found) return failure(404, "Event not found");
+        return success(stripped(QJsonArray{eventRecord(*calendar_, found->id, eventNow())})[0]);
+    });
+    // Signing up names the event by its id, leaving by its code.
+    addRoute(QStringLiteral("race/%1/subscribe").arg(id), [this, id](const Request& request) {
+        QString email;
+        if (auto refused = requireSession(request, &email)) return *refused;
+        if (signUpRefusal_) return failure(400, *signUpRefusal_);
+        const QString uuid = accounts_.value(email).uuid;
+        switch (calendar_->subscribe(id, uuid, eventNow())) {
+            case EventCalendar::Outcome::Unknown:
+                return failure(404, "Event not found");
+            case EventCalendar::Outcome::Started:
+                return failure(400, "The event has already started.");
+            default:
+                return success(raceStatusData(id, uuid));
+        }
+    });
+    addRoute(QStringLiteral("race/%1/unsubscribe").arg(code), [this, code](const Request& request) {
+        QString email;
+        if (auto refused = requireSession(request, &email)) return *refused;
+        const QString uuid = accounts_.value(email).uuid;
+        switch (calendar_->unsubscribe(code, uuid, eventNow())) {
+            case EventCalendar::Outcome::Unknown:
+                return failure(404, "Event not found");
+            case EventCalendar::Outcome::Started:
+                return failure(400, "The event has already started.");
+            default:
+                return success(raceStatusData(calendar_->byCode(code)->id, uuid));
+        }
+    });
 }
 
 void WebApi::addEventRoutes() {
