@@ -5,6 +5,7 @@
 #include "app/MAPage.h"
 #include "app/PageManager.h"
 #include "app/PageManagerUnits.h"
+#include "app/PageStackManager.h"
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
 #include "backend/WebDelete.h"
@@ -186,6 +187,11 @@ void Cat8Manager::GenerateOrvaneRoad() {
                 me->currentOR->description = description;
             }
             me->ShowDetailOR(me->currentM);
+            // Saved: back to the road's page, which shows it as it is now.
+            PageManager* pm = PageManager::instance;
+            MAPage* shown =
+                pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
+            if (shown && shown == me->OrvaneRoadsEditPage.Get()) pm->GoBack();
         },
         [self](const std::string& error, const Json& messages) {
             APIDef::OrvaneRoadGenerateError details;

@@ -23,6 +23,7 @@ const char* const kSteps[] = {"log in",
                               "activity browser",
                               "events",
                               "event detail",
+                              "Orvane roads",
                               "profile",
                               "ride history",
                               "FTP settings",
@@ -168,6 +169,8 @@ void Demo::Next() {
         rideEnd_->Start();
     } else if (name == "event detail") {
         EventDetailStep();
+    } else if (name == "Orvane roads") {
+        OrvaneRoadsStep();
     } else if (name == "ride history") {
         RideHistoryStep();
     } else if (name == "FTP settings") {
@@ -201,6 +204,7 @@ void Demo::Frame() {
     if (testPanel_) testPanel_->Frame();
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
+    if (orvane_) orvane_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
     if (profile_) profile_->Frame();

@@ -10,6 +10,7 @@
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
+#include "walk/OrvaneFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/SettingsFlows.h"
 #include "walk/Status.h"
@@ -39,7 +40,9 @@ public:
         "support, ended into its summary, a workout "
         "ride in ERG that ends itself into its summary, the dashboard's activity browser with its "
         "events paged and its workouts, the events page with a race found by its code, an "
-        "upcoming race signed up to and a finished race's results, the profile with a weight "
+        "upcoming race signed up to and a finished race's results, the Orvane roads sorted by "
+        "length with the demo rider's road edited and shared and a friend's road imported by "
+        "its code, the profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
         "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
@@ -67,6 +70,8 @@ private:
     void ChatAndFeedbackStep();
     // An upcoming race signed up to, a finished one's results (EventDetailFlows.cpp).
     void EventDetailStep();
+    // The Orvane roads: sorted, the rider's road edited and shared, one imported (OrvaneFlows.cpp).
+    void OrvaneRoadsStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -102,6 +107,7 @@ private:
     std::unique_ptr<TestPanelCheck> testPanel_;
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
+    std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

@@ -1,5 +1,6 @@
 #include "walk/Status.h"
 #include "walk/EventDetailFlows.h"
+#include "walk/OrvaneFlows.h"
 #include "walk/RegisterFlows.h"
 
 #include <algorithm>
@@ -210,6 +211,8 @@ ScreenView CurrentView() {
         if (const Keypad* pad = screen->keypad.Get(); pad && pad->ErrorShown()) add("pin error");
     if (RegistrationErrorsShown()) add("field errors");
     if (EventResultsShown()) add("results");
+    if (OrvaneUploadShown()) add("upload");
+    if (auto name = OrvanePageName(key)) view.page = *name;
     view.overlay = overlay;
     if (key == "5-0") view.road = RoadShown();
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;

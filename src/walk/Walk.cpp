@@ -1056,6 +1056,7 @@ void Walk::Frame() {
     if (workoutEnd_) workoutEnd_->Frame();
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
+    if (orvane_) orvane_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
@@ -1301,7 +1302,7 @@ void Walk::EventDetail() {
                 End(1);
                 return;
             }
-            ProfileThen([this] { RideHistory(); });
+            OrvaneRoadsThen([this] { ProfileThen([this] { RideHistory(); }); });
         },
         [](const std::string& text) { Step(text); }, 0);
     eventDetail_->Start();

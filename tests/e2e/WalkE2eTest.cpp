@@ -184,7 +184,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                    "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
                    "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
                    "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
-                   "[A-Z0-9 ]+: 150th of 200, picked 74 kg on the profile and saved its "
+                   "[A-Z0-9 ]+: 150th of 200, Orvane roads: 2 own, shared DEMO-901, imported "
+                   "PAT-903-SHARE, picked 74 kg on the profile and saved its "
                    "details, ride history 2/7, a ride sent by e-mail, its summary of "
                    "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
                    "\\(Z\\. LIND\\) who logged in")))
@@ -212,6 +213,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Event detail||",  // a race found by its code
                                     "Event detail||",
                                     "Event detail|results|",
+                                    "Orvane library||",
+                                    "Orvane detail||",
+                                    "Orvane edit||",
+                                    "Orvane detail|popup|",  // the share code
+                                    "Orvane library|upload|",
+                                    "Orvane library|popup upload|",  // the import
+                                    "Orvane library||",
+                                    "Orvane detail||",
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -310,6 +319,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "events: back on the events page",
           "event detail: SIGN UP",
           "event detail: results of ",
+          "open the Orvane roads from the side panel, sort them by length, edit and share the "
+          "demo rider's road and import a friend's road by its code",
+          "Orvane roads: sorted by length: LIGHTHOUSE CLIMB, ",
+          "Orvane roads: saved, the road's page shows the new description",
+          "Orvane roads: share code DEMO-901 on the clipboard",
+          "Orvane roads: imported PAT-903-SHARE",
+          "Orvane roads: library with the imported road: ",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",
@@ -546,6 +562,9 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: events page: ",
         "walk: search: found ",
         "walk: events: back on the events page",
+        "walk: Orvane roads: sorted by length: LIGHTHOUSE CLIMB, ",
+        "walk: Orvane roads: share code DEMO-901 on the clipboard",
+        "walk: Orvane roads: imported PAT-903-SHARE",
         "walk: FTP settings: link TrainingPeaks through the browser, pick an FTP",
         "walk: FTP settings: TrainingPeaks is not linked, so they lead to the connected services "
         "(Strava DISCONNECT, TrainingPeaks CONNECT)",

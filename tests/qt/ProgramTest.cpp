@@ -86,6 +86,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: event detail: an upcoming race, then a finished one",
                                  "walk: event detail: SIGN UP",
                                  "walk: event detail: results of ",
+                                 "walk: Orvane roads: sorted by length: ",
+                                 "walk: Orvane roads: share code DEMO-901 on the clipboard",
+                                 "walk: Orvane roads: imported PAT-903-SHARE",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -214,7 +217,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "\"Openers\" in ERG \\(3 of 3 done \\([0-3] on target\\)\\) into its "
             "summary, browser: \\d+ roads, \\d+ events over [12] pages?, \\d+ workouts, "
             "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
-            "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, picked 74 kg "
+            "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, Orvane roads: 2 "
+            "own, shared DEMO-901, imported PAT-903-SHARE, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -248,12 +252,19 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-ride-summary-route.png",  // scrolled down to the ride's map and profile
         "-riding-intervals-",
         "-ride-summary",
-        "-home",  // the activity browser
+        "-home",              // the activity browser
         "-events.png",        // the events page from the side panel
         "-event-detail.png",  // a race found by its code
         "-events.png",
         "-event-detail.png",  // an upcoming race before the sign-up
         "-event-detail-results",
+        "-orvane-library.png",
+        "-orvane-detail.png",
+        "-orvane-edit.png",
+        "-orvane-detail-popup.png",  // the share code
+        "-orvane-library-upload.png",
+        "-orvane-library.png",  // with the imported road
+        "-orvane-detail.png",
         "-profile.png",
         "-details.png",
         "-profile.png",

@@ -150,7 +150,7 @@ TEST_F(OrvaneRoadsTest, DetailShowsTheRoadAndOffersEditOnlyToItsOwner) {
 }
 
 // The edit tab's button opens the form filled from a fresh list; saving posts the four fields
-// in order and shows the road with its new texts.
+// in order and goes back to the road, shown with its new texts.
 TEST_F(OrvaneRoadsTest, EditPostsTheFormAndShowsTheRoadAgain) {
     OpenLibrary();
     OpenRow(kLighthouse);
@@ -175,6 +175,8 @@ TEST_F(OrvaneRoadsTest, EditPostsTheFormAndShowsTheRoadAgain) {
                                  {"country_id", "4"}};
     EXPECT_EQ(post->request.form, expected);
     EXPECT_FALSE(Waiting());
+    h.Advance(1.0);
+    EXPECT_EQ(CurrentPage(), "8-2");
     EXPECT_EQ(orvane().currentM->description, "Up to the light & back");
     EXPECT_EQ(orvane().currentOR->label, "Lighthouse Hill");
     EXPECT_EQ(h.TextOf(std::string(kOrvaneDetail) + "Banner/Shade/Name"), "LIGHTHOUSE HILL");
