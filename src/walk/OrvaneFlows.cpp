@@ -1,5 +1,6 @@
 #include "walk/OrvaneFlows.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -146,6 +147,8 @@ void OrvaneRoadsTour::Frame() {
     const auto say = [this](const std::string& text) {
         if (step_) step_("Orvane roads: " + text);
     };
+    // The walk holds nothing, not even a glance.
+    const double glance = std::min(hold_, kGlance);
     const auto hold = [&](double seconds, Stage then) {
         holdUntil_ = After(seconds);
         Next(then);
@@ -181,7 +184,7 @@ void OrvaneRoadsTour::Frame() {
         case Stage::WaitSorted:
             if (orvane->currentFilter != 1) return;
             say("sorted by length: " + Labels(*orvane));
-            hold(kGlance, Stage::HoldSorted);
+            hold(glance, Stage::HoldSorted);
             return;
         case Stage::HoldSorted:
             if (now < holdUntil_) return;
@@ -190,7 +193,7 @@ void OrvaneRoadsTour::Frame() {
         case Stage::WaitDetail:
             if (!SettledOn("8-2") || !orvane->currentM || orvane->currentM->id != roadId_) return;
             say("detail of " + NolviUtils::ToUpper(orvane->currentM->label));
-            hold(kGlance, Stage::HoldDetail);
+            hold(glance, Stage::HoldDetail);
             return;
         case Stage::HoldDetail:
             if (now < holdUntil_) return;
@@ -221,7 +224,7 @@ void OrvaneRoadsTour::Frame() {
                 orvane->currentM->description != description_)
                 return;
             say("saved, the road's page shows the new description");
-            hold(kGlance, Stage::HoldSaved);
+            hold(glance, Stage::HoldSaved);
             return;
         case Stage::HoldSaved:
             if (now < holdUntil_) return;
@@ -233,7 +236,7 @@ void OrvaneRoadsTour::Frame() {
                 return;
             code_ = DeepLinkingManager::ClipboardText();
             say("share code " + code_ + " on the clipboard");
-            hold(kGlance, Stage::HoldShare);
+            hold(glance, Stage::HoldShare);
             return;
         case Stage::HoldShare:
             if (now < holdUntil_) return;
@@ -254,7 +257,7 @@ void OrvaneRoadsTour::Frame() {
             libraryBefore_ = static_cast<int>(orvane->events.size());
             field->SetText(importCode_);
             say("upload: new roads go to " + address->text + "; " + importCode_ + " typed");
-            hold(kGlance, Stage::HoldUpload);
+            hold(hold_, Stage::HoldUpload);
             return;
         }
         case Stage::HoldUpload:
@@ -269,7 +272,7 @@ void OrvaneRoadsTour::Frame() {
                 return;
             }
             say("imported " + importCode_);
-            hold(kGlance, Stage::HoldImported);
+            hold(glance, Stage::HoldImported);
             return;
         }
         case Stage::HoldImported:
@@ -295,7 +298,10 @@ void OrvaneRoadsTour::Frame() {
             if (!SettledOn("8-2") || !orvane->currentM || orvane->currentM->id != roadId_) return;
             fact_ = "Orvane roads: " + std::to_string(ownRoads_) + " own, shared " + code_ +
                     ", imported " + importCode_;
-            Finish("");
+            hold(glance, Stage::HoldFinal);
+            return;
+        case Stage::HoldFinal:
+            if (now >= holdUntil_) Finish("");
             return;
         default:
             return;

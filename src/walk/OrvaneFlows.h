@@ -17,8 +17,8 @@ bool OrvaneUploadShown();
 // rider's own road `roadId` opened, its description edited and saved, its share code fetched
 // (popup answered), a friend's road imported by `importCode` in the upload section, back in the
 // library where the imported road shows, and the own road's detail page opened again (where it
-// ends). The library, the edit page and the library with the imported road stay
-// `hold` seconds, the rest a glance. Reports once, with the error text on failure.
+// ends). The library, the edit page, the upload section and the library with the imported road
+// stay `hold` seconds, the rest a glance. Reports once, with the error text on failure.
 class OrvaneRoadsTour {
 public:
     using Done = std::function<void(const std::string& error)>;
@@ -60,6 +60,7 @@ private:
         WaitImportedRow,
         HoldImportedRow,
         WaitFinal,
+        HoldFinal,
         Done
     };
     void Finish(const std::string& error);

@@ -510,7 +510,7 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
             walk.Frame();
             return code.has_value();
         },
-        90);
+        120);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(code.has_value()) << out;
     EXPECT_EQ(*code, 0) << out;
