@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/MenuButton.h"
+#include "app/PageManagerUnits.h"
 #include "backend/records/RoadRecords.h"
 #include "platform/ui/Image.h"
 #include "roads/OrvaneRoadsFixture.h"
@@ -27,6 +29,12 @@ TEST_F(OrvaneRoadsTest, LibraryLoadsNewestFirstAndEachSortFlipsItsDirection) {
     EXPECT_FALSE(Waiting());
     EXPECT_FALSE(h.IsShown(std::string(kLibrary) + "LibraryContainer/DefaultMessage"));
     EXPECT_EQ(Rows(), (Names{kSalt, kRidge, kLighthouse}));
+    // Each row shows its road's figures.
+    Node* first = orvane().eventsScroll->GetNode().GetComponent<KeptRowsList>()->RowFor(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Find("distance")->GetComponent<Text>()->text, "5.6 km");
+    EXPECT_EQ(first->Find("elev")->GetComponent<Text>()->text, "20 m");
+    EXPECT_EQ(first->Find("grade")->GetComponent<Text>()->text, "3% Avg");
 
     struct Step {
         const char* button;
@@ -119,6 +127,12 @@ TEST_F(OrvaneRoadsTest, DetailShowsTheRoadAndOffersEditOnlyToItsOwner) {
     EXPECT_EQ(h.TextOf(d + "Figures/Grade/Value"), "3% AVG");
     EXPECT_EQ(h.TextOf(d + "DetailTab/Description"), "Lighthouse Climb along the coast.");
     EXPECT_TRUE(h.IsShown(d + "Banner/Shade/Flag"));
+    EXPECT_EQ(h.Find(d + "Banner/Shade/Flag")->GetComponent<Image>()->sprite,
+              PageManager::GetFlagSprite("fr").value_or("?"));
+    // The road as the scheduling and the quick ride take it: its owner as the organiser.
+    EXPECT_EQ(orvane().currentOR->organizer_uuid, kUuid);
+    EXPECT_EQ(orvane().currentOR->id, 901);
+    EXPECT_EQ(orvane().currentOR->name, "orvane-901");
     EXPECT_TRUE(h.IsShown(d + "DetailTab"));
     EXPECT_FALSE(h.IsShown(d + "EditTab"));
     EXPECT_EQ(gateway().latestNavCommand, "orvane_road_details");
@@ -146,6 +160,11 @@ TEST_F(OrvaneRoadsTest, DetailShowsTheRoadAndOffersEditOnlyToItsOwner) {
         OpenRow(kRidge);
         EXPECT_EQ(h.TextOf(d + "Banner/Shade/Name"), kRidge);
         EXPECT_EQ(h.IsShown(d + "EditTabButton"), c.editable);
+        EXPECT_TRUE(h.IsShown(d + "DetailTab"));
+        EXPECT_EQ(orvane().currentOR->organizer_uuid, c.owner);
+        // Another road opens on its detail tab, whichever tab the last one was left on.
+        EXPECT_TRUE(orvane().detailButtons[0]->IsSelected());
+        if (c.editable) Tap(d + "EditTabButton");
     }
 }
 
