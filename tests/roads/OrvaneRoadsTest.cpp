@@ -22,6 +22,7 @@ const std::string kRidge = "PAT'S RIDGE";
 // After a load the library shows newest first; each sort key starts the other way round from
 // its last use, and rows with equal keys keep their order.
 TEST_F(OrvaneRoadsTest, LibraryLoadsNewestFirstAndEachSortFlipsItsDirection) {
+    library.push_back(nullptr);  // a hole in the list is no row
     OpenLibrary();
     EXPECT_EQ(Count("roads/orvane"), 1);
     EXPECT_EQ(Last("roads/orvane")->Query("processed"), "1");
@@ -57,10 +58,12 @@ TEST_F(OrvaneRoadsTest, LibraryLoadsNewestFirstAndEachSortFlipsItsDirection) {
         EXPECT_EQ(orvane().currentFilter, s.filter);
     }
 
-    // A new load starts every key over: length shows the longest first again.
+    // A new load starts every key over, on the created sort: length shows the longest first
+    // again.
     Tap(std::string(kLibrary) + "UploadButton");
     Tap(std::string(kLibrary) + "LibraryButton");
     EXPECT_EQ(Count("roads/orvane"), 2);
+    EXPECT_TRUE(orvane().filterButtons[0]->IsSelected());
     EXPECT_EQ(Rows(), (Names{kSalt, kRidge, kLighthouse}));
     Tap(std::string(kLibrary) + "LibraryContainer/LengthButton");
     EXPECT_EQ(Rows(), (Names{kLighthouse, kSalt, kRidge}));
@@ -133,6 +136,7 @@ TEST_F(OrvaneRoadsTest, DetailShowsTheRoadAndOffersEditOnlyToItsOwner) {
     EXPECT_EQ(orvane().currentOR->organizer_uuid, kUuid);
     EXPECT_EQ(orvane().currentOR->id, 901);
     EXPECT_EQ(orvane().currentOR->name, "orvane-901");
+    EXPECT_EQ(orvane().currentOR->description, "Lighthouse Climb along the coast.");
     EXPECT_TRUE(h.IsShown(d + "DetailTab"));
     EXPECT_FALSE(h.IsShown(d + "EditTab"));
     EXPECT_EQ(gateway().latestNavCommand, "orvane_road_details");
