@@ -1,3 +1,4 @@
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,14 +38,19 @@ protected:
             return TestHttp::Reply{200, Envelope(200, "{}")};
         });
     }
-    // Runs the tour to its end; its error text ("" on success).
-    std::string Run(const std::string& code = OrvaneRoadsTour::kImportCode) {
+    // Runs the tour to its end; its error text ("" on success). Its holds are real seconds, so
+    // the frames run until they are over too.
+    std::string Run(const std::string& code = OrvaneRoadsTour::kImportCode, double hold = 0) {
         std::optional<std::string> error;
         OrvaneRoadsTour tour([&](const std::string& e) { error = e; },
-                             [&](const std::string& line) { lines.push_back(line); }, 0,
-                             OrvaneRoadsTour::kDemoRoad, code);
+                             [&](const std::string& line) {
+                                 lines.push_back(line);
+                                 said.push_back(std::chrono::steady_clock::now());
+                             },
+                             hold, OrvaneRoadsTour::kDemoRoad, code);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         tour.Start();
-        for (int i = 0; i < 3000 && !error; ++i) {
+        for (int i = 0; !error && (i < 3000 || std::chrono::steady_clock::now() < end); ++i) {
             h.Advance(0.02);
             tour.Frame();
         }
@@ -59,6 +65,7 @@ protected:
 
     std::string fact;
     std::vector<std::string> lines;
+    std::vector<std::chrono::steady_clock::time_point> said;
 };
 
 TEST_F(OrvaneTourTest, SortsEditsSharesImportsAndEndsOnTheRidersRoad) {
@@ -83,6 +90,23 @@ TEST_F(OrvaneTourTest, SortsEditsSharesImportsAndEndsOnTheRidersRoad) {
     EXPECT_EQ(CurrentPage(), "8-2");
     EXPECT_EQ(orvane().currentM->id, 901);
     EXPECT_FALSE(PopupShown());
+}
+
+// Each page and popup stays for the snapshots before the next tap: a glance at most, the
+// hold for the library, the edit, the upload section and the library with the new road.
+TEST_F(OrvaneTourTest, HoldsEachPageBeforeItsNextTap) {
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(OrvaneRoadsTour::kImportCode, 0.3), "");
+    ASSERT_EQ(said.size(), 10u);
+    const auto gap = [&](std::size_t i) {
+        return std::chrono::duration<double>(said[i + 1] - said[i]).count();
+    };
+    // Line i is said as its page shows; the next comes only after its hold.
+    for (std::size_t i = 1; i + 1 < said.size(); ++i) EXPECT_GE(gap(i), 0.3) << lines[i];
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - said.back()).count(),
+              2 * 0.3)
+        << "the library with the new road, then the road's page it ends on, held too";
+    EXPECT_GE(std::chrono::duration<double>(said.back() - from).count(), 8 * 0.3);
 }
 
 TEST_F(OrvaneTourTest, ARefusedImportEndsTheStepWithTheServersWords) {
