@@ -181,9 +181,12 @@ TEST_F(OrvaneRoadsTest, EditPostsTheFormAndShowsTheRoadAgain) {
     Tap(std::string(kOrvaneDetail) + "EditTabButton");
     EXPECT_TRUE(h.IsShown(std::string(kOrvaneDetail) + "EditTab"));
     EXPECT_FALSE(h.IsShown(std::string(kOrvaneDetail) + "DetailTab"));
+    libraryDelay = 2.0;
     Tap(std::string(kOrvaneDetail) + "EditTab/EditButton");
     h.Advance(1.0);
     EXPECT_EQ(CurrentPage(), "8-1");
+    EXPECT_TRUE(Waiting()) << "while the road is fetched again";
+    h.Advance(1.5);
     EXPECT_FALSE(Waiting());
     EXPECT_EQ(Input(std::string(kEdit) + "OR_description"), "Fresh from the server.");
 
@@ -219,6 +222,19 @@ TEST_F(OrvaneRoadsTest, EditSendsThePickedCountryOrTheRoadsOwn) {
         const char* sent;
         const char* shown;
     };
+    // A road whose country the list does not offer: the picker opens on none.
+    {
+        OpenLibrary();
+        auto road = std::make_shared<APIDef::OrvaneRoadInfo>();
+        road->country = std::make_shared<APIDef::CountriesData>();
+        road->country->id = 99;
+        orvane().CreateCurrentOrvaneRoad(road);
+        h.Advance(1.0);
+        Tap(std::string(kEdit) + "Country/CountryButton");
+        EXPECT_EQ(h.platform().pickers().lastRequest().preselected, -1);
+        h.platform().pickers().AnswerList(false, 0);
+        h.Advance(0.1);
+    }
     const std::vector<Case> cases = {
         {"none", false, false, 0, 0, "4", "France"},
         {"Italy", true, true, 2, 0, "7", "Italy"},
@@ -371,6 +387,7 @@ TEST_F(OrvaneRoadsTest, DeleteAsksThenDeletesAndReloads) {
     h.Press(std::string(kOrvanePopup) + "/Buttons/Yes");
     h.StepFrames(1);
     EXPECT_TRUE(Waiting());
+    EXPECT_FALSE(PopupShown());
     h.Advance(0.15);
     EXPECT_EQ(Count("roads/orvane/901"), 0);
     const int loads = Count("roads/orvane");
