@@ -5,7 +5,9 @@
 
 #include "app/MenuButton.h"
 #include "app/PageManagerUnits.h"
+#include "app/SidePanel.h"
 #include "backend/records/RoadRecords.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "roads/OrvaneRoadsFixture.h"
 #include "support/TestClipboard.h"
@@ -67,6 +69,49 @@ TEST_F(OrvaneRoadsTest, LibraryLoadsNewestFirstAndEachSortFlipsItsDirection) {
     EXPECT_EQ(Rows(), (Names{kSalt, kRidge, kLighthouse}));
     Tap(std::string(kLibrary) + "LibraryContainer/LengthButton");
     EXPECT_EQ(Rows(), (Names{kLighthouse, kSalt, kRidge}));
+}
+
+// Every control of the three pages lies on the screen, under the top bar, with its caption;
+// each page goes back.
+TEST_F(OrvaneRoadsTest, ThePagesKeepTheirControlsOnScreen) {
+    const auto onScreen = [&](const std::string& page) {
+        SCOPED_TRACE(page);
+        int controls = 0;
+        for (Button* b :
+             h.Find("MobileAPP/Pages/" + page)->GetComponentsInChildren<Button>(false)) {
+            const Rect r = b->GetNode().WorldRect();
+            EXPECT_GE(r.x, 0) << b->GetNode().Path();
+            EXPECT_LE(r.x + r.w, 1080) << b->GetNode().Path();
+            EXPECT_GE(r.y, 160) << b->GetNode().Path();
+            EXPECT_LE(r.y + r.h, 1920) << b->GetNode().Path();
+            ++controls;
+        }
+        EXPECT_GE(controls, 2);
+        auto back = PageManager::instance->sidePanel->backButton.lock();
+        EXPECT_TRUE(back && back->ActiveInHierarchy()) << "no way back";
+    };
+    OpenLibrary();
+    onScreen("8-0");
+    Tap(std::string(kLibrary) + "UploadButton");
+    onScreen("8-0");
+    Tap(std::string(kLibrary) + "LibraryButton");
+    OpenRow(kLighthouse);
+    onScreen("8-2");
+    Tap(std::string(kOrvaneDetail) + "EditTabButton");
+    onScreen("8-2");
+    Tap(std::string(kOrvaneDetail) + "EditTab/EditButton");
+    h.Advance(1.0);
+    onScreen("8-1");
+    for (const auto& [caption, text] :
+         std::vector<std::pair<std::string, std::string>>{{"NameCaption", "NAME"},
+                                                          {"BannerCaption", "BANNER LINK"},
+                                                          {"DescriptionCaption", "DESCRIPTION"},
+                                                          {"CountryCaption", "COUNTRY"}})
+        EXPECT_EQ(h.TextOf(std::string(kEdit) + caption), text);
+    // The description keeps its lines.
+    Type(std::string(kEdit) + "OR_description", "Up the cliff.\nDown the quay.");
+    Tap(std::string(kEdit) + "SaveButton");
+    EXPECT_EQ(Last("roads/orvane/901")->Form("description"), "Up the cliff.\nDown the quay.");
 }
 
 // A sort pressed while the first list is still on its way does nothing, and leaves its key's
