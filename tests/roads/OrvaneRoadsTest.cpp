@@ -270,6 +270,7 @@ TEST_F(OrvaneRoadsTest, EditSendsThePickedCountryOrTheRoadsOwn) {
     // A road whose country the list does not offer: the picker opens on none.
     {
         OpenLibrary();
+        orvane().CreateCurrentOrvaneRoad(nullptr);  // no road: the form stays as it was
         auto road = std::make_shared<APIDef::OrvaneRoadInfo>();
         road->country = std::make_shared<APIDef::CountriesData>();
         road->country->id = 99;
