@@ -25,8 +25,6 @@ namespace nolvi::walk {
 
 namespace {
 
-// Each stage is given this long before the tour counts as failed.
-constexpr double kStageSeconds = 15;
 // A sort, a popup or a typed field needs only a glance.
 constexpr double kGlance = 0.6;
 constexpr const char* kEditedDescription =
@@ -81,12 +79,14 @@ bool OrvaneUploadShown() {
 }
 
 OrvaneRoadsTour::OrvaneRoadsTour(Done done, std::function<void(const std::string&)> step,
-                                 double hold, int roadId, std::string importCode)
+                                 double hold, int roadId, std::string importCode,
+                                 double stageSeconds)
     : done_(std::move(done)),
       step_(std::move(step)),
       hold_(hold),
       roadId_(roadId),
-      importCode_(std::move(importCode)) {}
+      importCode_(std::move(importCode)),
+      stageSeconds_(stageSeconds) {}
 
 void OrvaneRoadsTour::Start() {
     PageManager* pm = PageManager::instance;
@@ -107,7 +107,7 @@ void OrvaneRoadsTour::Finish(const std::string& error) {
 
 void OrvaneRoadsTour::Next(Stage stage) {
     stage_ = stage;
-    deadline_ = After(kStageSeconds);
+    deadline_ = After(stageSeconds_);
 }
 
 bool OrvaneRoadsTour::TapRow(int id) {
@@ -129,6 +129,8 @@ void OrvaneRoadsTour::Frame() {
         Finish(stage_ == Stage::WaitHome      ? "the home page did not come"
                : stage_ == Stage::WaitPanel   ? "the side panel did not open"
                : stage_ == Stage::WaitLibrary ? "the Orvane roads library did not load"
+               : stage_ == Stage::HoldSorted
+                   ? "road " + std::to_string(roadId_) + " is not in the library"
                : stage_ == Stage::WaitDetail
                    ? "road " + std::to_string(roadId_) + "'s page did not open"
                : stage_ == Stage::WaitEdit  ? "the edit page did not fill"

@@ -25,8 +25,12 @@ public:
     static constexpr int kDemoRoad = 901;
     static constexpr const char* kImportCode = "PAT-903-SHARE";
 
+    // Each stage is given this long (seconds) before the tour counts as failed.
+    static constexpr double kStageSeconds = 15;
+
     OrvaneRoadsTour(Done done, std::function<void(const std::string&)> step, double hold = 1.5,
-                    int roadId = kDemoRoad, std::string importCode = kImportCode);
+                    int roadId = kDemoRoad, std::string importCode = kImportCode,
+                    double stageSeconds = kStageSeconds);
 
     void Start();
     void Frame();
@@ -73,6 +77,7 @@ private:
     double hold_;
     int roadId_;
     std::string importCode_;
+    double stageSeconds_;
     Stage stage_ = Stage::Idle;
     std::chrono::steady_clock::time_point deadline_, holdUntil_;
     std::string description_, code_, fact_;

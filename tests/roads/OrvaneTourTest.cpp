@@ -40,14 +40,15 @@ protected:
     }
     // Runs the tour to its end; its error text ("" on success). Its holds are real seconds, so
     // the frames run until they are over too.
-    std::string Run(const std::string& code = OrvaneRoadsTour::kImportCode, double hold = 0) {
+    std::string Run(const std::string& code = OrvaneRoadsTour::kImportCode, double hold = 0,
+                    double stageSeconds = OrvaneRoadsTour::kStageSeconds) {
         std::optional<std::string> error;
         OrvaneRoadsTour tour([&](const std::string& e) { error = e; },
                              [&](const std::string& line) {
                                  lines.push_back(line);
                                  said.push_back(std::chrono::steady_clock::now());
                              },
-                             hold, OrvaneRoadsTour::kDemoRoad, code);
+                             hold, OrvaneRoadsTour::kDemoRoad, code, stageSeconds);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         tour.Start();
         for (int i = 0; !error && (i < 3000 || std::chrono::steady_clock::now() < end); ++i) {
@@ -107,6 +108,24 @@ TEST_F(OrvaneTourTest, HoldsEachPageBeforeItsNextTap) {
               2 * 0.3)
         << "the library with the new road, then the road's page it ends on, held too";
     EXPECT_GE(std::chrono::duration<double>(said.back() - from).count(), 8 * 0.3);
+}
+
+// A stage that does not come ends the step with what was missing.
+TEST_F(OrvaneTourTest, AMissingRoadOrAnImportThatDoesNotShowEndsTheStep) {
+    library.erase(0);  // no road 901
+    EXPECT_EQ(Run(OrvaneRoadsTour::kImportCode, 0, 0.5), "road 901 is not in the library");
+    EXPECT_EQ(CurrentPage(), "8-0");
+
+    // The library fails to load again after the import: the new road never shows.
+    library = json::array({OrvaneRoad(901, "Lighthouse Climb", kUuid, 12400, 310, 1000)});
+    h.platform().http().Route("POST", "road/orvane/attach", [this](const HttpRequest&) {
+        libraryFails = true;
+        return TestHttp::Reply{200, Envelope(200, "{}")};
+    });
+    lines.clear();
+    EXPECT_EQ(Run(OrvaneRoadsTour::kImportCode, 0, 0.5),
+              "the imported road did not show in the library");
+    EXPECT_FALSE(Said("Orvane roads: library with the imported road: LIGHTHOUSE CLIMB"));
 }
 
 TEST_F(OrvaneTourTest, ARefusedImportEndsTheStepWithTheServersWords) {
