@@ -133,6 +133,22 @@ TEST_F(OrvaneTourTest, ARefusedImportEndsTheStepWithTheServersWords) {
     EXPECT_EQ(Count("road/orvane/attach"), 1);
 }
 
+// Frames before the start and after the end do nothing, and the end is reported once.
+TEST_F(OrvaneTourTest, FramesOutsideTheTourDoNothing) {
+    int done = 0;
+    OrvaneRoadsTour tour([&](const std::string&) { ++done; }, nullptr, 0,
+                         OrvaneRoadsTour::kDemoRoad, OrvaneRoadsTour::kImportCode, 0);
+    h.Advance(0.1);
+    tour.Frame();
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(CurrentPage(), "2-0");
+    tour.Start();
+    h.Advance(0.1);
+    tour.Frame();  // its stages are given no time: it fails at once
+    tour.Frame();
+    EXPECT_EQ(done, 1);
+}
+
 // What the snapshots and status lines call the pages, and the upload section.
 TEST_F(OrvaneTourTest, NamesThePagesAndTheUploadSection) {
     EXPECT_EQ(walk::OrvanePageName("8-0"), "Orvane library");
