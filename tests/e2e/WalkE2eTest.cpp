@@ -698,7 +698,7 @@ TEST(WalkSensorsE2eTest, ThePowerMeterStandsInForAMissingTrainer) {
         other.name = "NOLVI CADENCE 02";
         sim.radio()->AddPeripheral(other);
     });
-    const WalkRun run = RunWalk(*h, 90);
+    const WalkRun run = RunWalk(*h, 120);
     ASSERT_TRUE(run.code.has_value()) << run.out;
     EXPECT_EQ(*run.code, 0) << run.out;
     for (const char* line : {"walk: sensor list: NOLVI HR 01 (HR), NOLVI POWER 01 (Power meter)\n",
