@@ -226,7 +226,7 @@ RoadNodeList Cat5Manager::CachedNodes(const std::string& url) {
     return roads ? roads->nodesDic->Get(url) : nullptr;
 }
 
-std::string Cat5Manager::getNodesUrl(const APIDef::RoadInfo& info) const {
+std::string Cat5Manager::getNodesUrl(const APIDef::RoadInfo& info) {
     std::string base;
     if (APIManager* api = APIManager::instance) base = api->CurrentAPI().value_or("");
     return base + "road/get-nodes?name=" + url::EncodeQueryValue(info.name) +

@@ -108,7 +108,8 @@ public:
     void OpenCatAndShowRoad(const std::string& roadID);
     void DisplayRoads(const std::string& roadId);
     void ChangePage(int page);
-    std::string getNodesUrl(const APIDef::RoadInfo& info) const;
+    // The node file of a road; the Orvane pages use the same.
+    static std::string getNodesUrl(const APIDef::RoadInfo& info);
 
     void ShowDetails();
     void ShowRiders();

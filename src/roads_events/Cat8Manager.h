@@ -100,6 +100,19 @@ public:
     // The running deletion, if any.
     RoutineHandle deleteCoroutine;
     std::string getNodesUrl(const APIDef::RoadInfo& info) const;
+    // The library, detail and edit pages' common parts.
+    // False until a library list arrived: a sort does nothing before.
+    bool libraryLoaded = false;
+    // Counts the library fetches: the reply of any but the newest one is dropped.
+    int libraryFetch = 0;
+    // The general road record of an Orvane road, as the lists and the detail page use it.
+    static std::shared_ptr<APIDef::RoadInfo> MakeRoadInfo(const APIDef::OrvaneRoadInfo& road);
+    // Whether the logged-in user owns the road: only the owner may edit it.
+    static bool OwnedByMe(const APIDef::OrvaneRoadInfo& road);
+    // The edit form takes the road's values and country, without opening the edit page.
+    void FillEditForm(const APIDef::OrvaneRoadInfo& road);
+    // The countries the edit form offers: the profile page's countries to show.
+    static const std::vector<APIDef::CountriesData>& CountriesToShow();
 
     // --- Scheduling, quick ride and carousel (Cat8QuickRide.cpp, Cat8SceneActions.cpp) --------
     std::string quickRideID;

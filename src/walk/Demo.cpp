@@ -24,6 +24,7 @@ const char* const kSteps[] = {"log in",
                               "events",
                               "event detail",
                               "organise",
+                              "Orvane roads",
                               "quick ride",
                               "profile",
                               "ride history",
@@ -172,6 +173,8 @@ void Demo::Next() {
         EventDetailStep();
     } else if (name == "organise") {
         OrganiseStep();
+    } else if (name == "Orvane roads") {
+        OrvaneRoadsStep();
     } else if (name == "quick ride") {
         QuickRideStep();
     } else if (name == "ride history") {
@@ -208,6 +211,7 @@ void Demo::Frame() {
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
     if (organise_) organise_->Frame();
+    if (orvane_) orvane_->Frame();
     if (quickRide_) quickRide_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();

@@ -11,6 +11,7 @@
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/OrganizeFlows.h"
+#include "walk/OrvaneFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/QuickRideFlows.h"
 #include "walk/SettingsFlows.h"
@@ -42,8 +43,10 @@ public:
         "ride in ERG that ends itself into its summary, the dashboard's activity browser with its "
         "events paged and its workouts, the events page with a race found by its code, an "
         "upcoming race signed up to and a finished race's results, a race organised on a looped "
-        "road with bots, a start and a preset and found on the dashboard, a quick ride on the "
-        "rider's own Orvane road ridden on the Screen App, the profile with a weight "
+        "road with bots, a start and a preset and found on the dashboard, the Orvane roads sorted "
+        "by length with the demo rider's road edited and shared and a friend's road imported by "
+        "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, the "
+        "profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
         "settings with TrainingPeaks linked through the browser, the developer test panel, a new "
@@ -73,6 +76,8 @@ private:
     void EventDetailStep();
     // A race organised, a group ride's workout picker (OrganizeFlows.cpp).
     void OrganiseStep();
+    // The Orvane roads: sorted, the rider's road edited and shared, one imported (OrvaneFlows.cpp).
+    void OrvaneRoadsStep();
     // A quick ride on the rider's own Orvane road (QuickRideFlows.cpp).
     void QuickRideStep();
     // The ride history after the rides (HistoryFlows.cpp).
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<OrganiseTour> organise_;
+    std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;

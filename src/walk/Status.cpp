@@ -2,6 +2,7 @@
 
 #include "walk/EventDetailFlows.h"
 #include "walk/OrganizeFlows.h"
+#include "walk/OrvaneFlows.h"
 #include "walk/QuickRideFlows.h"
 #include "walk/RegisterFlows.h"
 
@@ -214,6 +215,8 @@ ScreenView CurrentView() {
         if (const Keypad* pad = screen->keypad.Get(); pad && pad->ErrorShown()) add("pin error");
     if (RegistrationErrorsShown()) add("field errors");
     if (EventResultsShown()) add("results");
+    if (OrvaneUploadShown()) add("upload");
+    if (auto name = OrvanePageName(key)) view.page = *name;
     if (OrvaneActionsPresented()) add("orvane actions");
     if (QuickRideReadyShown()) add("quick ride ready");
     view.overlay = overlay;

@@ -1057,6 +1057,7 @@ void Walk::Frame() {
     if (history_) history_->Frame();
     if (eventDetail_) eventDetail_->Frame();
     if (organise_) organise_->Frame();
+    if (orvane_) orvane_->Frame();
     if (quickRide_) quickRide_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
@@ -1320,7 +1321,7 @@ void Walk::Organise() {
                 return;
             }
             Step("organise: " + organise_->Facts());
-            QuickRide();
+            OrvaneRoadsThen([this] { QuickRide(); });
         },
         [](const std::string& text) { Step(text); }, 0);
     organise_->Start();

@@ -12,6 +12,7 @@
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/OrganizeFlows.h"
+#include "walk/OrvaneFlows.h"
 #include "walk/ProfileFlows.h"
 #include "walk/QuickRideFlows.h"
 #include "walk/RegisterFlows.h"
@@ -328,6 +329,8 @@ private:
     void ProfileThen(std::function<void()> then);
     // The events page and a race found by its code (EventFlows.cpp).
     void EventsThen(std::function<void()> then);
+    // The Orvane roads: sorted, edited, shared and one imported (OrvaneFlows.cpp).
+    void OrvaneRoadsThen(std::function<void()> then);
     // The last flow: a new rider registered from the login page (RegisterFlows.cpp).
     void Registration();
     static void Step(const std::string& text);
@@ -360,6 +363,7 @@ private:
     std::unique_ptr<RideHistoryTour> history_;
     std::unique_ptr<EventDetailTour> eventDetail_;
     std::unique_ptr<OrganiseTour> organise_;
+    std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;

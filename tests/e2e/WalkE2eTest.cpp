@@ -179,20 +179,20 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
     EXPECT_EQ(demo.StepName(), "");  // no step under way
     EXPECT_TRUE(std::regex_match(
         demo.Facts(),
-        std::regex("logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
-                   "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
-                   "feedback sent, ended it into its "
-                   "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
-                   "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
-                   "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
-                   "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
-                   "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, quick ride ready "
-                   "on rs-[a-z0-9-]+, "
-                   "picked 74 kg on the "
-                   "profile and saved its "
-                   "details, ride history 2/7, a ride sent by e-mail, its summary of "
-                   "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
-                   "\\(Z\\. LIND\\) who logged in")))
+        std::regex(
+            "logged in, Screen App paired \\(Windows\\), heart rate \\+ FTMS trainer "
+            "connected, rode harbour-loop 3 s \\(avg [1-9][0-9]* W\\), chatted in the ride, "
+            "feedback sent, ended it into its "
+            "summary, rode the workout \"Openers\" in ERG \\(3 of 3 done \\([0-3] on "
+            "target\\)\\) into its summary, browser: [0-9]+ roads, [0-9]+ events over [12] "
+            "pages?, [0-9]+ workouts, events page: \\d+ upcoming races, found "
+            "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
+            "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, Orvane roads: 2 own, "
+            "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
+            "picked 74 kg on the profile and saved its "
+            "details, ride history 2/7, a ride sent by e-mail, its summary of "
+            "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
+            "\\(Z\\. LIND\\) who logged in")))
         << demo.Facts();
     // What the rider saw, in order (other views may come between).
     const char* const expected[] = {"login||",
@@ -217,6 +217,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Event detail||",  // a race found by its code
                                     "Event detail||",
                                     "Event detail|results|",
+                                    "Orvane library||",
+                                    "Orvane detail||",
+                                    "Orvane edit||",
+                                    "Orvane detail|popup|",  // the share code
+                                    "Orvane library|upload|",
+                                    "Orvane library|popup upload|",  // the import
+                                    "Orvane library||",
+                                    "Orvane detail||",
                                     "Orvane road|orvane actions|",
                                     "Home|popup quick ride ready|",
                                     "Riding||riding",  // the quick ride
@@ -329,6 +337,13 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "organise: DEMO CRIT on the registered tab",
           "organise: the group ride's workout",
           "on the Orvane road's page QUICK RIDE, wait until it is ready, RIDE NOW, end the ride",
+          "open the Orvane roads from the side panel, sort them by length, edit and share the "
+          "demo rider's road and import a friend's road by its code",
+          "Orvane roads: sorted by length: LIGHTHOUSE CLIMB, ",
+          "Orvane roads: saved, the road's page shows the new description",
+          "Orvane roads: share code DEMO-901 on the clipboard",
+          "Orvane roads: imported PAT-903-SHARE",
+          "Orvane roads: library with the imported road: ",
           "Orvane road: QUICK RIDE",
           "quick ride: ready on rs-",
           "quick ride: riding on the Screen App",
@@ -569,6 +584,9 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "walk: events page: ",
         "walk: search: found ",
         "walk: events: back on the events page",
+        "walk: Orvane roads: sorted by length: LIGHTHOUSE CLIMB, ",
+        "walk: Orvane roads: share code DEMO-901 on the clipboard",
+        "walk: Orvane roads: imported PAT-903-SHARE",
         "walk: FTP settings: link TrainingPeaks through the browser, pick an FTP",
         "walk: FTP settings: TrainingPeaks is not linked, so they lead to the connected services "
         "(Strava DISCONNECT, TrainingPeaks CONNECT)",

@@ -91,6 +91,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: organise: ORGANISE RACE",
                                  "walk: organise: DEMO CRIT on the registered tab",
                                  "walk: organise: organised DEMO CRIT on ",
+                                 "walk: Orvane roads: sorted by length: ",
+                                 "walk: Orvane roads: share code DEMO-901 on the clipboard",
+                                 "walk: Orvane roads: imported PAT-903-SHARE",
                                  "walk: quick ride: on the rider's own Orvane road",
                                  "walk: quick ride: ready on rs-",
                                  "walk: quick ride: riding on the Screen App",
@@ -224,7 +227,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "summary, browser: \\d+ roads, \\d+ events over [12] pages?, \\d+ workouts, "
             "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
             "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on "
-            "[A-Z0-9 ]+, quick ride ready on rs-[a-z0-9-]+, picked 74 kg "
+            "[A-Z0-9 ]+, Orvane roads: 2 own, shared DEMO-901, imported PAT-903-SHARE, quick ride "
+            "ready on rs-[a-z0-9-]+, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -269,6 +273,13 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-organise-bots",
         "-organise-advanced",
         "-organise-picker",
+        "-orvane-library.png",
+        "-orvane-detail.png",
+        "-orvane-edit.png",
+        "-orvane-detail-popup.png",  // the share code
+        "-orvane-library-upload.png",
+        "-orvane-library.png",  // with the imported road
+        "-orvane-detail.png",
         "-orvane-actions",  // the Orvane road's page with its action row
         "-quick-ride-ready",
         "-riding-in-ride",  // the quick ride
