@@ -90,7 +90,7 @@ struct Options {
 };
 
 // How long the headless demo takes here, measured (it ends by itself; --quit-after bounds it).
-constexpr int kDemoSeconds = 140;
+constexpr int kDemoSeconds = 180;
 
 // The snapshots' view of what the screen shows.
 nolvi::QtSnapshots::View SnapshotView(const nolvi::walk::ScreenView& view) {

@@ -254,7 +254,8 @@ void BuildRoadCard(Node& form, Cat6Manager& events) {
     picture->AddComponent<RawImage>().color = Color::Clear();  // until the picture arrives
     events.organizeRoadBanner = &picture->AddComponent<WebImage>();
     events.organizeRoadsScroll = &OptimizedScrollViews::EventRoads::OrganizeEventRoadsScroll::Make(
-        *banner, {0, 0}, {420, kCardHeight - 40});
+        // A card keeps a margin each side: wider by those, its picture covers the banner.
+        *banner, {0, (kCardHeight - 40) / 2}, {420 + 2 * theme::kMargin, kCardHeight - 40});
     const float left = 460;
     const float width = kWidth - left - 20;
     auto& flag =
@@ -457,11 +458,17 @@ void BuildFormPage(Node& page, Cat6Manager& events) {
     BuildRoadCard(page, events);
     const char* names[] = {"DetailsButton", "BotsButton", "WorkoutButton", "AdvancedButton"};
     const char* labels[] = {"DETAILS", "BOTS", "WORKOUT", "ADVANCED"};
+    // The tabs share the row: a race's three fill it as a group ride's four do.
+    NodePtr tabs =
+        ui::Anchored(page, "SectionTabs", kTop, {0, kSectionTabsY}, {kWidth, theme::kTouchMin});
+    auto& row = tabs->AddComponent<HorizontalLayoutGroup>();
+    row.spacing = theme::kGap;
+    row.childControlWidth = true;
+    row.childControlHeight = true;
     const float tab = (kWidth - 3 * theme::kGap) / 4;
     for (int i = 0; i < 4; ++i) {
-        const float x = -kWidth / 2 + tab / 2 + static_cast<float>(i) * (tab + theme::kGap);
-        MenuButton& b = Tab(page, names[i], "OrganizeSections", {x, kSectionTabsY}, tab, labels[i],
-                            theme::kSurfaceRaised);
+        MenuButton& b = Tab(*tabs, names[i], "OrganizeSections", {0, theme::kTouchMin / 2}, tab,
+                            labels[i], theme::kSurfaceRaised);
         OnClick(b.GetNode(), events, [i](Cat6Manager& m) { m.GroupRideCreateSelectSection(i); });
         events.GroupRideSectionsBtns.push_back(Ref<MenuButton>(&b));
     }

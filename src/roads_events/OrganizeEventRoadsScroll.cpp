@@ -49,7 +49,8 @@ NodePtr BuildCardTemplate(Node& parent, Vec2 size) {
     shade->AddComponent<Image>().color = kShadeColor;
     NodePtr name = ui::Anchored(*card, "NameTxt", {0.5f, 1}, {0, -kShadeHeight / 2},
                                 {width - theme::kPadding - theme::kPadding, 64});
-    Text& label = ui::Label(*name, "", theme::kHeadingText);
+    // Caption-sized: the card is a thumbnail beside the road's own facts.
+    Text& label = ui::Label(*name, "", {theme::kCaptionSize, theme::kText, true});
     label.alignment = TextAlign::Left;
     label.wrap = false;
     card->SetActive(false);

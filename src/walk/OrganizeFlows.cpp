@@ -207,7 +207,7 @@ void OrganiseTour::Frame() {
             step_("organise: " + name_ + " on " + NolviUtils::ToUpper(road_) + ", starting " +
                   (events->organizeDateLabel ? events->organizeDateLabel->text : "") + " " +
                   (events->organizeTimeLabel ? events->organizeTimeLabel->text : ""));
-            TapOn(FormNode("BotsButton"));
+            TapOn(FormNode("SectionTabs/BotsButton"));
             TypeInto("BotsSection/Content/Bots", "12");
             TypeInto("BotsSection/Content/MaxPower", "280");
             step_("organise: 12 bots of 70 to 280 W");
@@ -215,7 +215,7 @@ void OrganiseTour::Frame() {
             return;
         case Stage::HoldBots: {
             if (!Held()) return;
-            TapOn(FormNode("AdvancedButton"));
+            TapOn(FormNode("SectionTabs/AdvancedButton"));
             RaceParams* params = events->raceParams.Get();
             Dropdown* presets = params ? params->presetDropdown.Get() : nullptr;
             if (presets)
@@ -256,7 +256,7 @@ void OrganiseTour::Frame() {
             return;
         case Stage::WaitRideForm:
             if (!AtRest("6-2")) return;
-            TapOn(FormNode("WorkoutButton"));
+            TapOn(FormNode("SectionTabs/WorkoutButton"));
             TapOn(FormNode("WorkoutSection/Content/ChooseWorkoutButton"));
             step_("organise: the group ride's workout");
             Next(Stage::WaitPicker);

@@ -115,7 +115,7 @@ TEST_F(OrganizeE2eTest, ARaceSetAcrossTheChangeToSummerTimeStartsAtTheTimeEntere
     TapPart("DetailsSection/Content/Start/TimeButton");
     h.Snapshot("organise-form");
 
-    TapPart("AdvancedButton");
+    TapPart("SectionTabs/AdvancedButton");
     Dropdown& presets = *events().raceParams->presetDropdown.Get();
     ASSERT_TRUE(h.RunUntil([&] { return presets.options.size() > 1; }));
     int elimination = -1;

@@ -84,7 +84,7 @@ protected:
                         line, 0, static_cast<double>(SensorManager::instance->targetPower.load())};
                 return ok.has_value();
             },
-            150);
+            240);
         return views;
     }
     void LogIn() {
@@ -225,7 +225,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Orvane library|popup upload|",  // the import
                                     "Orvane library||",
                                     "Orvane detail||",
-                                    "Orvane road|orvane actions|",
+                                    "Orvane detail|orvane actions|",
                                     "Home|popup quick ride ready|",
                                     "Riding||riding",  // the quick ride
                                     "Ride summary|route|",

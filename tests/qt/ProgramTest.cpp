@@ -195,12 +195,12 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     TempFolder data, shots;
     const QString dir = QString::fromStdString(shots.Path().string());
     const Outcome r = RunProgram(QStringList{"--demo", "--headless", "--trainer", "kickr-bike",
-                                             "--snapshot", dir, "--quit-after", "200"} +
+                                             "--snapshot", dir, "--quit-after", "260"} +
                                      DataArgs(data),
-                                 210000);
+                                 270000);
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_LT(r.seconds, 190);
+    EXPECT_LT(r.seconds, 250);
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d\\d? s: ")

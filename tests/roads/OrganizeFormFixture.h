@@ -92,6 +92,8 @@ protected:
             return Ok(scenes);
         });
         http.Route("GET", "race/params", Ok(Catalogue()));
+        // The Orvane library a road not offered leads back to.
+        http.Route("GET", "roads/orvane", Ok(json::array()));
         http.Route("GET", "road/get-nodes", TestHttp::Reply::Never());
         http.Route("POST", "race", [this](const HttpRequest&) {
             if (!raceErrors.is_null())
@@ -177,7 +179,7 @@ protected:
     }
     void Section(int i) {
         const char* names[] = {"DetailsButton", "BotsButton", "WorkoutButton", "AdvancedButton"};
-        h.Press(Form(names[i]));
+        h.Press(Form(std::string("SectionTabs/") + names[i]));
         h.Advance(0.05);
     }
     void Create() {

@@ -56,7 +56,7 @@ TEST_F(OrganizeFormSnapshotTest, TheOrganisePages) {
     QImage details = Snapshot("organise-details", kForm);
     // The one accent of the form is its main action.
     EXPECT_TRUE(Near(Centre(details, Form("CreateButton")), theme::kAccent));
-    EXPECT_FALSE(Near(Centre(details, Form("DetailsButton")), theme::kAccent));
+    EXPECT_FALSE(Near(Centre(details, Form("SectionTabs/DetailsButton")), theme::kAccent));
     Section(1);
     Type("BotsSection/Content/MinPower", "50");
     Snapshot("organise-bots", kForm);

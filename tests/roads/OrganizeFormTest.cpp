@@ -135,7 +135,7 @@ TEST_F(OrganizeFormTest, ANewFormStartsFromItsDefaults) {
     EXPECT_EQ(h.TextOf(Form("DetailsSection/Content/Start/DateButton/Label")), "2026-03-20");
     EXPECT_EQ(h.TextOf(Form("DetailsSection/Content/Start/TimeButton/Label")).substr(0, 5),
               "14:00");
-    EXPECT_FALSE(h.IsShown(Form("WorkoutButton")));
+    EXPECT_FALSE(h.IsShown(Form("SectionTabs/WorkoutButton")));
     EXPECT_TRUE(h.IsShown(Form("DetailsSection")));
     EXPECT_TRUE(h.Logged("race param access level:0"));
 
@@ -155,7 +155,7 @@ TEST_F(OrganizeFormTest, ANewFormStartsFromItsDefaults) {
     h.Advance(1.2);
     EXPECT_EQ(h.TextOf(Form("DetailsSection/Content/Start/TimeButton/Label")).substr(0, 5),
               "12:05");
-    EXPECT_TRUE(h.IsShown(Form("WorkoutButton")));
+    EXPECT_TRUE(h.IsShown(Form("SectionTabs/WorkoutButton")));
     events().organizeEventPrivateToggle->SetIsOn(true);
     EXPECT_TRUE(h.IsShown(Form("DetailsSection/Content/Promote/OnDetails")));
     EXPECT_FALSE(h.IsShown(Form("DetailsSection/Content/Promote/OffDetails")));
@@ -187,8 +187,8 @@ TEST_F(OrganizeFormTest, TheDetailsScrollWithinTheirSection) {
     EXPECT_EQ(h.Find(Form("DetailsSection/Content/Name/Caption"))->GetComponent<Text>()->alignment,
               TextAlign::Left);
     EXPECT_EQ(h.Find(Form("RoadCard/Label"))->GetComponent<Text>()->alignment, TextAlign::Left);
-    const Rect tabs = h.Find(Form("DetailsButton"))->WorldRect();
-    const Rect advanced = h.Find(Form("AdvancedButton"))->WorldRect();
+    const Rect tabs = h.Find(Form("SectionTabs/DetailsButton"))->WorldRect();
+    const Rect advanced = h.Find(Form("SectionTabs/AdvancedButton"))->WorldRect();
     for (const char* section : {"DetailsSection", "AdvancedSection"}) {
         SCOPED_TRACE(section);
         const Rect r = h.Find(Form(section))->WorldRect();
@@ -273,8 +273,8 @@ TEST_F(OrganizeFormTest, TheAdvancedSectionFollowsTheKindAndTheRoad) {
         Organise(c.group);
         if (c.orvane) h.Press(Selector("OrvaneTab"));
         ChooseRow(c.orvane ? "MY ALPS" : "HILL LOOP");
-        EXPECT_EQ(h.IsShown(Form("AdvancedButton")), c.advanced);
-        EXPECT_EQ(h.IsShown(Form("WorkoutButton")), c.group);
+        EXPECT_EQ(h.IsShown(Form("SectionTabs/AdvancedButton")), c.advanced);
+        EXPECT_EQ(h.IsShown(Form("SectionTabs/WorkoutButton")), c.group);
         if (!c.advanced) continue;
         Section(3);
         EXPECT_EQ(h.IsShown(Form("AdvancedSection/SceneContainer")), c.scene);
