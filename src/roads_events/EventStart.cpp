@@ -17,9 +17,8 @@ std::string WallText(const LocalDateTime& local) {
 }  // namespace
 
 EventStart EventStart::FromLocal(const LocalDateTime& local, const Clock& clock) {
-    LocalDateTime minute = local;
-    minute.second = 0;
-    return FromUnix(minute.ToUnix(clock), clock);
+    // Offsets change on whole minutes, so the seconds never move the start to another offset.
+    return FromUnix(local.ToUnix(clock), clock);
 }
 
 EventStart EventStart::FromUnix(std::int64_t unixSeconds, const Clock& clock) {
