@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -295,6 +296,10 @@ private:
     void ShowSelectorRows(bool orvane, int filter);
     void HideOrganizeErrors();
     int pickerFetch_ = 0;  // the newest workout-list fetch
+    // The picker's tab `section` (0 library, 1 uploads): the steps both share; the lists go to
+    // onLists while that fetch and tab are still the current ones.
+    void FetchPickerTab(
+        int section, std::function<void(Cat6Manager&, const APIDef::WorkoutPlansLists*)> onLists);
 };
 
 }  // namespace nolvi

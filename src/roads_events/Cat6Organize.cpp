@@ -325,84 +325,77 @@ void Cat6Manager::OpenSelectWorkoutPage() {
     getLibraryWorkouts();
 }
 
-void Cat6Manager::getLibraryWorkouts() {
+void Cat6Manager::FetchPickerTab(
+    int section, std::function<void(Cat6Manager&, const APIDef::WorkoutPlansLists*)> onLists) {
     WaitOverlay(true);
     Shown(noLibraryWorkoutsNote, false);
     Shown(noUploadsWorkoutsNote, false);
     pickerWorkouts.clear();
-    if (MenuButton* tab = workoutLibraryTab.Get()) tab->Select();
-    sectionSelected = 0;
+    if (MenuButton* tab = (section == 0 ? workoutLibraryTab : workoutUploadsTab).Get())
+        tab->Select();
+    sectionSelected = section;
     APIManager* api = APIManager::instance;
     if (!api) return WaitOverlay(false);
     const int fetch = ++pickerFetch_;
     Ref<Cat6Manager> self(this);
     api->Call<std::shared_ptr<APIDef::WorkoutPlansLists>>(
         "workouts/library", std::nullopt,
-        [self, fetch](std::shared_ptr<APIDef::WorkoutPlansLists> lists) {
+        [self, fetch, section, onLists](std::shared_ptr<APIDef::WorkoutPlansLists> lists) {
             Cat6Manager* me = self.Get();
             // A reply for a tab left meanwhile belongs to nobody.
-            if (!me || fetch != me->pickerFetch_ || me->sectionSelected != 0) return;
-            if (lists && !lists->library.empty())
-                me->pickerWorkouts = lists->library;
-            else
-                Shown(me->noLibraryWorkoutsNote, true);
-            WaitOverlay(false);
+            if (!me || fetch != me->pickerFetch_ || me->sectionSelected != section) return;
+            onLists(*me, lists.get());
         },
-        [self](const std::string& error, const std::string&) {
-            Log::Warning("Cat6Manager: the workout library did not load: " + error);
-            if (Cat6Manager* me = self.Get()) Shown(me->noLibraryWorkoutsNote, true);
+        [self, section](const std::string& error, const std::string&) {
+            Log::Warning(std::string("Cat6Manager: the ") +
+                         (section == 0 ? "workout library" : "uploaded workouts") +
+                         " did not load: " + error);
+            if (Cat6Manager* me = self.Get())
+                Shown(section == 0 ? me->noLibraryWorkoutsNote : me->noUploadsWorkoutsNote, true);
             WaitOverlay(false);
         });
 }
 
+void Cat6Manager::getLibraryWorkouts() {
+    FetchPickerTab(0, [](Cat6Manager& me, const APIDef::WorkoutPlansLists* lists) {
+        if (lists && !lists->library.empty())
+            me.pickerWorkouts = lists->library;
+        else
+            Shown(me.noLibraryWorkoutsNote, true);
+        WaitOverlay(false);
+    });
+}
+
 void Cat6Manager::getUploadsWorkouts() {
-    WaitOverlay(true);
-    Shown(noLibraryWorkoutsNote, false);
-    Shown(noUploadsWorkoutsNote, false);
-    pickerWorkouts.clear();
-    if (MenuButton* tab = workoutUploadsTab.Get()) tab->Select();
-    sectionSelected = 1;
-    APIManager* api = APIManager::instance;
-    if (!api) return WaitOverlay(false);
-    const int fetch = ++pickerFetch_;
-    Ref<Cat6Manager> self(this);
-    api->Call<std::shared_ptr<APIDef::WorkoutPlansLists>>(
-        "workouts/library", std::nullopt,
-        [self, fetch](std::shared_ptr<APIDef::WorkoutPlansLists> lists) {
-            Cat6Manager* me = self.Get();
-            if (!me || fetch != me->pickerFetch_ || me->sectionSelected != 1) return;
-            if (lists && !lists->uploads.empty()) {
-                me->pickerWorkouts = lists->uploads;
-                WaitOverlay(false);
-                return;
-            }
-            // No uploads yet: the note says where to send them.
-            APIManager* client = APIManager::instance;
-            if (!client) {
-                Shown(me->noUploadsWorkoutsNote, true);
-                return WaitOverlay(false);
-            }
-            client->Call<std::shared_ptr<APIDef::StaticDataPhrases>>(
-                "user/static-data", std::nullopt,
-                [self](std::shared_ptr<APIDef::StaticDataPhrases> phrases) {
-                    Cat6Manager* m = self.Get();
-                    if (!m) return WaitOverlay(false);
-                    SetText(m->uploadsWorkoutsAddress,
-                            phrases && phrases->urls ? phrases->urls->workouts_email : "");
-                    Shown(m->noUploadsWorkoutsNote, true);
-                    WaitOverlay(false);
-                },
-                [self](const std::string& error, const std::string&) {
-                    Log::Warning("Cat6Manager: the static texts did not load: " + error);
-                    if (Cat6Manager* m = self.Get()) Shown(m->noUploadsWorkoutsNote, true);
-                    WaitOverlay(false);
-                });
-        },
-        [self](const std::string& error, const std::string&) {
-            Log::Warning("Cat6Manager: the uploaded workouts did not load: " + error);
-            if (Cat6Manager* me = self.Get()) Shown(me->noUploadsWorkoutsNote, true);
+    FetchPickerTab(1, [](Cat6Manager& me, const APIDef::WorkoutPlansLists* lists) {
+        if (lists && !lists->uploads.empty()) {
+            me.pickerWorkouts = lists->uploads;
             WaitOverlay(false);
-        });
+            return;
+        }
+        // No uploads yet: the note says where to send them.
+        APIManager* client = APIManager::instance;
+        if (!client) {
+            Shown(me.noUploadsWorkoutsNote, true);
+            return WaitOverlay(false);
+        }
+        Ref<Cat6Manager> self(&me);
+        client->Call<std::shared_ptr<APIDef::StaticDataPhrases>>(
+            "user/static-data", std::nullopt,
+            [self](std::shared_ptr<APIDef::StaticDataPhrases> phrases) {
+                Cat6Manager* m = self.Get();
+                if (!m) return WaitOverlay(false);
+                SetText(m->uploadsWorkoutsAddress,
+                        phrases && phrases->urls ? phrases->urls->workouts_email : "");
+                Shown(m->noUploadsWorkoutsNote, true);
+                WaitOverlay(false);
+            },
+            [self](const std::string& error, const std::string&) {
+                Log::Warning("Cat6Manager: the static texts did not load: " + error);
+                if (Cat6Manager* m = self.Get()) Shown(m->noUploadsWorkoutsNote, true);
+                WaitOverlay(false);
+            });
+    });
 }
 
 void Cat6Manager::WorkoutSelected(std::shared_ptr<APIDef::WorkoutInfo> workout) {
