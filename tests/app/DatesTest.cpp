@@ -109,10 +109,11 @@ TEST_F(DatesTest, EventStartTakesTheOffsetInForceAtTheStart) {
     };
     h.platform().clock().SetUtcMillis(1773964800000);  // 2026-03-20T00:00:00Z, winter time
     for (const auto& c : cases) {
-        if (c.zone)
+        if (c.zone) {
             ASSERT_TRUE(h.platform().clock().SetTimeZone(c.zone));
-        else
+        } else {
             h.platform().clock().SetFixedOffset(c.fixedOffset);
+        }
         const EventStart start = EventStart::FromLocal(c.local, h.engine().GetClock());
         EXPECT_EQ(start.startAt, c.startAt) << c.startAt;
         EXPECT_EQ(start.timezone, c.timezone) << c.startAt;

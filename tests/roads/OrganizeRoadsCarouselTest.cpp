@@ -92,7 +92,9 @@ protected:
             const int shown = CardBannerSize(i);
             EXPECT_TRUE(shown == 0 || shown == scroll().parameters.RoadsList[i]->id)
                 << "card " << i << " shows picture " << shown;
-            if (shown == 0) EXPECT_EQ(CardBanner(i).color.a, 0.f) << "card " << i;
+            if (shown == 0) {
+                EXPECT_EQ(CardBanner(i).color.a, 0.f) << "card " << i;
+            }
         }
     }
 
