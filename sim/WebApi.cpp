@@ -236,6 +236,7 @@ WebApi::WebApi(TrafficLog& log)
     addRideRoutes();
     addServiceRoutes();
     addPrefsRoutes();
+    addHomeRoutes();
     addAccount(kDemoEmail, kDemoPassword,
                QJsonObject{{"short_name", kDemoShortName},
                            {"country", QJsonObject{{"id", 75},
@@ -294,6 +295,7 @@ void WebApi::clearFaults() {
     imageFailures_.clear();
     segmentsDelays_.clear();
     segmentsFailures_.clear();
+    homeListsFail_ = false;
     organizeErrorTimes_ = 0;
     quickRideServersWithheld_ = false;
     orvaneDeletesWithheld_ = false;

@@ -281,6 +281,25 @@ public:
     // The ids of the Orvane roads in an account's library: its own, then the imported ones.
     QList<int> orvaneLibrary(const QString& email) const;
 
+    // --- Home hooks ----------------------------------------------------------------------
+    // "community-event/get-list?type=0": the kFeedLength newest activities, newest first; one
+    // happened every kFeedSeconds of the events' clock (eventNow), so the feed grows on it.
+    static constexpr qint64 kFeedSeconds = 15;
+    static constexpr int kFeedLength = 20;
+    // "user/active-number" and "user/active-core" with "include_bots" and no "server_uuid":
+    // kOnlineRiders riders spread over the running roads' servers; the demo rider is the one at
+    // kOnlineDemoIndex, the one at kOnlineNamelessIndex has no name and the one at
+    // kOnlineNoSectionIndex a section that is no number.
+    static constexpr int kOnlineRiders = 45;
+    static constexpr int kOnlineDemoIndex = 7;
+    static constexpr int kOnlineNamelessIndex = 12;
+    static constexpr int kOnlineNoSectionIndex = 20;
+    QJsonArray communityActivities() const;
+    QJsonArray onlineRiders() const;
+    // While set, the feed, the number online and the riders online answer an envelope 500. Late
+    // or no answer: setFault on the path. clearFaults ends it.
+    void failHomeLists(bool fail) { homeListsFail_ = fail; }
+
 private:
     struct Parked;
     struct Stream;
@@ -321,6 +340,8 @@ private:
     void addRideRoutes();
     void addServiceRoutes();
     void addPrefsRoutes();
+    // The dashboard's feed and riders online (WebApiHome.cpp).
+    void addHomeRoutes();
     QJsonObject roadServer(const QJsonObject& road) const;
     QString nodesUrl(const QJsonObject& road) const;
     QJsonArray startedRoads() const;
@@ -495,6 +516,7 @@ private:
     bool quickRideServersWithheld_ = false;
     bool orvaneDeletesWithheld_ = false;
     bool orvaneAttachFails_ = false;
+    bool homeListsFail_ = false;
 };
 
 }  // namespace nolvi::sim

@@ -247,6 +247,11 @@ void WebApi::addCatalogRoutes() {
             const auto server = roadOfServer(uuid);
             if (!server) return notFound("Road server not found");
             riders = ridersOf(*server);
+        } else if (!request.queryItem("include_bots").isEmpty()) {
+            // The dashboard's riders online, across every running road.
+            if (homeListsFail_)
+                return envelope(500, "Riders unavailable", QJsonValue(), "Riders unavailable");
+            riders = onlineRiders();
         } else {
             for (const QJsonValue& server : startedRoads())
                 for (const QJsonValue& rider : ridersOf(server.toObject())) riders.append(rider);

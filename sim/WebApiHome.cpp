@@ -1,0 +1,111 @@
+// The dashboard's world: the community feed and the riders online now, across every running road.
+
+#include "sim/WebApi.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace nolvi::sim {
+
+namespace {
+
+WebApi::Reply invalid(const QString& key, const QString& text) {
+    return WebApi::envelope(400, "The given data was invalid.", QJsonValue(),
+                            QJsonObject{{key, QJsonArray{text}}});
+}
+
+QJsonObject country(const char* code, const char* name, int id) {
+    return QJsonObject{{"id", id}, {"code1", code}, {"name", name}, {"hidden", 0}};
+}
+
+}  // namespace
+
+QJsonArray WebApi::communityActivities() const {
+    static const char* const names[] = {"Ana S.",   "Ben O.",   "Chloe M.", "Dario R.", "Eva L.",
+                                        "Farid H.", "Greta V.", "Hugo L.",  "Iris K."};
+    static const char* const texts[] = {"finished a ride on", "climbed 500 m on",
+                                        "set a new best time on", "joined a group ride on"};
+    const QJsonObject countries[] = {country("fr", "France", 75), country("ch", "Switzerland", 41),
+                                     country("it", "Italy", 107), country("de", "Germany", 81)};
+    const QJsonArray roads = roadsFixture_["roads"].toArray();
+    QJsonArray list;
+    // Activity k happened at k * kFeedSeconds: a new one every kFeedSeconds of the clock.
+    const qint64 newest = eventNow() / kFeedSeconds;
+    for (qint64 k = newest; k > newest - kFeedLength && k >= 0; --k) {
+        const int i = static_cast<int>(k % 36);
+        const QJsonObject road =
+            roads.isEmpty() ? QJsonObject() : roads[i % roads.size()].toObject();
+        list.append(QJsonObject{
+            {"uuid", QStringLiteral("ca-%1").arg(k)},
+            {"user", QJsonObject{{"short_name", QString::fromLatin1(names[i % 9])},
+                                 {"country", countries[i % 4]}}},
+            {"road", QJsonObject{{"id", road["id"]},
+                                 {"name", road["name"]},
+                                 {"label", road["label"]},
+                                 {"uuid", road["uuid"]}}},
+            {"challenge", 0},
+            {"type", i % 3},
+            {"text", QStringLiteral("%1 %2").arg(QString::fromLatin1(texts[i % 4]),
+                                                 road["label"].toString())},
+            {"time", k * kFeedSeconds},
+        });
+    }
+    return list;
+}
+
+QJsonArray WebApi::onlineRiders() const {
+    static const char* const names[] = {"Ana Sola",  "Ben Okafor",   "Chloe Martin", "Dario Russo",
+                                        "Eva Lind",  "Farid Haddad", "Greta Vos",    "Hugo Lemaire",
+                                        "Iris Kato", "Jon Berg",     "Kaia Moe",     "Luca Neri"};
+    static const char* const countries[] = {"fr", "ch", "it", "de", "nl", "no", "jp", "es"};
+    QJsonArray servers;
+    for (const QJsonValue& server : startedRoads())
+        if (!server["uuid"].toString().isEmpty()) servers.append(server);
+    QJsonArray list;
+    if (servers.isEmpty()) return list;
+    for (int i = 0; i < kOnlineRiders; ++i) {
+        const QJsonObject server = servers[i % servers.size()].toObject();
+        QJsonObject rider{
+            {"section", QString::number((i * 173) % 1900)},
+            {"direction", i % 4 == 3 ? "1" : "0"},
+            {"uuid", QString::number(6000 + i)},
+            {"name", QString::fromLatin1(names[i % 12])},
+            {"country", QString::fromLatin1(countries[i % 8])},
+            {"avg_wpk", 1.8 + 0.1 * (i % 25)},
+            {"distance", 1200 + 650 * ((i * 7) % 17)},
+            {"weight", 55 + (i * 3) % 35},
+            {"server_uuid", server["uuid"]},
+            {"road_name", server["name"]},
+            {"road_label", server["label"]},
+        };
+        if (i == kOnlineDemoIndex) {
+            rider["uuid"] = demoUuid();
+            rider["name"] = QString::fromLatin1(kDemoShortName);
+            rider["country"] = QString::fromLatin1(kDemoCountryCode);
+        }
+        if (i == kOnlineNamelessIndex) rider["name"] = QString();
+        if (i == kOnlineNoSectionIndex) rider["section"] = QStringLiteral("n/a");
+        list.append(rider);
+    }
+    return list;
+}
+
+void WebApi::addHomeRoutes() {
+    addRoute("community-event/get-list", [this](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        if (request.queryItem("type") != QLatin1String("0"))
+            return invalid("type", "The selected type is invalid.");
+        if (homeListsFail_)
+            return envelope(500, "Activities unavailable", QJsonValue(), "Activities unavailable");
+        return success(communityActivities());
+    });
+
+    addRoute("user/active-number", [this](const Request& request) {
+        if (auto refused = requireSession(request, nullptr)) return *refused;
+        if (homeListsFail_)
+            return envelope(500, "Riders unavailable", QJsonValue(), "Riders unavailable");
+        return success(static_cast<int>(onlineRiders().size()));
+    });
+}
+
+}  // namespace nolvi::sim
