@@ -296,6 +296,10 @@ public:
     static constexpr int kOnlineNoSectionIndex = 20;
     QJsonArray communityActivities() const;
     QJsonArray onlineRiders() const;
+    // "user/other" and "activities?uuid=" of a rider online who has no account here; none for
+    // another uuid. Each has 3 to 8 rides on the fixture's roads.
+    std::optional<QJsonObject> onlineRiderProfile(const QString& uuid) const;
+    std::optional<QJsonArray> onlineRiderRides(const QString& uuid) const;
     // While set, the feed, the number online and the riders online answer an envelope 500. Late
     // or no answer: setFault on the path. clearFaults ends it.
     void failHomeLists(bool fail) { homeListsFail_ = fail; }

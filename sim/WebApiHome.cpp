@@ -2,8 +2,10 @@
 
 #include "sim/WebApi.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimeZone>
 
 namespace nolvi::sim {
 
@@ -88,6 +90,76 @@ QJsonArray WebApi::onlineRiders() const {
         list.append(rider);
     }
     return list;
+}
+
+namespace {
+
+// The index of a rider online without an account; -1 for any other uuid.
+int onlineIndex(const QJsonArray& riders, const QString& uuid, const QString& demoUuid) {
+    if (uuid.isEmpty() || uuid == demoUuid) return -1;
+    for (int i = 0; i < riders.size(); ++i)
+        if (riders[i]["uuid"].toString() == uuid) return i;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<QJsonArray> WebApi::onlineRiderRides(const QString& uuid) const {
+    const int index = onlineIndex(onlineRiders(), uuid, demoUuid());
+    if (index < 0) return std::nullopt;
+    const QJsonArray roads = roadsFixture_["roads"].toArray();
+    const qint64 now = eventNow();
+    QJsonArray list;
+    for (int i = 0; i < 3 + index % 6; ++i) {
+        const int minutes = 25 + (index * 13 + i * 17) % 90;
+        const double power = 150 + (index * 7 + i * 23) % 110;
+        const QJsonObject road =
+            roads.isEmpty() ? QJsonObject() : roads[(index + i) % roads.size()].toObject();
+        list.append(QJsonObject{
+            {"id", QStringLiteral("%1-%2").arg(uuid).arg(i + 1)},
+            {"minutes", minutes},
+            {"distance", static_cast<int>(minutes * 60 * (6.5 + (power - 150) / 40.0))},
+            {"climbed", 60 + (index * 31 + i * 41) % 800},
+            {"avg_power", power + 0.3},
+            {"start", QDateTime::fromSecsSinceEpoch(now - 7200 - i * 86400LL, QTimeZone::utc())
+                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {"road", roadServer(road)},
+        });
+    }
+    return list;
+}
+
+std::optional<QJsonObject> WebApi::onlineRiderProfile(const QString& uuid) const {
+    const QJsonArray riders = onlineRiders();
+    const int index = onlineIndex(riders, uuid, demoUuid());
+    if (index < 0) return std::nullopt;
+    const QJsonObject rider = riders[index].toObject();
+    const QString code = rider["country"].toString();
+    QJsonObject place{{"id", 0}, {"code1", code}, {"name", code.toUpper()}, {"hidden", 0}};
+    for (const QJsonValue& c : countriesList())
+        if (c["code1"].toString() == code) place = c.toObject();
+    const QString name = rider["name"].toString();
+    const qsizetype blank = name.indexOf(QLatin1Char(' '));
+    const int gender = index % 2;
+    qint64 distance = 0, climbed = 0;
+    const QJsonArray rides = *onlineRiderRides(uuid);
+    for (const QJsonValue& ride : rides) {
+        distance += ride["distance"].toInteger();
+        climbed += ride["climbed"].toInteger();
+    }
+    return QJsonObject{
+        {"fname", blank < 0 ? name : name.left(blank)},
+        {"lname", blank < 0 ? QString() : name.mid(blank + 1)},
+        {"weight", rider["weight"]},
+        {"gender", gender},
+        {"short_name", blank < 0 ? name : name.left(blank + 2) + QLatin1Char('.')},
+        {"country", place},
+        {"avatar", QJsonObject{{"asset_id", 1 + index % 4}, {"gender", gender}}},
+        {"products", QJsonArray{}},
+        {"distance", distance},
+        {"climbed", climbed},
+        {"activities", static_cast<int>(rides.size())},
+    };
 }
 
 void WebApi::addHomeRoutes() {

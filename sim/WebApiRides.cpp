@@ -146,12 +146,27 @@ void WebApi::addRideRoutes() {
         if (auto refusal = requireSession(request, &email)) return *refusal;
         const int page = positiveInt(request.queryItem("page"), 1);
         const int limit = std::min(positiveInt(request.queryItem("limit"), 10), 100);
-        const QList<Ride> rides = rides_.value(email);
+        // Another rider's history with "uuid": an account's kept rides or a rider online's.
+        QJsonArray records;
+        const QString uuid = request.queryItem("uuid");
+        QString owner = email;
+        if (!uuid.isEmpty()) {
+            owner.clear();
+            for (auto it = accounts_.cbegin(); it != accounts_.cend(); ++it)
+                if (it->uuid == uuid) owner = it.key();
+            if (owner.isEmpty()) {
+                const auto online = onlineRiderRides(uuid);
+                if (!online) return refused(404, "User not found");
+                records = *online;
+            }
+        }
+        if (!owner.isEmpty())
+            for (const Ride& ride : rides_.value(owner)) records.append(rideRecord(ride));
         QJsonArray list;
-        for (qsizetype i = qsizetype(page - 1) * limit; i < rides.size() && list.size() < limit;
+        for (qsizetype i = qsizetype(page - 1) * limit; i < records.size() && list.size() < limit;
              ++i)
-            list.append(rideRecord(rides[i]));
-        const int total = static_cast<int>(rides.size());
+            list.append(records[i]);
+        const int total = static_cast<int>(records.size());
         return success(QJsonObject{{"page", page},
                                    {"limit", limit},
                                    {"total", total},
@@ -179,6 +194,7 @@ void WebApi::addRideRoutes() {
             for (auto t = totals.begin(); t != totals.end(); ++t) profile.insert(t.key(), *t);
             return success(profile);
         }
+        if (const auto online = onlineRiderProfile(uuid)) return success(*online);
         return refused(404, "User not found");
     });
 

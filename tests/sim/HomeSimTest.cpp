@@ -152,5 +152,49 @@ TEST_F(HomeSimTest, FailedListsAnswerAnEnvelope500UntilFaultsAreCleared) {
         EXPECT_EQ(get(path)["status"].toInt(), 200) << path;
 }
 
+TEST_F(HomeSimTest, ARiderOnlineHasAProfileAndRides) {
+    const QJsonArray riders = get(kRiders)["data"].toObject()["list"].toArray();
+    const QString uuid = riders[3]["uuid"].toString();
+    const QJsonObject profile = get("user/other?uuid=" + uuid);
+    ASSERT_EQ(profile["status"].toInt(), 200);
+    const QJsonObject user = profile["data"].toObject();
+    EXPECT_EQ(user["fname"].toString() + " " + user["lname"].toString(),
+              riders[3]["name"].toString());
+    EXPECT_EQ(user["country"]["code1"].toString(), riders[3]["country"].toString());
+    EXPECT_TRUE(user["avatar"]["asset_id"].toInt() > 0);
+    EXPECT_TRUE(user["avatar"].toObject().contains("gender"));
+    EXPECT_TRUE(user["products"].isArray());
+
+    const QJsonObject page = get("activities?page=1&limit=20&uuid=" + uuid)["data"].toObject();
+    EXPECT_EQ(page["page"].toInt(), 1);
+    const QJsonArray rides = page["list"].toArray();
+    ASSERT_FALSE(rides.isEmpty());
+    EXPECT_EQ(user["activities"].toInt(), rides.size());
+    qint64 distance = 0;
+    for (const QJsonValue& ride : rides) {
+        for (const char* key : {"id", "minutes", "distance", "climbed", "avg_power", "start"})
+            EXPECT_TRUE(ride.toObject().contains(key)) << key;
+        EXPECT_FALSE(ride["road"]["name"].toString().isEmpty());
+        distance += ride["distance"].toInteger();
+    }
+    EXPECT_EQ(user["distance"].toInteger(), distance);
+
+    // The demo rider's own history with its uuid is the kept one.
+    EXPECT_EQ(get("activities?page=1&limit=20&uuid=" + demo.uuid)["data"]
+                  .toObject()["list"]
+                  .toArray()
+                  .size(),
+              20);
+}
+
+TEST_F(HomeSimTest, AnUnknownRiderIsNotFound) {
+    for (const QString uuid : {"9999999", "6001%26x%3D1", "a%20b", ""}) {
+        EXPECT_EQ(get("user/other?uuid=" + uuid)["status"].toInt(), 404) << uuid.toStdString();
+        if (!uuid.isEmpty())
+            EXPECT_EQ(get("activities?page=1&limit=20&uuid=" + uuid)["status"].toInt(), 404)
+                << uuid.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace nolvi::sim
