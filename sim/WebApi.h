@@ -296,6 +296,11 @@ public:
     static constexpr int kOnlineNoSectionIndex = 20;
     QJsonArray communityActivities() const;
     QJsonArray onlineRiders() const;
+    // "roads/workout/<id>": a running road for most workouts; for kWorkoutGoneRoad one no server
+    // runs, for kWorkoutMovedRoad a running road's id with a uuid roads/started does not list.
+    static constexpr int kWorkoutGoneRoad = 34;
+    static constexpr int kWorkoutMovedRoad = 33;
+    QJsonObject workoutRoad(int workoutId) const;
     // "user/other" and "activities?uuid=" of a rider online who has no account here; none for
     // another uuid. Each has 3 to 8 rides on the fixture's roads.
     std::optional<QJsonObject> onlineRiderProfile(const QString& uuid) const;

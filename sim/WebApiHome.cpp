@@ -162,7 +162,36 @@ std::optional<QJsonObject> WebApi::onlineRiderProfile(const QString& uuid) const
     };
 }
 
+QJsonObject WebApi::workoutRoad(int workoutId) const {
+    const QJsonArray roads = roadsFixture_["roads"].toArray();
+    if (roads.isEmpty()) return {};
+    QJsonObject road = roadServer(roads[workoutId % roads.size()].toObject());
+    if (workoutId == kWorkoutGoneRoad) {
+        // A road no server runs any more: neither its id nor its uuid is started.
+        road["id"] = 99;
+        road["uuid"] = QStringLiteral("rs-gone-road");
+        road["name"] = QStringLiteral("gone-road");
+        road["label"] = QStringLiteral("Gone Road");
+    } else if (workoutId == kWorkoutMovedRoad) {
+        // The road runs on a new server: the same id, another uuid.
+        road["uuid"] = road["uuid"].toString() + QStringLiteral("-old");
+    }
+    return road;
+}
+
 void WebApi::addHomeRoutes() {
+    // The road each workout is ridden on.
+    for (const char* list : {"library", "uploads", "calendar"}) {
+        for (const QJsonValue& workout : workoutsFixture_[list].toArray()) {
+            const int id = workout["id"].toInt();
+            addRoute(QStringLiteral("roads/workout/%1").arg(id),
+                     [this, id](const Request& request) {
+                         if (auto refused = requireSession(request, nullptr)) return *refused;
+                         return success(workoutRoad(id));
+                     });
+        }
+    }
+
     addRoute("community-event/get-list", [this](const Request& request) {
         if (auto refused = requireSession(request, nullptr)) return *refused;
         if (request.queryItem("type") != QLatin1String("0"))

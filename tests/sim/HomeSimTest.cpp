@@ -196,5 +196,49 @@ TEST_F(HomeSimTest, AnUnknownRiderIsNotFound) {
     }
 }
 
+TEST_F(HomeSimTest, AWorkoutsRoadIsRunningGoneOrFoundOnlyById) {
+    QSet<int> runningIds;
+    QSet<QString> runningUuids;
+    for (const QJsonValue& road : get("roads/started")["data"].toArray()) {
+        runningIds.insert(road["id"].toInt());
+        runningUuids.insert(road["uuid"].toString());
+    }
+    struct Case {
+        int workout;
+        bool idRuns;
+        bool uuidRuns;
+    };
+    for (const Case& c : {Case{31, true, true}, Case{32, true, true}, Case{36, true, true},
+                          Case{37, true, true}, Case{WebApi::kWorkoutGoneRoad, false, false},
+                          Case{WebApi::kWorkoutMovedRoad, true, false}}) {
+        const QJsonObject envelope = get(QStringLiteral("roads/workout/%1").arg(c.workout));
+        ASSERT_EQ(envelope["status"].toInt(), 200) << c.workout;
+        const QJsonObject road = envelope["data"].toObject();
+        EXPECT_FALSE(road["name"].toString().isEmpty()) << c.workout;
+        EXPECT_EQ(runningIds.contains(road["id"].toInt()), c.idRuns) << c.workout;
+        EXPECT_EQ(runningUuids.contains(road["uuid"].toString()), c.uuidRuns) << c.workout;
+    }
+    EXPECT_EQ(get("roads/workout/999")["status"].toInt(), 404);
+}
+
+TEST_F(HomeSimTest, OnlyOwnUploadsAreDeletedAndStayDeleted) {
+    const auto call = [this](const QByteArray& method, const QString& path) {
+        QNetworkRequest request(QUrl(sim.baseUrl() + path));
+        request.setRawHeader("uuid", demo.uuid.toUtf8());
+        request.setRawHeader("token", demo.token.toUtf8());
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method));
+        EXPECT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
+        return QJsonDocument::fromJson(reply->readAll()).object()["status"].toInt();
+    };
+    EXPECT_EQ(call("DELETE", "workouts/31"), 403);
+    EXPECT_EQ(call("DELETE", "workouts/36"), 200);
+    EXPECT_EQ(call("DELETE", "workouts/36"), 404);
+    demo = test::login(sim.baseUrl());
+    EXPECT_EQ(call("GET", "workouts/36"), 404);
+    EXPECT_TRUE(get("workouts/library")["data"].toObject()["uploads"].toArray().isEmpty());
+    EXPECT_EQ(call("GET", "workouts/31"), 200);
+}
+
 }  // namespace
 }  // namespace nolvi::sim
