@@ -251,6 +251,7 @@ WebApi::WebApi(TrafficLog& log)
     addEventRoutes();
     addOrvaneRoutes();
     addOrganizeRoutes();
+    addGearRoutes();
     server_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             onRequest(request, std::move(responder));
@@ -296,6 +297,7 @@ void WebApi::clearFaults() {
     segmentsDelays_.clear();
     segmentsFailures_.clear();
     homeListsFail_ = false;
+    gearListsFail_ = false;
     organizeErrorTimes_ = 0;
     quickRideServersWithheld_ = false;
     orvaneDeletesWithheld_ = false;
@@ -852,6 +854,8 @@ void WebApi::addAccountRoutes() {
     addRoute("user/owned-products", [this](const Request& request) {
         QString email;
         if (auto refused = requireSession(request, &email)) return *refused;
+        if (gearListsFail_)
+            return envelope(500, "Products unavailable", QJsonValue(), "Products unavailable");
         return success(withBase(accounts_.value(email).products, baseUrl()));
     });
 

@@ -281,6 +281,21 @@ public:
     // The ids of the Orvane roads in an account's library: its own, then the imported ones.
     QList<int> orvaneLibrary(const QString& email) const;
 
+    // --- Gear hooks ----------------------------------------------------------------------
+    // Where rider renders are served: <base>kProductRendersPath/a<avatar>k10b20h0g0.jpg.
+    static constexpr const char* kProductRendersPath = "images/renders";
+    // The demo rider owns 25 helmets (type 3), bikes (type 0, two with the same created_at),
+    // kits (6) and glasses (4); the first of each kind is equipped at start. Product
+    // kMissingPictureProduct has no snapshot. "user/avatars" offers kAvatarCount avatars.
+    static constexpr int kMissingPictureProduct = 104;
+    static constexpr int kAvatarCount = 6;
+    static QJsonArray gearAvatars();
+    // The products an account has equipped now, as "user/equipped-products" lists them.
+    QJsonArray equippedOf(const QString& email) const;
+    // While set, "user/owned-products", "user/equipped-products" and "user/avatars" answer an
+    // envelope 500. An equip never answered: setFault on "product/equip" (Fault::Never).
+    void failGearLists(bool fail) { gearListsFail_ = fail; }
+
     // --- Home hooks ----------------------------------------------------------------------
     // "community-event/get-list?type=0": the kFeedLength newest activities, newest first; one
     // happened every kFeedSeconds of the events' clock (eventNow), so the feed grows on it.
@@ -351,6 +366,8 @@ private:
     void addPrefsRoutes();
     // The dashboard's feed and riders online (WebApiHome.cpp).
     void addHomeRoutes();
+    // Gear, avatars and product pictures (WebApiGear.cpp), once the accounts exist.
+    void addGearRoutes();
     QJsonObject roadServer(const QJsonObject& road) const;
     QString nodesUrl(const QJsonObject& road) const;
     QJsonArray startedRoads() const;
@@ -526,6 +543,8 @@ private:
     bool orvaneDeletesWithheld_ = false;
     bool orvaneAttachFails_ = false;
     bool homeListsFail_ = false;
+    bool gearListsFail_ = false;
+    QHash<QString, QList<int>> equipped_;  // by e-mail: equipped product ids
 };
 
 }  // namespace nolvi::sim

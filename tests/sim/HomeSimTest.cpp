@@ -1,5 +1,6 @@
-// The simulator's dashboard world: the community feed growing on the events' clock, the number
-// of riders online and their pages, and the hook that fails the lists. Over real HTTP.
+// The simulator's dashboard and gear worlds: the community feed growing on the events' clock, the
+// number of riders online and their pages, the riders' profiles, the workouts' roads, owned and
+// equipped gear, avatars and their pictures, and the hooks that fail the lists. Over real HTTP.
 
 #include "QtTestApp.h"
 #include "SimPeers.h"
@@ -7,6 +8,7 @@
 #include "sim/Simulator.h"
 #include "sim/WebApi.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,11 +16,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QStringList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace nolvi::sim {
 namespace {
@@ -42,6 +47,32 @@ protected:
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
         EXPECT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
         return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
+    // The envelope of a form POST with `session` (the demo rider's when null); an empty object
+    // when no answer came within `waitMs`.
+    QJsonObject post(const QString& path, const QByteArray& form,
+                     const test::Session* session = nullptr, int waitMs = 5000) {
+        const test::Session& s = session ? *session : demo;
+        QNetworkRequest request(QUrl(sim.baseUrl() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        request.setRawHeader("uuid", s.uuid.toUtf8());
+        request.setRawHeader("token", s.token.toUtf8());
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.post(request, form));
+        if (!test::pumpUntil([&] { return reply->isFinished(); }, waitMs)) return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+    // The HTTP status and content type of a plain GET.
+    std::pair<int, QByteArray> fetchPicture(const QString& url) {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
+        EXPECT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+    }
+    QJsonArray equipped(const test::Session* session = nullptr) {
+        return get("user/equipped-products", session)["data"].toArray();
     }
 
     static constexpr const char* kRiders = "user/active-core?&limit=1000&include_bots=0";
@@ -238,6 +269,98 @@ TEST_F(HomeSimTest, OnlyOwnUploadsAreDeletedAndStayDeleted) {
     EXPECT_EQ(call("GET", "workouts/36"), 404);
     EXPECT_TRUE(get("workouts/library")["data"].toObject()["uploads"].toArray().isEmpty());
     EXPECT_EQ(call("GET", "workouts/31"), 200);
+}
+
+TEST_F(HomeSimTest, TheDemoRiderOwnsAShopWithPicturesAtTheirAddresses) {
+    const QJsonArray owned = get("user/owned-products")["data"].toArray();
+    QHash<int, int> perType;
+    QHash<QString, int> bikesCreated;
+    int pictures = 0;
+    for (const QJsonValue& value : owned) {
+        const QJsonObject p = value.toObject();
+        const int type = p["type"].toInt();
+        ++perType[type];
+        if (type == 0) ++bikesCreated[p["created_at"].toString()];
+        const QString kinds[] = {"bike", "", "", "helmet", "glasses", "", "kit"};
+        ASSERT_TRUE(type >= 0 && type < 7 && !kinds[type].isEmpty()) << type;
+        const QString stem = p["snapshots_url"].toString() + "/" + kinds[type] + "_" +
+                             QString::number(p["asset_id"].toInt());
+        const bool served = p["id"].toInt() != WebApi::kMissingPictureProduct;
+        for (const QString& tail :
+             type == 6 ? QStringList{"_F.jpg", "_M.jpg"} : QStringList{".jpg"}) {
+            const auto [status, contentType] = fetchPicture(stem + tail);
+            EXPECT_EQ(status, served ? 200 : 404) << (stem + tail).toStdString();
+            if (served) EXPECT_EQ(contentType, "image/jpeg") << (stem + tail).toStdString();
+            pictures += status == 200;
+        }
+    }
+    EXPECT_EQ(perType.value(3), 25);
+    EXPECT_GE(perType.value(0), 3);
+    EXPECT_GE(perType.value(6), 2);
+    EXPECT_GE(perType.value(4), 2);
+    EXPECT_TRUE(
+        std::any_of(bikesCreated.begin(), bikesCreated.end(), [](int n) { return n == 2; }));
+    EXPECT_GT(pictures, 30);
+
+    // Every avatar in the avatar page's outfit, at the first equipped product's render address.
+    const QString renders = equipped()[0].toObject()["renders_url"].toString();
+    for (const QJsonValue& avatar : get("user/avatars")["data"].toArray()) {
+        const QString url =
+            renders + "/a" + QString::number(avatar["asset_id"].toInt()) + "k10b20h0g0.jpg";
+        EXPECT_EQ(fetchPicture(url).first, 200) << url.toStdString();
+    }
+    EXPECT_EQ(fetchPicture(renders + "/a99k10b20h0g0.jpg").first, 404);
+}
+
+TEST_F(HomeSimTest, EquippingReplacesTheProductOfItsKindAndIsKeptPerRider) {
+    const auto ids = [](const QJsonArray& products) {
+        QList<int> out;
+        for (const QJsonValue& p : products) out.append(p["id"].toInt());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(ids(equipped()), (QList<int>{101, 102, 103, 104}));
+    const QJsonObject done = post("product/equip", "id=205");
+    EXPECT_EQ(done["status"].toInt(), 200);
+    EXPECT_EQ(done["data"].toObject()["status"].toInt(), 200);
+    EXPECT_EQ(ids(equipped()), (QList<int>{101, 103, 104, 205}));
+
+    const test::Session pat = test::login(sim.baseUrl(), WebApi::kSecondEmail);
+    ASSERT_FALSE(pat.token.isEmpty());
+    EXPECT_TRUE(equipped(&pat).isEmpty());
+    for (const QByteArray form : {"id=101", "id=999", "id=", "id=1x"})
+        EXPECT_EQ(post("product/equip", form, &pat)["status"].toInt(), 400) << form.constData();
+    EXPECT_EQ(post("product/equip", "id=999")["status"].toInt(), 400);
+
+    demo = test::login(sim.baseUrl());
+    EXPECT_EQ(ids(equipped()), (QList<int>{101, 103, 104, 205}));
+}
+
+TEST_F(HomeSimTest, TheAvatarChangeIsKeptForTheNextLogin) {
+    const QJsonArray avatars = get("user/avatars")["data"].toArray();
+    ASSERT_EQ(avatars.size(), WebApi::kAvatarCount);
+    for (const char* key : {"id", "asset_id", "name", "gender", "created_at", "updated_at"})
+        EXPECT_TRUE(avatars[0].toObject().contains(key)) << key;
+    EXPECT_EQ(post("user/change-avatar", "id=2")["status"].toInt(), 200);
+    EXPECT_EQ(post("user/change-avatar", "id=77")["status"].toInt(), 400);
+    const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
+                            "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
+    const QJsonObject user = post("auth/login", form)["data"].toObject();
+    EXPECT_EQ(user["avatar"].toObject(), avatars[1].toObject());
+}
+
+TEST_F(HomeSimTest, GearHooksFailTheListsAndWithholdTheEquip) {
+    sim.web().failGearLists(true);
+    for (const char* path : {"user/owned-products", "user/equipped-products", "user/avatars"})
+        EXPECT_EQ(get(path)["status"].toInt(), 500) << path;
+    sim.web().clearFaults();
+    for (const char* path : {"user/owned-products", "user/equipped-products", "user/avatars"})
+        EXPECT_EQ(get(path)["status"].toInt(), 200) << path;
+
+    sim.web().setFault("product/equip", Fault(Fault::Never));
+    EXPECT_TRUE(post("product/equip", "id=205", nullptr, 600).isEmpty());
+    sim.web().clearFaults();
+    EXPECT_EQ(post("product/equip", "id=205")["status"].toInt(), 200);
 }
 
 }  // namespace
