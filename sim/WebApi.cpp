@@ -252,6 +252,7 @@ WebApi::WebApi(TrafficLog& log)
     addOrvaneRoutes();
     addOrganizeRoutes();
     addGearRoutes();
+    addQuizRoutes();
     server_->setMissingHandler(
         [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             onRequest(request, std::move(responder));

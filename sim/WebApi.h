@@ -281,6 +281,21 @@ public:
     // The ids of the Orvane roads in an account's library: its own, then the imported ones.
     QList<int> orvaneLibrary(const QString& email) const;
 
+    // --- Survey hooks --------------------------------------------------------------------
+    // GET kQuizPath: the question set of data/quiz.json as written (mixed-case member names,
+    // a Start other than the first question). POST kQuizPath with the form answer (a JSON
+    // object), version and name: kept, the newest kMaxQuizAnswers. Late, no or a failed answer:
+    // setFault on kQuizPath.
+    static constexpr const char* kQuizPath = "quiz";
+    static constexpr qsizetype kMaxQuizAnswers = 100;
+    struct QuizAnswer {
+        QString email;
+        QString answer;
+        QString version;
+        QString name;
+    };
+    QList<QuizAnswer> quizAnswers() const { return quizAnswers_; }
+
     // --- Gear hooks ----------------------------------------------------------------------
     // Where rider renders are served: <base>kProductRendersPath/a<avatar>k10b20h0g0.jpg.
     static constexpr const char* kProductRendersPath = "images/renders";
@@ -368,6 +383,8 @@ private:
     void addHomeRoutes();
     // Gear, avatars and product pictures (WebApiGear.cpp), once the accounts exist.
     void addGearRoutes();
+    // GET and POST "quiz" (WebApiQuiz.cpp).
+    void addQuizRoutes();
     QJsonObject roadServer(const QJsonObject& road) const;
     QString nodesUrl(const QJsonObject& road) const;
     QJsonArray startedRoads() const;
@@ -544,6 +561,7 @@ private:
     bool orvaneAttachFails_ = false;
     bool homeListsFail_ = false;
     bool gearListsFail_ = false;
+    QList<QuizAnswer> quizAnswers_;
     QHash<QString, QList<int>> equipped_;  // by e-mail: equipped product ids
 };
 

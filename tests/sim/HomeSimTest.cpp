@@ -363,5 +363,44 @@ TEST_F(HomeSimTest, GearHooksFailTheListsAndWithholdTheEquip) {
     EXPECT_EQ(post("product/equip", "id=205")["status"].toInt(), 200);
 }
 
+TEST_F(HomeSimTest, TheSurveyIsServedAsWrittenAndItsAnswersKept) {
+    QNetworkRequest request(QUrl(sim.baseUrl() + "quiz"));
+    request.setRawHeader("uuid", demo.uuid.toUtf8());
+    request.setRawHeader("token", demo.token.toUtf8());
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    ASSERT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
+    const QByteArray body = reply->readAll();
+    const QJsonObject envelope = QJsonDocument::fromJson(body).object();
+    ASSERT_EQ(envelope["status"].toInt(), 200);
+    const QJsonObject set = envelope["data"].toObject();
+    // Member names in mixed case, the questions in document order ("2" before "0"), Start not
+    // the first question, and an answer id beyond 32 bits.
+    EXPECT_EQ(set["name"].toString(), "Welcome survey");
+    EXPECT_EQ(set["VERSION"].toString(), "3");
+    EXPECT_EQ(set["map"]["start"].toInteger(), 0);
+    EXPECT_LT(body.indexOf("\"2\": {"), body.indexOf("\"0\": {"));
+    EXPECT_GT(body.indexOf("\"intro\""), 0);
+    EXPECT_GT(body.indexOf("\"answerVariants\""), 0);
+    EXPECT_GT(body.indexOf("\"AnswerVariants\""), 0);
+    EXPECT_EQ(set["map"]["diagram"]["4294967297"].toInteger(), 9);
+
+    const QByteArray form = "answer=" + QUrl::toPercentEncoding(R"({"2":12,"5":51})") +
+                            "&version=3&name=" + QUrl::toPercentEncoding("Welcome survey");
+    EXPECT_EQ(post("quiz", form)["status"].toInt(), 200);
+    for (const QByteArray bad :
+         {"answer=not-json&version=3&name=x", "answer=%5B1%5D&version=3", "version=3&name=x"})
+        EXPECT_EQ(post("quiz", bad)["status"].toInt(), 400) << bad.constData();
+    const auto kept = sim.web().quizAnswers();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].email, WebApi::kDemoEmail);
+    EXPECT_EQ(kept[0].answer, R"({"2":12,"5":51})");
+    EXPECT_EQ(kept[0].version, "3");
+    EXPECT_EQ(kept[0].name, "Welcome survey");
+    const test::Session none;
+    EXPECT_EQ(post("quiz", form, &none)["status"].toInt(), 401);
+    EXPECT_EQ(sim.web().quizAnswers().size(), 1);
+}
+
 }  // namespace
 }  // namespace nolvi::sim
