@@ -48,6 +48,7 @@ const QList<Picture>& Pictures::all() {
             banner("img/banners/orvane/lighthouse.png", 15),
             banner("img/banners/orvane/salt-flats.png", 16),
             banner("img/banners/orvane/fjord.png", 17),
+            banner(kPartnerBanner, 18),
         };
         // The banners of the roads of set shapes (one of them has none).
         quint32 seed = 50;

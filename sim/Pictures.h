@@ -30,6 +30,8 @@ public:
     static constexpr const char* kSharedNameA = "img/banners/spring/cover.png";
     static constexpr const char* kSharedNameB = "img/banners/autumn/cover.png";
     static constexpr int kSlowMs = 2000;
+    // The home banner a partner account's login names.
+    static constexpr const char* kPartnerBanner = "img/banners/partner/home.png";
 
     static const QList<Picture>& all();
     // PNG bytes of the picture (for a broken one: its text body).

@@ -685,6 +685,11 @@ QJsonObject WebApi::userObject(const QString& email, const QString& token) const
     };
     for (auto it = account.fields.begin(); it != account.fields.end(); ++it)
         user.insert(it.key(), it.value());
+    // A partner banner served here names this server's port.
+    QJsonObject partner = user["partner_urls"].toObject();
+    for (auto it = partner.begin(); it != partner.end(); ++it)
+        *it = it->toString().replace(QStringLiteral("${base}"), baseUrl());
+    user["partner_urls"] = partner;
     return user;
 }
 

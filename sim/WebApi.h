@@ -251,6 +251,9 @@ public:
     static constexpr const char* kSecondShortName = "Pat";
     static constexpr int kSecondRoadId = 903;
     static constexpr const char* kSecondRoadCode = "PAT-903-SHARE";
+    // Its login's partner_urls: the banner Pictures::kPartnerBanner (on the base URL) and this
+    // link.
+    static constexpr const char* kPartnerLink = "https://partner.nolvi.test/winter-offer";
     // The demo rider's Orvane roads (orvane.json), the first one older.
     static constexpr int kDemoRoadIds[] = {901, 902};
     // A quick ride's status names its road's server this long (events' clock) after it was

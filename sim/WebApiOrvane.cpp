@@ -3,6 +3,7 @@
 // the second demo account that owns one of them, and the platform's fixed texts.
 
 #include "sim/Fixtures.h"
+#include "sim/Pictures.h"
 #include "sim/WebApi.h"
 
 #include <QDateTime>
@@ -210,14 +211,19 @@ void WebApi::addOrvaneIdRoutes(int id) {
 
 void WebApi::addOrvaneRoutes() {
     orvaneFixture_ = Fixtures::json(QStringLiteral("orvane.json")).object();
-    addAccount(kSecondEmail, kDemoPassword,
-               QJsonObject{
-                   {"short_name", kSecondShortName},
-                   {"fname", "Pat"},
-                   {"lname", "Morel"},
-                   {"organizer", 0},
-                   {"country",
-                    QJsonObject{{"id", 160}, {"code1", "no"}, {"name", "Norway"}, {"hidden", 0}}}});
+    addAccount(
+        kSecondEmail, kDemoPassword,
+        QJsonObject{
+            {"short_name", kSecondShortName},
+            {"fname", "Pat"},
+            {"lname", "Morel"},
+            {"organizer", 0},
+            {"country",
+             QJsonObject{{"id", 160}, {"code1", "no"}, {"name", "Norway"}, {"hidden", 0}}},
+            // A partner's banner on the home page and the page it opens.
+            {"partner_urls", QJsonObject{{"mobile_home_banner",
+                                          QStringLiteral("${base}") + Pictures::kPartnerBanner},
+                                         {"mobile_home_link", kPartnerLink}}}});
     // The second account has uploaded no workouts: every upload of the fixture is gone for it.
     for (const QJsonValue& upload : workoutsFixture_["uploads"].toArray())
         deletedUploads_[QString::fromLatin1(kSecondEmail)].insert(upload["id"].toInt());

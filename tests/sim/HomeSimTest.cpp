@@ -5,6 +5,7 @@
 #include "QtTestApp.h"
 #include "SimPeers.h"
 
+#include "sim/Pictures.h"
 #include "sim/Simulator.h"
 #include "sim/WebApi.h"
 
@@ -400,6 +401,39 @@ TEST_F(HomeSimTest, TheSurveyIsServedAsWrittenAndItsAnswersKept) {
     const test::Session none;
     EXPECT_EQ(post("quiz", form, &none)["status"].toInt(), 401);
     EXPECT_EQ(sim.web().quizAnswers().size(), 1);
+}
+
+TEST_F(HomeSimTest, OnlyThePartnerAccountsLoginNamesABannerAndALink) {
+    const auto loginUser = [this](const QString& email) {
+        const QByteArray form = "email=" + QUrl::toPercentEncoding(email) +
+                                "&password=" + QUrl::toPercentEncoding(WebApi::kDemoPassword);
+        return post("auth/login", form)["data"].toObject();
+    };
+    const QJsonObject pat = loginUser(WebApi::kSecondEmail)["partner_urls"].toObject();
+    EXPECT_EQ(pat["mobile_home_banner"].toString(), sim.baseUrl() + Pictures::kPartnerBanner);
+    EXPECT_EQ(pat["mobile_home_link"].toString(), WebApi::kPartnerLink);
+    const auto [status, type] = fetchPicture(pat["mobile_home_banner"].toString());
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(type, "image/png");
+    const QJsonObject own = loginUser(WebApi::kDemoEmail)["partner_urls"].toObject();
+    EXPECT_EQ(own["mobile_home_banner"].toString(), "");
+    EXPECT_EQ(own["mobile_home_link"].toString(), "");
+
+    // The dashboard's settings are the rider's own.
+    const test::Session second = test::login(sim.baseUrl(), WebApi::kSecondEmail);
+    EXPECT_EQ(post("app-config?key=applaunch&type=int&value=2", {})["status"].toInt(), 200);
+    const auto launch = [this](const test::Session* s) {
+        return get("app-config?key=applaunch&type=int", s)["data"].toObject()["value"];
+    };
+    EXPECT_EQ(launch(nullptr).toInt(), 2);
+    EXPECT_NE(launch(&second).toInt(-1), 2);
+    EXPECT_EQ(
+        get("app-config/list?configs=" +
+            QUrl::toPercentEncoding(R"([{"key":"applaunch","type":"int","value":0}])"))["data"]
+            .toArray()[0]
+            .toObject()["value"]
+            .toInt(),
+        2);
 }
 
 }  // namespace
