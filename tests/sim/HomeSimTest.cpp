@@ -436,5 +436,43 @@ TEST_F(HomeSimTest, OnlyThePartnerAccountsLoginNamesABannerAndALink) {
         2);
 }
 
+// The made-up records are steady: the app's pages and snapshots are checked against them.
+TEST_F(HomeSimTest, TheMadeUpRecordsAreSteady) {
+    sim.web().setEventNow(1'800'000'000);
+    const auto compact = [](QJsonObject object, const QStringList& drop = {}) {
+        for (const QString& key : drop) object.remove(key);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    };
+    EXPECT_EQ(compact(get(kFeed)["data"].toArray()[1].toObject()),
+              R"({"challenge":0,"road":{"id":15,"label":"Ridge Road","name":"ridge-road",)"
+              R"("uuid":"rs-ridge-road"},"text":"joined a group ride on Ridge Road",)"
+              R"("time":1799999985,"type":2,"user":{"country":{"code1":"de","hidden":0,)"
+              R"("id":81,"name":"Germany"},"short_name":"Chloe M."},"uuid":"ca-119999999"})");
+    const QJsonArray riders = get(kRiders)["data"].toObject()["list"].toArray();
+    EXPECT_EQ(compact(riders[5].toObject(), {"server_uuid", "road_name", "road_label"}),
+              R"({"avg_wpk":2.3,"country":"no","direction":"0","distance":1850,)"
+              R"("name":"Farid Haddad","section":"865","uuid":"6005","weight":70})");
+    EXPECT_EQ(riders[3]["direction"].toString(), "1");
+    EXPECT_EQ(compact(get("user/other?uuid=6005")["data"].toObject()),
+              R"({"activities":8,"avatar":{"asset_id":2,"gender":1},"climbed":2868,)"
+              R"("country":{"code1":"no","hidden":0,"id":160,"name":"Norway"},)"
+              R"("distance":267074,"fname":"Farid","gender":1,"lname":"Haddad",)"
+              R"("products":[],"short_name":"Farid H.","weight":70})");
+    const QJsonArray rides =
+        get("activities?page=1&limit=20&uuid=6005")["data"].toObject()["list"].toArray();
+    ASSERT_EQ(rides.size(), 8);
+    EXPECT_EQ(rides[0]["id"].toString(), "6005-1");
+    EXPECT_EQ(compact(rides[1].toObject(), {"road"}),
+              R"({"avg_power":208.3,"climbed":256,"distance":51039,"id":"6005-2",)"
+              R"("minutes":107,"start":"2027-01-14 06:00:00"})");
+    EXPECT_EQ(rides[1].toObject()["road"].toObject()["name"].toString(), "mill-elimination");
+    // Riders of both genders, none of another.
+    QSet<int> genders;
+    for (const char* uuid : {"6000", "6001", "6002"})
+        genders.insert(
+            get(QStringLiteral("user/other?uuid=") + uuid)["data"].toObject()["gender"].toInt(-1));
+    EXPECT_EQ(genders, (QSet<int>{0, 1}));
+}
+
 }  // namespace
 }  // namespace nolvi::sim
