@@ -222,9 +222,10 @@ TEST_F(HomeSimTest, ARiderOnlineHasAProfileAndRides) {
 TEST_F(HomeSimTest, AnUnknownRiderIsNotFound) {
     for (const QString uuid : {"9999999", "6001%26x%3D1", "a%20b", ""}) {
         EXPECT_EQ(get("user/other?uuid=" + uuid)["status"].toInt(), 404) << uuid.toStdString();
-        if (!uuid.isEmpty())
+        if (!uuid.isEmpty()) {
             EXPECT_EQ(get("activities?page=1&limit=20&uuid=" + uuid)["status"].toInt(), 404)
                 << uuid.toStdString();
+        }
     }
 }
 
@@ -291,7 +292,9 @@ TEST_F(HomeSimTest, TheDemoRiderOwnsAShopWithPicturesAtTheirAddresses) {
              type == 6 ? QStringList{"_F.jpg", "_M.jpg"} : QStringList{".jpg"}) {
             const auto [status, contentType] = fetchPicture(stem + tail);
             EXPECT_EQ(status, served ? 200 : 404) << (stem + tail).toStdString();
-            if (served) EXPECT_EQ(contentType, "image/jpeg") << (stem + tail).toStdString();
+            if (served) {
+                EXPECT_EQ(contentType, "image/jpeg") << (stem + tail).toStdString();
+            }
             pictures += status == 200;
         }
     }
