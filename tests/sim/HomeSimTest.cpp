@@ -69,8 +69,11 @@ protected:
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
         EXPECT_TRUE(test::pumpUntil([&] { return reply->isFinished(); }));
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+        const QByteArray body = reply->readAll();
+        QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        // A JPEG that says so is "image/jpeg"; bytes that are no JPEG under that type are not.
+        if (type == "image/jpeg" && !body.startsWith("\xff\xd8\xff")) type = "not a JPEG";
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), type};
     }
     QJsonArray equipped(const test::Session* session = nullptr) {
         return get("user/equipped-products", session)["data"].toArray();
@@ -311,7 +314,8 @@ TEST_F(HomeSimTest, TheDemoRiderOwnsAShopWithPicturesAtTheirAddresses) {
     for (const QJsonValue& avatar : get("user/avatars")["data"].toArray()) {
         const QString url =
             renders + "/a" + QString::number(avatar["asset_id"].toInt()) + "k10b20h0g0.jpg";
-        EXPECT_EQ(fetchPicture(url).first, 200) << url.toStdString();
+        EXPECT_EQ(fetchPicture(url), std::make_pair(200, QByteArray("image/jpeg")))
+            << url.toStdString();
     }
     EXPECT_EQ(fetchPicture(renders + "/a99k10b20h0g0.jpg").first, 404);
 }
@@ -345,6 +349,10 @@ TEST_F(HomeSimTest, TheAvatarChangeIsKeptForTheNextLogin) {
     ASSERT_EQ(avatars.size(), WebApi::kAvatarCount);
     for (const char* key : {"id", "asset_id", "name", "gender", "created_at", "updated_at"})
         EXPECT_TRUE(avatars[0].toObject().contains(key)) << key;
+    QStringList names;
+    for (const QJsonValue& avatar : avatars) names.append(avatar["name"].toString());
+    EXPECT_EQ(names,
+              (QStringList{"Climber", "Sprinter", "Rouleur", "Puncheur", "Climber", "Sprinter"}));
     EXPECT_EQ(post("user/change-avatar", "id=2")["status"].toInt(), 200);
     EXPECT_EQ(post("user/change-avatar", "id=77")["status"].toInt(), 400);
     const QByteArray form = "email=" + QUrl::toPercentEncoding(WebApi::kDemoEmail) +
@@ -404,6 +412,14 @@ TEST_F(HomeSimTest, TheSurveyIsServedAsWrittenAndItsAnswersKept) {
     const test::Session none;
     EXPECT_EQ(post("quiz", form, &none)["status"].toInt(), 401);
     EXPECT_EQ(sim.web().quizAnswers().size(), 1);
+
+    // The newest 100 are kept.
+    for (int i = 0; i < WebApi::kMaxQuizAnswers; ++i)
+        post("quiz", "answer=%7B%7D&version=" + QByteArray::number(i) + "&name=x");
+    const auto newest = sim.web().quizAnswers();
+    ASSERT_EQ(newest.size(), WebApi::kMaxQuizAnswers);
+    EXPECT_EQ(newest.front().version, "0");
+    EXPECT_EQ(newest.back().version, QString::number(WebApi::kMaxQuizAnswers - 1));
 }
 
 TEST_F(HomeSimTest, OnlyThePartnerAccountsLoginNamesABannerAndALink) {
