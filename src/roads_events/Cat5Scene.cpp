@@ -39,13 +39,7 @@ constexpr float kPanelHeight = 1150;
 constexpr float kRowHeight = 130;
 constexpr int kRiderSlots = 20;
 
-Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-             const theme::TextStyle& style, TextAlign align = TextAlign::Center) {
-    NodePtr n = ui::Anchored(parent, name, anchor, pos, size);
-    Text& t = ui::Label(*n, "", style);
-    t.alignment = align;
-    return t;
-}
+using ui::TextAt;
 
 // A tab: a strip that shows its selection by its fill and text colour.
 MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& group, Vec2 pos,

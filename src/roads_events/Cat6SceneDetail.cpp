@@ -26,20 +26,8 @@ constexpr float kWindowTop = 1190;
 constexpr float kWindowHeight = 450;
 constexpr float kActionsY = -110;  // from the foot of the page
 
-Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-             const theme::TextStyle& style, TextAlign align = TextAlign::Center) {
-    NodePtr n = ui::Anchored(parent, name, anchor, pos, size);
-    Text& t = ui::Label(*n, "", style);
-    t.alignment = align;
-    return t;
-}
-
-Image& FlagAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
-    auto& flag = ui::Anchored(parent, name, anchor, pos, size)->AddComponent<Image>();
-    flag.preserveAspect = true;
-    flag.raycastTarget = false;
-    return flag;
-}
+using ui::FlagAt;
+using ui::TextAt;
 
 MenuButton& MakeTab(Node& parent, const std::string& name, Vec2 pos, Vec2 size,
                     const std::string& label) {

@@ -45,20 +45,8 @@ constexpr Color kErrorText = Color::Rgb(255, 110, 100);
 // The detail page's foot holds the action row, built with the scheduling.
 constexpr float kActionBand = 300;
 
-Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-             const theme::TextStyle& style, TextAlign align = TextAlign::Center) {
-    NodePtr n = ui::Anchored(parent, name, anchor, pos, size);
-    Text& t = ui::Label(*n, "", style);
-    t.alignment = align;
-    return t;
-}
-
-Image& FlagAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
-    auto& flag = ui::Anchored(parent, name, anchor, pos, size)->AddComponent<Image>();
-    flag.preserveAspect = true;
-    flag.raycastTarget = false;
-    return flag;
-}
+using ui::FlagAt;
+using ui::TextAt;
 
 // The chosen tab is raised, not coloured: the page's accent stays with its main action.
 MenuButton& MakeTab(Node& parent, const std::string& name, const std::string& group, Vec2 pos,

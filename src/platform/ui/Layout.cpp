@@ -41,6 +41,21 @@ Text& Label(Node& node, const std::string& text, const theme::TextStyle& style) 
     return t;
 }
 
+Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
+             const theme::TextStyle& style, TextAlign align) {
+    NodePtr n = Anchored(parent, name, anchor, pos, size);
+    Text& t = Label(*n, "", style);
+    t.alignment = align;
+    return t;
+}
+
+Image& FlagAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
+    auto& flag = Anchored(parent, name, anchor, pos, size)->AddComponent<Image>();
+    flag.preserveAspect = true;
+    flag.raycastTarget = false;
+    return flag;
+}
+
 NodePtr Row(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
             float spacing) {
     NodePtr n = Anchored(parent, name, anchor, pos, size);

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "platform/Node.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
 
 namespace nolvi {
 
+class Image;
 class InputField;
 class Text;
 class Toggle;
@@ -23,6 +25,11 @@ NodePtr Stretched(Node& parent, const std::string& name);
 NodePtr Panel(Node& parent, const std::string& name, Color color);
 // A text on the node, styled.
 Text& Label(Node& node, const std::string& text, const theme::TextStyle& style);
+// An empty text of that style in a node of its own.
+Text& TextAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
+             const theme::TextStyle& style, TextAlign align = TextAlign::Center);
+// A country flag's picture: kept in proportion, letting taps through.
+Image& FlagAt(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size);
 // A row or column that lays its children out, spaced by the theme's gap.
 NodePtr Row(Node& parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
             float spacing = theme::kGap);
