@@ -3,6 +3,7 @@
 #include "backend/WebImage.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "home/DiscoveryManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
@@ -13,6 +14,14 @@ namespace nolvi {
 const PageTable& Cat2Home::Table() {
     static const PageTable table = {
         {.category = "2", .id = "0", .title = "Home", .menu = {0}},
+        {.category = "2", .id = "1", .title = "Online riders", .useBackButton = true, .menu = {0}},
+        {.category = "2", .id = "2", .title = "Rider", .useBackButton = true, .menu = {0}},
+        {.category = "2", .id = "3", .title = "Workouts", .useBackButton = true, .menu = {0}},
+        {.category = "2",
+         .id = "4",
+         .title = "Getting started",
+         .useBackButton = true,
+         .menu = {0}},
     };
     return table;
 }
@@ -42,6 +51,8 @@ void BuildCat2Scene(CategoryScene& scene) {
         if (PageManager* p = pm.Get()) p->JumpToPage("3", "2");
     });
     home.TPConnectBtn = connect->Weak();
+
+    BuildChecklistPage(CategoryScene::Find(pages, "2-4")->GetNode());
 }
 
 }  // namespace nolvi

@@ -41,6 +41,10 @@ std::string WorkoutName(const APIDef::WorkoutInfo& w) {
 
 }  // namespace
 
+void Cat9Manager::OpenCatHome() {
+    if (PageManager* pm = PageManager::instance) pm->JumpToPage("9", "0");
+}
+
 void Cat9Manager::GetUpcomingWorkouts() {
     view = 1;
     if (auto* gateway = MobileGateway::instance) gateway->SendNav("workout_upcoming", "");

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "app/PageTable.h"
+#include "backend/records/APIDefDecl.h"
 #include "platform/Component.h"
 #include "platform/Node.h"
 
@@ -13,6 +18,14 @@ class Cat9Manager : public Component {
 public:
     // The category's pages, one entry each (its scene file holds the table).
     static const PageTable& Table();
+    using RoadPtr = std::shared_ptr<APIDef::RoadInfo>;
+    // The started roads, one list shared with the roads page and the online riders: each
+    // replaces it with its own "roads/started" reply. Absent until first loaded.
+    std::optional<std::vector<RoadPtr>> roadInfos;
+
+    // Opens the workouts page "9","0" and loads the tab last shown.
+    void OpenCatHome();
+
     // The intensity the workout graph was last sent with; the Screen App asks for it again.
     float currentGraphFTP = 1;
 

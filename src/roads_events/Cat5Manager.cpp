@@ -19,6 +19,7 @@
 #include "backend/records/RoadRecords.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "home/Cat9Manager.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenApp.h"
 #include "link/ScreenManager.h"
@@ -155,6 +156,9 @@ void Cat5Manager::GetRoads(bool andDisplay) {
             me->roadsCallDisplays_ = false;
             me->startedRoads = std::move(roads);
             me->roadsLoaded = true;
+            if (PageManager* pm = PageManager::instance)
+                if (Cat9Manager* workouts = pm->Cat9Manager.Get())
+                    workouts->roadInfos = me->startedRoads;
             me->FillRoadsCarousel();
             if (andDisplay) {
                 std::string id = me->pendingDisplay_.value_or("");

@@ -1,0 +1,7 @@
+#include "home/DiscoveryManager.h"
+
+namespace nolvi {
+
+void BuildChecklistPage(Node&) {}
+
+}  // namespace nolvi
