@@ -1,10 +1,13 @@
 #include "backend/LoginManager.h"
 
+#include "home/Cat2Home.h"
+
 #include "app/PageManager.h"
 #include "app/SidePanel.h"
 #include "backend/Cat3Manager.h"
 
 #include "backend/records/AccountRecords.h"
+#include "home/Cat2Home.h"
 #include "link/MobileGateway.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -103,6 +106,9 @@ void LoginManager::OnDisConnectButtonClick() {
     loggedInUserInfo.reset();
     isLoggedIn = false;
     UpdateStatus("disconnected");
+    // The next login's first dashboard opening loads its banner again, the same address too.
+    if (PageManager* pages = PageManager::instance)
+        if (Cat2Home* home = pages->cat2Home.Get()) home->ResetBanner();
     // A quick ride of this session is not announced to the next one.
     if (PageManager* pages = PageManager::instance)
         if (Cat8Manager* orvane = pages->Cat8Manager.Get()) orvane->EndQuickRide();

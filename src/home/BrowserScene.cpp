@@ -5,7 +5,6 @@
 #include "app/MAPage.h"
 #include "app/MenuButton.h"
 #include "app/Spinner.h"
-#include "backend/LoginManager.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
 #include "platform/ui/Button.h"
@@ -269,16 +268,6 @@ ActivityBrowser& BuildActivityBrowser(Node& page) {
 
     BuildSearchForm(page, activities);
 
-    // Until the dashboard's own opening does it: a rider who lands on the dashboard sees the
-    // roads tab.
-    if (auto* home = page.GetComponent<MAPage>()) {
-        Ref<ActivityBrowser> self(&activities);
-        home->OnPageEnableEvent.Add([self] {
-            LoginManager* login = LoginManager::instance;
-            ActivityBrowser* b = self.Get();
-            if (b && login && login->isLoggedIn) b->Init();
-        });
-    }
     return activities;
 }
 

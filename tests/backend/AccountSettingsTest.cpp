@@ -424,7 +424,7 @@ TEST_F(AccountSettingsTest, TheLoginRefreshesTheThreeServicesAndTheButtonsFollow
         EXPECT_EQ(account().stravaConnected, c.strava);
         EXPECT_EQ(account().tpConnected, c.tp);
         EXPECT_EQ(account().tpCoachButton->interactable, c.tp);
-        EXPECT_EQ(h().IsShown("MobileAPP/Pages/2-0/TPConnectBtn"), !c.tp);
+        EXPECT_EQ(h().Find("MobileAPP/Pages/2-3/TPConnectBtn")->ActiveSelf(), !c.tp);
     }
 }
 
@@ -645,7 +645,7 @@ TEST_F(AccountSettingsTest, ALinkSeenOnTheWorkoutsPageReloadsItsWorkouts) {
         SCOPED_TRACE(c.view);
         services = Services{};
         Start();
-        ASSERT_TRUE(h().IsShown("MobileAPP/Pages/2-0/TPConnectBtn"));
+        ASSERT_TRUE(h().Find("MobileAPP/Pages/2-3/TPConnectBtn")->ActiveSelf());
         Open("9", "0");
         pages().Cat9Manager.Get()->view = c.view;
         services.linked["training-peaks"] = true;
@@ -654,7 +654,7 @@ TEST_F(AccountSettingsTest, ALinkSeenOnTheWorkoutsPageReloadsItsWorkouts) {
         h().platform().device().SetFocus(true);
         h().Advance(0.5);
         EXPECT_EQ(Requests("workouts/calendar"), c.calendarRequests);
-        EXPECT_FALSE(h().IsShown("MobileAPP/Pages/2-0/TPConnectBtn"));
+        EXPECT_FALSE(h().Find("MobileAPP/Pages/2-3/TPConnectBtn")->ActiveSelf());
         // Linked already: no reload.
         h().platform().device().SetFocus(false);
         http().ClearRequests();

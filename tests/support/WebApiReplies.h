@@ -24,6 +24,8 @@ inline void RouteServers(TestPlatform& p) {
         "GET", "servers.json",
         TestHttp::Reply{200, Envelope(200, std::string("[{\"name\":\"public\",\"api\":\"") +
                                                kTestApi + "\"}]")});
+    // The dashboard's community feed, asked for at each opening after a login: empty here.
+    p.http().Route("GET", "community-event/get-list", TestHttp::Reply{200, Envelope(200, "[]")});
 }
 
 }  // namespace nolvi::testing
