@@ -60,8 +60,8 @@ NodePtr ScrollColumn(Node& parent, const std::string& name, Vec2 pos, Vec2 size,
     view->AddComponent<Image>().color = Color::Clear();
     auto& scroll = view->AddComponent<ScrollRect>();
     scroll.horizontal = false;
-    NodePtr content = ui::Anchored(*view, "Content", kTop, {0, 0}, {size.x, size.y});
-    content->pivot = {0.5f, 0};
+    NodePtr content = view->AddChild("Content");
+    content->SetTopLeftRect({0, 0, size.x, size.y});
     auto& column = content->AddComponent<VerticalLayoutGroup>();
     column.childControlWidth = true;
     column.spacing = spacing;

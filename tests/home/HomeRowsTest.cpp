@@ -24,6 +24,7 @@ ScrollviewElementData RowData(const std::string& name, const std::string& code) 
 // A pooled row sets a flag picture only when the country changes, and a row that hides its flag
 // forgets its country, so the next rider's flag is set again.
 TEST_F(HomeTest, ARiderRowSetsItsFlagOnlyForANewCountry) {
+    OpenRiders();
     auto* tmpl = home().onlineRiderScrollView->Template.Get();
     ASSERT_NE(tmpl, nullptr);
     NodePtr copy = h.app().Instantiate(tmpl->GetNode(), tmpl->GetNode().Parent());

@@ -181,14 +181,18 @@ protected:
         riders[2]["name"] = "Cleo 102";
         OpenRiders();
     }
-    void TapRow(int i) {
+    // Taps the row that shows the rider of that name.
+    void TapRow(const std::string& name) {
         auto& content = *h.Find(std::string(kRiders) + "/Riders/Content");
-        std::vector<Node*> rows;
-        for (const auto& c : content.Children())
-            if (c->ActiveSelf() && !c->IsDestroyed()) rows.push_back(c.get());
-        ASSERT_LT(static_cast<std::size_t>(i), rows.size());
-        h.Press(rows[static_cast<std::size_t>(i)]);
-        h.Advance(0.05);
+        for (const auto& c : content.Children()) {
+            auto* row = c->GetComponent<RiderInfoElement>();
+            if (!c->ActiveSelf() || c->IsDestroyed() || !row || row->nameLabel->text != name)
+                continue;
+            h.Press(c.get());
+            h.Advance(0.05);
+            return;
+        }
+        ADD_FAILURE() << "no row of " << name;
     }
     std::vector<json> Starts() { return Sent("start_ride"); }
 };
@@ -196,31 +200,32 @@ protected:
 // A confirmed join sends the rider's road, section and direction with the rider to ride with.
 TEST_F(JoinTest, YesOnARowStartsOnTheRidersRoad) {
     struct Case {
-        int row;
-        std::string road, rideWith;
+        std::string name, road, rideWith;
         int section;
         bool reversed;
     };
-    for (const Case& c : {Case{0, "srv-a", "r-0", 100, false},
+    for (const Case& c : {Case{"Ana 100", "srv-a", "r-0", 100, false},
                           // A road missing from the started roads: the id is still sent.
-                          Case{1, "srv-gone", "r-1", 101, true},
+                          Case{"Ben 101", "srv-gone", "r-1", 101, true},
                           // No uuid on a known road: joined without a rider.
-                          Case{2, "srv-a", "", 102, false}}) {
-        SCOPED_TRACE(c.row);
+                          Case{"Cleo 102", "srv-a", "", 102, false}}) {
+        SCOPED_TRACE(c.name);
         ConnectScreenApp();
+        // The pairing went to the dashboard; back, past the slide and its input block.
         PageManager::instance->JumpToPage("2", "1");
-        h.Advance(0.2);
-        TapRow(c.row);
+        h.Advance(1.0);
+        TapRow(c.name);
         EXPECT_EQ(PageManager::instance->alertMessageLabel->text,
-                  "Ride with " + riders[c.row]["name"].get<std::string>() + " on Road A?");
+                  "Ride with " + c.name + " on Road A?");
         const auto before = Starts().size();
         PressPopup("Yes");
         ASSERT_EQ(Starts().size(), before + 1);
-        const json& p = Starts().back()["payload"];
+        const json p = Starts().back()["payload"];
         EXPECT_EQ(p["roadUUID"], c.road);
         EXPECT_EQ(p["section"], c.section);
         EXPECT_EQ(p["reversed"], c.reversed);
-        EXPECT_EQ(p.value("rideWithUuid", ""), c.rideWith);
+        EXPECT_EQ(p["rideWithUuid"].is_string() ? p["rideWithUuid"].get<std::string>() : "",
+                  c.rideWith);
         EXPECT_EQ(CurrentPage(), "10-0");
         PageManager::instance->CatXRiding->loadRequest = false;
     }
@@ -228,11 +233,11 @@ TEST_F(JoinTest, YesOnARowStartsOnTheRidersRoad) {
 
 // Refusals: the Screen App on a road, a status 16 s old, none at all; "No" does nothing.
 TEST_F(JoinTest, RefusedJoinsSendNothing) {
-    TapRow(0);
+    TapRow("Ana 100");
     PressPopup("No");
     EXPECT_EQ(PageManager::instance->currentPopupName, std::nullopt);
 
-    TapRow(0);
+    TapRow("Ana 100");
     PressPopup("Yes");
     EXPECT_FALSE(PageManager::instance->currentPopupName) << "the popup waits 0.1 s";
     h.Advance(0.1);
@@ -240,7 +245,9 @@ TEST_F(JoinTest, RefusedJoinsSendNothing) {
     PressPopup("Ok");
 
     ConnectScreenApp("srv-x");
-    TapRow(0);
+    PageManager::instance->JumpToPage("2", "1");
+    h.Advance(1.0);
+    TapRow("Ana 100");
     PressPopup("Yes");
     h.Advance(0.2);
     EXPECT_EQ(PageManager::instance->alertMessageLabel->text,
@@ -249,7 +256,7 @@ TEST_F(JoinTest, RefusedJoinsSendNothing) {
 
     Receive(Status("sA", "menu"));
     h.Advance(16.0);
-    TapRow(0);
+    TapRow("Ana 100");
     PressPopup("Yes");
     h.Advance(0.2);
     EXPECT_EQ(PageManager::instance->alertTitleLabel->text, "No Screen app");
@@ -268,10 +275,10 @@ TEST_F(JoinTest, RefusedJoinsSendNothing) {
 TEST_F(JoinTest, ARiderWithoutAWholeSectionCannotBeJoined) {
     riders[0]["section"] = "12.5";
     OpenRiders();
-    TapRow(1);
+    TapRow("Ben 101");
     PressPopup("No");
     ASSERT_TRUE(home().joinRideWith.has_value());
-    TapRow(0);
+    TapRow("Ana 100");
     EXPECT_FALSE(PageManager::instance->currentPopupName) << "no confirmation";
     EXPECT_FALSE(home().joinRideWith.has_value());
     const auto user = std::make_shared<APIDef::UserActive>();
@@ -397,7 +404,7 @@ TEST_F(HomeTest, TheWorkoutsEntryOffersTheLinkOnlyWhileNotLinked) {
         if (!profile && linked) break;
         if (profile) profile->tpConnected = linked;
         home().OpenWorkoutsSkippableMenu();
-        h.Advance(0.5);
+        h.Advance(1.0);
         EXPECT_EQ(CurrentPage(), "2-3");
         EXPECT_EQ(h.IsShown("MobileAPP/Pages/2-3/TPConnectBtn"), !linked);
     }
