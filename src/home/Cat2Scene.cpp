@@ -36,9 +36,10 @@ constexpr float kBannerHeight = 300;
 constexpr float kEntriesY = kBannerTop + kBannerHeight + theme::kGap + theme::kTouchMin / 2;
 constexpr float kFeedTitleY = kEntriesY + theme::kTouchMin / 2 + 40;
 constexpr float kFeedRow = 76;
-constexpr float kFeedTop = kFeedTitleY + 30;
+constexpr float kFeedTop = kFeedTitleY + 50;
 constexpr float kFeedHeight = 3 * kFeedRow;
-constexpr float kRiderRow = 130;
+constexpr float kRiderRow = 136;
+constexpr float kRiderGap = 16;
 // The riders list's keys: small labels, so "DISTANCE" and "COUNTRY" fit a quarter of the bar.
 constexpr theme::ButtonStyle kSortKey{
     theme::kSurface, {theme::kCaptionSize, theme::kText, true}, theme::kTouchMin};
@@ -139,7 +140,7 @@ void HookOpening(MAPage& page, Cat2Home& home) {
 
 // A row of the riders list: the flag, name and road on the left, the average on the right.
 RiderInfoElement& BuildRiderRow(Node& parent) {
-    constexpr float h = kRiderRow - 10;
+    constexpr float h = kRiderRow - kRiderGap;
     NodePtr row =
         ui::Card(parent, "RiderRowTemplate", kTop, {0, h / 2}, {kWidth, h}, theme::kSurface);
     row->AddComponent<Button>();
@@ -166,10 +167,10 @@ RiderInfoElement& BuildRiderRow(Node& parent) {
 // Pages/2-1: ActiveRiders, the sort keys Sort/Name, Country, Road, Distance, the list Riders,
 // and Paging/Back, Page, Forward.
 void BuildRidersPage(Node& page, Cat2Home& home) {
-    Text& count = ui::TextAt(page, "ActiveRiders", kTop, {0, 220}, {kWidth, 64},
-                             theme::kHeadingText, TextAlign::Left);
+    Text& count = ui::TextAt(page, "ActiveRiders", kTop, {0, 360}, {kWidth, 56},
+                             {theme::kBodySize, theme::kText, true}, TextAlign::Left);
     home.ridersCountLabel = &count;
-    NodePtr bar = ui::Anchored(page, "Sort", kTop, {0, 320}, {kWidth, theme::kTouchMin});
+    NodePtr bar = ui::Anchored(page, "Sort", kTop, {0, 470}, {kWidth, theme::kTouchMin});
     const std::array<const char*, 4> names = {"Name", "Country", "Road", "Distance"};
     const std::array<const char*, 4> labels = {"NAME", "COUNTRY", "ROAD", "DISTANCE"};
     constexpr float kKey = (kWidth - 3 * theme::kGap) / 4;
@@ -182,10 +183,10 @@ void BuildRidersPage(Node& page, Cat2Home& home) {
         const int filter = static_cast<int>(i);
         OnClick(key.GetNode(), home, [filter](Cat2Home& h) { h.DisplayRiderWithFilter(filter); });
     }
-    constexpr float kListTop = 400;
+    constexpr float kListTop = 550;
     constexpr float kListHeight = 1700 - kListTop - theme::kGap;
-    NodePtr list =
-        ScrollColumn(page, "Riders", {0, kListTop + kListHeight / 2}, {kWidth, kListHeight}, 0);
+    NodePtr list = ScrollColumn(page, "Riders", {0, kListTop + kListHeight / 2},
+                                {kWidth, kListHeight}, kRiderGap);
     auto& riders = list->AddComponent<PScrollView>();
     riders.ElementSize = kRiderRow;
     riders.Template = &BuildRiderRow(page);
@@ -250,16 +251,16 @@ void BuildRiderPage(Node& page, Cat2Home& home) {
 
 // Pages/2-3: TPConnectBtn (shown while TrainingPeaks is not linked) and GoToWorkouts.
 void BuildWorkoutsEntry(Node& page, Cat2Home& home, Ref<PageManager> pm) {
-    Text& intro = ui::TextAt(page, "Intro", kTop, {0, 300}, {kWidth, 160}, theme::kBodyText);
+    Text& intro = ui::TextAt(page, "Intro", kTop, {0, 420}, {kWidth, 160}, theme::kBodyText);
     intro.text = "Link TrainingPeaks to ride your planned workouts, or go on to the library.";
     NodePtr connect =
-        ui::MakeButton(page, "TPConnectBtn", kTop, {0, 480}, {kWidth, theme::kTouchMin},
+        ui::MakeButton(page, "TPConnectBtn", kTop, {0, 600}, {kWidth, theme::kTouchMin},
                        "CONNECT TRAININGPEAKS", theme::kSecondaryButton);
     connect->GetComponent<Button>()->onClick.Add([pm] {
         if (PageManager* p = pm.Get()) p->JumpToPage("3", "2");
     });
     home.TPConnectBtn = connect->Weak();
-    NodePtr go = ui::MakeButton(page, "GoToWorkouts", kTop, {0, 640}, {kWidth, theme::kTouchMin},
+    NodePtr go = ui::MakeButton(page, "GoToWorkouts", kTop, {0, 760}, {kWidth, theme::kTouchMin},
                                 "GO TO WORKOUTS", theme::kPrimaryButton);
     go->GetComponent<Button>()->onClick.Add([pm] {
         if (PageManager* p = pm.Get())
@@ -299,6 +300,10 @@ void BuildCat2Scene(CategoryScene& scene) {
     scene.pageManager.cat2Home = &home;
 
     Node& page = homePage->GetNode();
+    // The banner and the rider's own name stand where these pages' titles would.
+    for (const char* key : {"2-0", "2-2"})
+        if (Node* title = CategoryScene::Find(pages, key)->GetNode().Find("Title"))
+            title->SetActive(false);
     NodePtr banner = ui::Card(page, "MainImage", kTop, {0, kBannerTop + kBannerHeight / 2},
                               {kWidth, kBannerHeight}, theme::kSurface);
     banner->AddComponent<RectMask>();

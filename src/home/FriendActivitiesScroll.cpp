@@ -94,7 +94,8 @@ FriendActivitiesScroll& FriendActivitiesScroll::Make(Node& parent, Vec2 pos, Vec
     content->pivot = {0.5f, 0};
     scroll.content = content->Weak();
     auto& rows = node->AddComponent<RecyclingList>();
-    rows.rowSize = ActivityItemHolder::kRowHeight;
+    rows.rowSize = ActivityItemHolder::kRowHeight - theme::kGap;
+    rows.spacing = theme::kGap;
     NodePtr row = BuildRowTemplate(*node, size.x);
     rows.rowTemplate = row->Weak();
     auto& friends = node->AddComponent<FriendActivitiesScroll>();

@@ -1,0 +1,85 @@
+#include <QGuiApplication>
+#include <QImage>
+#include "qtsupport/ColourMatch.h"
+#include "qtsupport/LookFaults.h"
+#include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "home/HomeFixture.h"
+#include "platform/qt/QtRenderer.h"
+#include "platform/ui/Theme.h"
+
+namespace nolvi::testing {
+namespace {
+
+[[maybe_unused]] const bool registered =
+    qtsupport::RegisterQtApp<QGuiApplication>("home_snapshots");
+
+json ManyRiders(int n) {
+    json list = json::array();
+    for (int i = 0; i < n; ++i) list.push_back(Rider(i));
+    return list;
+}
+
+class HomeSnapshotTest : public HomeTest {
+protected:
+    QImage Snapshot(const std::string& name) {
+        h.StepFrames(2);
+        QtRenderer renderer(h.app());
+        return SavedSnapshot(renderer, NOLVI_HOME_SNAPSHOT_DIR, name);
+    }
+    void ExpectFits(const std::string& path) {
+        Node* node = h.Find(path);
+        ASSERT_NE(node, nullptr) << path;
+        for (const std::string& fault : LookFaultsUnder(*node)) ADD_FAILURE() << fault;
+    }
+};
+
+// The dashboard with its feed, the riders page and a rider's page, each fitting its texts and
+// touch targets.
+TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
+    feed = json::array({FeedItem(4, "MARTA", "es"), FeedItem(3, "JONAS", "de"),
+                        FeedItem(2, "ALEX", "fr"), FeedItem(1, "KAI", "no")});
+    home().setupCommunityActivities();
+    h.Advance(0.5);
+    riders = ManyRiders(45);
+    home().GetOnlineRidersNumber();
+    h.Advance(0.2);
+    Snapshot("home-dashboard");
+    ExpectFits(kHome);
+    // The feed sits under the entries, and the browser under the feed.
+    const Rect feedRect = h.Find(std::string(kHome) + "/Feed")->WorldRect();
+    const Rect entry = h.Find(std::string(kHome) + "/RidersEntry")->WorldRect();
+    const Rect browserRect = h.Find(std::string(kHome) + "/Browser")->WorldRect();
+    EXPECT_GT(feedRect.y, entry.y + entry.h);
+    EXPECT_LE(feedRect.y + feedRect.h, browserRect.y);
+
+    OpenRiders();
+    const QImage riders = Snapshot("home-riders");
+    ExpectFits(kRiders);
+    const Rect name = h.Find(std::string(kRiders) + "/Sort/Name")->WorldRect();
+    EXPECT_TRUE(Near(riders.pixelColor(int(name.x + 10), int(name.y + 10)), theme::kAccent));
+
+    rides = json::array();
+    for (int i = 0; i < 3; ++i)
+        rides.push_back({{"id", "a" + std::to_string(i)},
+                         {"minutes", 30 + 10 * i},
+                         {"distance", 14000 + 3000 * i},
+                         {"climbed", 120 + 40 * i},
+                         {"avg_power", 187.26 + i},
+                         {"start", "2026-01-02 10:00:00"},
+                         {"road", {{"label", "Harbour Loop"}}}});
+    const auto user = std::any_cast<std::shared_ptr<APIDef::UserActive>>(
+        home().onlineRiderScrollView->Data()[0].data.at("user"));
+    home().ShowRiderPage(user->uuid, user->name, user->country, user);
+    h.Advance(1.0);
+    Snapshot("home-rider");
+    ExpectFits(kRider);
+}
+
+}  // namespace
+}  // namespace nolvi::testing
