@@ -45,7 +45,8 @@ QJsonArray WebApi::communityActivities() const {
                                  {"name", road["name"]},
                                  {"label", road["label"]},
                                  {"uuid", road["uuid"]}}},
-            {"challenge", 0},
+            // No challenge: the app reads a challenge as a record, so none is null, never 0.
+            {"challenge", QJsonValue::Null},
             {"type", i % 3},
             {"text", QStringLiteral("%1 %2").arg(QString::fromLatin1(texts[i % 4]),
                                                  road["label"].toString())},

@@ -463,7 +463,7 @@ TEST_F(HomeSimTest, TheMadeUpRecordsAreSteady) {
         return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
     };
     EXPECT_EQ(compact(get(kFeed)["data"].toArray()[1].toObject()),
-              R"({"challenge":0,"road":{"id":15,"label":"Ridge Road","name":"ridge-road",)"
+              R"({"challenge":null,"road":{"id":15,"label":"Ridge Road","name":"ridge-road",)"
               R"("uuid":"rs-ridge-road"},"text":"joined a group ride on Ridge Road",)"
               R"("time":1799999985,"type":2,"user":{"country":{"code1":"de","hidden":0,)"
               R"("id":81,"name":"Germany"},"short_name":"Chloe M."},"uuid":"ca-119999999"})");
