@@ -49,6 +49,10 @@ const QList<Picture>& Pictures::all() {
             banner("img/banners/orvane/salt-flats.png", 16),
             banner("img/banners/orvane/fjord.png", 17),
             banner(kPartnerBanner, 18),
+            banner(kOnboardingBanner[0], 19),
+            banner(kOnboardingBanner[1], 31),
+            banner(kOnboardingBanner[2], 32),
+            banner(kHomeBanner, 33),
         };
         // The banners of the roads of set shapes (one of them has none).
         quint32 seed = 50;

@@ -32,6 +32,11 @@ public:
     static constexpr int kSlowMs = 2000;
     // The home banner a partner account's login names.
     static constexpr const char* kPartnerBanner = "img/banners/partner/home.png";
+    // The dashboard's onboarding banners and its default banner, which the demo names.
+    static constexpr const char* kOnboardingBanner[3] = {"img/banners/home/onboarding-1.png",
+                                                         "img/banners/home/onboarding-2.png",
+                                                         "img/banners/home/onboarding-3.png"};
+    static constexpr const char* kHomeBanner = "img/banners/home/news.png";
 
     static const QList<Picture>& all();
     // PNG bytes of the picture (for a broken one: its text body).

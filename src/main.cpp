@@ -26,6 +26,7 @@
 #include "app/PageManager.h"
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
+#include "home/Cat2Home.h"
 #include "platform/Ascii.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -44,6 +45,7 @@
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtSnapshots.h"
 #include "platform/ui/InputField.h"
+#include "sim/Pictures.h"
 #include "sim/Simulator.h"
 #include "sim/VirtualRadio.h"
 #include "walk/Demo.h"
@@ -402,6 +404,17 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, std::string> runValues;
     if (!options.servers.empty()) runValues[kServersUrlKey] = options.servers;
+    // The dashboard's banners from the simulator's own pictures in the demo.
+    if (sim)
+        for (const auto& [key, path] :
+             {std::pair{nolvi::Cat2Home::kOnboardingPictureKey[0],
+                        nolvi::sim::Pictures::kOnboardingBanner[0]},
+              std::pair{nolvi::Cat2Home::kOnboardingPictureKey[1],
+                        nolvi::sim::Pictures::kOnboardingBanner[1]},
+              std::pair{nolvi::Cat2Home::kOnboardingPictureKey[2],
+                        nolvi::sim::Pictures::kOnboardingBanner[2]},
+              std::pair{nolvi::Cat2Home::kDefaultPictureKey, nolvi::sim::Pictures::kHomeBanner}})
+            runValues[key] = sim->baseUrl().toStdString() + path;
     // The simulator's link pages are visited in place of a browser, and the app comes back.
     if (sim) platform.SetBrowserOpener(nolvi::walk::LoopbackBrowser(platform.GetDevice()));
     nolvi::Platform services = platform.Make();

@@ -76,6 +76,11 @@ TEST_F(HomeTest, AFeedLineJoinsNameAndTextWithOneBlank) {
     EXPECT_EQ(latest->UserTxt->text, "ALEX rode 20 km");
     EXPECT_EQ(latest->UserCountryFlag->sprite, PageManager::GetFlagSprite("ch").value_or("?"));
     EXPECT_EQ(latest->currentActivity, activity);
+    // Each line shows its own flag, not the template's.
+    EXPECT_EQ(latest->UserCountryFlag->GetNode().Parent(), &latest->GetNode());
+    latest->SetupActivity(nullptr);
+    EXPECT_EQ(latest->currentActivity, nullptr);
+    EXPECT_EQ(latest->UserTxt->text, "ALEX rode 20 km");
 }
 
 // A featured tile built by a scene: a road or event tile shows the road's name and banner and
@@ -95,6 +100,12 @@ TEST_F(HomeTest, AFeaturedTileShowsItsRoadOrEventAndOpensIt) {
     item.featuredRoadInfo->label = "Harbour Loop";
     item.featuredRoadInfo->uuid = "srv-a";
     item.featuredRoadInfo->banner_url = "https://img.example/harbour.png";
+    // A road tile with an event set still opens the road.
+    auto event = std::make_shared<EventInfo>();
+    event->roadInfo = std::make_shared<APIDef::RoadInfo>();
+    event->roadInfo->label = "Night Crit";
+    event->roadInfo->banner_url = "https://img.example/crit.png";
+    item.featuredEventInfo = event;
 
     item.type = FeaturedItem::FeatureType::rider;
     item.SetInfo("RIDER OF THE WEEK");
@@ -113,11 +124,6 @@ TEST_F(HomeTest, AFeaturedTileShowsItsRoadOrEventAndOpensIt) {
     h.Advance(0.5);
     EXPECT_EQ(CurrentPage(), "5-0");
 
-    auto event = std::make_shared<EventInfo>();
-    event->roadInfo = std::make_shared<APIDef::RoadInfo>();
-    event->roadInfo->label = "Night Crit";
-    event->roadInfo->banner_url = "https://img.example/crit.png";
-    item.featuredEventInfo = event;
     item.type = FeaturedItem::FeatureType::race;
     item.SetInfo("FEATURED RACE");
     EXPECT_EQ(item.nameLabel->text, "Night Crit");

@@ -140,6 +140,8 @@ TEST_F(HomeTest, TheOpeningAsksForTheScansAndSendsTheDashboardNavigation) {
     ConnectScreenApp();
     PageManager::instance->JumpToPage("2", "1");
     h.Advance(0.5);
+    SidePanel& side = *PageManager::instance->sidePanel.Get();
+    side.screenAppInfo.lock()->SetActive(false);
     const auto before = Sent().size();
     OpenDashboard();
     std::vector<std::string> order;
@@ -152,6 +154,7 @@ TEST_F(HomeTest, TheOpeningAsksForTheScansAndSendsTheDashboardNavigation) {
     }
     EXPECT_EQ(order, (Names{"power", "cadence", "trainer", "hr", "nav Dashboard"}));
     EXPECT_TRUE(PageManager::instance->sidePanel->dashBoardButton->IsSelected());
+    EXPECT_TRUE(side.screenAppInfo.lock()->ActiveSelf()) << "the Screen App icon on";
 }
 
 // --- Feed

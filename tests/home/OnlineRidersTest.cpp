@@ -91,6 +91,8 @@ TEST_F(HomeTest, TheOneSortDirectionFlipsAfterEveryDisplay) {
     h.Press(std::string(kRiders) + "/Sort/Name");
     h.Advance(0.1);
     EXPECT_EQ(RiderNames(), (Names{"Cleo", "Ben", "Ben", "Ana"}));
+    EXPECT_EQ(home().onlineRiderScrollView->Data()[1].Text("countrycode"), "it")
+        << "stable both ways";
     h.Press(std::string(kRiders) + "/Sort/Name");
     h.Advance(0.1);
     EXPECT_EQ(RiderNames(), (Names{"Ana", "Ben", "Ben", "Cleo"}));
@@ -211,12 +213,16 @@ TEST_F(JoinTest, YesOnARowStartsOnTheRidersRoad) {
                           Case{"Cleo 102", "srv-a", "", 102, false}}) {
         SCOPED_TRACE(c.name);
         ConnectScreenApp();
-        // The pairing went to the dashboard; back, past the slide and its input block.
-        PageManager::instance->JumpToPage("2", "1");
-        h.Advance(1.0);
+        // The pairing went to the dashboard; back, announced to the Screen App.
+        OpenRiders();
+        const auto navs = Sent("nav_info");
+        ASSERT_FALSE(navs.empty());
+        EXPECT_EQ(navs.back()["payload"]["command"], "online_riders");
         TapRow(c.name);
         EXPECT_EQ(PageManager::instance->alertMessageLabel->text,
                   "Ride with " + c.name + " on Road A?");
+        EXPECT_EQ(PageManager::instance->alertTitleLabel->text, "");
+        EXPECT_FALSE(PageManager::instance->spinnerObject.lock()->ActiveInHierarchy());
         const auto before = Starts().size();
         PressPopup("Yes");
         ASSERT_EQ(Starts().size(), before + 1);
@@ -324,7 +330,10 @@ TEST_F(HomeTest, TheRiderPageShowsTheTotalsPictureAndRides) {
     EXPECT_EQ(home().riderInfoNameLabel->text, "Ana 100");
     EXPECT_EQ(home().joinButtonLabel->text, "Ride with Ana 100 on Road A");
     EXPECT_EQ(home().riderInfoActivitiesLabel->text, "17");
-    EXPECT_FALSE(home().riderInfoKmLabel->text.empty());
+    EXPECT_EQ(home().riderInfoKmLabel->text,
+              PageManager::GetKMDistanceStringFromMeters(123456, true, 1));
+    EXPECT_EQ(home().riderInfoClimbLabel->text,
+              PageManager::GetMeterDistanceStringFromMeters(2345, true, 0));
     EXPECT_EQ(home().riderInfoRender->prevUrl, "https://img.example/renders/a2k8b5h9g0.jpg");
     const auto other = h.platform().http().RequestsTo("user/other");
     ASSERT_FALSE(other.empty());
@@ -369,9 +378,12 @@ TEST_F(HomeTest, RiderPictureAddresses) {
 
 // Replies for a rider the page no longer shows land nowhere.
 TEST_F(HomeTest, LateRiderRepliesForAnotherRiderAreDropped) {
+    // The last rider's picture goes at once.
+    home().riderInfoRender->wasLoaded = true;
     profileDelay = 1.0;
     rides = json::array({{{"id", "a1"}, {"minutes", 30}}});
     home().ShowRiderPage("r-1", "Ben", "it", nullptr);
+    EXPECT_FALSE(home().riderInfoRender->wasLoaded);
     h.Advance(0.2);
     profileDelay = 0;
     profile["activities"] = 3;
