@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "home/FriendActivitiesScroll.h"
 #include "home/HomeFixture.h"
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/Theme.h"
@@ -57,10 +58,30 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     const Rect browserRect = h.Find(std::string(kHome) + "/Browser")->WorldRect();
     EXPECT_GT(feedRect.y, entry.y + entry.h);
     EXPECT_LE(feedRect.y + feedRect.h, browserRect.y);
+    // The banner, the entries and the feed line up on the page's margins.
+    const Rect banner = h.Find(std::string(kHome) + "/MainImage")->WorldRect();
+    EXPECT_NEAR(banner.x, theme::kMargin, 0.5);
+    EXPECT_NEAR(feedRect.x, theme::kMargin, 0.5);
+    EXPECT_NEAR(entry.x, theme::kMargin, 0.5);
+    const Rect started = h.Find(std::string(kHome) + "/GettingStartedEntry")->WorldRect();
+    EXPECT_NEAR(started.x + started.w, 1080 - theme::kMargin, 0.5);
 
     OpenRiders();
     const QImage riders = Snapshot("home-riders");
     ExpectFits(kRiders);
+    // The rows span the list, a gap apart, each a touch target.
+    const Rect listBox = h.Find(std::string(kRiders) + "/Riders")->WorldRect();
+    Node* content = h.Find(std::string(kRiders) + "/Riders/Content");
+    float bottom = -1;
+    for (const auto& c : content->Children()) {
+        if (!c->ActiveSelf()) continue;
+        const Rect r = c->WorldRect();
+        EXPECT_NEAR(r.x, listBox.x, 0.5);
+        EXPECT_NEAR(r.w, listBox.w, 0.5);
+        EXPECT_GE(r.h, theme::kTouchMin);
+        if (bottom >= 0) EXPECT_GE(r.y, bottom + 10);
+        bottom = r.y + r.h;
+    }
     const Rect name = h.Find(std::string(kRiders) + "/Sort/Name")->WorldRect();
     EXPECT_TRUE(Near(riders.pixelColor(int(name.x + 10), int(name.y + 10)), theme::kAccent));
 
@@ -79,6 +100,28 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     h.Advance(1.0);
     Snapshot("home-rider");
     ExpectFits(kRider);
+    // Each recent ride: its banner on the left of its texts, inside its row, the rows apart.
+    auto& list = *home().friendActivitiesScroll.Get();
+    ASSERT_GE(list.holders.size(), 2u);
+    const Rect listRect = list.GetNode().WorldRect();
+    float lastBottom = 0;
+    for (const auto& holder : list.holders) {
+        const auto row = holder->root.lock();
+        ASSERT_TRUE(row);
+        const Rect r = row->WorldRect();
+        const Rect picture = row->Find("mask")->WorldRect();
+        const Rect info = row->Find("InfoPanel")->WorldRect();
+        EXPECT_NEAR(r.x, listRect.x, 0.5);
+        EXPECT_NEAR(r.w, listRect.w, 0.5);
+        EXPECT_GE(picture.x, r.x);
+        EXPECT_LE(picture.x + picture.w + theme::kGap, info.x + 0.5f);
+        EXPECT_LE(info.x + info.w, r.x + r.w + 0.5f);
+        EXPECT_GE(picture.y, r.y);
+        EXPECT_LE(picture.y + picture.h, r.y + r.h);
+        EXPECT_GE(r.h, theme::kTouchMin);
+        if (lastBottom > 0) EXPECT_NEAR(r.y, lastBottom + theme::kGap, 0.5);
+        lastBottom = r.y + r.h;
+    }
 }
 
 }  // namespace

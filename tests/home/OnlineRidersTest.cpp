@@ -69,10 +69,17 @@ TEST_F(HomeTest, RidersArePagedByTwentyAndForwardStopsAtTheLastPage) {
     EXPECT_TRUE(h.Logged("showing page2"));
     EXPECT_TRUE(h.Logged("41"));
     EXPECT_TRUE(h.Logged("rlistcount 40"));
+    // No rider online: nothing to page, and the keys stay as the opening set them.
+    riders = json::array();
+    home().riderList.reset();
+    OpenRiders();
+    EXPECT_TRUE(RiderNames().empty());
+    EXPECT_FALSE(Interactable(home().onlineRidersScrollPageBtnBackard));
+    EXPECT_TRUE(Interactable(home().onlineRidersScrollPageBtnForward));
     int loads = 0;
     for (const auto& r : h.platform().http().RequestsTo("user/active-core"))
         if (r.Url().find("?&limit=1000&include_bots=0") != std::string::npos) ++loads;
-    EXPECT_EQ(loads, 2) << "paging asks nothing";
+    EXPECT_EQ(loads, 3) << "paging asks nothing";
 }
 
 // The one direction flag: the load shows ascending, every display after runs the other way, and
@@ -111,6 +118,12 @@ TEST_F(HomeTest, TheOneSortDirectionFlipsAfterEveryDisplay) {
     h.Press(std::string(kRiders) + "/Sort/Road");
     h.Advance(0.1);
     EXPECT_EQ(home().currentFilter, 2);
+    // A key the page does not have keeps the order, and selects no key.
+    const auto before = RiderNames();
+    home().DisplayRiderWithFilter(7);
+    EXPECT_EQ(RiderNames(), before);
+    EXPECT_EQ(home().currentFilter, 7);
+    home().DisplayRiderWithFilter(2);
 
     riders = Riders(30);
     OpenRiders();
