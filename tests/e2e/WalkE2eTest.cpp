@@ -84,7 +84,7 @@ protected:
                         line, 0, static_cast<double>(SensorManager::instance->targetPower.load())};
                 return ok.has_value();
             },
-            240);
+            265);
         return views;
     }
     void LogIn() {
@@ -189,6 +189,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
             "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
             "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, Orvane roads: 2 own, "
             "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
+            "dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
             "picked 74 kg on the profile and saved its "
             "details, ride history 2/7, a ride sent by e-mail, its summary of "
             "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
@@ -228,6 +229,12 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Orvane detail|orvane actions|",
                                     "Home|popup quick ride ready|",
                                     "Riding||riding",  // the quick ride
+                                    "Ride summary|route|",
+                                    "Home||",  // the dashboard's feed
+                                    "Online riders||",
+                                    "Rider||",
+                                    "Online riders|popup|",
+                                    "Riding||riding",  // the ride with an online rider
                                     "Ride summary|route|",
                                     "Profile||",
                                     "Details||",
@@ -347,6 +354,15 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "Orvane road: QUICK RIDE",
           "quick ride: ready on rs-",
           "quick ride: riding on the Screen App",
+          "summary: press CLOSE",
+          "the dashboard's banner and feed, the online riders paged and sorted, a rider's page, "
+          "\"Ride with\" ridden on the Screen App and ended",
+          "dashboard: a new activity at the top of the feed",
+          "online riders: 45 Online Riders, page 2",
+          "online riders: sorted by distance",
+          "rider: ",
+          "online riders: Ride with ",
+          "ride with ",
           "summary: press CLOSE",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",

@@ -200,7 +200,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
                                  270000);
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_LT(r.seconds, 250);
+    EXPECT_LT(r.seconds, 275);
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d\\d? s: ")
@@ -228,7 +228,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
             "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on "
             "[A-Z0-9 ]+, Orvane roads: 2 own, shared DEMO-901, imported PAT-903-SHARE, quick ride "
-            "ready on rs-[a-z0-9-]+, picked 74 kg "
+            "ready on rs-[a-z0-9-]+, dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
+            "picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -283,6 +284,12 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-orvane-actions",  // the Orvane road's page with its action row
         "-quick-ride-ready",
         "-riding-in-ride",  // the quick ride
+        "-ride-summary",
+        "-home",  // the dashboard's banner and feed
+        "-online-riders",
+        "-rider.png",
+        "-online-riders",
+        "-riding-in-ride",  // the ride with an online rider
         "-ride-summary",
         "-profile.png",
         "-details.png",
