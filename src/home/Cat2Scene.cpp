@@ -133,6 +133,8 @@ void HookOpening(MAPage& page, Cat2Home& home) {
         const LoginManager* login = LoginManager::instance;
         if (!h || !login || !login->isLoggedIn) return;
         h->OpenCat();
+        // The entry shows how many ride now.
+        h->GetOnlineRidersNumber();
         if (!h->LatestActivitySlotItem || !h->getActivitiesCoroutine.Running())
             h->setupCommunityActivities();
     });

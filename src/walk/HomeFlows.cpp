@@ -24,6 +24,8 @@ constexpr double kStageSeconds = 15;
 // asks once a second so the wait stays short.
 constexpr double kNewActivitySeconds = 20;
 
+bool presenting = false;
+
 Cat2Home* Home() {
     PageManager* pm = PageManager::instance;
     return pm ? pm->cat2Home.Get() : nullptr;
@@ -55,10 +57,16 @@ Node* PopupButton(const std::string& label) {
 
 }  // namespace
 
+bool DashboardFeedPresented() {
+    return presenting && PageKey() == "2-0";
+}
+
 DashboardTour::DashboardTour(Done done, std::function<void(const std::string&)> step, double hold)
     : done_(std::move(done)), step_(std::move(step)), hold_(hold) {}
 
-DashboardTour::~DashboardTour() = default;
+DashboardTour::~DashboardTour() {
+    presenting = false;
+}
 
 void DashboardTour::Start() {
     if (!Home()) {
@@ -73,6 +81,7 @@ void DashboardTour::Start() {
 void DashboardTour::Finish(const std::string& error) {
     if (stage_ == Stage::Done) return;
     stage_ = Stage::Done;
+    presenting = false;
     if (done_) done_(error);
 }
 
@@ -108,6 +117,7 @@ void DashboardTour::Frame() {
         case Stage::WaitFeed:
             if (!AtPage("2-0") || Newest(*home).empty()) return;
             firstActivity_ = Newest(*home);
+            presenting = true;
             step_("dashboard: the banner and the community feed");
             nextAsk_ = After(1);
             next(Stage::WaitNewActivity, kNewActivitySeconds);
@@ -120,8 +130,9 @@ void DashboardTour::Frame() {
                 }
                 return;
             }
-            step_("dashboard: a new activity at the top of the feed");
             if (!TapOn(Find("Pages/2-0/RidersEntry"))) return;
+            presenting = false;
+            step_("dashboard: a new activity at the top of the feed");
             next(Stage::WaitRiders);
             return;
         case Stage::WaitRiders:

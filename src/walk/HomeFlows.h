@@ -9,6 +9,9 @@ namespace nolvi::walk {
 
 class RideEnd;
 
+// Whether the dashboard step presents the filled feed (a view of its own for the snapshots).
+bool DashboardFeedPresented();
+
 // The dashboard as a rider meets it: the banner and the community feed until a new activity
 // shows, the online riders paged forward and sorted, a rider's page, "Ride with" confirmed on a
 // rider's row and ridden on the Screen App, the ride ended, back on the dashboard. Each shown

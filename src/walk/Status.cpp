@@ -1,6 +1,7 @@
 #include "walk/Status.h"
 
 #include "walk/EventDetailFlows.h"
+#include "walk/HomeFlows.h"
 #include "walk/OrganizeFlows.h"
 #include "walk/OrvaneFlows.h"
 #include "walk/QuickRideFlows.h"
@@ -219,6 +220,7 @@ ScreenView CurrentView() {
     if (auto name = OrvanePageName(key)) view.page = *name;
     if (OrvaneActionsPresented()) add("orvane actions");
     if (QuickRideReadyShown()) add("quick ride ready");
+    if (DashboardFeedPresented()) add("feed");
     view.overlay = overlay;
     if (key == "5-0") view.road = RoadShown();
     if (const CatXRiding* riding = pm->CatXRiding.Get()) view.riding = riding->ridingModeEnabled;

@@ -230,11 +230,11 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home|popup quick ride ready|",
                                     "Riding||riding",  // the quick ride
                                     "Ride summary|route|",
-                                    "Home||",  // the dashboard's feed
+                                    "Home|feed|",  // the dashboard's feed
                                     "Online riders||",
                                     "Rider||",
-                                    "Online riders|popup|",
-                                    "Riding||riding",  // the ride with an online rider
+                                    "Online riders||",  // back for the ride with
+                                    "Riding||riding",   // the ride with an online rider
                                     "Ride summary|route|",
                                     "Profile||",
                                     "Details||",

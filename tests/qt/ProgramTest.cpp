@@ -285,7 +285,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-quick-ride-ready",
         "-riding-in-ride",  // the quick ride
         "-ride-summary",
-        "-home",  // the dashboard's banner and feed
+        "-home-feed",  // the dashboard's banner and feed
         "-online-riders",
         "-rider.png",
         "-online-riders",
