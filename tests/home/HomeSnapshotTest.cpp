@@ -115,7 +115,7 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
         EXPECT_NEAR(r.w, listRect.w, 0.5);
         EXPECT_GE(picture.x, r.x);
         EXPECT_LE(picture.x + picture.w + theme::kGap, info.x + 0.5f);
-        EXPECT_LE(info.x + info.w, r.x + r.w + 0.5f);
+        EXPECT_NEAR(info.x + info.w, r.x + r.w - theme::kGap, 0.5);
         EXPECT_GE(picture.y, r.y);
         EXPECT_LE(picture.y + picture.h, r.y + r.h);
         EXPECT_GE(r.h, theme::kTouchMin);

@@ -367,6 +367,9 @@ TEST_F(HomeTest, TheRiderPageShowsTheTotalsPictureAndRides) {
     EXPECT_EQ(row.elevation->text, "120");
     EXPECT_EQ(row.powerRatio->text, "187.3");
     EXPECT_EQ(row.image->prevUrl, "https://img.example/a.png");
+    list.Clear();
+    EXPECT_TRUE(list.parameters.ActivitiesList.empty());
+    EXPECT_TRUE(list.Data->empty());
 }
 
 // No products: no picture is asked for. A failed history read is logged.
