@@ -24,8 +24,10 @@ inline void RouteServers(TestPlatform& p) {
         "GET", "servers.json",
         TestHttp::Reply{200, Envelope(200, std::string("[{\"name\":\"public\",\"api\":\"") +
                                                kTestApi + "\"}]")});
-    // The dashboard's community feed, asked for at each opening after a login: empty here.
+    // The dashboard's community feed and riders count, asked for at each opening after a login:
+    // none here.
     p.http().Route("GET", "community-event/get-list", TestHttp::Reply{200, Envelope(200, "[]")});
+    p.http().Route("GET", "user/active-number", TestHttp::Reply{200, Envelope(200, "0")});
 }
 
 }  // namespace nolvi::testing
