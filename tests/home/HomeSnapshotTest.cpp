@@ -12,6 +12,8 @@
 #include "home/FriendActivitiesScroll.h"
 #include "home/HomeFixture.h"
 #include "platform/qt/QtRenderer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
 
 namespace nolvi::testing {
@@ -33,10 +35,25 @@ protected:
         QtRenderer renderer(h.app());
         return SavedSnapshot(renderer, NOLVI_HOME_SNAPSHOT_DIR, name);
     }
+    // Every text and picture shown lies on the screen, and fits its texts.
     void ExpectFits(const std::string& path) {
         Node* node = h.Find(path);
         ASSERT_NE(node, nullptr) << path;
         for (const std::string& fault : LookFaultsUnder(*node)) ADD_FAILURE() << fault;
+        ExpectOnScreen(*node);
+    }
+    void ExpectOnScreen(Node& node) {
+        if (!node.ActiveInHierarchy()) return;
+        if (node.GetComponent<Text>() || node.GetComponent<Image>()) {
+            const Rect r = node.WorldRect();
+            EXPECT_GE(r.x, -0.5f) << node.Name();
+            EXPECT_LE(r.x + r.w, 1080.5f) << node.Name();
+        }
+        for (const auto& child : node.Children()) ExpectOnScreen(*child);
+    }
+    bool BackShown() {
+        auto back = PageManager::instance->sidePanel->backButton.lock();
+        return back && back->ActiveInHierarchy();
     }
 };
 
@@ -52,6 +69,8 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     h.Advance(0.2);
     Snapshot("home-dashboard");
     ExpectFits(kHome);
+    EXPECT_FALSE(h.IsShown(std::string(kHome) + "/Title")) << "the banner stands there";
+    EXPECT_FALSE(BackShown());
     // The feed sits under the entries, and the browser under the feed.
     const Rect feedRect = h.Find(std::string(kHome) + "/Feed")->WorldRect();
     const Rect entry = h.Find(std::string(kHome) + "/RidersEntry")->WorldRect();
@@ -69,6 +88,7 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     OpenRiders();
     const QImage riders = Snapshot("home-riders");
     ExpectFits(kRiders);
+    EXPECT_TRUE(BackShown());
     // The rows span the list, a gap apart, each a touch target.
     const Rect listBox = h.Find(std::string(kRiders) + "/Riders")->WorldRect();
     Node* content = h.Find(std::string(kRiders) + "/Riders/Content");
@@ -79,7 +99,9 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
         EXPECT_NEAR(r.x, listBox.x, 0.5);
         EXPECT_NEAR(r.w, listBox.w, 0.5);
         EXPECT_GE(r.h, theme::kTouchMin);
-        if (bottom >= 0) EXPECT_GE(r.y, bottom + 10);
+        if (bottom >= 0) {
+            EXPECT_GE(r.y, bottom + 10);
+        }
         bottom = r.y + r.h;
     }
     const Rect name = h.Find(std::string(kRiders) + "/Sort/Name")->WorldRect();
@@ -100,6 +122,8 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     h.Advance(1.0);
     Snapshot("home-rider");
     ExpectFits(kRider);
+    EXPECT_TRUE(BackShown());
+    EXPECT_FALSE(h.IsShown(std::string(kRider) + "/Title")) << "the rider's name stands there";
     // Each recent ride: its banner on the left of its texts, inside its row, the rows apart.
     auto& list = *home().friendActivitiesScroll.Get();
     ASSERT_GE(list.holders.size(), 2u);
@@ -119,7 +143,9 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
         EXPECT_GE(picture.y, r.y);
         EXPECT_LE(picture.y + picture.h, r.y + r.h);
         EXPECT_GE(r.h, theme::kTouchMin);
-        if (lastBottom > 0) EXPECT_NEAR(r.y, lastBottom + theme::kGap, 0.5);
+        if (lastBottom > 0) {
+            EXPECT_NEAR(r.y, lastBottom + theme::kGap, 0.5);
+        }
         lastBottom = r.y + r.h;
     }
 }

@@ -154,7 +154,9 @@ TEST_F(HomeTest, TheUserAndNamelessRidersAreSkippedAndRowsCarryTheKeys) {
     h.Advance(0.1);
     EXPECT_LE(RiderNames().size(), 5u);
     EXPECT_EQ(first + RiderNames().size(), 22u) << "a short page is not filled from the next";
-    for (const auto& row : home().onlineRiderScrollView->Data()) EXPECT_NE(row.Text("uuid"), kUuid);
+    for (const auto& row : home().onlineRiderScrollView->Data()) {
+        EXPECT_NE(row.Text("uuid"), kUuid);
+    }
     const auto& row = home().onlineRiderScrollView->Data().front();
     EXPECT_EQ(row.Text("info"), "Road A");
     EXPECT_EQ(row.Text("avg").ends_with(" w/kg"), true);
@@ -333,6 +335,8 @@ TEST_F(HomeTest, TheRiderPageShowsTheTotalsPictureAndRides) {
           {"avg_power", 187.26},
           {"start", "2026-01-02 10:00:00"},
           {"road", {{"label", "Road A"}, {"banner_url", "https://img.example/a.png"}}}}});
+    // A null record in the list shows nothing and breaks nothing.
+    rides.push_back(nullptr);
     riders = json::array({Rider(0)});
     OpenRiders();
     const auto user = std::any_cast<std::shared_ptr<APIDef::UserActive>>(
@@ -357,7 +361,7 @@ TEST_F(HomeTest, TheRiderPageShowsTheTotalsPictureAndRides) {
     EXPECT_NE(history.back().Url().find("activities?page=1&limit=20&uuid=r%200%26x%3D1"),
               std::string::npos);
     auto& list = *home().friendActivitiesScroll.Get();
-    ASSERT_EQ(list.parameters.ActivitiesList.size(), 1u);
+    ASSERT_EQ(list.parameters.ActivitiesList.size(), 2u);
     h.StepFrames(3);
     ASSERT_FALSE(list.holders.empty());
     const auto& row = *list.holders.front();

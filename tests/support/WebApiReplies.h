@@ -18,16 +18,20 @@ inline std::string Envelope(int status, const std::string& data,
            ",\"data\":" + data + "}";
 }
 
+// The dashboard's community feed and riders count, asked for at each opening after a login:
+// none here.
+inline void RouteDashboardLists(TestPlatform& p) {
+    p.http().Route("GET", "community-event/get-list", TestHttp::Reply{200, Envelope(200, "[]")});
+    p.http().Route("GET", "user/active-number", TestHttp::Reply{200, Envelope(200, "0")});
+}
+
 // Serves a server list whose one "public" entry is kTestApi.
 inline void RouteServers(TestPlatform& p) {
     p.http().Route(
         "GET", "servers.json",
         TestHttp::Reply{200, Envelope(200, std::string("[{\"name\":\"public\",\"api\":\"") +
                                                kTestApi + "\"}]")});
-    // The dashboard's community feed and riders count, asked for at each opening after a login:
-    // none here.
-    p.http().Route("GET", "community-event/get-list", TestHttp::Reply{200, Envelope(200, "[]")});
-    p.http().Route("GET", "user/active-number", TestHttp::Reply{200, Envelope(200, "0")});
+    RouteDashboardLists(p);
 }
 
 }  // namespace nolvi::testing
@@ -37,6 +41,7 @@ namespace nolvi::testing {
 // The lists the account pages fetch by themselves, found empty: the countries at the start,
 // the rider's totals on the profile and the outside services after a login (none linked).
 inline void RouteAccountLists(TestPlatform& p) {
+    RouteDashboardLists(p);
     p.http().Route("GET", "countries", TestHttp::Reply{200, Envelope(200, "[]")});
     p.http().Route("GET", "user/other", TestHttp::Reply{200, Envelope(200, "null")});
     for (const char* service :
