@@ -233,8 +233,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home|feed|",  // the dashboard's feed
                                     "Online riders||",
                                     "Rider||",
-                                    "Online riders||",  // back for the ride with
-                                    "Riding||riding",   // the ride with an online rider
+                                    "Online riders|popup|",  // Ride with the rider?
+                                    "Riding||riding",        // the ride with an online rider
                                     "Ride summary|route|",
                                     "Profile||",
                                     "Details||",
@@ -554,52 +554,37 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
     EXPECT_EQ(*code, 0) << out;
     EXPECT_EQ(qualityRead, 1);
     const char* const flows[] = {
-        "walk: chosen API http://127.0.0.1:",
-        "walk: server status 1",
-        "walk: home page shown; logged in: ",
-        "walk: Screen App: wait for the gateway",
+        "walk: chosen API http://127.0.0.1:", "walk: server status 1",
+        "walk: home page shown; logged in: ", "walk: Screen App: wait for the gateway",
         "walk: the Screen App shows the PIN ",
-        "walk: tapped the side panel's Screen App entry",
-        "walk: keypad: typing the PIN ",
-        "walk: pairing ended on the home page",
-        "walk: Screen App paired: Windows",
-        "walk: side panel open: ",
-        "walk: side panel closed",
+        // The dashboard turned the top bar's Screen App status on.
+        "walk: tapped the top bar's Screen App status", "walk: keypad: typing the PIN ",
+        "walk: pairing ended on the home page", "walk: Screen App paired: Windows",
+        "walk: side panel open: ", "walk: side panel closed",
         "walk: Screen App page: You are connected to an Nolvi Screen App Running on Windows",
-        "walk: pressed MEDIUM",
-        "walk: the Screen App runs the MEDIUM quality",
-        "walk: back on page 2-0",
-        "walk: running roads: 9",
+        "walk: pressed MEDIUM", "walk: the Screen App runs the MEDIUM quality",
+        "walk: back on page 2-0", "walk: running roads: 9",
         "walk: node file of Harbour Loop: 2400 nodes, 8.2 km, 146 m "
         "between its lowest and highest point\n",
-        "walk: connected: ",
-        "walk: values: hr ",
+        "walk: connected: ", "walk: values: hr ",
         "walk: roads page: the carousel shows Col du Vent, Switzerland (2/9)",
         "walk: roads page: the carousel shows Harbour Loop, France (1/9)",
-        "walk: riding page: riding Harbour Loop",
-        "walk: relay: ",
+        "walk: riding page: riding Harbour Loop", "walk: relay: ",
         "walk: chat and feedback: a line in the ride chat, feedback from the side panel's settings",
         "walk: chat: sent \"Hello riders, enjoy the road!\"",
-        "walk: chat: the road server relayed it, from Demo Rider",
-        "walk: chat: Bot ",
+        "walk: chat: the road server relayed it, from Demo Rider", "walk: chat: Bot ",
         "walk: feedback: typed in the side panel's settings",
         "walk: feedback: pressed SEND FEEDBACK",
         "walk: feedback: support says \"Thank you, we will get back to you shortly.\"",
-        "walk: riders list: 4 rows, ",
-        "walk: end bar: press CONFIRM",
-        "walk: summary: ",
-        "walk: workouts library: \"Openers\"",
+        "walk: riders list: 4 rows, ", "walk: end bar: press CONFIRM",
+        "walk: summary: ", "walk: workouts library: \"Openers\"",
         "walk: start \"Openers\" on Harbour Loop at section 20 (workout 43)",
-        "walk: riding page: 3 interval rows, ERG on, target 138 W",
-        "walk: workout: 3 of 3 done",
+        "walk: riding page: 3 interval rows, ERG on, target 138 W", "walk: workout: 3 of 3 done",
         "walk: summary: ",
         "walk: activity browser: the roads, the events and their next page, the workouts",
         "walk: browser: the events tab, ",
-        "walk: activity browser: ",
-        "walk: events: opened from the side panel",
-        "walk: events page: ",
-        "walk: search: found ",
-        "walk: events: back on the events page",
+        "walk: activity browser: ", "walk: events: opened from the side panel",
+        "walk: events page: ", "walk: search: found ", "walk: events: back on the events page",
         "walk: Orvane roads: sorted by length: LIGHTHOUSE CLIMB, ",
         "walk: Orvane roads: share code DEMO-901 on the clipboard",
         "walk: Orvane roads: imported PAT-903-SHARE",
@@ -608,10 +593,8 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
         "(Strava DISCONNECT, TrainingPeaks CONNECT)",
         "walk: connected services: pressed CONNECT for TrainingPeaks",
         "walk: connected services: back from the browser, TrainingPeaks DISCONNECT",
-        "walk: FTP settings: the manual source chosen",
-        "walk: FTP settings: 262 W saved",
-        "walk: test panel: 10 road cards",
-        "walk: done\n"};
+        "walk: FTP settings: the manual source chosen", "walk: FTP settings: 262 W saved",
+        "walk: test panel: 10 road cards", "walk: done\n"};
     std::size_t at = 0;
     for (const char* flow : flows) {
         at = out.find(flow, at);

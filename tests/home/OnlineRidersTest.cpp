@@ -335,7 +335,7 @@ TEST_F(HomeTest, TheRiderPageShowsTheTotalsPictureAndRides) {
           {"avg_power", 187.26},
           {"start", "2026-01-02 10:00:00"},
           {"road", {{"label", "Road A"}, {"banner_url", "https://img.example/a.png"}}}}});
-    // A null record in the list shows nothing and breaks nothing.
+    // A null record in the list is left out and breaks nothing.
     rides.push_back(nullptr);
     riders = json::array({Rider(0)});
     OpenRiders();
@@ -361,7 +361,7 @@ TEST_F(HomeTest, TheRiderPageShowsTheTotalsPictureAndRides) {
     EXPECT_NE(history.back().Url().find("activities?page=1&limit=20&uuid=r%200%26x%3D1"),
               std::string::npos);
     auto& list = *home().friendActivitiesScroll.Get();
-    ASSERT_EQ(list.parameters.ActivitiesList.size(), 2u);
+    ASSERT_EQ(list.parameters.ActivitiesList.size(), 1u);
     h.StepFrames(3);
     ASSERT_FALSE(list.holders.empty());
     const auto& row = *list.holders.front();
