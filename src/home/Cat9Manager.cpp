@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "app/MAPage.h"
 #include "app/MenuButton.h"
 #include "app/PageManager.h"
+#include "app/PageStackManager.h"
 #include "app/SnapPageDots.h"
 #include "backend/APIManager.h"
 #include "backend/Cat3Manager.h"
@@ -51,9 +53,37 @@ void Cat9Manager::ShowPanel(const NodeRef& panel, bool shown) {
 
 // --- The page ------------------------------------------------------------------------------------
 
+void Cat9Manager::OnHomeShown() {
+    if (openingHome_) return;
+    if (backFromDetail_) {
+        backFromDetail_ = false;
+        return;
+    }
+    OpenCatHome();
+}
+
+void Cat9Manager::OnDetailShown(bool shown) {
+    if (shown) {
+        backFromDetail_ = true;
+        return;
+    }
+    // Left for another page than the home: the next visit of the home loads it again.
+    Ref<Cat9Manager> self(this);
+    Invoke("LeftDetail", 0, [self] {
+        Cat9Manager* me = self.Get();
+        PageManager* pm = PageManager::instance;
+        MAPage* page =
+            pm && pm->PageStackManagement ? pm->PageStackManagement->CurrentPage() : nullptr;
+        if (me && (!page || page->Key() != "9-0")) me->backFromDetail_ = false;
+    });
+}
+
 void Cat9Manager::OpenCatHome() {
     GetFeaturedWorkouts();
+    openingHome_ = true;
+    backFromDetail_ = false;
     if (PageManager* pm = PageManager::instance) pm->JumpToPage("9", "0");
+    openingHome_ = false;
     if (view == 2)
         GetUploadsWorkouts();
     else if (view == 1)

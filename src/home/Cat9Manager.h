@@ -72,6 +72,10 @@ public:
 
     // Rebuilds the carousel, opens "9","0" and loads the tab last shown.
     void OpenCatHome();
+    // The home page showed: opened from elsewhere (the side panel) it loads as OpenCatHome does;
+    // back from a workout's detail it stays as it was.
+    void OnHomeShown();
+    void OnDetailShown(bool shown);
     void OpenWorkoutsPage();
     // Rebuilds the featured carousel from the planned workouts.
     void GetFeaturedWorkouts();
@@ -108,6 +112,8 @@ private:
              std::owner_less<std::weak_ptr<APIDef::WorkoutInfo>>>
         originalPowers_;
     WorkoutPtr pendingStart_;  // the copy a sent start hands to the workout player
+    bool openingHome_ = false;
+    bool backFromDetail_ = false;
 };
 
 }  // namespace nolvi

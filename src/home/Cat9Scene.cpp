@@ -4,6 +4,7 @@
 #include "app/Scenes.h"
 #include "app/SnapPageDots.h"
 #include "app/Spinner.h"
+#include "backend/LoginManager.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
 #include "home/Cat9Manager.h"
@@ -41,7 +42,7 @@ using OptimizedScrollViews::Workouts::WorkoutsScroll;
 constexpr Vec2 kTop{0.5f, 0};
 constexpr Vec2 kCentre{0.5f, 0.5f};
 constexpr float kWidth = Engine::kCanvasWidth - 2 * theme::kMargin;
-constexpr float kCarouselY = 180;
+constexpr float kCarouselY = 330;  // under the page's title
 constexpr float kCarouselHeight = WorkoutFeaturedMenuItem::kHeight;
 constexpr float kDotsY = kCarouselY + kCarouselHeight + 30;
 constexpr float kTabsY = kDotsY + 40 + theme::kTouchMin / 2;
@@ -172,6 +173,8 @@ Text& Figure(Node& page, const char* group, const char* value, float x, float y,
 
 void BuildDetail(Node& page, Cat9Manager& workouts) {
     page.AddComponent<Image>().color = theme::kBackground;
+    // The workout's name is the page's title.
+    if (Node* title = page.Find("Title")) title->SetActive(false);
     workouts.detailName = &TextAt(page, "NameTxt", kTop, {0, 230}, {kWidth, 70}, theme::kTitleText,
                                   "", TextAlign::Left);
     const float w = (kWidth - 2 * theme::kGap) / 3;
@@ -235,16 +238,28 @@ void BuildCat9Scene(CategoryScene& scene) {
     const auto pages = scene.AddPages(Cat9Manager::Table());
     auto& workouts = scene.categories.AddChild("Cat9Manager")->AddComponent<Cat9Manager>();
     scene.pageManager.Cat9Manager = &workouts;
-    BuildHome(CategoryScene::Find(pages, "9-0")->GetNode(), workouts);
+    MAPage* home = CategoryScene::Find(pages, "9-0");
+    BuildHome(home->GetNode(), workouts);
     MAPage* detail = CategoryScene::Find(pages, "9-1");
+    Ref<Cat9Manager> self(&workouts);
+    home->OnPageEnableEvent.Add([self] {
+        LoginManager* login = LoginManager::instance;
+        Cat9Manager* m = self.Get();
+        if (m && login && login->isLoggedIn) m->OnHomeShown();
+    });
+    detail->OnPageEnableEvent.Add([self] {
+        if (Cat9Manager* m = self.Get()) m->OnDetailShown(true);
+    });
+    detail->OnPageDisableEvent.Add([self] {
+        if (Cat9Manager* m = self.Get()) m->OnDetailShown(false);
+    });
     workouts.detailPage = detail;
     BuildDetail(detail->GetNode(), workouts);
 
     // The dashboard's workout rows open the detail page here.
-    Cat2Home* home = scene.pageManager.cat2Home.Get();
-    ActivityBrowser* browser = home ? home->browser.Get() : nullptr;
+    Cat2Home* dashboard = scene.pageManager.cat2Home.Get();
+    ActivityBrowser* browser = dashboard ? dashboard->browser.Get() : nullptr;
     if (auto* rows = browser ? browser->eventsScroll.Get() : nullptr) {
-        Ref<Cat9Manager> self(&workouts);
         rows->openWorkoutDetail = [self](std::shared_ptr<APIDef::WorkoutInfo> w) {
             if (Cat9Manager* m = self.Get()) m->OpenDetailWorkout(std::move(w));
         };

@@ -88,7 +88,9 @@ NodePtr BuildRowTemplate(Node& list, float width) {
     back.raycastTarget = false;
     mask->AddComponent<RectMask>();
     NodePtr icon = ui::Stretched(*mask, "Icon");
-    icon->AddComponent<RawImage>().raycastTarget = false;
+    auto& picture = icon->AddComponent<RawImage>();
+    picture.color = kIconFill;
+    picture.raycastTarget = false;
     icon->AddComponent<WebImage>();
 
     Field(*row, "NameTxt", {kTextX, 14, width - kTextX - 260, 56}, kNameText);

@@ -173,7 +173,9 @@ TEST_F(WorkoutsTest, TheListDropsWorkoutsWithoutIntervalsCutsNamesAndHidesZeroFi
     EXPECT_EQ(other->Find("DurationTxt")->GetComponent<Text>()->text,
               NolviUtils::TimeUntilSeconds(600));
     EXPECT_FALSE(other->Find("Calendar")->ActiveSelf());
-    EXPECT_TRUE(RowNamed(std::string(25, 'c'))->Find("Calendar")->ActiveSelf());
+    Node* planned = RowNamed(std::string(25, 'c'));
+    ASSERT_TRUE(planned);
+    EXPECT_TRUE(planned->Find("Calendar")->ActiveSelf());
     // The graph is painted once, into the record.
     EXPECT_TRUE((*list().parameters.WorkoutsList)[0]->texture);
 }

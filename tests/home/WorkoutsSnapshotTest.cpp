@@ -1,0 +1,69 @@
+// Pictures of the workouts home with its carousel and library rows, the uploads tab, and a
+// workout's detail page, painted by the Qt renderer (written under the build folder).
+
+#include <QGuiApplication>
+#include <QImage>
+#include "qtsupport/LookFaults.h"
+#include "qtsupport/QtAppEnvironment.h"
+#include "qtsupport/SavedSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "home/WorkoutsFixture.h"
+#include "platform/qt/QtRenderer.h"
+
+namespace nolvi::testing {
+namespace {
+
+[[maybe_unused]] const bool registered =
+    qtsupport::RegisterQtApp<QGuiApplication>("workouts_snapshots");
+
+class WorkoutsSnapshotTest : public WorkoutsTest {
+protected:
+    QImage Snapshot(const std::string& name) {
+        h.StepFrames(2);
+        QtRenderer renderer(h.app());
+        return SavedSnapshot(renderer, NOLVI_WORKOUTS_SNAPSHOT_DIR, name);
+    }
+    void ExpectLooksRight(const std::string& page) {
+        Node* node = h.Find(page);
+        ASSERT_TRUE(node);
+        for (const auto& fault : LookFaultsUnder(*node)) ADD_FAILURE() << fault;
+    }
+};
+
+TEST_F(WorkoutsSnapshotTest, TheHomeTheUploadsAndADetailPage) {
+    ASSERT_NO_FATAL_FAILURE(LinkTrainingPeaks());
+    calendar = json::array({LibraryWorkout(31, "Over-unders for the weekend", 3, {0.6, 1.05, 0.6}),
+                            LibraryWorkout(32, "Threshold blocks", 3, {0.9, 0.5, 0.9})});
+    library = json::array({LibraryWorkout(11, "Sweet spot 3x12", 0, {0.55, 0.9, 0.5, 0.9, 0.5}),
+                           LibraryWorkout(12, "Ramps", 0, {0.5, 0.7, 0.9, 1.1}),
+                           LibraryWorkout(13, "Recovery spin", 0, {0.5})});
+    library[2]["ifs"] = 0;
+    library[2]["tss"] = 0;
+    uploads = json::array({LibraryWorkout(21, "My own intervals", 1, {0.6, 1.2, 0.6})});
+    workoutRoads["11"] = WorkoutRoad(1, "rs-a", "Alpine Pass");
+    started =
+        json::array({WorkoutRoad(1, "rs-a", "Alpine Pass"), WorkoutRoad(2, "rs-b", "Bay Loop")});
+    ConnectScreenApp();
+    OpenWorkouts();
+    ExpectLooksRight("MobileAPP/Pages/9-0");
+    Snapshot("workouts-library");
+    h.Press(Home("UploadsTab"));
+    h.Advance(0.5);
+    ExpectLooksRight("MobileAPP/Pages/9-0");
+    Snapshot("workouts-uploads");
+    h.Press(Home("LibraryTab"));
+    h.Advance(0.5);
+    h.Press(RowNamed("Sweet spot 3x12"));
+    h.Advance(1.2);
+    workouts().ergSlider->SetValue(2);
+    h.Advance(0.1);
+    ExpectLooksRight("MobileAPP/Pages/9-1");
+    Snapshot("workout-detail");
+}
+
+}  // namespace
+}  // namespace nolvi::testing
