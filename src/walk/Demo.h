@@ -17,6 +17,7 @@
 #include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
+#include "walk/WorkoutsFlows.h"
 
 namespace nolvi::walk {
 
@@ -45,7 +46,8 @@ public:
         "upcoming race signed up to and a finished race's results, a race organised on a looped "
         "road with bots, a start and a preset and found on the dashboard, the Orvane roads sorted "
         "by length with the demo rider's road edited and shared and a friend's road imported by "
-        "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, the "
+        "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, a "
+        "library workout made 10 % harder and started on another road, the "
         "profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
@@ -80,6 +82,8 @@ private:
     void OrvaneRoadsStep();
     // A quick ride on the rider's own Orvane road (QuickRideFlows.cpp).
     void QuickRideStep();
+    // A library workout made harder and started on the Screen App (WorkoutsFlows.cpp).
+    void WorkoutsLibraryStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<OrganiseTour> organise_;
     std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
+    std::unique_ptr<WorkoutsTour> workoutsLibrary_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

@@ -73,6 +73,7 @@ protected:
             return Ok({{"calendar", calendar}}).After(calendarDelay);
         });
         http.Route("GET", "user/static-data", [this](const HttpRequest&) {
+            if (staticFails) return TestHttp::Reply{200, Envelope(500, "null")};
             return Ok({{"urls",
                         {{"workouts_email", "workouts@nolvi.test"},
                          {"orvane_roads_email", "roads@nolvi.test"}}}});
@@ -190,6 +191,7 @@ protected:
     double calendarDelay = 0;
     bool libraryFails = false;
     bool roadsFail = false;
+    bool staticFails = false;
     TestHttp::Reply deleteReply{200, Envelope(200, "null")};
 };
 

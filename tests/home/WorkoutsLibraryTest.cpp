@@ -10,6 +10,7 @@
 #include "home/WorkoutsFixture.h"
 #include "platform/ui/Image.h"
 #include "ride/WorkoutGraph.h"
+#include "ride/WorkoutGraphTexture.h"
 #include "roads_events/Cat5Manager.h"
 #include "roads_events/Cat6Manager.h"
 
@@ -46,9 +47,9 @@ TEST_F(WorkoutsTest, OpeningAsksForAnFtpOnlyAfterTheCarouselAndTheTabWereAsked) 
 }
 
 TEST_F(WorkoutsTest, TheCarouselShowsThePlannedWorkoutsWithCutNamesAndOpensThem) {
-    calendar = json::array({LibraryWorkout(31, "A planned workout of thirty chars", 3),
+    calendar = json::array({LibraryWorkout(31, "A planned workout of thirty chars", 3), nullptr,
                             LibraryWorkout(32, "Short", 3)});
-    calendar[1]["ifs"] = 0;
+    calendar[2]["ifs"] = 0;
     calendarDelay = 2;
     OpenWorkouts();
     EXPECT_TRUE(h.IsShown(Home("FeaturedLoading")));
@@ -115,6 +116,18 @@ TEST_F(WorkoutsTest, EachTabSendsItsNavigationAndALateReplyOfAnotherTabChangesNo
     ASSERT_TRUE(planned);
     EXPECT_TRUE(planned->Find("Calendar")->ActiveSelf());
     EXPECT_EQ(planned->Find("Calendar/Text")->GetComponent<Text>()->text, "Thu, 01 Jan");
+    // A late calendar reply after the library tab opened changes nothing, and the loading
+    // mark goes with the tab.
+    calendarDelay = 1;
+    h.Press(Home("UpcomingTab"));
+    h.Advance(0.1);
+    EXPECT_TRUE(h.IsShown(Home("CalendarLoading")));
+    h.Press(Home("LibraryTab"));
+    h.Advance(0.1);
+    EXPECT_FALSE(h.IsShown(Home("CalendarLoading")));
+    h.Advance(1.5);
+    EXPECT_EQ(RowNames(), (Names{"Sweet spot", "Ramps"}));
+    calendarDelay = 0;
     // An empty calendar shows its panel; the library tab hides it again.
     calendar = json::array();
     h.Press(Home("UpcomingTab"));
@@ -135,6 +148,14 @@ TEST_F(WorkoutsTest, EmptyTabsShowTheirPanelsAndTheUploadAddress) {
     EXPECT_FALSE(h.IsShown(Home("NoLibrary")));
     EXPECT_TRUE(h.IsShown(Home("NoUploads")));
     EXPECT_EQ(h.TextOf(Home("NoUploads/Address")), "workouts@nolvi.test");
+    // Without the address the panel shows all the same.
+    staticFails = true;
+    h.Press(Home("LibraryTab"));
+    h.Advance(0.5);
+    h.Press(Home("UploadsTab"));
+    h.Advance(0.5);
+    EXPECT_TRUE(h.IsShown(Home("NoUploads")));
+    staticFails = false;
     // A failed library read shows the library's panel; on the uploads tab it is only logged.
     libraryFails = true;
     h.Press(Home("LibraryTab"));
@@ -193,6 +214,9 @@ TEST_F(WorkoutsTest, DeleteButtonsShowOnUploadsOnlyAlsoOnReusedRows) {
     ASSERT_EQ(RowNames(), (Names{"Sweet spot", "Ramps"}));
     for (const char* name : {"Sweet spot", "Ramps"})
         EXPECT_FALSE(RowNamed(name)->Find("DeleteBtn")->ActiveSelf()) << name;
+    // The rows were reused: one view holder per row made.
+    Node* content = h.Find(Home("WorkoutsList/WorkoutsScroll/Content"));
+    EXPECT_EQ(list().holders.size(), content->Children().size());
 }
 
 TEST_F(WorkoutsTest, DeletingAnUploadSendsOnlyTheSessionHeadersAndLogsSuccessOnlyForIt) {
@@ -507,6 +531,45 @@ TEST_F(WorkoutDetailTest, ARefusedStartLeavesThePlayersWorkoutAndTheOverlayDown)
     }
 }
 
+TEST_F(WorkoutsTest, TheHomeLoadsWhenOpenedFromElsewhereButNotBackFromADetail) {
+    OpenWorkouts();
+    auto& http = h.platform().http();
+    // Opened as the side panel opens it, from the roads page.
+    PageManager::instance->JumpToPage("5", "0");
+    h.Advance(1.2);
+    http.ClearRequests();
+    PageManager::instance->JumpToPage("9", "0");
+    h.Advance(1.2);
+    EXPECT_EQ(http.CountTo("workouts/library"), 1);
+    EXPECT_EQ(http.CountTo("workouts/calendar"), 1);
+    // Back from a detail the list stays.
+    h.Press(RowNamed("Ramps"));
+    h.Advance(1.2);
+    http.ClearRequests();
+    PageManager::instance->JumpToPage("9", "0");
+    h.Advance(1.2);
+    EXPECT_EQ(http.CountTo("workouts/library"), 0);
+    // From a detail to another page and then to the home: it loads again.
+    h.Press(RowNamed("Ramps"));
+    h.Advance(1.2);
+    PageManager::instance->JumpToPage("5", "0");
+    h.Advance(1.2);
+    http.ClearRequests();
+    PageManager::instance->JumpToPage("9", "0");
+    h.Advance(1.2);
+    EXPECT_EQ(http.CountTo("workouts/library"), 1);
+    // Opened in code, it loads once.
+    http.ClearRequests();
+    OpenWorkouts();
+    EXPECT_EQ(http.CountTo("workouts/library"), 1);
+    PageManager::instance->JumpToPage("5", "0");
+    h.Advance(1.2);
+    http.ClearRequests();
+    PageManager::instance->JumpToPage("9", "0");
+    h.Advance(1.2);
+    EXPECT_EQ(http.CountTo("workouts/library"), 1);
+}
+
 // --- Shared records -------------------------------------------------------------------------
 
 TEST_F(WorkoutsTest, PaintingWithoutAnFtpWritesNoZeroWattsIntoTheWorkouts) {
@@ -525,6 +588,19 @@ TEST_F(WorkoutsTest, PaintingWithoutAnFtpWritesNoZeroWattsIntoTheWorkouts) {
     EXPECT_EQ(Powers(*workouts().selectedWorkoutInfo), (std::vector<float>{75, 150}));
 }
 
+TEST_F(WorkoutsTest, WithoutAnFtpTheRowsPaintFractionsAtTheStandInAndWattsAsThey) {
+    LoginManager::instance->loggedInUserInfo->ftp = 0;
+    // 10.5 W is watts; 0.07 of the stand-in 150 W is 10.5 W too: both bars as high.
+    library = json::array({LibraryWorkout(1, "Even", 0, {10.5, 0.07})});
+    library[0]["intervals"].push_back(nullptr);
+    OpenWorkouts();
+    Node* row = RowNamed("Even");
+    ASSERT_TRUE(row);
+    auto* graph = row->Find("WorkoutGraph")->GetComponent<WorkoutGraphTexture>();
+    ASSERT_GE(graph->_intervals.size(), 2u);
+    EXPECT_NEAR(graph->_intervals[0].y, graph->_intervals[1].y, 0.01);
+}
+
 TEST_F(WorkoutsTest, SetupWithTheListItShowsKeepsIt) {
     OpenWorkouts();
     auto shown = list().parameters.WorkoutsList;
@@ -533,9 +609,13 @@ TEST_F(WorkoutsTest, SetupWithTheListItShowsKeepsIt) {
     h.Advance(0.1);
     EXPECT_EQ(shown->size(), 2u);
     EXPECT_EQ(RowNames(), (Names{"Sweet spot", "Ramps"}));
-    // Clear empties the list it shows.
+    // Clear empties the list it shows; no list at all shows none.
     list().Clear();
     EXPECT_TRUE(shown->empty());
+    list().Setup(nullptr);
+    h.Advance(0.1);
+    EXPECT_TRUE(RowNames().empty());
+    ASSERT_TRUE(list().parameters.WorkoutsList);
 }
 
 TEST_F(WorkoutsTest, APickerRowHandsTheWorkoutToTheGroupRideAndNeverOpensTheDetail) {
