@@ -7,6 +7,8 @@
 #include "app/NolviUtils.h"
 #include "app/SnapPageDots.h"
 #include "backend/records/RoadRecords.h"
+#include "home/ActivityBrowser.h"
+#include "home/Cat2Home.h"
 #include "home/WorkoutsFixture.h"
 #include "platform/ui/Image.h"
 #include "ride/WorkoutGraph.h"
@@ -341,6 +343,28 @@ TEST_F(WorkoutDetailTest, TheDetailShowsTheWorkoutItsRoadAndTellsTheScreenApp) {
     EXPECT_EQ(h.platform().http().CountTo("roads/started"), asked);
 }
 
+TEST_F(WorkoutDetailTest, UntilItsRoadArrivesAWorkoutCannotStart) {
+    OpenRow("Sweet spot");
+    ASSERT_TRUE(workouts().trainBtn->interactable);
+    PageManager::instance->JumpToPage("9", "0");
+    h.Advance(1.2);
+    // The next workout has no IF, and its road comes late.
+    roadDelays["12"] = 5;
+    auto shown = list().parameters.WorkoutsList;
+    (*shown)[1]->ifs = 0;
+    OpenRow("Ramps");
+    EXPECT_FALSE(workouts().trainBtn->interactable);
+    EXPECT_FALSE(h.IsShown(Detail("IF")));
+    EXPECT_TRUE(h.IsShown(Detail("TSS")));
+    const int asked = h.platform().http().CountTo("roads/started");
+    workouts().StartWorkoutOnCurrentRoad();
+    h.Advance(0.1);
+    EXPECT_EQ(h.platform().http().CountTo("roads/started"), asked);
+    EXPECT_FALSE(Waiting());
+    h.Advance(5);
+    EXPECT_TRUE(workouts().trainBtn->interactable);
+}
+
 TEST_F(WorkoutDetailTest, ACalendarEntryPlannedAtUnixZeroLabelsTheTrainButtonWithItsUtcDay) {
     ASSERT_NO_FATAL_FAILURE(LinkTrainingPeaks());
     calendar = json::array({LibraryWorkout(31, "Planned", 3)});
@@ -524,6 +548,8 @@ TEST_F(WorkoutDetailTest, ARefusedStartLeavesThePlayersWorkoutAndTheOverlayDown)
         if (c.roadGone || c.roadsFail) {
             PressPopup("Ok");
             EXPECT_EQ(CurrentPage(), "2-0");
+            // The dashboard shows its workouts.
+            EXPECT_EQ(PageManager::instance->cat2Home->browser->currentView, 2);
         } else {
             PressPopup("Ok");
         }

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include "qtsupport/ColourMatch.h"
 #include "qtsupport/LookFaults.h"
 #include "qtsupport/QtAppEnvironment.h"
 #include "qtsupport/SavedSnapshot.h"
@@ -13,6 +14,7 @@
 
 #include "home/WorkoutsFixture.h"
 #include "platform/qt/QtRenderer.h"
+#include "platform/ui/Theme.h"
 
 namespace nolvi::testing {
 namespace {
@@ -50,7 +52,31 @@ TEST_F(WorkoutsSnapshotTest, TheHomeTheUploadsAndADetailPage) {
     ConnectScreenApp();
     OpenWorkouts();
     ExpectLooksRight("MobileAPP/Pages/9-0");
-    Snapshot("workouts-library");
+    QImage library = Snapshot("workouts-library");
+    // A row: its parts inside it, the texts left of the marks, the graph across its foot.
+    Node* row = RowNamed("Sweet spot 3x12");
+    ASSERT_TRUE(row);
+    const Rect r = row->WorldRect();
+    const auto rect = [&](const char* part) { return row->Find(part)->WorldRect(); };
+    const auto inside = [&](const Rect& a) {
+        return a.x >= r.x && a.y >= r.y && a.x + a.w <= r.x + r.w && a.y + a.h <= r.y + r.h;
+    };
+    for (const char* part :
+         {"mask", "NameTxt", "DurationTxt", "IF", "TSS", "WorkoutGraph", "Calendar", "DeleteBtn"})
+        EXPECT_TRUE(inside(rect(part))) << part;
+    EXPECT_LT(rect("mask").x + rect("mask").w, rect("NameTxt").x);
+    EXPECT_LE(rect("DurationTxt").x + rect("DurationTxt").w, rect("IF").x);
+    EXPECT_LT(rect("IF").x + rect("IF").w, rect("TSS").x);
+    EXPECT_LE(rect("NameTxt").x + rect("NameTxt").w, rect("Calendar").x);
+    EXPECT_LE(rect("NameTxt").y + rect("NameTxt").h, rect("IF").y);
+    EXPECT_GE(rect("WorkoutGraph").y, rect("IF").y + rect("IF").h);
+    EXPECT_NEAR(rect("WorkoutGraph").x + rect("WorkoutGraph").w / 2, r.x + r.w / 2, 0.5f);
+    EXPECT_GE(rect("WorkoutGraph").w, r.w - 60);
+    // Rounded cards: the corner shows the page behind, the middle the card.
+    EXPECT_TRUE(Near(library.pixelColor(int(r.x + 2), int(r.y + 2)), theme::kBackground, 8));
+    EXPECT_TRUE(Near(library.pixelColor(int(r.x + r.w * 0.6f), int(r.y + 30)), theme::kSurface, 8));
+    const Rect chip = rect("IF");
+    EXPECT_TRUE(Near(library.pixelColor(int(chip.x + 1), int(chip.y + 1)), theme::kSurface, 8));
     h.Press(Home("UploadsTab"));
     h.Advance(0.5);
     ExpectLooksRight("MobileAPP/Pages/9-0");
