@@ -189,6 +189,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
             "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
             "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, Orvane roads: 2 own, "
             "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
+            "workouts: started Group Ride Tempo at \\+10 % on [A-Za-z ]+, "
             "picked 74 kg on the profile and saved its "
             "details, ride history 2/7, a ride sent by e-mail, its summary of "
             "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
@@ -228,6 +229,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Orvane detail|orvane actions|",
                                     "Home|popup quick ride ready|",
                                     "Riding||riding",  // the quick ride
+                                    "Ride summary|route|",
+                                    "Workouts||",
+                                    "Workout||",
+                                    "Riding||riding",  // the library workout
                                     "Ride summary|route|",
                                     "Profile||",
                                     "Details||",
@@ -347,6 +352,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "Orvane road: QUICK RIDE",
           "quick ride: ready on rs-",
           "quick ride: riding on the Screen App",
+          "summary: press CLOSE",
+          "Workouts from the side panel, a workout's detail, the slider to +10 %, CHANGE ROAD, "
+          "TRAIN ON, end the ride",
+          "workouts: opened from the side panel",
+          "workouts: library with 9 workouts",
+          "workouts: intensity +10 %, CHANGE ROAD to ",
+          "workouts: TRAIN ON ",
+          "workouts: riding the workout on the Screen App",
           "summary: press CLOSE",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",

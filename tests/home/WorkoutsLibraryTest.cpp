@@ -21,6 +21,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 using Player = WorkoutManager::WorkoutPlayer;
+using OptimizedScrollViews::Workouts::WorkoutPtr;
 
 TEST_F(WorkoutsTest, OpeningAsksForAnFtpOnlyAfterTheCarouselAndTheTabWereAsked) {
     ConnectScreenApp();
@@ -635,6 +636,16 @@ TEST_F(WorkoutsTest, SetupWithTheListItShowsKeepsIt) {
     h.Advance(0.1);
     EXPECT_EQ(shown->size(), 2u);
     EXPECT_EQ(RowNames(), (Names{"Sweet spot", "Ramps"}));
+    // Positions outside the rows name no workout.
+    EXPECT_EQ(list().WorkoutAt(-1), nullptr);
+    EXPECT_EQ(list().WorkoutAt(static_cast<int>(list().Data.size())), nullptr);
+    EXPECT_EQ(list().WorkoutAt(1)->id, 12);
+    // The shown list emptied under its rows: a refill writes nothing.
+    const std::vector<WorkoutPtr> kept = *shown;
+    shown->clear();
+    for (const auto& holder : list().holders) list().UpdateViewsHolder(*holder);
+    EXPECT_EQ(RowNames(), (Names{"Sweet spot", "Ramps"}));
+    *shown = kept;
     // Clear empties the list it shows; no list at all shows none.
     list().Clear();
     EXPECT_TRUE(shown->empty());

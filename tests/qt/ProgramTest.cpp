@@ -98,6 +98,10 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: quick ride: ready on rs-",
                                  "walk: quick ride: riding on the Screen App",
                                  "walk: summary: ",
+                                 "walk: workouts: a library workout at +10 %",
+                                 "walk: workouts: TRAIN ON ",
+                                 "walk: workouts: riding the workout on the Screen App",
+                                 "walk: summary: ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -200,7 +204,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
                                  270000);
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_LT(r.seconds, 250);
+    EXPECT_LT(r.seconds, 260);
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d\\d? s: ")
@@ -228,7 +232,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
             "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on "
             "[A-Z0-9 ]+, Orvane roads: 2 own, shared DEMO-901, imported PAT-903-SHARE, quick ride "
-            "ready on rs-[a-z0-9-]+, picked 74 kg "
+            "ready on rs-[a-z0-9-]+, workouts: started Group Ride Tempo at \\+10 % on "
+            "[A-Za-z ]+, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -283,6 +288,10 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-orvane-actions",  // the Orvane road's page with its action row
         "-quick-ride-ready",
         "-riding-in-ride",  // the quick ride
+        "-ride-summary",
+        "-workouts.png",  // the library from the side panel
+        "-workout.png",
+        "-riding-in-ride",  // the library workout
         "-ride-summary",
         "-profile.png",
         "-details.png",
