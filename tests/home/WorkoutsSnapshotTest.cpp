@@ -40,6 +40,7 @@ TEST_F(WorkoutsSnapshotTest, TheHomeTheUploadsAndADetailPage) {
     ASSERT_NO_FATAL_FAILURE(LinkTrainingPeaks());
     calendar = json::array({LibraryWorkout(31, "Over-unders for the weekend", 3, {0.6, 1.05, 0.6}),
                             LibraryWorkout(32, "Threshold blocks", 3, {0.9, 0.5, 0.9})});
+    calendar[1]["tss"] = 0;
     library = json::array({LibraryWorkout(11, "Sweet spot 3x12", 0, {0.55, 0.9, 0.5, 0.9, 0.5}),
                            LibraryWorkout(12, "Ramps", 0, {0.5, 0.7, 0.9, 1.1}),
                            LibraryWorkout(13, "Recovery spin", 0, {0.5})});
@@ -77,6 +78,29 @@ TEST_F(WorkoutsSnapshotTest, TheHomeTheUploadsAndADetailPage) {
     EXPECT_TRUE(Near(library.pixelColor(int(r.x + r.w * 0.6f), int(r.y + 30)), theme::kSurface, 8));
     const Rect chip = rect("IF");
     EXPECT_TRUE(Near(library.pixelColor(int(chip.x + 1), int(chip.y + 1)), theme::kSurface, 8));
+    EXPECT_TRUE(Near(library.pixelColor(int(chip.x + chip.w / 2), int(chip.y + 4)),
+                     theme::kSurfaceRaised, 8));
+    // The tabs span the list's width; the carousel's tile its graph, chips and dots.
+    const auto at = [&](const std::string& path) { return h.Find(Home(path))->WorldRect(); };
+    const Rect rows = at("WorkoutsList");
+    EXPECT_NEAR(at("LibraryTab").x, rows.x, 0.5f);
+    EXPECT_NEAR(at("UploadsTab").x + at("UploadsTab").w, rows.x + rows.w, 0.5f);
+    EXPECT_NEAR(at("UpcomingTab").x - (at("LibraryTab").x + at("LibraryTab").w), theme::kGap, 0.5f);
+    const Rect tile = at("Featured/Content/Tile0");
+    const Rect tileGraph = at("Featured/Content/Tile0/WorkoutGraph");
+    EXPECT_NEAR(tileGraph.x - tile.x, 40, 0.5f);
+    EXPECT_NEAR(tile.x + tile.w - (tileGraph.x + tileGraph.w), 40, 0.5f);
+    EXPECT_LE(tileGraph.y + tileGraph.h, tile.y + tile.h);
+    const Rect tileChip = at("Featured/Content/Tile0/TSS");
+    EXPECT_TRUE(Near(library.pixelColor(int(tileChip.x + tileChip.w / 2), int(tileChip.y + 4)),
+                     theme::kSurfaceRaised, 8));
+    EXPECT_FALSE(h.IsShown(Home("Featured/Content/Tile1/TSS")));
+    EXPECT_TRUE(h.IsShown(Home("Featured/Content/Tile0/TSS")));
+    Node* dots = h.Find(Home("FeaturedDots"));
+    ASSERT_GE(dots->Children().size(), 3u);
+    const Rect second = dots->Children().back()->WorldRect();
+    EXPECT_TRUE(Near(library.pixelColor(int(second.x + second.w / 2), int(second.y + second.h / 2)),
+                     theme::kToggleOff, 8));
     h.Press(Home("UploadsTab"));
     h.Advance(0.5);
     ExpectLooksRight("MobileAPP/Pages/9-0");
@@ -89,6 +113,12 @@ TEST_F(WorkoutsSnapshotTest, TheHomeTheUploadsAndADetailPage) {
     h.Advance(0.1);
     ExpectLooksRight("MobileAPP/Pages/9-1");
     Snapshot("workout-detail");
+    // The name is the page's title; the figures span the page's width.
+    EXPECT_FALSE(h.IsShown(Detail("Title")));
+    const auto part = [&](const std::string& path) { return h.Find(Detail(path))->WorldRect(); };
+    EXPECT_NEAR(part("Duration").x, part("NameTxt").x, 0.5f);
+    EXPECT_NEAR(part("TSS").x + part("TSS").w, part("NameTxt").x + part("NameTxt").w, 0.5f);
+    EXPECT_NEAR(part("IF").x - (part("Duration").x + part("Duration").w), theme::kGap, 0.5f);
 }
 
 }  // namespace
