@@ -676,6 +676,9 @@ TEST_F(AccountSettingsTest, UpcomingWorkoutsNeedATrainingPeaksLink) {
                                                           R"("power":1.1}]}]})")});
     });
     Open("9", "0");
+    // The page's opening asks for the featured workouts itself.
+    h().Advance(0.5);
+    http().ClearRequests();
     Cat9Manager& workouts = *pages().Cat9Manager.Get();
     workouts.GetUpcomingWorkouts();
     h().Advance(0.5);
