@@ -45,6 +45,9 @@ class OrganizeEventRoadsScroll;
 namespace OptimizedScrollViews::ActivityBrowser {
 class ActivityScroll;
 }
+namespace OptimizedScrollViews::Workouts {
+class WorkoutsScrollGroupRides;
+}
 
 // The events pages (category "6"): the main page with the featured carousel and three lists, an
 // event's detail page, the search by code or link, and the organise form.
@@ -219,8 +222,10 @@ public:
                                                           std::to_string(kMaxBotPower);
     const std::string organizeEventMinPowerErrorOverMax = "Value must be <= than max power";
     const std::string organizeEventMaxPowerErrorUnderMin = "Value must be >= than min power";
-    // The workouts the picker's list would show (the list itself comes later), last reply taken.
-    std::vector<std::shared_ptr<APIDef::WorkoutInfo>> pickerWorkouts;
+    // The workouts the picker's list shows, last reply taken; the list holds this very list.
+    std::shared_ptr<std::vector<std::shared_ptr<APIDef::WorkoutInfo>>> pickerWorkouts =
+        std::make_shared<std::vector<std::shared_ptr<APIDef::WorkoutInfo>>>();
+    Ref<OptimizedScrollViews::Workouts::WorkoutsScrollGroupRides> workoutsScroll;
 
     // The pages of the form.
     Ref<MAPage> organizeChoicePage, organizeFormPage, roadSelectorPage, workoutPickerPage;
@@ -277,6 +282,8 @@ public:
     void OpenSelectWorkoutPage();
     void getLibraryWorkouts();
     void getUploadsWorkouts();
+    // Shows a reply's workouts in the picker's list.
+    void ShowPickerList(std::vector<std::shared_ptr<APIDef::WorkoutInfo>> workouts);
     void WorkoutSelected(std::shared_ptr<APIDef::WorkoutInfo> workout);
     void OnCreateEvent();
     void resetOrganizeEventScreen();

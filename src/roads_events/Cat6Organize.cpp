@@ -21,6 +21,7 @@
 #include "backend/records/WorkoutRecords.h"
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
+#include "home/WorkoutsScroll.h"
 #include "platform/Clock.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -330,7 +331,10 @@ void Cat6Manager::FetchPickerTab(
     WaitOverlay(true);
     Shown(noLibraryWorkoutsNote, false);
     Shown(noUploadsWorkoutsNote, false);
-    pickerWorkouts.clear();
+    if (auto* list = workoutsScroll.Get())
+        list->Clear();
+    else
+        pickerWorkouts->clear();
     if (MenuButton* tab = (section == 0 ? workoutLibraryTab : workoutUploadsTab).Get())
         tab->Select();
     sectionSelected = section;
@@ -356,10 +360,16 @@ void Cat6Manager::FetchPickerTab(
         });
 }
 
+void Cat6Manager::ShowPickerList(std::vector<std::shared_ptr<APIDef::WorkoutInfo>> workouts) {
+    pickerWorkouts =
+        std::make_shared<std::vector<std::shared_ptr<APIDef::WorkoutInfo>>>(std::move(workouts));
+    if (auto* list = workoutsScroll.Get()) list->Setup(pickerWorkouts);
+}
+
 void Cat6Manager::getLibraryWorkouts() {
     FetchPickerTab(0, [](Cat6Manager& me, const APIDef::WorkoutPlansLists* lists) {
         if (lists && !lists->library.empty())
-            me.pickerWorkouts = lists->library;
+            me.ShowPickerList(lists->library);
         else
             Shown(me.noLibraryWorkoutsNote, true);
         WaitOverlay(false);
@@ -369,7 +379,7 @@ void Cat6Manager::getLibraryWorkouts() {
 void Cat6Manager::getUploadsWorkouts() {
     FetchPickerTab(1, [](Cat6Manager& me, const APIDef::WorkoutPlansLists* lists) {
         if (lists && !lists->uploads.empty()) {
-            me.pickerWorkouts = lists->uploads;
+            me.ShowPickerList(lists->uploads);
             WaitOverlay(false);
             return;
         }

@@ -5,6 +5,7 @@
 #include "app/MAPage.h"
 #include "app/MenuButton.h"
 #include "backend/WebImage.h"
+#include "home/WorkoutsScroll.h"
 #include "platform/Engine.h"
 #include "platform/Node.h"
 #include "platform/ui/Button.h"
@@ -512,6 +513,8 @@ void BuildPickerPage(Node& page, Cat6Manager& events) {
         ui::Anchored(page, "WorkoutsList", kTop, {0, 470 + height / 2}, {kWidth, height});
     list->AddComponent<RectMask>();
     events.workoutsList = list->Weak();
+    events.workoutsScroll = &OptimizedScrollViews::Workouts::WorkoutsScroll::Make<
+        OptimizedScrollViews::Workouts::WorkoutsScrollGroupRides>(*list);
 
     NodePtr noLibrary =
         ui::Card(page, "NoLibraryNote", kTop, {0, 640}, {kWidth, 240}, theme::kSurface);

@@ -27,6 +27,7 @@ const char* const kSteps[] = {"log in",
                               "Orvane roads",
                               "quick ride",
                               "dashboard",
+                              "workouts library",
                               "profile",
                               "ride history",
                               "FTP settings",
@@ -180,6 +181,8 @@ void Demo::Next() {
         QuickRideStep();
     } else if (name == "dashboard") {
         DashboardStep();
+    } else if (name == "workouts library") {
+        WorkoutsLibraryStep();
     } else if (name == "ride history") {
         RideHistoryStep();
     } else if (name == "FTP settings") {
@@ -217,6 +220,7 @@ void Demo::Frame() {
     if (orvane_) orvane_->Frame();
     if (quickRide_) quickRide_->Frame();
     if (dashboard_) dashboard_->Frame();
+    if (workoutsLibrary_) workoutsLibrary_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
     if (profile_) profile_->Frame();

@@ -18,6 +18,7 @@
 #include "walk/SettingsFlows.h"
 #include "walk/Status.h"
 #include "walk/Walk.h"
+#include "walk/WorkoutsFlows.h"
 
 namespace nolvi::walk {
 
@@ -47,7 +48,8 @@ public:
         "road with bots, a start and a preset and found on the dashboard, the Orvane roads sorted "
         "by length with the demo rider's road edited and shared and a friend's road imported by "
         "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, the "
-        "dashboard's feed and online riders with a ride with one of them, the "
+        "dashboard's feed and online riders with a ride with one of them, a "
+        "library workout made 10 % harder and started on another road, the "
         "profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
@@ -84,6 +86,8 @@ private:
     void QuickRideStep();
     // The dashboard, its online riders and a ride with one of them (HomeFlows.cpp).
     void DashboardStep();
+    // A library workout made harder and started on the Screen App (WorkoutsFlows.cpp).
+    void WorkoutsLibraryStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<DashboardTour> dashboard_;
+    std::unique_ptr<WorkoutsTour> workoutsLibrary_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

@@ -18,6 +18,7 @@
 #include "walk/RegisterFlows.h"
 #include "walk/RideFlows.h"
 #include "walk/SettingsFlows.h"
+#include "walk/WorkoutsFlows.h"
 
 namespace nolvi {
 class Cat5Manager;
@@ -344,6 +345,8 @@ private:
     void Organise();
     // After the event detail: a quick ride on the rider's Orvane road (QuickRideFlows.cpp).
     void QuickRide();
+    // After the quick ride: a library workout at +10 % (WorkoutsFlows.cpp), then `then`.
+    void WorkoutsLibraryThen(std::function<void()> then);
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -365,6 +368,7 @@ private:
     std::unique_ptr<OrganiseTour> organise_;
     std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
+    std::unique_ptr<WorkoutsTour> workoutsLibrary_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

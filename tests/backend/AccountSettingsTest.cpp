@@ -668,18 +668,22 @@ TEST_F(AccountSettingsTest, ALinkSeenOnTheWorkoutsPageReloadsItsWorkouts) {
 // The workouts page's upcoming tab without and with a TrainingPeaks link.
 TEST_F(AccountSettingsTest, UpcomingWorkoutsNeedATrainingPeaksLink) {
     Start(0, 250, [](TestPlatform& p) {
-        p.http().Route(
-            "GET", "workouts/calendar",
-            TestHttp::Reply{200, Envelope(200, R"({"calendar":[{"id":7,"name":"Sweet )"
-                                               R"(spot"},null,{"id":8,"name":"Ramps"}]})")});
+        p.http().Route("GET", "workouts/calendar",
+                       TestHttp::Reply{200, Envelope(200, R"({"calendar":[{"id":7,"name":"Sweet )"
+                                                          R"(spot","intervals":[{"duration":60,)"
+                                                          R"("power":0.8}]},null,{"id":8,"name":)"
+                                                          R"("Ramps","intervals":[{"duration":60,)"
+                                                          R"("power":1.1}]}]})")});
     });
     Open("9", "0");
+    // The page's opening asks for the featured workouts itself.
+    h().Advance(0.5);
+    http().ClearRequests();
     Cat9Manager& workouts = *pages().Cat9Manager.Get();
     workouts.GetUpcomingWorkouts();
     h().Advance(0.5);
     EXPECT_EQ(workouts.view, 1);
-    EXPECT_TRUE(h().IsShown("MobileAPP/Pages/9-0/Upcoming/NotSynced"));
-    EXPECT_FALSE(h().IsShown("MobileAPP/Pages/9-0/Upcoming/List"));
+    EXPECT_TRUE(h().IsShown("MobileAPP/Pages/9-0/NotSynced"));
     EXPECT_EQ(Requests("workouts/calendar"), 0);
     services.linked["training-peaks"] = true;
     account().CheckStrava();
@@ -687,22 +691,23 @@ TEST_F(AccountSettingsTest, UpcomingWorkoutsNeedATrainingPeaksLink) {
     workouts.GetUpcomingWorkouts();
     workouts.GetFeaturedWorkouts();
     h().Advance(0.5);
-    EXPECT_FALSE(h().IsShown("MobileAPP/Pages/9-0/Upcoming/NotSynced"));
+    EXPECT_FALSE(h().IsShown("MobileAPP/Pages/9-0/NotSynced"));
     // Rows and tiles are made from the reply.
-    Node* list = h().Find("MobileAPP/Pages/9-0/Upcoming/List");
+    Node* list = h().Find("MobileAPP/Pages/9-0/WorkoutsList/WorkoutsScroll/Content");
     Node* featured = h().Find("MobileAPP/Pages/9-0/Featured/Content");
     ASSERT_TRUE(list && featured);
-    ASSERT_TRUE(list->Find("Workout1"));
-    EXPECT_TRUE(list->Find("Workout1")->ActiveInHierarchy());
-    EXPECT_EQ(list->Find("Workout0/Text")->GetComponent<Text>()->text, "Sweet spot");
+    auto rows = [&] {
+        int n = 0;
+        for (const auto& child : list->Children()) n += child->ActiveSelf() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(rows(), 2);
     ASSERT_TRUE(featured->Find("Tile1"));
     EXPECT_TRUE(featured->Find("Tile1")->ActiveInHierarchy());
     // Asked again, the list holds this reply's rows only.
     workouts.GetUpcomingWorkouts();
     h().Advance(0.5);
-    int rows = 0;
-    for (const auto& child : list->Children()) rows += child->ActiveSelf() ? 1 : 0;
-    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(rows(), 2);
     EXPECT_EQ(pages().Cat9Manager.Get()->featuredDots->dots.size(), 2u);
     // Built again, the old tiles go at once; the new ones follow the reply.
     workouts.GetFeaturedWorkouts();

@@ -190,6 +190,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
             "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, Orvane roads: 2 own, "
             "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
             "dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
+            "workouts: started Group Ride Tempo at \\+10 % on [A-Za-z ]+, "
             "picked 74 kg on the profile and saved its "
             "details, ride history 2/7, a ride sent by e-mail, its summary of "
             "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
@@ -235,6 +236,10 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Rider||",
                                     "Online riders|popup|",  // Ride with the rider?
                                     "Riding||riding",        // the ride with an online rider
+                                    "Ride summary|route|",
+                                    "Workouts||",
+                                    "Workout||",
+                                    "Riding||riding",  // the library workout
                                     "Ride summary|route|",
                                     "Profile||",
                                     "Details||",
@@ -363,6 +368,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "rider: ",
           "online riders: Ride with ",
           "ride with ",
+          "summary: press CLOSE",
+          "Workouts from the side panel, a workout's detail, the slider to +10 %, CHANGE ROAD, "
+          "TRAIN ON, end the ride",
+          "workouts: opened from the side panel",
+          "workouts: library with 9 workouts",
+          "workouts: intensity +10 %, CHANGE ROAD to ",
+          "workouts: TRAIN ON ",
+          "workouts: riding the workout on the Screen App",
           "summary: press CLOSE",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",

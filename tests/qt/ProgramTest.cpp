@@ -98,6 +98,10 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: quick ride: ready on rs-",
                                  "walk: quick ride: riding on the Screen App",
                                  "walk: summary: ",
+                                 "walk: workouts: a library workout at +10 %",
+                                 "walk: workouts: TRAIN ON ",
+                                 "walk: workouts: riding the workout on the Screen App",
+                                 "walk: summary: ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -230,6 +234,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "[A-Z0-9 ]+, Orvane roads: 2 own, shared DEMO-901, imported PAT-903-SHARE, quick ride "
             "ready on rs-[a-z0-9-]+, dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
             "picked 74 kg "
+            "ready on rs-[a-z0-9-]+, workouts: started Group Ride Tempo at \\+10 % on "
+            "[A-Za-z ]+, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -290,6 +296,10 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-rider.png",
         "-online-riders",
         "-riding-in-ride",  // the ride with an online rider
+        "-ride-summary",
+        "-workouts.png",  // the library from the side panel
+        "-workout.png",
+        "-riding-in-ride",  // the library workout
         "-ride-summary",
         "-profile.png",
         "-details.png",

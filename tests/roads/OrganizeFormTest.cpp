@@ -655,21 +655,22 @@ TEST_F(OrganizeFormTest, ThePickerShowsItsTabsAndNotes) {
     EXPECT_FALSE(Waiting());
 
     // Lists arrive late: the library's reply lands after the uploads tab was chosen.
-    library = {{"library", {{{"id", 1}, {"name", "Library one"}}}},
-               {"uploads", {{{"id", 2}, {"name", "Upload one"}}}}};
+    const json steady = json::array({{{"duration", 600}, {"power", 0.7}}});
+    library = {{"library", {{{"id", 1}, {"name", "Library one"}, {"intervals", steady}}}},
+               {"uploads", {{{"id", 2}, {"name", "Upload one"}, {"intervals", steady}}}}};
     libraryDelay = 0.5;
     h.Press(Picker("LibraryTab"));
     h.Advance(0.1);
     // The wait overlay takes taps meanwhile: the tab changes as the app would change it.
     events().getUploadsWorkouts();
     h.Advance(1.0);
-    ASSERT_EQ(events().pickerWorkouts.size(), 1u);
-    EXPECT_EQ(events().pickerWorkouts[0]->id, 2);
+    ASSERT_EQ(events().pickerWorkouts->size(), 1u);
+    EXPECT_EQ((*events().pickerWorkouts)[0]->id, 2);
     EXPECT_FALSE(Waiting());
     h.Press(Picker("LibraryTab"));
     h.Advance(1.0);
-    ASSERT_EQ(events().pickerWorkouts.size(), 1u);
-    EXPECT_EQ(events().pickerWorkouts[0]->id, 1);
+    ASSERT_EQ(events().pickerWorkouts->size(), 1u);
+    EXPECT_EQ((*events().pickerWorkouts)[0]->id, 1);
     EXPECT_FALSE(h.IsShown(Picker("NoLibraryNote")));
 
     // No uploads and no address to give: the note without it.

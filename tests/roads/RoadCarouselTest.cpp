@@ -329,8 +329,9 @@ TEST_F(RoadCarouselTest, RepliesOfAnEarlierSetupLandNowhere) {
 TEST_F(RoadCarouselTest, ABannerCutShortByLeavingThePageIsFetchedOnReturn) {
     banners["srv-b.png"] = {7, 2.0};
     Open("srv-a");
-    // A page without pictures of its own: the dashboard's road rows would fetch the banners too.
-    PageManager::instance->JumpToPage("9", "0");
+    // A page without pictures of its own: the dashboard's road rows would fetch the banners too
+    // (an empty workout detail; the workouts home would load and ask for an FTP).
+    PageManager::instance->JumpToPage("9", "1");
     h.Advance(3.0);
     EXPECT_EQ(h.platform().http().CountTo("banners/srv-b.png"), 1);
     PageManager::instance->JumpToPage("5", "0");
