@@ -10,6 +10,7 @@
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
+#include "walk/OnboardFlows.h"
 #include "walk/OrganizeFlows.h"
 #include "walk/OrvaneFlows.h"
 #include "walk/ProfileFlows.h"
@@ -46,6 +47,7 @@ public:
         "road with bots, a start and a preset and found on the dashboard, the Orvane roads sorted "
         "by length with the demo rider's road edited and shared and a friend's road imported by "
         "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, the "
+        "checklist with the rider survey answered and the tour ticked, the "
         "profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
@@ -80,6 +82,8 @@ private:
     void OrvaneRoadsStep();
     // A quick ride on the rider's own Orvane road (QuickRideFlows.cpp).
     void QuickRideStep();
+    // The checklist, the survey answered along a branch and the tour ticked (OnboardFlows.cpp).
+    void ChecklistAndSurveyStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
     std::unique_ptr<BrowserTour> browser_;
+    std::unique_ptr<OnboardTour> onboard_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;
