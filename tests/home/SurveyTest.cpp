@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/PageManager.h"
+#include "app/VerticalOptionsPopup.h"
 #include "home/QuizManager.h"
 #include "link/GatewayFixture.h"
 #include "ride/CatXRiding.h"
@@ -133,6 +134,25 @@ TEST_F(SurveyTest, TheSetIsParsedInDocumentOrderWithAKeyThatIsNoNumberSkipped) {
     // One button per answer and the close button.
     EXPECT_TRUE(h.IsShown(std::string(kPopup) + "/Options/Now and then"));
     EXPECT_TRUE(h.IsShown(std::string(kPopup) + "/Options/Close"));
+}
+
+// A question is painted the frame it shows: its buttons already stand one under another.
+TEST_F(SurveyTest, AQuestionsOptionsAreLaidOutAtOnce) {
+    Start();
+    quiz().DisplayQuestionSet(&quiz().questionSet()[1]);
+    // The first question's popup goes at the end of the frame: the new one is the shell's.
+    auto* popup = PageManager::instance->verticalOptionsPopup.Get();
+    ASSERT_NE(popup, nullptr);
+    const auto rect = [&](const std::string& option) {
+        Node* n = popup->GetNode().Find("Options/" + option);
+        EXPECT_NE(n, nullptr) << option;
+        return n ? n->WorldRect() : Rect{};
+    };
+    const Rect smart = rect("Smart trainer");
+    const Rect rollers = rect("Rollers");
+    const Rect close = rect("Close");
+    EXPECT_GE(rollers.y, smart.y + smart.h);
+    EXPECT_GE(close.y, rollers.y + rollers.h);
 }
 
 TEST_F(SurveyTest, ClosingOnTheSecondQuestionSendsNothing) {
