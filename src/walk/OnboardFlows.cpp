@@ -32,7 +32,8 @@ bool AtChecklist() {
 int DoneCount() {
     int done = 0;
     for (int n = 1; n <= DiscoveryManager::kItemCount; ++n)
-        if (Find(std::string(kPage) + "/DItem" + std::to_string(n) + "/LeftImgChecked")) ++done;
+        if (Find(std::string(kPage) + "/" + ("DItem" + std::to_string(n)) + "/LeftImgChecked"))
+            ++done;
     return done;
 }
 

@@ -189,6 +189,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
             "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
             "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, Orvane roads: 2 own, "
             "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
+            "checklist [1-8]/8 done, survey answered 3, tour ticked, "
             "picked 74 kg on the profile and saved its "
             "details, ride history 2/7, a ride sent by e-mail, its summary of "
             "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
@@ -229,6 +230,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home|popup quick ride ready|",
                                     "Riding||riding",  // the quick ride
                                     "Ride summary|route|",
+                                    "Getting started||",
+                                    "Getting started|options|",  // a survey question
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -348,6 +351,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "quick ride: ready on rs-",
           "quick ride: riding on the Screen App",
           "summary: press CLOSE",
+          "on the checklist page ANSWER THE RIDER SURVEY, answer along a branch, then TOUR",
+          "survey: Would you join a group ride? Yes",
+          "checklist: the tour ticked, ",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",

@@ -71,7 +71,7 @@ TEST_F(OnboardSnapshotTest, TheChecklist) {
     const QImage image = Snapshot("checklist");
     ExpectFits(kPage);
     for (int n = 1; n <= 8; ++n) {
-        const std::string row = std::string(kPage) + "/DItem" + std::to_string(n);
+        const std::string row = std::string(kPage) + "/" + ("DItem" + std::to_string(n));
         EXPECT_EQ(h.IsShown(row + "/LeftImgChecked"), n == 1 || n == 2 || n == 4) << n;
         EXPECT_TRUE(Near(At(image, row), theme::kSurface)) << n;
         const Rect r = h.Find(row)->WorldRect();

@@ -25,7 +25,7 @@ using nlohmann::json;
 constexpr const char* kPage = "MobileAPP/Pages/2-4";
 
 std::string RowPath(int n) {
-    return std::string(kPage) + "/DItem" + std::to_string(n);
+    return std::string(kPage) + "/" + ("DItem" + std::to_string(n));
 }
 
 TestHttp::Reply Data(const json& data) {

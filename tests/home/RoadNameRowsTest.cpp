@@ -38,7 +38,7 @@ TEST(RoadNameRows, ARoadElementShowsTheNameAtItsPosition) {
          std::vector<Case>{{0, "Col du Nord"}, {1, ""}, {2, ""}, {0, "Col du Nord"}, {5, ""}}) {
         row.Setup(c.placement, data);
         EXPECT_EQ(row.index, c.placement);
-        EXPECT_EQ(h.TextOf("MobileAPP/TestRoadRow/Text"), c.shown) << c.placement;
+        EXPECT_EQ(h.TextOf(row.GetNode().Path() + "/Text"), c.shown) << c.placement;
     }
 }
 
@@ -65,7 +65,7 @@ TEST(RoadNameRows, ASlotKeepsThirtyCharactersOfTheLabelInTheRecord) {
         slot.AssignRoad(road);
         EXPECT_EQ(slot.CurrentRoadAssigned, road);
         EXPECT_EQ(road->label, c.kept);
-        EXPECT_EQ(h.TextOf("MobileAPP/TestSlot/NameBand/Name"), c.kept);
+        EXPECT_EQ(h.TextOf(slot.GetNode().Path() + "/NameBand/Name"), c.kept);
         EXPECT_EQ(slot.Image->prevUrl, road->banner_url);
     }
     slot.AssignRoad(nullptr);
