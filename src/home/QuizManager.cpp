@@ -159,12 +159,10 @@ void QuizManager::DisplayQuiz(QuizType kind) {
             me->_surveyResult.clear();
             if (!me->_questionSet.empty()) me->DisplayQuestionSet(&me->_questionSet.front());
         },
-        [self](const std::string& text, const Json& details) {
+        // The error text quotes the reply, its error messages included.
+        [self](const std::string& text, const Json&) {
             if (QuizManager* me = self.Get()) me->pendingLoad_.reset();
-            std::string line = "QuizManager: the survey could not be loaded: " + text;
-            if (!details.is_null())
-                line += " " + details.dump(-1, ' ', false, Json::error_handler_t::replace);
-            Log::Warning(line);
+            Log::Warning("QuizManager: the survey could not be loaded: " + text);
         });
 }
 

@@ -193,9 +193,12 @@ TEST_F(SurveyTest, AFailedOrUnfitLoadShowsNothing) {
     }
     EXPECT_TRUE(Posts().empty());
     h.ClearLogs();
-    http().Route("GET", "quiz", TestHttp::Reply{200, Envelope(500, "null")});
+    // The server's error messages are logged with the failure.
+    http().Route("GET", "quiz",
+                 TestHttp::Reply{200, Envelope(503, "null", R"({"quiz": ["closed for now"]})")});
     Start();
     EXPECT_TRUE(h.Logged("QuizManager: the survey could not be loaded"));
+    EXPECT_TRUE(h.Logged("closed for now"));
 }
 
 TEST_F(SurveyTest, NoQuestionShowsWhileRidingOrWhenTheConditionSaysNo) {
