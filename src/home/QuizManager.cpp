@@ -140,15 +140,15 @@ void QuizManager::DisplayQuiz(QuizType kind) {
     if (_currentQuizServerPath.empty()) return;
     APIManager* api = APIManager::instance;
     if (!api) return;
+    // A load still under way belongs to the survey this one replaces: it ends unanswered.
     if (pendingLoad_) pendingLoad_->Cancel();
-    const std::uint64_t survey = ++survey_;
+    ++survey_;
     const Ref<QuizManager> self(this);
     pendingLoad_ = api->Call<std::shared_ptr<Data>, Json>(
         _currentQuizServerPath, std::nullopt,
-        [self, survey](std::shared_ptr<Data> data) {
+        [self](std::shared_ptr<Data> data) {
             QuizManager* me = self.Get();
-            if (!me || me->survey_ != survey) return;
-            me->pendingLoad_.reset();
+            if (!me) return;
             if (!data) {
                 Log::Warning("QuizManager: the survey reply holds no question set");
                 return;
@@ -160,8 +160,7 @@ void QuizManager::DisplayQuiz(QuizType kind) {
             if (!me->_questionSet.empty()) me->DisplayQuestionSet(&me->_questionSet.front());
         },
         // The error text quotes the reply, its error messages included.
-        [self](const std::string& text, const Json&) {
-            if (QuizManager* me = self.Get()) me->pendingLoad_.reset();
+        [](const std::string& text, const Json&) {
             Log::Warning("QuizManager: the survey could not be loaded: " + text);
         });
 }

@@ -243,6 +243,26 @@ TEST_F(SurveyTest, TheFinishSendsThePathAndAnswersOfTheSurveyThatEnded) {
     EXPECT_EQ(other[0].Form("version"), "9");
 }
 
+// A survey opened again while its set still loads: only the newer load is shown.
+TEST_F(SurveyTest, ALoadReplacedByANewerOneIsDropped) {
+    int asked = 0;
+    http().Route("GET", "quiz", [&asked](const HttpRequest&) {
+        const bool first = asked++ == 0;
+        const std::string set = std::string(R"({"Questions": {"1": {"Content": ")") +
+                                (first ? "Older" : "Newer") +
+                                R"(", "AnswerVariants": [{"Id": 1, "Content": "Ok"}]}}})";
+        return TestHttp::Reply{200, Envelope(200, set)}.After(first ? 2.0 : 0.5);
+    });
+    quiz().DisplayQuiz(0);
+    h.Advance(0.2);
+    quiz().DisplayQuiz(0);
+    h.Advance(1.0);
+    EXPECT_EQ(Title(), "Newer");
+    h.Advance(2.0);
+    EXPECT_EQ(Title(), "Newer");
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(SurveyTest, AnEmptyPathLoadsNothing) {
     auto asked = [&] {
         int n = 0;
