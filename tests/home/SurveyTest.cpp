@@ -20,10 +20,11 @@ using nlohmann::json;
 
 constexpr const char* kPopup = "MobileAPP/VerticalOptionsPopup";
 
-// "Start" names the third question; the survey still opens with the first in the document.
+// Member names in any letter case, beside others of the same length; "Start" names the third
+// question; the survey still opens with the first in the document.
 // Answer 52 leads to a question the set lacks, 999 is offered by no question, 51 leads back.
 constexpr const char* kBranchingSet = R"({
-  "NAME": "Welcome survey", "version": "3",
+  "NOTE": "a member of the name's length", "NAME": "Welcome survey", "version": "3",
   "MAP": {"start": 5, "DIAGRAM": {"11": 5, "12": 9, "4294967297": 9, "51": 2, "52": 8,
                                   "999": 5}},
   "questions": {
