@@ -15,6 +15,7 @@
 #include "home/QuizManager.h"
 #include "link/GatewayFixture.h"
 #include "link/ScreenApp.h"
+#include "sensors/SensorMenuItem.h"
 #include "support/Harness.h"
 
 namespace nolvi::testing {
@@ -212,6 +213,20 @@ TEST_F(OnboardTest, ALinkedScreenAppCompletesItsTask) {
     ASSERT_EQ(Stores().size(), 1u);
     EXPECT_EQ(Stores()[0].Query("key"), "Dicovery4Completed");
     EXPECT_TRUE(Marks()[3]);
+}
+
+TEST_F(OnboardTest, AConnectedSensorCompletesItsTask) {
+    OpenChecklist();
+    NodePtr node = h.Find("MobileAPP")->AddChild("TestSensorRow");
+    auto& row = node->AddComponent<SensorMenuItem>();
+    row.SetState(SensorMenuItem::State::connecting);
+    h.Advance(0.5);
+    EXPECT_TRUE(Stores().empty());
+    row.SetState(SensorMenuItem::State::connected);
+    h.Advance(0.5);
+    ASSERT_EQ(Stores().size(), 1u);
+    EXPECT_EQ(Stores()[0].Query("key"), "Dicovery3Completed");
+    EXPECT_TRUE(Marks()[2]);
 }
 
 TEST(OnboardCanvas, WithoutACanvasNothingIsShownAndTheRowIsLogged) {
