@@ -32,6 +32,8 @@ constexpr const char* kBranchingSet = R"({
       {"ID": 11, "content": "Every week"}, {"id": 12, "Content": "Now and then"},
       {"Id": 4294967297, "CONTENT": "Never yet"}]},
     "intro": {"Content": "Not a number", "AnswerVariants": [{"Id": 70, "Content": "Skip"}]},
+    "99999999999999999999": {"Content": "Too large", "AnswerVariants": [{"Id": 71}]},
+    "": {"Content": "No key", "AnswerVariants": [{"Id": 72}]},
     "5": {"Content": "Which trainer?", "AnswerVariants": [
       {"Id": 51, "Content": "Smart trainer"}, {"Id": 52, "Content": "Rollers"}]},
     "9": {"Content": "Join a group ride?", "AnswerVariants": [{"Id": 91, "Content": "Yes"}]}
@@ -132,6 +134,8 @@ TEST_F(SurveyTest, TheSetIsParsedInDocumentOrderWithAKeyThatIsNoNumberSkipped) {
     EXPECT_EQ(set[2].Answers[0].NextQuestionIndex, -1);
     EXPECT_EQ(set[1].QuestionText, "Which trainer?");
     EXPECT_TRUE(h.Logged("QuizManager: the question key \"intro\" is no whole number"));
+    EXPECT_TRUE(h.Logged("the question key \"99999999999999999999\" is no whole number"));
+    EXPECT_TRUE(h.Logged("the question key \"\" is no whole number"));
     // One button per answer and the close button.
     EXPECT_TRUE(h.IsShown(std::string(kPopup) + "/Options/Now and then"));
     EXPECT_TRUE(h.IsShown(std::string(kPopup) + "/Options/Close"));
