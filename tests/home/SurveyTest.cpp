@@ -268,20 +268,27 @@ TEST_F(SurveyTest, ALoadReplacedByANewerOneIsDropped) {
     EXPECT_EQ(asked, 2);
 }
 
-TEST_F(SurveyTest, AnEmptyPathLoadsNothing) {
+TEST_F(SurveyTest, AnEmptyPathOrAnUnknownKindLoadsNothing) {
     auto asked = [&] {
         int n = 0;
         for (const auto& r : http().Requests())
-            if (r.Path().empty() || r.Path() == "quiz") ++n;
+            if (r.Method() == "GET" && (r.Path().empty() || r.Path() == "quiz")) ++n;
         return n;
     };
+    quiz().DisplayQuiz(0);
+    h.Advance(0.5);
+    EXPECT_EQ(asked(), 1);
+    quiz().DisplayQuiz(7);  // no such kind: not the path of the last one either
     quiz().quizPath = "";
     quiz().DisplayQuiz(0);
-    quiz().quizPath = "quiz";
-    quiz().DisplayQuiz(7);  // no such kind
     h.Advance(0.5);
-    EXPECT_EQ(asked(), 0);
+    EXPECT_EQ(asked(), 1);
+    // No question: nothing shown, nothing sent.
+    Answer("Close");
+    quiz().DisplayQuestionSet(nullptr);
+    h.Advance(0.5);
     EXPECT_FALSE(h.IsShown(kPopup));
+    EXPECT_TRUE(Posts().empty());
 }
 
 }  // namespace
