@@ -89,7 +89,6 @@ void BuildChecklistPage(Node& page) {
                 DiscoveryManager::UpdateDiscoveryItem(which, true);
             });
         }
-        item.Completed(task.item == DiscoveryManager::kAccount);
         y += kRowStep;
     }
     NodePtr survey =

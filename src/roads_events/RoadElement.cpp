@@ -7,7 +7,6 @@ namespace nolvi {
 
 void RoadElement::Setup(int placement, const std::vector<ScrollviewElementData>& allData) {
     ScrollViewElement::Setup(placement, allData);
-    index = placement;
     std::string name;
     if (placement >= 0 && static_cast<std::size_t>(placement) < allData.size())
         name = allData[static_cast<std::size_t>(placement)].Text("name");

@@ -76,10 +76,18 @@ TEST_F(OnboardSnapshotTest, TheChecklist) {
         EXPECT_TRUE(Near(At(image, row), theme::kSurface)) << n;
         const Rect r = h.Find(row)->WorldRect();
         EXPECT_GE(r.h, theme::kTouchMin);
+        EXPECT_NEAR(r.x + r.w / 2, 540, 0.5) << n;  // centred on the page
+        if (Node* button = h.Find(row + "/Button")) {
+            const Rect b = button->WorldRect();
+            EXPECT_GE(b.x, r.x) << n;
+            EXPECT_LE(b.x + b.w, r.x + r.w) << n;
+        }
         EXPECT_LE(r.y + r.h, h.Find(std::string(kPage) + "/SurveyBtn")->WorldRect().y);
     }
     for (const char* button : {"/DItem2/Button", "/DItem8/Button", "/SurveyBtn"})
         EXPECT_GE(h.Find(std::string(kPage) + button)->WorldRect().h, theme::kTouchMin);
+    const Rect survey = h.Find(std::string(kPage) + "/SurveyBtn")->WorldRect();
+    EXPECT_NEAR(survey.x + survey.w / 2, 540, 0.5);
     EXPECT_TRUE(Near(At(image, std::string(kPage) + "/SurveyBtn"), theme::kAccent));
 }
 

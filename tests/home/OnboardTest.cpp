@@ -237,6 +237,27 @@ TEST(OnboardCanvas, WithoutACanvasNothingIsShownAndTheRowIsLogged) {
         h.Logged("DiscoveryManager: Discovery item: DItem3 Could not be found in the "
                  "scene, please double check it!"));
     EXPECT_FALSE(h.platform().settings().HasKey("DiscoveryItem3"));
+    // A row's actions without the app's shell do nothing.
+    NodePtr node = h.engine().CreateNode("Row");
+    auto& row = node->AddComponent<DiscoveryItem>();
+    row.OpenFacebookPage();
+    row.OpenTutorialPages();
+    EXPECT_TRUE(h.platform().browser().opened().empty());
+}
+
+// A copied row keeps its marks: its state shows on its own, not on the row it came from.
+TEST_F(OnboardTest, ACopiedRowShowsItsOwnMarks) {
+    OpenChecklist();
+    Node* original = h.Find(RowPath(3));
+    auto* item = original->GetComponent<DiscoveryItem>();
+    item->Completed(false);
+    NodePtr copy = h.app().Instantiate(*original, original->Parent());
+    copy->SetName("CopiedRow");
+    copy->GetComponent<DiscoveryItem>()->Completed(true);
+    EXPECT_TRUE(copy->Find("LeftImgChecked")->ActiveSelf());
+    EXPECT_FALSE(copy->Find("LeftImgUnchecked")->ActiveSelf());
+    EXPECT_FALSE(original->Find("LeftImgChecked")->ActiveSelf());
+    EXPECT_TRUE(original->Find("LeftImgUnchecked")->ActiveSelf());
 }
 
 }  // namespace

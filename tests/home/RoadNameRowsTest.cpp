@@ -38,8 +38,20 @@ TEST(RoadNameRows, ARoadElementShowsTheNameAtItsPosition) {
          std::vector<Case>{{0, "Col du Nord"}, {1, ""}, {2, ""}, {0, "Col du Nord"}, {5, ""}}) {
         row.Setup(c.placement, data);
         EXPECT_EQ(row.index, c.placement);
+        EXPECT_EQ(row.lastIndex, c.placement);
         EXPECT_EQ(h.TextOf(row.GetNode().Path() + "/Text"), c.shown) << c.placement;
     }
+    EXPECT_EQ(row.elem.Text("name"), "Col du Nord");  // the last row in range
+    // A copy of the template shows its own name.
+    NodePtr copy = h.app().Instantiate(row.GetNode(), &parent);
+    copy->SetName("CopiedRoadRow");
+    copy->GetComponent<RoadElement>()->Setup(2, data);
+    EXPECT_EQ(h.TextOf(copy->Path() + "/Text"), "");
+    EXPECT_EQ(h.TextOf(row.GetNode().Path() + "/Text"), "");
+    copy->GetComponent<RoadElement>()->Setup(0, data);
+    EXPECT_EQ(h.TextOf(copy->Path() + "/Text"), "Col du Nord");
+    row.Setup(1, data);
+    EXPECT_EQ(h.TextOf(copy->Path() + "/Text"), "Col du Nord");
 }
 
 TEST(RoadNameRows, ASlotKeepsThirtyCharactersOfTheLabelInTheRecord) {
@@ -70,6 +82,23 @@ TEST(RoadNameRows, ASlotKeepsThirtyCharactersOfTheLabelInTheRecord) {
     }
     slot.AssignRoad(nullptr);
     EXPECT_EQ(slot.CurrentRoadAssigned, nullptr);
+    // The name band lies over the banner's foot, inside the slot.
+    const Rect box = slot.GetNode().WorldRect();
+    const Rect band = h.Find(slot.GetNode().Path() + "/NameBand")->WorldRect();
+    EXPECT_GE(band.x, box.x);
+    EXPECT_LE(band.x + band.w, box.x + box.w);
+    EXPECT_NEAR(band.y + band.h, box.y + box.h, 0.5);
+    // A copy shows its own road in its own name and picture.
+    NodePtr copy = h.app().Instantiate(slot.GetNode(), &parent);
+    auto* other = copy->GetComponent<RoadForEventSlot>();
+    auto road = std::make_shared<APIDef::RoadForEvent>();
+    road->label = "Copied";
+    road->banner_url = "https://img.nolvi.test/copied.png";
+    other->AssignRoad(road);
+    EXPECT_EQ(other->Name->text, "Copied");
+    EXPECT_EQ(&other->Name->GetNode(), copy->Find("NameBand/Name"));
+    EXPECT_EQ(&other->Image->GetNode(), copy->Find("Banner"));
+    EXPECT_NE(slot.Name->text, "Copied");
 }
 
 }  // namespace
