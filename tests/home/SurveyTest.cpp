@@ -268,6 +268,21 @@ TEST_F(SurveyTest, ALoadReplacedByANewerOneIsDropped) {
     EXPECT_EQ(asked, 2);
 }
 
+// Opened again while a question shows: an answer to that question belongs to the old survey.
+TEST_F(SurveyTest, AnAnswerToTheSurveyBeingReplacedIsDropped) {
+    Start();
+    http().Route("GET", "quiz", TestHttp::Reply{200, Envelope(200, kBranchingSet)}.After(2.0));
+    quiz().DisplayQuiz(0);
+    h.Advance(0.2);
+    Answer("Now and then");
+    h.Advance(0.5);
+    EXPECT_FALSE(h.IsShown(kPopup));
+    EXPECT_TRUE(quiz().surveyResult().empty());
+    h.Advance(2.0);
+    EXPECT_EQ(Title(), "How often do you ride?");
+    EXPECT_TRUE(Posts().empty());
+}
+
 TEST_F(SurveyTest, AnEmptyPathOrAnUnknownKindLoadsNothing) {
     auto asked = [&] {
         int n = 0;
