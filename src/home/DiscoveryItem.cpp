@@ -3,15 +3,16 @@
 #include "app/PageManager.h"
 #include "backend/LoginManager.h"
 #include "platform/Engine.h"
-#include "platform/ui/RemapRefs.h"
 
 namespace nolvi {
 
 void DiscoveryItem::FindMarks() {
     if (marksLooked_) return;
     marksLooked_ = true;
-    if (Node* n = GetNode().FindDeep("LeftImgChecked")) checked_ = n->Weak();
-    if (Node* n = GetNode().FindDeep("LeftImgUnchecked")) unchecked_ = n->Weak();
+    Node* checked = GetNode().FindDeep("LeftImgChecked");
+    Node* unchecked = GetNode().FindDeep("LeftImgUnchecked");
+    checked_ = checked ? checked->Weak() : NodeRef();
+    unchecked_ = unchecked ? unchecked->Weak() : NodeRef();
 }
 
 void DiscoveryItem::Completed(bool value) {
@@ -33,12 +34,9 @@ void DiscoveryItem::OpenFacebookPage() {
                          : kDefaultFacebookUrl);
 }
 
-void DiscoveryItem::RemapReferences(const CloneMap& map) {
+void DiscoveryItem::RemapReferences(const CloneMap&) {
     // A copy looks its own marks up.
-    (void)map;
     marksLooked_ = false;
-    checked_.reset();
-    unchecked_.reset();
 }
 
 }  // namespace nolvi
