@@ -16,6 +16,7 @@
 #include "home/Cat2Home.h"
 #include "home/Cat4Equipment.h"
 #include "home/Cat9Manager.h"
+#include "home/QuizManager.h"
 #include "link/Cat1Screen.h"
 #include "link/Chat.h"
 #include "link/MobileGateway.h"
@@ -458,6 +459,7 @@ void BuildShellScene(App& app, Node& mobileApp) {
 
     BuildSidePanel(mobileApp, pm);
     mobileApp.AddChild("ScreenManager")->AddComponent<ScreenManager>();
+    BuildQuizScene(mobileApp);
 
     NodePtr deselect = ui::Panel(mobileApp, "DeselectPanel", Color::Clear());
     deselect->AddComponent<Button>().onClick.Add([ref = Ref<PageManager>(&pm)] {

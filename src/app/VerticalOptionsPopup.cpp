@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RemapRefs.h"
 #include "platform/ui/Text.h"
 
@@ -48,6 +49,9 @@ void VerticalOptionsPopup::Initialize(const std::string& title,
     if (closePopup)
         if (Button* button = AddButton(_closeButtonText, _closeButtonColor))
             button->onClick.Add(std::move(closePopup));
+    // Laid out now, not at the end of the frame: the frame that shows the popup is painted.
+    if (Button* tmpl = OptionButton.Get(); tmpl && tmpl->GetNode().Parent())
+        if (auto* column = tmpl->GetNode().Parent()->GetComponent<LayoutGroup>()) column->Rebuild();
 }
 
 void VerticalOptionsPopup::Close() {

@@ -6,6 +6,7 @@
 #include "app/PageManager.h"
 #include "app/PageStackManager.h"
 #include "backend/LoginManager.h"
+#include "home/DiscoveryManager.h"
 #include "link/CommandRequest.h"
 #include "link/ScreenManager.h"
 #include "platform/Engine.h"
@@ -66,6 +67,7 @@ void ScreenApp::ConnectSuccess(const MobileGateway::ServerResponses::CommandResu
     ScreenManager* screens = ScreenManager::instance;
     if (screens) screens->connectedScreenApp = shared_from_this();
     connected = true;
+    DiscoveryManager::UpdateDiscoveryItem(DiscoveryManager::kScreenApp, true);
     latestUpdateTimeStamp = Now();
     if (screens && latestStatus) screens->SetLatestShortId(latestStatus->payload.short_id);
 

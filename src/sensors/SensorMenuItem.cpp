@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "home/DiscoveryManager.h"
 #include "link/MobileGateway.h"
 #include "platform/Ascii.h"
 #include "platform/Engine.h"
@@ -330,6 +331,7 @@ void SensorMenuItem::SetState(State newState) {
             break;
         case State::connected:
             connectionStatus = "CONNECTED";
+            DiscoveryManager::UpdateDiscoveryItem(DiscoveryManager::kSensor, true);
             troubleText.clear();
             ShowText("Trouble", "");
             ShowNode("ScanWheel", false);

@@ -28,6 +28,7 @@ const char* const kSteps[] = {"log in",
                               "quick ride",
                               "dashboard",
                               "workouts library",
+                              "checklist and survey",
                               "profile",
                               "ride history",
                               "FTP settings",
@@ -183,6 +184,8 @@ void Demo::Next() {
         DashboardStep();
     } else if (name == "workouts library") {
         WorkoutsLibraryStep();
+    } else if (name == "checklist and survey") {
+        ChecklistAndSurveyStep();
     } else if (name == "ride history") {
         RideHistoryStep();
     } else if (name == "FTP settings") {
@@ -221,6 +224,7 @@ void Demo::Frame() {
     if (quickRide_) quickRide_->Frame();
     if (dashboard_) dashboard_->Frame();
     if (workoutsLibrary_) workoutsLibrary_->Frame();
+    if (onboard_) onboard_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
     if (profile_) profile_->Frame();

@@ -11,6 +11,7 @@
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
 #include "walk/HomeFlows.h"
+#include "walk/OnboardFlows.h"
 #include "walk/OrganizeFlows.h"
 #include "walk/OrvaneFlows.h"
 #include "walk/ProfileFlows.h"
@@ -50,6 +51,7 @@ public:
         "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, the "
         "dashboard's feed and online riders with a ride with one of them, a "
         "library workout made 10 % harder and started on another road, the "
+        "checklist with the rider survey answered and the tour ticked, the "
         "profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
@@ -88,6 +90,8 @@ private:
     void DashboardStep();
     // A library workout made harder and started on the Screen App (WorkoutsFlows.cpp).
     void WorkoutsLibraryStep();
+    // The checklist, the survey answered along a branch and the tour ticked (OnboardFlows.cpp).
+    void ChecklistAndSurveyStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
     std::unique_ptr<BrowserTour> browser_;
+    std::unique_ptr<OnboardTour> onboard_;
     // The ride after it joined: its power read once a second.
     bool riding_ = false;
     std::chrono::steady_clock::time_point rideFrom_, nextSample_;

@@ -245,7 +245,9 @@ void Walk::QuickRide() {
                 End(1);
                 return;
             }
-            WorkoutsLibraryThen([this] { ProfileThen([this] { RideHistory(); }); });
+            WorkoutsLibraryThen([this] {
+                ChecklistAndSurveyThen([this] { ProfileThen([this] { RideHistory(); }); });
+            });
         },
         [](const std::string& text) { Step(text); }, 0);
     quickRide_->Start();

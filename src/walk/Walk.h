@@ -11,6 +11,7 @@
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
+#include "walk/OnboardFlows.h"
 #include "walk/OrganizeFlows.h"
 #include "walk/OrvaneFlows.h"
 #include "walk/ProfileFlows.h"
@@ -347,6 +348,8 @@ private:
     void QuickRide();
     // After the quick ride: a library workout at +10 % (WorkoutsFlows.cpp), then `then`.
     void WorkoutsLibraryThen(std::function<void()> then);
+    // After the quick ride: the checklist and the survey, then `then` (OnboardFlows.cpp).
+    void ChecklistAndSurveyThen(std::function<void()> then);
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -374,6 +377,7 @@ private:
     std::unique_ptr<ProfileVisit> profile_;
     std::unique_ptr<RegistrationFlow> registration_;
     std::unique_ptr<BrowserTour> browser_;
+    std::unique_ptr<OnboardTour> onboard_;
 };
 
 // The current page's key ("category-id"), or "" before there is one.

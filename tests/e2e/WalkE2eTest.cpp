@@ -191,6 +191,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
             "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
             "dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
             "workouts: started Group Ride Tempo at \\+10 % on [A-Za-z ]+, "
+            "checklist [1-8]/8 done, survey answered 3, tour ticked, "
             "picked 74 kg on the profile and saved its "
             "details, ride history 2/7, a ride sent by e-mail, its summary of "
             "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
@@ -241,6 +242,8 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Workout||",
                                     "Riding||riding",  // the library workout
                                     "Ride summary|route|",
+                                    "Getting started||",
+                                    "Getting started|options|",  // a survey question
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -377,6 +380,9 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "workouts: TRAIN ON ",
           "workouts: riding the workout on the Screen App",
           "summary: press CLOSE",
+          "on the checklist page ANSWER THE RIDER SURVEY, answer along a branch, then TOUR",
+          "survey: Would you join a group ride? Yes",
+          "checklist: the tour ticked, ",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",

@@ -102,6 +102,9 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: workouts: TRAIN ON ",
                                  "walk: workouts: riding the workout on the Screen App",
                                  "walk: summary: ",
+                                 "walk: checklist: the survey and the tour",
+                                 "walk: survey: Would you join a group ride? Yes",
+                                 "walk: checklist: the tour ticked, ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -233,9 +236,9 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on "
             "[A-Z0-9 ]+, Orvane roads: 2 own, shared DEMO-901, imported PAT-903-SHARE, quick ride "
             "ready on rs-[a-z0-9-]+, dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
+            "workouts: started Group Ride Tempo at \\+10 % on [A-Za-z ]+, "
+            "checklist [1-8]/8 done, survey answered 3, tour ticked, "
             "picked 74 kg "
-            "ready on rs-[a-z0-9-]+, workouts: started Group Ride Tempo at \\+10 % on "
-            "[A-Za-z ]+, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -301,6 +304,8 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-workout.png",
         "-riding-in-ride",  // the library workout
         "-ride-summary",
+        "-getting-started.png",          // the checklist
+        "-getting-started-options.png",  // a survey question
         "-profile.png",
         "-details.png",
         "-profile.png",
