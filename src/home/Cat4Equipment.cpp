@@ -456,7 +456,9 @@ void Cat4Equipment::EquipSelectedAvatar() {
     if (PageManager* pm = PageManager::instance) pm->Wait(true);
     const APIDef::AvatarClass chosen = *currentSelectedAvatar;
     Ref<Cat4Equipment> self(this);
-    api->Call<std::shared_ptr<APIDef::RegisterData>, APIDef::RegisterDataError>(
+    // The field errors come as the account forms' record, or as "" beside a success: any shape
+    // is taken, as only the error text is logged.
+    api->Call<std::shared_ptr<APIDef::RegisterData>, Json>(
         "user/change-avatar", FormFields{{"id", std::to_string(chosen.id)}},
         [self, chosen](std::shared_ptr<APIDef::RegisterData>) {
             Cat4Equipment* me = self.Get();
@@ -480,7 +482,7 @@ void Cat4Equipment::EquipSelectedAvatar() {
                     PageManager::CustomPredefinedMessage::UserInfoUpdateWarning);
             }
         },
-        [](const std::string& error, const APIDef::RegisterDataError&) {
+        [](const std::string& error, const Json&) {
             Log::Warning("Avatar not changed: " + error);
             if (PageManager* pm = PageManager::instance) pm->Wait(false);
         });
