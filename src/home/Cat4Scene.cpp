@@ -169,7 +169,7 @@ void BuildItemsPage(Node& page, Cat4Equipment& equipment) {
 void BuildDetailPage(Node& page, Cat4Equipment& equipment) {
     equipment.productNameTxt = page.Find("Title")->GetComponent<Text>();
     equipment.productImage = &PictureAt(page, "Picture", kTop, {0, 730}, {900, 700});
-    Text& details = ui::TextAt(page, "Details", kTop, {0, 1300}, {1000, 300}, theme::kBodyText);
+    Text& details = ui::TextAt(page, "Details", kTop, {0, 1220}, {1000, 220}, theme::kBodyText);
     details.color = theme::kTextDim;
     equipment.productDetailsTxt = &details;
     NodePtr equip = ui::MakeButton(page, "EquipBtn", kBottom, {0, -130}, {1000, theme::kTouchMin},
