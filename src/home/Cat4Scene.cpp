@@ -22,8 +22,16 @@ namespace nolvi {
 const PageTable& Cat4Equipment::Table() {
     static const PageTable table = {
         {.category = "4", .id = "0", .title = "Equipment", .useBackButton = true, .menu = {4}},
-        {.category = "4", .id = "1", .title = "", .useBackButton = true, .menu = {4}},
-        {.category = "4", .id = "2", .title = "", .useBackButton = true, .menu = {4}},
+        {.category = "4",
+         .id = "1",
+         .title = "Equipment items",
+         .useBackButton = true,
+         .menu = {4}},
+        {.category = "4",
+         .id = "2",
+         .title = "Equipment detail",
+         .useBackButton = true,
+         .menu = {4}},
         {.category = "4", .id = "3", .title = "Avatars", .useBackButton = true, .menu = {4}},
     };
     return table;

@@ -26,6 +26,7 @@ const char* const kSteps[] = {"log in",
                               "organise",
                               "Orvane roads",
                               "quick ride",
+                              "equipment",
                               "profile",
                               "ride history",
                               "FTP settings",
@@ -177,6 +178,8 @@ void Demo::Next() {
         OrvaneRoadsStep();
     } else if (name == "quick ride") {
         QuickRideStep();
+    } else if (name == "equipment") {
+        EquipmentStep();
     } else if (name == "ride history") {
         RideHistoryStep();
     } else if (name == "FTP settings") {
@@ -213,6 +216,7 @@ void Demo::Frame() {
     if (organise_) organise_->Frame();
     if (orvane_) orvane_->Frame();
     if (quickRide_) quickRide_->Frame();
+    if (equipment_) equipment_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
     if (profile_) profile_->Frame();

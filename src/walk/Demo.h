@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "walk/BrowserFlows.h"
+#include "walk/EquipmentFlows.h"
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
@@ -46,6 +47,7 @@ public:
         "road with bots, a start and a preset and found on the dashboard, the Orvane roads sorted "
         "by length with the demo rider's road edited and shared and a friend's road imported by "
         "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, the "
+        "equipment pages with the newest helmet equipped and another avatar chosen, the "
         "profile with a weight "
         "picked and its "
         "details saved, the ride history with a ride sent by e-mail and its summary, the FTP "
@@ -80,6 +82,8 @@ private:
     void OrvaneRoadsStep();
     // A quick ride on the rider's own Orvane road (QuickRideFlows.cpp).
     void QuickRideStep();
+    // The gear, a helmet equipped and an avatar changed (EquipmentFlows.cpp).
+    void EquipmentStep();
     // The ride history after the rides (HistoryFlows.cpp).
     void RideHistoryStep();
     // The FTP settings and the connected services (SettingsFlows.cpp).
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<OrganiseTour> organise_;
     std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
+    std::unique_ptr<EquipmentTour> equipment_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

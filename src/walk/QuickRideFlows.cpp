@@ -245,7 +245,7 @@ void Walk::QuickRide() {
                 End(1);
                 return;
             }
-            ProfileThen([this] { RideHistory(); });
+            EquipmentThen([this] { ProfileThen([this] { RideHistory(); }); });
         },
         [](const std::string& text) { Step(text); }, 0);
     quickRide_->Start();

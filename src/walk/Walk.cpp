@@ -1059,6 +1059,7 @@ void Walk::Frame() {
     if (organise_) organise_->Frame();
     if (orvane_) orvane_->Frame();
     if (quickRide_) quickRide_->Frame();
+    if (equipment_) equipment_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "walk/BrowserFlows.h"
+#include "walk/EquipmentFlows.h"
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
@@ -344,6 +345,9 @@ private:
     void Organise();
     // After the event detail: a quick ride on the rider's Orvane road (QuickRideFlows.cpp).
     void QuickRide();
+    // After the quick ride: the gear, a helmet equipped and an avatar changed
+    // (EquipmentFlows.cpp).
+    void EquipmentThen(std::function<void()> then);
     void RideHistory();
     bool ended_ = false;
     std::chrono::steady_clock::time_point listDeadline_;
@@ -365,6 +369,7 @@ private:
     std::unique_ptr<OrganiseTour> organise_;
     std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
+    std::unique_ptr<EquipmentTour> equipment_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

@@ -189,6 +189,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
             "[A-Za-z0-9]{10} by its code, signed up to [A-Z0-9 ]+, results of "
             "[A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on [A-Z0-9 ]+, Orvane roads: 2 own, "
             "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
+            "equipped Helmet 25, avatar [A-Z][a-z]+, "
             "picked 74 kg on the profile and saved its "
             "details, ride history 2/7, a ride sent by e-mail, its summary of "
             "[A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 W set, registered a new rider "
@@ -229,6 +230,12 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Home|popup quick ride ready|",
                                     "Riding||riding",  // the quick ride
                                     "Ride summary|route|",
+                                    "Equipment||",
+                                    "Equipment items||",  // the helmets
+                                    "Equipment detail||",
+                                    "Equipment||",  // the helmet equipped
+                                    "Avatars||",
+                                    "Equipment||",  // the avatar changed
                                     "Profile||",
                                     "Details||",
                                     "Profile||",
@@ -348,6 +355,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "quick ride: ready on rs-",
           "quick ride: riding on the Screen App",
           "summary: press CLOSE",
+          "open Equipment from the side panel, the helmets, USE THIS HELMET on the newest, then "
+          "CHANGE AVATAR and another avatar",
+          "equipment: opened from the side panel: GRANITE ROAD, VENT AERO, DUSK SHADES, CLUB KIT",
+          "equipment: HELMET RACK 1/3, 12 helmets on the page",
+          "equipment: the detail of HELMET 25, USE THIS HELMET",
+          "equipment: equipped Helmet 25, the gear reloaded",
+          "equipment: 6 avatars",
+          "equipment: wearing ",
           "open the profile from the side panel's header, pick a weight and save the details",
           "profile: RIDER ID: ",
           "profile: picked 74 kg, saved",

@@ -98,6 +98,8 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: quick ride: ready on rs-",
                                  "walk: quick ride: riding on the Screen App",
                                  "walk: summary: ",
+                                 "walk: equipment: HELMET RACK 1/3, 12 helmets on the page",
+                                 "walk: equipment: equipped Helmet 25, avatar ",
                                  "walk: profile: opened from the side panel's header",
                                  "walk: profile: picked 74 kg, saved",
                                  "walk: details: saved, back on the profile",
@@ -228,7 +230,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "events page: \\d+ upcoming races, found [A-Za-z0-9]{10} by its code, "
             "signed up to [A-Z0-9 ]+, results of [A-Z0-9 ]+: 150th of 200, organised DEMO CRIT on "
             "[A-Z0-9 ]+, Orvane roads: 2 own, shared DEMO-901, imported PAT-903-SHARE, quick ride "
-            "ready on rs-[a-z0-9-]+, picked 74 kg "
+            "ready on rs-[a-z0-9-]+, equipped Helmet 25, avatar [A-Z][a-z]+, picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
             "ride sent by e-mail, its summary of [A-Z][A-Za-z ]+, TrainingPeaks linked, FTP 262 "
             "W set, registered a new rider \\(Z\\. LIND\\) who logged in, (\\d+) snapshots "
@@ -284,6 +286,12 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-quick-ride-ready",
         "-riding-in-ride",  // the quick ride
         "-ride-summary",
+        "-equipment.png",
+        "-equipment-items.png",  // the helmets
+        "-equipment-detail.png",
+        "-equipment.png",  // the helmet equipped
+        "-avatars.png",
+        "-equipment.png",  // the avatar changed
         "-profile.png",
         "-details.png",
         "-profile.png",
