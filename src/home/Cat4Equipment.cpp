@@ -179,10 +179,7 @@ void Cat4Equipment::ChangeItemPage(int type) {
     // The tiles of the type shown before go at once: a failed load shows none.
     ownedItems.clear();
     for (const Ref<ProductElement>& tile : elements)
-        if (ProductElement* e = tile.Get()) {
-            e->GetNode().SetActive(false);
-            GetEngine().Destroy(&e->GetNode());
-        }
+        if (ProductElement* e = tile.Get()) GetEngine().Destroy(&e->GetNode());
     elements.clear();
     askedType_ = type;
     const std::uint64_t serial = ++itemsSerial_;
@@ -205,7 +202,6 @@ void Cat4Equipment::ChangeItemPage(int type) {
                           " dropped: type " + std::to_string(me->askedType_) + " asked since");
                 return;
             }
-            me->ownedItems.clear();
             for (const ProductPtr& p : products) {
                 if (!p || p->type != type) continue;
                 Log::Info(p->name);
@@ -238,10 +234,7 @@ void Cat4Equipment::ShowPage(int page) {
     if (Button* b = forwardBtn.Get()) b->interactable = nPage > 0 && currentItemPage < nPage - 1;
 
     for (const Ref<ProductElement>& tile : elements)
-        if (ProductElement* e = tile.Get()) {
-            e->GetNode().SetActive(false);
-            GetEngine().Destroy(&e->GetNode());
-        }
+        if (ProductElement* e = tile.Get()) GetEngine().Destroy(&e->GetNode());
     elements.clear();
 
     Node* tmpl = tileTemplate.lock().get();

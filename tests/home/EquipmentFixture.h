@@ -59,7 +59,8 @@ protected:
                    [this](const HttpRequest&) { return Reply(owned).After(ownedDelay); });
         http.Route("GET", "user/equipped-products",
                    [this](const HttpRequest&) { return Reply(equipped); });
-        http.Route("GET", "user/avatars", [this](const HttpRequest&) { return Reply(avatars); });
+        http.Route("GET", "user/avatars",
+                   [this](const HttpRequest&) { return Reply(avatars).After(avatarsDelay); });
         http.Route("POST", "product/equip", [this](const HttpRequest&) { return equipReply; });
         http.Route("POST", "user/change-avatar",
                    [this](const HttpRequest&) { return changeAvatarReply; });
@@ -171,6 +172,7 @@ protected:
     json equipped = json::array();
     json avatars = json::array();
     double ownedDelay = 0;
+    double avatarsDelay = 0;
     std::size_t navsBefore_ = 0;
     TestHttp::Reply equipReply{200, Envelope(200, R"({"status":200})")};
     TestHttp::Reply changeAvatarReply{200, Envelope(200, R"({"id":1})")};

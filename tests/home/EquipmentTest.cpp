@@ -70,6 +70,13 @@ TEST_F(EquipmentTest, AFailedGearLoadKeepsWhatThePageShowed) {
     h.Advance(0.5);
     EXPECT_EQ(equipment().myProducts.size(), 1u);
     EXPECT_EQ(ImageUrl(equipment().slotImages[1]), std::string(kSnapshots) + "/helmet_4.jpg");
+    // Coming back to the page starts from empty names; the failed reload fills none.
+    PageManager::instance->JumpToPage("2", "0");
+    h.Advance(0.5);
+    OpenGear();
+    for (const char* slot : {"Bike", "Helmet", "Glasses", "Kit"})
+        EXPECT_EQ(h.TextOf(std::string(kGearPage) + "/Slots/" + slot + "/Name"), "") << slot;
+    EXPECT_EQ(h.TextOf(std::string(kGearPage) + "/Weight/GearWeight"), "0.0 kg");
 }
 
 TEST_F(EquipmentTest, ItemsComeTwelveAPage) {
@@ -236,6 +243,28 @@ TEST_F(EquipmentTest, ATileOpensItsDetailWithTheButtonOfItsGear) {
     h.Advance(0.5);
     EXPECT_EQ(h.TextOf(std::string(kDetailPage) + "/EquipBtn/Label"), "USE THIS KIT");
     EXPECT_EQ(Navs().back(), "equipment_details|0_5_KIT LOCKER");
+}
+
+// The product shown last is not what the next items or avatar page shows while it loads.
+TEST_F(EquipmentTest, AnotherPageEmptiesTheProductShownLast) {
+    owned = {GearProduct(205, "Race Lid", 3, 9)};
+    const std::string title = std::string(kDetailPage) + "/Title";
+    RawImage* picture =
+        h.Find(std::string(kDetailPage) + "/Picture/Image")->GetComponent<RawImage>();
+    for (int to : {0, 1}) {
+        SCOPED_TRACE(to);
+        OpenItems(3);
+        Press(Tiles()[0]);
+        ASSERT_EQ(h.TextOf(title), "RACE LID");
+        picture->texture = std::make_shared<Texture>();
+        if (to == 0)
+            equipment().ChangeItemPage(0);
+        else
+            equipment().ChangeAvatarPage();
+        EXPECT_EQ(h.TextOf(title), "");
+        EXPECT_EQ(picture->texture, nullptr);
+        h.Advance(1.0);
+    }
 }
 
 // One tile of the app carries the mark; the items page destroys its tiles on every page, and
@@ -459,6 +488,17 @@ TEST_F(EquipmentTest, TheAvatarPageMarksTheWornAvatarByItsAsset) {
     equipment().ChangeAvatarPage();
     h.Advance(0.5);
     EXPECT_FALSE(equipment().currentSelectedAvatar);
+}
+
+TEST_F(EquipmentTest, AnAvatarPageOpenedTwiceListsEachAvatarOnce) {
+    avatars = {GearAvatar(1, 1, "Climber"), GearAvatar(2, 2, "Sprinter", 1)};
+    avatarsDelay = 0.5;
+    equipment().ChangeAvatarPage();
+    h.Advance(0.2);
+    equipment().ChangeAvatarPage();
+    h.Advance(1.5);
+    EXPECT_EQ(AvatarTiles().size(), 2u);
+    EXPECT_EQ(equipment().avatars.size(), 2u);
 }
 
 TEST_F(EquipmentTest, NoAvatarCountsAsGenderZeroAndNoneWorn) {
