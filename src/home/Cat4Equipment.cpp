@@ -332,10 +332,8 @@ Routine Cat4Equipment::EquipProductEnum(APIDef::Product product) {
     const LoginManager::UserInfo* user = User();
     std::string failure;
     HttpResponse response;
-    if (!base) {
-        failure = "no web API chosen";
-    } else if (!user) {
-        failure = "not logged in";
+    if (!base || !user) {
+        failure = "no session";
     } else {
         HttpRequest request;
         request.method = "POST";

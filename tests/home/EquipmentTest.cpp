@@ -501,6 +501,32 @@ TEST_F(EquipmentTest, AnAvatarPageOpenedTwiceListsEachAvatarOnce) {
     EXPECT_EQ(equipment().avatars.size(), 2u);
 }
 
+TEST_F(EquipmentTest, AFailedAvatarReloadLeavesNoTilesOfBefore) {
+    avatars = {GearAvatar(1, 1, "Climber"), GearAvatar(2, 2, "Sprinter", 1)};
+    equipment().ChangeAvatarPage();
+    h.Advance(1.0);
+    ASSERT_EQ(AvatarTiles().size(), 2u);
+    h.platform().http().Route("GET", "user/avatars",
+                              TestHttp::Reply{200, Envelope(500, "null", R"("Server error")")});
+    equipment().ChangeAvatarPage();
+    h.Advance(1.0);
+    EXPECT_TRUE(AvatarTiles().empty());
+}
+
+// A manager left without its page parts (a scene that lacks them) shows nothing and keeps going.
+TEST_F(EquipmentTest, AManagerWithoutItsPagesShowsNothing) {
+    owned = Helmets(3);
+    NodePtr node = h.Find("MobileAPP")->AddChild("BareEquipment");
+    auto& bare = node->AddComponent<Cat4Equipment>();
+    bare.ownedItems = {std::make_shared<APIDef::Product>()};
+    bare.ShowPage(0);
+    bare.ChangeItemPage(3);
+    h.Advance(1.0);
+    EXPECT_TRUE(bare.elements.empty());
+    EXPECT_EQ(bare.ownedItems.size(), 3u);
+    EXPECT_FALSE(Waiting());
+}
+
 TEST_F(EquipmentTest, NoAvatarCountsAsGenderZeroAndNoneWorn) {
     Wear(nullptr);
     equipped = {GearProduct(104, "Night Kit", 6, 7)};
