@@ -330,6 +330,10 @@ TEST_F(EquipmentTest, APooledTileTakesItsDataAndKeepsItsMarkThere) {
     EXPECT_EQ(tile.label1.Get()->text, "");
     tile.Setup(5, data);
     EXPECT_EQ(tile.product, bike) << "a place outside the data keeps the tile as it was";
+    data[0].data = {{"name", std::string("First")}};
+    tile.Setup(0, data);
+    EXPECT_EQ(tile.label2.Get()->text, "FIRST");
+    EXPECT_EQ(tile.product, nullptr) << "a record without a product";
 }
 
 TEST_F(EquipmentTest, PictureAddresses) {
