@@ -7,6 +7,7 @@
 #include "EquipmentFixture.h"
 #include "app/MenuButton.h"
 #include "app/PScrollView.h"
+#include "app/SidePanel.h"
 
 namespace nolvi::testing {
 namespace {
@@ -529,6 +530,27 @@ TEST_F(EquipmentTest, AManagerWithoutItsPagesShowsNothing) {
     EXPECT_TRUE(bare.elements.empty());
     EXPECT_EQ(bare.ownedItems.size(), 3u);
     EXPECT_FALSE(Waiting());
+}
+
+// A released drag settles on the avatar nearest the middle, which becomes the page's focus; every
+// page of the category leads back.
+TEST_F(EquipmentTest, ADraggedAvatarListSettlesOnTheNearestAvatar) {
+    avatars = {GearAvatar(1, 1, "Climber"), GearAvatar(2, 2, "Sprinter", 1)};
+    OpenGear();
+    Press(std::string(kGearPage) + "/ChangeAvatar");
+    ASSERT_EQ(AvatarTiles().size(), 2u);
+    h.Drag(std::string(kAvatarPage) + "/Avatars", {-700, 0});
+    h.StepFrames(3);
+    auto* view = h.Find(std::string(kAvatarPage) + "/Avatars")->GetComponent<ScrollRect>();
+    EXPECT_NEAR(view->HorizontalNormalizedPosition(), 1.0f, 0.01f);
+    ASSERT_TRUE(equipment().currentSelectedAvatar);
+    EXPECT_EQ(equipment().currentSelectedAvatar->id, 2);
+
+    for (const char* id : {"0", "1", "2", "3"}) {
+        PageManager::instance->JumpToPage("4", id);
+        h.Advance(1.0);
+        EXPECT_TRUE(PageManager::instance->sidePanel->backButton.lock()->ActiveInHierarchy()) << id;
+    }
 }
 
 TEST_F(EquipmentTest, NoAvatarCountsAsGenderZeroAndNoneWorn) {
