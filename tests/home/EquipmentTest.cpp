@@ -441,6 +441,19 @@ TEST_F(EquipmentTest, EquippingLogsTheStatusAndAlwaysRefreshes) {
     }
 }
 
+// A session that ended meanwhile sends no equip; the steps after it run as always.
+TEST_F(EquipmentTest, WithoutASessionNoEquipIsSent) {
+    owned = {GearProduct(205, "Race Lid", 3, 9)};
+    OpenItems(3);
+    Press(Tiles()[0]);
+    LoginManager::instance->loggedInUserInfo.reset();
+    h.Press(std::string(kDetailPage) + "/EquipBtn");
+    h.Advance(1.5);
+    EXPECT_EQ(h.platform().http().CountTo("product/equip"), 0);
+    EXPECT_TRUE(h.Logged("Equipped product error: no session"));
+    EXPECT_FALSE(Waiting());
+}
+
 TEST_F(EquipmentTest, TheChangesNoticeShowsOnlyWhileRiding) {
     owned = {GearProduct(205, "Race Lid", 3, 9)};
     for (bool riding : {false, true}) {
