@@ -337,6 +337,53 @@ TEST_F(EquipmentTest, APooledTileTakesItsDataAndKeepsItsMarkThere) {
     EXPECT_EQ(tile.product, nullptr) << "a record without a product";
 }
 
+// Every part of the pages sits on the screen, inside the card it belongs to, and one-line names
+// stay on one line.
+TEST_F(EquipmentTest, ThePagesPartsSitInsideTheirCardsOnTheScreen) {
+    owned = Helmets(12);
+    equipped = {GearProduct(101, "Alloy Climber", 0, 20)};
+    avatars = {GearAvatar(1, 1, "Climber")};
+    const auto inside = [](const Rect& inner, const Rect& outer) {
+        return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f &&
+               inner.x + inner.w <= outer.x + outer.w + 0.5f &&
+               inner.y + inner.h <= outer.y + outer.h + 0.5f;
+    };
+    const Rect screen{0, 0, 1080, 1920};
+    const auto check = [&](Node* card, std::initializer_list<const char*> parts) {
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(inside(card->WorldRect(), screen)) << card->Path();
+        for (const char* part : parts) {
+            Node* n = card->Find(part);
+            ASSERT_NE(n, nullptr) << part;
+            EXPECT_TRUE(inside(n->WorldRect(), card->WorldRect())) << card->Path() << "/" << part;
+        }
+    };
+    OpenGear();
+    for (const char* slot : {"Bike", "Helmet", "Glasses", "Kit"}) {
+        Node* card = h.Find(std::string(kGearPage) + "/Slots/" + slot);
+        check(card, {"Kind", "Picture", "Name"});
+        EXPECT_FALSE(card->Find("Name")->GetComponent<Text>()->wrap);
+    }
+    check(h.Find(std::string(kGearPage) + "/Weight"), {"Caption", "GearWeight", "GearWeightUnit"});
+    check(h.Find(std::string(kGearPage) + "/ChangeAvatar"), {});
+    OpenItems(3);
+    for (Node* tile : Tiles()) {
+        check(tile, {"Picture", "Name", "Mark", "Selected"});
+        EXPECT_FALSE(tile->Find("Name")->GetComponent<Text>()->wrap);
+    }
+    for (const char* part : {"Sorts/New", "Sorts/Unlocks", "Sorts/Name", "Paging/Back",
+                             "Paging/PageLabel", "Paging/Forward"})
+        check(h.Find(std::string(kItemsPage) + "/" + part), {});
+    Press(Tiles()[0]);
+    for (const char* part : {"Picture", "Details", "EquipBtn"})
+        check(h.Find(std::string(kDetailPage) + "/" + part), {});
+    equipment().ChangeAvatarPage();
+    h.Advance(1.0);
+    ASSERT_EQ(AvatarTiles().size(), 1u);
+    check(AvatarTiles()[0]->Find("Card"), {"Render", "Name", "Equipped", "Selected"});
+    check(h.Find(std::string(kAvatarPage) + "/SelectBtn"), {});
+}
+
 TEST_F(EquipmentTest, PictureAddresses) {
     struct Case {
         int gender, type, asset;
