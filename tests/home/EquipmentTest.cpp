@@ -180,6 +180,24 @@ TEST_F(EquipmentTest, TheNameFlagOutlastsAnUnlocksPressAndTheLastSortIsHighlight
     EXPECT_EQ(TileNames(), (std::vector<std::string>{"ALPHA", "BETA", "GAMMA"}));
 }
 
+// Equal names keep the order they had before the sort, either way round.
+TEST_F(EquipmentTest, EqualNamesKeepTheirOrderUnderTheNameSort) {
+    owned = {GearProduct(1, "Twin", 3, 1, "2023-01-03 00:00:00"),
+             GearProduct(2, "Twin", 3, 2, "2023-01-01 00:00:00"),
+             GearProduct(3, "Solo", 3, 3, "2023-01-02 00:00:00")};
+    OpenItems(3);
+    const auto ids = [&] {
+        std::vector<int> out;
+        for (Node* tile : Tiles()) out.push_back(tile->GetComponent<ProductElement>()->product->id);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<int>{1, 3, 2}));
+    Press(std::string(kItemsPage) + "/Sorts/Name");
+    EXPECT_EQ(ids(), (std::vector<int>{3, 1, 2}));
+    Press(std::string(kItemsPage) + "/Sorts/Name");
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(EquipmentTest, AnItemsReplyForATypeNoLongerAskedIsDropped) {
     owned = {GearProduct(1, "Aero Lid", 3, 4), GearProduct(2, "Alloy Climber", 0, 20)};
     ownedDelay = 1.0;
