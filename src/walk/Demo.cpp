@@ -28,6 +28,7 @@ const char* const kSteps[] = {"log in",
                               "quick ride",
                               "dashboard",
                               "workouts library",
+                              "equipment",
                               "checklist and survey",
                               "profile",
                               "ride history",
@@ -184,6 +185,8 @@ void Demo::Next() {
         DashboardStep();
     } else if (name == "workouts library") {
         WorkoutsLibraryStep();
+    } else if (name == "equipment") {
+        EquipmentStep();
     } else if (name == "checklist and survey") {
         ChecklistAndSurveyStep();
     } else if (name == "ride history") {
@@ -225,6 +228,7 @@ void Demo::Frame() {
     if (dashboard_) dashboard_->Frame();
     if (workoutsLibrary_) workoutsLibrary_->Frame();
     if (onboard_) onboard_->Frame();
+    if (equipment_) equipment_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();
     if (profile_) profile_->Frame();

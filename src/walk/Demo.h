@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "walk/BrowserFlows.h"
+#include "walk/EquipmentFlows.h"
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
@@ -51,6 +52,7 @@ public:
         "its code, a quick ride on the rider's own Orvane road ridden on the Screen App, the "
         "dashboard's feed and online riders with a ride with one of them, a "
         "library workout made 10 % harder and started on another road, the "
+        "equipment pages with the newest helmet equipped and another avatar chosen, the "
         "checklist with the rider survey answered and the tour ticked, the "
         "profile with a weight "
         "picked and its "
@@ -90,6 +92,8 @@ private:
     void DashboardStep();
     // A library workout made harder and started on the Screen App (WorkoutsFlows.cpp).
     void WorkoutsLibraryStep();
+    // The gear, a helmet equipped and an avatar changed (EquipmentFlows.cpp).
+    void EquipmentStep();
     // The checklist, the survey answered along a branch and the tour ticked (OnboardFlows.cpp).
     void ChecklistAndSurveyStep();
     // The ride history after the rides (HistoryFlows.cpp).
@@ -132,6 +136,7 @@ private:
     std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<DashboardTour> dashboard_;
     std::unique_ptr<WorkoutsTour> workoutsLibrary_;
+    std::unique_ptr<EquipmentTour> equipment_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

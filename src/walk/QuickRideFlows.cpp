@@ -246,7 +246,9 @@ void Walk::QuickRide() {
                 return;
             }
             WorkoutsLibraryThen([this] {
-                ChecklistAndSurveyThen([this] { ProfileThen([this] { RideHistory(); }); });
+                EquipmentThen([this] {
+                    ChecklistAndSurveyThen([this] { ProfileThen([this] { RideHistory(); }); });
+                });
             });
         },
         [](const std::string& text) { Step(text); }, 0);

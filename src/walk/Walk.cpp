@@ -1061,6 +1061,7 @@ void Walk::Frame() {
     if (quickRide_) quickRide_->Frame();
     if (workoutsLibrary_) workoutsLibrary_->Frame();
     if (onboard_) onboard_->Frame();
+    if (equipment_) equipment_->Frame();
     if (testPanel_) testPanel_->Frame();
     if (ftpSettings_) ftpSettings_->Frame();
     if (events_) events_->Frame();

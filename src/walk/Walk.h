@@ -8,6 +8,7 @@
 #include <string>
 
 #include "walk/BrowserFlows.h"
+#include "walk/EquipmentFlows.h"
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
@@ -348,6 +349,9 @@ private:
     void QuickRide();
     // After the quick ride: a library workout at +10 % (WorkoutsFlows.cpp), then `then`.
     void WorkoutsLibraryThen(std::function<void()> then);
+    // After the quick ride: the gear, a helmet equipped and an avatar changed
+    // (EquipmentFlows.cpp).
+    void EquipmentThen(std::function<void()> then);
     // After the quick ride: the checklist and the survey, then `then` (OnboardFlows.cpp).
     void ChecklistAndSurveyThen(std::function<void()> then);
     void RideHistory();
@@ -372,6 +376,7 @@ private:
     std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
     std::unique_ptr<WorkoutsTour> workoutsLibrary_;
+    std::unique_ptr<EquipmentTour> equipment_;
     std::unique_ptr<FtpSettings> ftpSettings_;
     std::unique_ptr<EventsVisit> events_;
     std::unique_ptr<ProfileVisit> profile_;

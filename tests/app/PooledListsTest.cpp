@@ -38,7 +38,7 @@ public:
 ScrollviewElementData Record(const std::string& name, bool selected = false) {
     ScrollviewElementData r;
     r.data["name"] = name;
-    r.data["selected"] = selected;
+    r.data["selected"] = std::string(selected ? "true" : "false");
     return r;
 }
 
@@ -81,7 +81,7 @@ protected:
             auto& avatar = tmpl->AddComponent<AvatarProductElement>();
             NodePtr mark = tmpl->AddChild("Selected");
             mark->AddComponent<Image>().sprite = "check";
-            avatar.selected = mark->Weak();
+            avatar.selectedObj = mark->Weak();
             row = &avatar;
         } else {
             auto& named = tmpl->AddComponent<NameRow>();
@@ -275,12 +275,18 @@ TEST_F(PooledListsTest, DeselectAllAvatarsHidesEverySelectedMark) {
         for (Node* row : Rows()) shown.push_back(row->Find("Selected")->ActiveSelf());
         return shown;
     };
+    // A bound tile starts unmarked; a tap marks it.
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, false}));
+    for (int i : {1, 2})
+        Rows()[static_cast<std::size_t>(i)]
+            ->GetComponent<AvatarProductElement>()
+            ->SelectCurrentAvatar();
     EXPECT_EQ(marks(), (std::vector<bool>{false, true, true}));
     list.DeSelectAllAvatars();
     EXPECT_EQ(marks(), (std::vector<bool>{false, false, false}));
     // A place outside the data leaves a row as it was.
     auto* row = Rows()[1]->GetComponent<AvatarProductElement>();
-    row->Setup(1, list.Data());
+    row->SelectCurrentAvatar();
     ASSERT_EQ(marks(), (std::vector<bool>{false, true, false}));
     for (int outside : {3, -1}) row->Setup(outside, list.Data());
     EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));

@@ -191,6 +191,7 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
             "shared DEMO-901, imported PAT-903-SHARE, quick ride ready on rs-[a-z0-9-]+, "
             "dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
             "workouts: started Group Ride Tempo at \\+10 % on [A-Za-z ]+, "
+            "equipped Helmet 25, avatar [A-Z][a-z]+, "
             "checklist [1-8]/8 done, survey answered 3, tour ticked, "
             "picked 74 kg on the profile and saved its "
             "details, ride history 2/7, a ride sent by e-mail, its summary of "
@@ -242,6 +243,12 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
                                     "Workout||",
                                     "Riding||riding",  // the library workout
                                     "Ride summary|route|",
+                                    "Equipment||",
+                                    "Equipment items||",  // the helmets
+                                    "Equipment detail||",
+                                    "Equipment||",  // the helmet equipped
+                                    "Avatars||",
+                                    "Equipment||",  // the avatar changed
                                     "Getting started||",
                                     "Getting started|options|",  // a survey question
                                     "Profile||",
@@ -380,6 +387,14 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "workouts: TRAIN ON ",
           "workouts: riding the workout on the Screen App",
           "summary: press CLOSE",
+          "open Equipment from the side panel, the helmets, USE THIS HELMET on the newest, then "
+          "CHANGE AVATAR and another avatar",
+          "equipment: opened from the side panel: GRANITE ROAD, VENT AERO, DUSK SHADES, CLUB KIT",
+          "equipment: HELMET RACK 1/3, 12 helmets on the page",
+          "equipment: the detail of HELMET 25, USE THIS HELMET",
+          "equipment: equipped Helmet 25, the gear reloaded",
+          "equipment: 6 avatars",
+          "equipment: wearing ",
           "on the checklist page ANSWER THE RIDER SURVEY, answer along a branch, then TOUR",
           "survey: Would you join a group ride? Yes",
           "checklist: the tour ticked, ",

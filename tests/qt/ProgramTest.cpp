@@ -102,6 +102,8 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: workouts: TRAIN ON ",
                                  "walk: workouts: riding the workout on the Screen App",
                                  "walk: summary: ",
+                                 "walk: equipment: HELMET RACK 1/3, 12 helmets on the page",
+                                 "walk: equipment: equipped Helmet 25, avatar ",
                                  "walk: checklist: the survey and the tour",
                                  "walk: survey: Would you join a group ride? Yes",
                                  "walk: checklist: the tour ticked, ",
@@ -237,6 +239,7 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
             "[A-Z0-9 ]+, Orvane roads: 2 own, shared DEMO-901, imported PAT-903-SHARE, quick ride "
             "ready on rs-[a-z0-9-]+, dashboard: 45 online, rode with [A-Z][a-z]+ [A-Z][a-z]+, "
             "workouts: started Group Ride Tempo at \\+10 % on [A-Za-z ]+, "
+            "equipped Helmet 25, avatar [A-Z][a-z]+, "
             "checklist [1-8]/8 done, survey answered 3, tour ticked, "
             "picked 74 kg "
             "on the profile and saved its details, ride history 2/7, a "
@@ -304,6 +307,12 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
         "-workout.png",
         "-riding-in-ride",  // the library workout
         "-ride-summary",
+        "-equipment.png",
+        "-equipment-items.png",  // the helmets
+        "-equipment-detail.png",
+        "-equipment.png",  // the helmet equipped
+        "-avatars.png",
+        "-equipment.png",  // the avatar changed
         "-getting-started.png",          // the checklist
         "-getting-started-options.png",  // a survey question
         "-profile.png",
