@@ -131,6 +131,17 @@ std::optional<QJsonArray> WebApi::onlineRiderRides(const QString& uuid) const {
 }
 
 std::optional<QJsonObject> WebApi::onlineRiderProfile(const QString& uuid) const {
+    const auto riderProduct = [this](int type, int asset, const char* name) {
+        return QJsonObject{{"id", 900 + type},
+                           {"name", name},
+                           {"type", type},
+                           {"details", ""},
+                           {"asset_id", asset},
+                           {"weight", 1.0},
+                           {"renders_url", baseUrl() + kProductRendersPath},
+                           {"snapshots_url", baseUrl() + kProductPicturesPath},
+                           {"created_at", "2023-01-05 10:00:00"}};
+    };
     const QJsonArray riders = onlineRiders();
     const int index = onlineIndex(riders, uuid, demoUuid());
     if (index < 0) return std::nullopt;
@@ -156,7 +167,8 @@ std::optional<QJsonObject> WebApi::onlineRiderProfile(const QString& uuid) const
         {"short_name", blank < 0 ? name : name.left(blank + 2) + QLatin1Char('.')},
         {"country", place},
         {"avatar", QJsonObject{{"asset_id", 1 + index % 4}, {"gender", gender}}},
-        {"products", QJsonArray{}},
+        // The outfit the avatar renders are served in, so the rider page has a picture.
+        {"products", QJsonArray{riderProduct(6, 10, "Club Kit"), riderProduct(0, 20, "Club Bike")}},
         {"distance", distance},
         {"climbed", climbed},
         {"activities", static_cast<int>(rides.size())},

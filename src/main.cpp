@@ -92,7 +92,7 @@ struct Options {
 };
 
 // How long the headless demo takes here, measured (it ends by itself; --quit-after bounds it).
-constexpr int kDemoSeconds = 180;
+constexpr int kDemoSeconds = 235;
 
 // The snapshots' view of what the screen shows.
 nolvi::QtSnapshots::View SnapshotView(const nolvi::walk::ScreenView& view) {

@@ -14,6 +14,7 @@
 #include "home/ActivityBrowser.h"
 #include "home/Cat2Home.h"
 #include "home/Cat4Equipment.h"
+#include "home/DiscoveryManager.h"
 #include "link/Cat1Screen.h"
 #include "link/MobileGateway.h"
 #include "link/ScreenManager.h"
@@ -317,6 +318,8 @@ void Cat3Manager::LoginSuccess(const std::string&) {
         if (Cat5Manager* roads = pm->cat5Manager.Get()) roads->GetRoads(false);
         if (Cat4Equipment* equipment = pm->cat4Equipment.Get())
             equipment->GetAllItemsForPreloading();
+        // Set up once per login, so the tasks done in this session tick their rows.
+        DiscoveryManager::SetupDiscoveryItems();
     }
 }
 

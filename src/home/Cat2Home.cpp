@@ -134,7 +134,10 @@ void Cat2Home::BannerStep(int v) {
     WebImage* banner = mainImage.Get();
     const bool showsNone = !banner || !banner->wasLoaded;
     const auto load = [banner, showsNone](const std::string& url) {
-        if (banner && showsNone) banner->LoadImage(url);
+        if (!banner || !showsNone) return;
+        // A job dropped while the dashboard was hidden left its URL behind: ask again.
+        banner->prevUrl.clear();
+        banner->LoadImage(url);
     };
     int next = v + 1;
     if (v >= 0 && v <= 2) {

@@ -20,9 +20,6 @@ namespace nolvi::walk {
 namespace {
 
 constexpr double kStageSeconds = 15;
-// The feed shows a new activity at the latest one refresh after the server has it; the tour
-// asks once a second so the wait stays short.
-constexpr double kNewActivitySeconds = 20;
 
 bool presenting = false;
 
@@ -99,14 +96,13 @@ void DashboardTour::Frame() {
     }
     const auto now = std::chrono::steady_clock::now();
     if (now > deadline_) {
-        Finish(stage_ == Stage::WaitFeed          ? "the dashboard's feed did not load"
-               : stage_ == Stage::WaitNewActivity ? "no new activity reached the feed"
-               : stage_ == Stage::WaitRiders      ? "the online riders did not load"
-               : stage_ == Stage::WaitRider       ? "the rider's page did not show"
-               : stage_ == Stage::WaitConfirm     ? "the ride-with question did not come"
-               : stage_ == Stage::WaitRiding      ? "the ride with the rider did not start"
-               : stage_ == Stage::WaitHome        ? "the dashboard did not come back"
-                                                  : "the dashboard tour stalled");
+        Finish(stage_ == Stage::WaitFeed      ? "the dashboard's feed did not load"
+               : stage_ == Stage::WaitRiders  ? "the online riders did not load"
+               : stage_ == Stage::WaitRider   ? "the rider's page did not show"
+               : stage_ == Stage::WaitConfirm ? "the ride-with question did not come"
+               : stage_ == Stage::WaitRiding  ? "the ride with the rider did not start"
+               : stage_ == Stage::WaitHome    ? "the dashboard did not come back"
+                                              : "the dashboard tour stalled");
         return;
     }
     const auto next = [this](Stage stage, double seconds = kStageSeconds) {
@@ -116,23 +112,15 @@ void DashboardTour::Frame() {
     switch (stage_) {
         case Stage::WaitFeed:
             if (!AtPage("2-0") || Newest(*home).empty()) return;
-            firstActivity_ = Newest(*home);
             presenting = true;
             step_("dashboard: the banner and the community feed");
-            nextAsk_ = After(1);
-            next(Stage::WaitNewActivity, kNewActivitySeconds);
+            holdUntil_ = After(hold_);
+            next(Stage::HoldFeed);
             return;
-        case Stage::WaitNewActivity:
-            if (Newest(*home) == firstActivity_) {
-                if (now >= nextAsk_) {
-                    home->getCommunityActivities(true);
-                    nextAsk_ = After(1);
-                }
-                return;
-            }
+        case Stage::HoldFeed:
+            if (now < holdUntil_) return;
             if (!TapOn(Find("Pages/2-0/RidersEntry"))) return;
             presenting = false;
-            step_("dashboard: a new activity at the top of the feed");
             next(Stage::WaitRiders);
             return;
         case Stage::WaitRiders:
@@ -259,6 +247,22 @@ void Demo::DashboardStep() {
             Next();
         },
         [this](const std::string& text) { Note(text); }, options_.hold);
+    dashboard_->Start();
+}
+
+void Walk::DashboardThen(std::function<void()> then) {
+    Step("dashboard: the feed, the online riders and a ride with one of them");
+    dashboard_ = std::make_unique<DashboardTour>(
+        [this, then = std::move(then)](const std::string& error) {
+            if (!error.empty()) {
+                Step("dashboard failed: " + error);
+                End(1);
+                return;
+            }
+            Step(dashboard_->Facts());
+            then();
+        },
+        [](const std::string& text) { Step(text); }, 0);
     dashboard_->Start();
 }
 

@@ -12,10 +12,10 @@ class RideEnd;
 // Whether the dashboard step presents the filled feed (a view of its own for the snapshots).
 bool DashboardFeedPresented();
 
-// The dashboard as a rider meets it: the banner and the community feed until a new activity
-// shows, the online riders paged forward and sorted, a rider's page, "Ride with" confirmed on a
-// rider's row and ridden on the Screen App, the ride ended, back on the dashboard. Each shown
-// screen stays `hold` seconds. Reports once; `Facts` then says what it saw.
+// The dashboard as a rider meets it: the banner and the community feed, the online riders paged
+// forward and sorted, a rider's page, "Ride with" confirmed on a rider's row and ridden on the
+// Screen App, the ride ended, back on the dashboard. Each shown screen stays `hold` seconds.
+// Reports once; `Facts` then says what it saw.
 class DashboardTour {
 public:
     using Done = std::function<void(const std::string& error)>;
@@ -33,7 +33,7 @@ private:
     enum class Stage {
         Idle,
         WaitFeed,
-        WaitNewActivity,
+        HoldFeed,
         WaitRiders,
         HoldRiders,
         HoldSorted,
@@ -53,8 +53,8 @@ private:
     std::function<void(const std::string&)> step_;
     double hold_;
     Stage stage_ = Stage::Idle;
-    std::chrono::steady_clock::time_point deadline_, holdUntil_, nextAsk_;
-    std::string firstActivity_, riderName_, riderUuid_, online_;
+    std::chrono::steady_clock::time_point deadline_, holdUntil_;
+    std::string riderName_, riderUuid_, online_;
     std::string facts_;
     std::unique_ptr<RideEnd> rideEnd_;
 };

@@ -245,9 +245,11 @@ void Walk::QuickRide() {
                 End(1);
                 return;
             }
-            WorkoutsLibraryThen([this] {
-                EquipmentThen([this] {
-                    ChecklistAndSurveyThen([this] { ProfileThen([this] { RideHistory(); }); });
+            DashboardThen([this] {
+                WorkoutsLibraryThen([this] {
+                    EquipmentThen([this] {
+                        ChecklistAndSurveyThen([this] { ProfileThen([this] { RideHistory(); }); });
+                    });
                 });
             });
         },

@@ -1059,6 +1059,7 @@ void Walk::Frame() {
     if (organise_) organise_->Frame();
     if (orvane_) orvane_->Frame();
     if (quickRide_) quickRide_->Frame();
+    if (dashboard_) dashboard_->Frame();
     if (workoutsLibrary_) workoutsLibrary_->Frame();
     if (onboard_) onboard_->Frame();
     if (equipment_) equipment_->Frame();

@@ -12,6 +12,7 @@
 #include "walk/EventDetailFlows.h"
 #include "walk/EventFlows.h"
 #include "walk/HistoryFlows.h"
+#include "walk/HomeFlows.h"
 #include "walk/OnboardFlows.h"
 #include "walk/OrganizeFlows.h"
 #include "walk/OrvaneFlows.h"
@@ -347,7 +348,10 @@ private:
     void Organise();
     // After the event detail: a quick ride on the rider's Orvane road (QuickRideFlows.cpp).
     void QuickRide();
-    // After the quick ride: a library workout at +10 % (WorkoutsFlows.cpp), then `then`.
+    // After the quick ride: the dashboard's feed, its online riders and a ride with one of them
+    // (HomeFlows.cpp), then `then`.
+    void DashboardThen(std::function<void()> then);
+    // After the dashboard: a library workout at +10 % (WorkoutsFlows.cpp), then `then`.
     void WorkoutsLibraryThen(std::function<void()> then);
     // After the quick ride: the gear, a helmet equipped and an avatar changed
     // (EquipmentFlows.cpp).
@@ -375,6 +379,7 @@ private:
     std::unique_ptr<OrganiseTour> organise_;
     std::unique_ptr<OrvaneRoadsTour> orvane_;
     std::unique_ptr<QuickRideTour> quickRide_;
+    std::unique_ptr<DashboardTour> dashboard_;
     std::unique_ptr<WorkoutsTour> workoutsLibrary_;
     std::unique_ptr<EquipmentTour> equipment_;
     std::unique_ptr<FtpSettings> ftpSettings_;

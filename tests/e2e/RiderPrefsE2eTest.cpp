@@ -27,7 +27,12 @@ struct Result {
 
 class RiderPrefsE2eTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(h.LogIn()); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(h.LogIn());
+        // The login reads the checklist; the tests start once that read is answered.
+        ASSERT_TRUE(h.RunUntil([&] { return h.Sim().lastRequest("app-config/list").has_value(); }));
+        h.RunFor(0.5);
+    }
 
     int GetInt(const std::string& key, int defaultVal) {
         Result<int> r;

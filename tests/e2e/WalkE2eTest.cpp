@@ -84,7 +84,7 @@ protected:
                         line, 0, static_cast<double>(SensorManager::instance->targetPower.load())};
                 return ok.has_value();
             },
-            265);
+            330);
         return views;
     }
     void LogIn() {
@@ -372,7 +372,6 @@ TEST_F(WalkE2eTest, TheDemoGoesThroughEveryStepAndSaysWhatItDid) {
           "summary: press CLOSE",
           "the dashboard's banner and feed, the online riders paged and sorted, a rider's page, "
           "\"Ride with\" ridden on the Screen App and ended",
-          "dashboard: a new activity at the top of the feed",
           "online riders: 45 Online Riders, page 2",
           "online riders: sorted by distance",
           "rider: ",

@@ -121,6 +121,28 @@ TEST_F(HomeTest, TheSecondOpeningKeepsThePictureAndALogoutForgetsIt) {
     EXPECT_EQ(prefs["applaunch"], 5);
 }
 
+// A banner job dropped while the dashboard was hidden is asked again at the next opening, even
+// for the same picture.
+TEST_F(HomeTest, ABannerDroppedWhileHiddenLoadsAtTheNextOpening) {
+    home().ResetBanner();
+    h.platform().http().Route("GET", "app-config", [](const HttpRequest&) {
+        return Reply({{"key", "applaunch"}, {"type", "int"}, {"value", 3}}).After(1.0);
+    });
+    const auto openAndLeave = [this](bool stay) {
+        PageManager::instance->JumpToPage("2", "1");
+        h.Advance(0.5);
+        PageManager::instance->JumpToPage("2", "0");
+        h.Advance(0.3);
+        if (!stay) PageManager::instance->JumpToPage("2", "1");
+        h.Advance(1.5);
+    };
+    openAndLeave(false);
+    ASSERT_EQ(BannerUrl(), "https://nolvi.app/img/home/banner.png");
+    EXPECT_NE(home().mainImage->loadingUrl, "https://nolvi.app/img/home/banner.png");
+    openAndLeave(true);
+    EXPECT_EQ(home().mainImage->loadingUrl, "https://nolvi.app/img/home/banner.png");
+}
+
 // After a restart the stored count goes on: 3 gives the default banner and stores 4.
 TEST_F(HomeTest, ARestartGoesOnFromTheStoredCount) {
     EXPECT_EQ(prefs["applaunch"], 1);

@@ -62,7 +62,7 @@ private:
 
 TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
     TempFolder data;
-    const Outcome r = RunProgram(QStringList{"--walk"} + DataArgs(data), 150000);
+    const Outcome r = RunProgram(QStringList{"--walk"} + DataArgs(data), 200000);
     ASSERT_EQ(r.status, QProcess::NormalExit);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     // The flows in their order, the side panel's and the pages' among them.
@@ -98,6 +98,11 @@ TEST(QtProgramTest, WalkFetchesTheSimulatorsServerListAndEndsWithZero) {
                                  "walk: quick ride: ready on rs-",
                                  "walk: quick ride: riding on the Screen App",
                                  "walk: summary: ",
+                                 "walk: dashboard: the banner and the community feed",
+                                 "walk: online riders: 45 Online Riders, page 2",
+                                 "walk: ride with ",
+                                 "walk: summary: ",
+                                 "walk: dashboard: 45 online, rode with ",
                                  "walk: workouts: a library workout at +10 %",
                                  "walk: workouts: TRAIN ON ",
                                  "walk: workouts: riding the workout on the Screen App",
@@ -204,12 +209,12 @@ TEST(QtProgramTest, TheHeadlessDemoDrivesTheWholeAppAndEndsWithItsSummary) {
     TempFolder data, shots;
     const QString dir = QString::fromStdString(shots.Path().string());
     const Outcome r = RunProgram(QStringList{"--demo", "--headless", "--trainer", "kickr-bike",
-                                             "--snapshot", dir, "--quit-after", "260"} +
+                                             "--snapshot", dir, "--quit-after", "330"} +
                                      DataArgs(data),
-                                 270000);
+                                 340000);
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
-    EXPECT_LT(r.seconds, 275);
+    EXPECT_LT(r.seconds, 320);
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(QRegularExpression("^demo: the headless demo takes about [1-9]\\d\\d? s: ")

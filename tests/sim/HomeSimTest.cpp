@@ -472,11 +472,21 @@ TEST_F(HomeSimTest, TheMadeUpRecordsAreSteady) {
               R"({"avg_wpk":2.3,"country":"no","direction":"0","distance":1850,)"
               R"("name":"Farid Haddad","section":"865","uuid":"6005","weight":70})");
     EXPECT_EQ(riders[3]["direction"].toString(), "1");
-    EXPECT_EQ(compact(get("user/other?uuid=6005")["data"].toObject()),
+    const QJsonObject farid = get("user/other?uuid=6005")["data"].toObject();
+    EXPECT_EQ(compact(farid, {"products"}),
               R"({"activities":8,"avatar":{"asset_id":2,"gender":1},"climbed":2868,)"
               R"("country":{"code1":"no","hidden":0,"id":160,"name":"Norway"},)"
               R"("distance":267074,"fname":"Farid","gender":1,"lname":"Haddad",)"
-              R"("products":[],"short_name":"Farid H.","weight":70})");
+              R"("short_name":"Farid H.","weight":70})");
+    // Dressed in the outfit whose renders are served: kit 10, bike 20.
+    const QJsonArray outfit = farid["products"].toArray();
+    ASSERT_EQ(outfit.size(), 2);
+    EXPECT_EQ(outfit[0]["type"].toInt(), 6);
+    EXPECT_EQ(outfit[0]["asset_id"].toInt(), 10);
+    EXPECT_EQ(outfit[1]["type"].toInt(), 0);
+    EXPECT_EQ(outfit[1]["asset_id"].toInt(), 20);
+    EXPECT_EQ(fetchPicture(outfit[0]["renders_url"].toString() + "/a2k10b20h0g0.jpg").second,
+              "image/jpeg");
     const QJsonArray rides =
         get("activities?page=1&limit=20&uuid=6005")["data"].toObject()["list"].toArray();
     ASSERT_EQ(rides.size(), 8);
