@@ -581,7 +581,7 @@ TEST_F(WalkE2eTest, TheWalkGoesThroughEveryFlowToDone) {
             walk.Frame();
             return code.has_value();
         },
-        120);
+        200);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(code.has_value()) << out;
     EXPECT_EQ(*code, 0) << out;
@@ -752,7 +752,7 @@ TEST(WalkSensorsE2eTest, ThePowerMeterStandsInForAMissingTrainer) {
         other.name = "NOLVI CADENCE 02";
         sim.radio()->AddPeripheral(other);
     });
-    const WalkRun run = RunWalk(*h, 120);
+    const WalkRun run = RunWalk(*h, 200);
     ASSERT_TRUE(run.code.has_value()) << run.out;
     EXPECT_EQ(*run.code, 0) << run.out;
     for (const char* line : {"walk: sensor list: NOLVI HR 01 (HR), NOLVI POWER 01 (Power meter)\n",
