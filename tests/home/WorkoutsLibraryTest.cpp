@@ -53,6 +53,7 @@ TEST_F(WorkoutsTest, TheCarouselShowsThePlannedWorkoutsWithCutNamesAndOpensThem)
     calendar = json::array({LibraryWorkout(31, "A planned workout of thirty chars", 3), nullptr,
                             LibraryWorkout(32, "Short", 3)});
     calendar[2]["ifs"] = 0;
+    calendar[2]["tss"] = 1;  // the smallest figure still shows
     calendarDelay = 2;
     OpenWorkouts();
     EXPECT_TRUE(h.IsShown(Home("FeaturedLoading")));
@@ -64,6 +65,8 @@ TEST_F(WorkoutsTest, TheCarouselShowsThePlannedWorkoutsWithCutNamesAndOpensThem)
     EXPECT_EQ(h.TextOf(Home("Featured/Content/Tile0/FTPTxt")), "Current: 250");
     EXPECT_TRUE(h.IsShown(Home("Featured/Content/Tile0/IF")));
     EXPECT_FALSE(h.IsShown(Home("Featured/Content/Tile1/IF")));
+    EXPECT_TRUE(h.IsShown(Home("Featured/Content/Tile1/TSS")));
+    EXPECT_EQ(h.TextOf(Home("Featured/Content/Tile1/TSS/TssTxt")), "1");
     EXPECT_EQ(workouts().featuredDots->dots.size(), 2u);
     // Opened again, the old tiles go at once.
     calendarDelay = 0;
@@ -83,6 +86,9 @@ TEST_F(WorkoutsTest, EachTabSendsItsNavigationAndALateReplyOfAnotherTabChangesNo
     OpenWorkouts();
     EXPECT_EQ(RowNames(), (Names{"Sweet spot", "Ramps"}));
     EXPECT_EQ(Navs().back(), "workout ");
+    // No panel covers a filled list.
+    for (const char* panel : {"NoLibrary", "NoCalendar", "NotSynced", "NoUploads"})
+        EXPECT_FALSE(h.IsShown(Home(panel))) << panel;
 
     // The library answers late, after the rider went on to the uploads.
     libraryDelay = 1;
@@ -626,6 +632,15 @@ TEST_F(WorkoutsTest, WithoutAnFtpTheRowsPaintFractionsAtTheStandInAndWattsAsThey
     auto* graph = row->Find("WorkoutGraph")->GetComponent<WorkoutGraphTexture>();
     ASSERT_GE(graph->_intervals.size(), 2u);
     EXPECT_NEAR(graph->_intervals[0].y, graph->_intervals[1].y, 0.01);
+    // A hole in a record's intervals is skipped too.
+    auto holed = std::make_shared<APIDef::WorkoutInfo>(*(*list().parameters.WorkoutsList)[0]);
+    holed->texture = nullptr;
+    holed->intervals.push_back(nullptr);
+    list().Setup(std::make_shared<OptimizedScrollViews::Workouts::WorkoutList>(
+        OptimizedScrollViews::Workouts::WorkoutList{holed}));
+    h.Advance(0.1);
+    EXPECT_EQ(RowNames(), (Names{"Even"}));
+    EXPECT_TRUE(holed->texture);
 }
 
 TEST_F(WorkoutsTest, SetupWithTheListItShowsKeepsIt) {
@@ -643,6 +658,7 @@ TEST_F(WorkoutsTest, SetupWithTheListItShowsKeepsIt) {
     // The shown list emptied under its rows: a refill writes nothing.
     const std::vector<WorkoutPtr> kept = *shown;
     shown->clear();
+    kept[0]->name = "Renamed";
     for (const auto& holder : list().holders) list().UpdateViewsHolder(*holder);
     EXPECT_EQ(RowNames(), (Names{"Sweet spot", "Ramps"}));
     *shown = kept;

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "home/WorkoutFeaturedMenuItem.h"
 #include "home/WorkoutsFixture.h"
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/Theme.h"
@@ -101,6 +102,19 @@ TEST_F(WorkoutsSnapshotTest, TheHomeTheUploadsAndADetailPage) {
     const Rect second = dots->Children().back()->WorldRect();
     EXPECT_TRUE(Near(library.pixelColor(int(second.x + second.w / 2), int(second.y + second.h / 2)),
                      theme::kToggleOff, 8));
+    // A name too long for its line stays on it, cut by the renderer, in a tile and in a row.
+    WorkoutFeaturedMenuItem& featured = *workouts().featuredMenuItemList[0].Get();
+    const auto planned = featured.workout;
+    auto wide = std::make_shared<APIDef::WorkoutInfo>(*(*list().parameters.WorkoutsList)[0]);
+    wide->name = "WWWW WWWW WWWW WWWW WWWW WWWW WWWW WWWW";
+    featured.Setup(std::make_shared<APIDef::WorkoutInfo>(*wide));
+    list().Setup(std::make_shared<OptimizedScrollViews::Workouts::WorkoutList>(
+        OptimizedScrollViews::Workouts::WorkoutList{wide}));
+    h.StepFrames(2);
+    for (const char* part : {"Featured/Content/Tile0", "WorkoutsList"})
+        for (const auto& fault : LookFaultsUnder(*h.Find(Home(part)), MeasuredTexts::Wrapping))
+            ADD_FAILURE() << fault;
+    featured.Setup(planned);
     h.Press(Home("UploadsTab"));
     h.Advance(0.5);
     ExpectLooksRight("MobileAPP/Pages/9-0");
