@@ -8,6 +8,7 @@
 #include "app/MenuButton.h"
 #include "app/PScrollView.h"
 #include "app/SidePanel.h"
+#include "platform/ui/Theme.h"
 
 namespace nolvi::testing {
 namespace {
@@ -388,6 +389,8 @@ TEST_F(EquipmentTest, ThePagesPartsSitInsideTheirCardsOnTheScreen) {
     for (Node* tile : Tiles()) {
         check(tile, {"Picture", "Name", "Mark", "Selected"});
         EXPECT_FALSE(tile->Find("Name")->GetComponent<Text>()->wrap);
+        // The item's name is the tile's main text: full white, not the dim caption colour.
+        EXPECT_EQ(tile->Find("Name")->GetComponent<Text>()->color, theme::kText);
     }
     for (const char* part : {"Sorts/New", "Sorts/Unlocks", "Sorts/Name", "Paging/Back",
                              "Paging/PageLabel", "Paging/Forward"})
