@@ -398,6 +398,9 @@ TEST_F(EquipmentTest, ThePagesPartsSitInsideTheirCardsOnTheScreen) {
     Press(Tiles()[0]);
     for (const char* part : {"Picture", "Details", "EquipBtn"})
         check(h.Find(std::string(kDetailPage) + "/" + part), {});
+    // The description reads below the product's name, in the dim secondary colour.
+    EXPECT_EQ(h.Find(std::string(kDetailPage) + "/Details")->GetComponent<Text>()->color,
+              theme::kTextDim);
     equipment().ChangeAvatarPage();
     h.Advance(1.0);
     ASSERT_EQ(AvatarTiles().size(), 1u);
