@@ -8,6 +8,7 @@
 #include "app/MenuButton.h"
 #include "app/PScrollView.h"
 #include "app/SidePanel.h"
+#include "platform/ui/Theme.h"
 
 namespace nolvi::testing {
 namespace {
@@ -388,6 +389,8 @@ TEST_F(EquipmentTest, ThePagesPartsSitInsideTheirCardsOnTheScreen) {
     for (Node* tile : Tiles()) {
         check(tile, {"Picture", "Name", "Mark", "Selected"});
         EXPECT_FALSE(tile->Find("Name")->GetComponent<Text>()->wrap);
+        // The item's name is the tile's main text: full white, not the dim caption colour.
+        EXPECT_EQ(tile->Find("Name")->GetComponent<Text>()->color, theme::kText);
     }
     for (const char* part : {"Sorts/New", "Sorts/Unlocks", "Sorts/Name", "Paging/Back",
                              "Paging/PageLabel", "Paging/Forward"})
@@ -395,6 +398,9 @@ TEST_F(EquipmentTest, ThePagesPartsSitInsideTheirCardsOnTheScreen) {
     Press(Tiles()[0]);
     for (const char* part : {"Picture", "Details", "EquipBtn"})
         check(h.Find(std::string(kDetailPage) + "/" + part), {});
+    // The description reads below the product's name, in the dim secondary colour.
+    EXPECT_EQ(h.Find(std::string(kDetailPage) + "/Details")->GetComponent<Text>()->color,
+              theme::kTextDim);
     equipment().ChangeAvatarPage();
     h.Advance(1.0);
     ASSERT_EQ(AvatarTiles().size(), 1u);
