@@ -78,6 +78,10 @@ protected:
 TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     feed = json::array({FeedItem(4, "MARTA", "es"), FeedItem(3, "JONAS", "de"),
                         FeedItem(2, "ALEX", "fr"), FeedItem(1, "KAI", "no")});
+    // A line longer than the feed's width stays on its one line.
+    feed[1]["text"] =
+        "rode 42 km on the Harbour Loop, past the Old Lighthouse and the Northern Cliffs, then "
+        "up the long climb to the radio mast above the bay and back down to the harbour again";
     home().setupCommunityActivities();
     h.Advance(0.5);
     riders = ManyRiders(45);
