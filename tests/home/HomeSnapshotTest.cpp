@@ -13,6 +13,7 @@
 #include "home/HomeFixture.h"
 #include "platform/qt/QtRenderer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
 
@@ -22,9 +23,14 @@ namespace {
 [[maybe_unused]] const bool registered =
     qtsupport::RegisterQtApp<QGuiApplication>("home_snapshots");
 
+// Names longer than a row: each stays on its one line.
 json ManyRiders(int n) {
     json list = json::array();
-    for (int i = 0; i < n; ++i) list.push_back(Rider(i));
+    for (int i = 0; i < n; ++i) {
+        json rider = Rider(i);
+        rider["name"] = rider["name"].get<std::string>() + " Wolkenstein-Rodenegg-Trostburg";
+        list.push_back(rider);
+    }
     return list;
 }
 
@@ -35,11 +41,21 @@ protected:
         QtRenderer renderer(h.app());
         return SavedSnapshot(renderer, NOLVI_HOME_SNAPSHOT_DIR, name);
     }
-    // Every text and picture shown lies on the screen, and fits its texts.
+    // Every text and picture shown lies on the screen, and fits its box.
     void ExpectFits(const std::string& path) {
         Node* node = h.Find(path);
         ASSERT_NE(node, nullptr) << path;
-        for (const std::string& fault : LookFaultsUnder(*node)) ADD_FAILURE() << fault;
+        for (const std::string& fault : LookFaultsUnder(*node, MeasuredTexts::Wrapping))
+            ADD_FAILURE() << fault;
+        // A one-line text is cut with an ellipsis to its box's width: its line fits the height.
+        QtRenderer renderer(h.app());
+        for (const Text* text : node->GetComponentsInChildren<Text>()) {
+            if (text->wrap || text->text.empty() || !text->GetNode().ActiveInHierarchy()) continue;
+            const Rect r = text->GetNode().WorldRect();
+            const QRectF laid = renderer.TextBounds(*text, QRectF(r.x, r.y, r.w, r.h));
+            EXPECT_GE(laid.top(), r.y - 0.5f) << text->GetNode().Path();
+            EXPECT_LE(laid.bottom(), r.y + r.h + 0.5f) << text->GetNode().Path();
+        }
         ExpectOnScreen(*node);
     }
     void ExpectOnScreen(Node& node) {
@@ -62,6 +78,10 @@ protected:
 TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     feed = json::array({FeedItem(4, "MARTA", "es"), FeedItem(3, "JONAS", "de"),
                         FeedItem(2, "ALEX", "fr"), FeedItem(1, "KAI", "no")});
+    // A line longer than the feed's width stays on its one line.
+    feed[1]["text"] =
+        "rode 42 km on the Harbour Loop, past the Old Lighthouse and the Northern Cliffs, then "
+        "up the long climb to the radio mast above the bay and back down to the harbour again";
     home().setupCommunityActivities();
     h.Advance(0.5);
     riders = ManyRiders(45);
@@ -84,6 +104,10 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     EXPECT_NEAR(entry.x, theme::kMargin, 0.5);
     const Rect started = h.Find(std::string(kHome) + "/GettingStartedEntry")->WorldRect();
     EXPECT_NEAR(started.x + started.w, 1080 - theme::kMargin, 0.5);
+    EXPECT_NEAR(h.Find(std::string(kHome) + "/FeedTitle")->WorldRect().x, feedRect.x, 0.5);
+    for (const char* e : {"/RidersEntry/Label", "/WorkoutsEntry/Label"}) {
+        EXPECT_TRUE(h.Find(std::string(kHome) + e)->GetComponent<Text>()->bold) << e;
+    }
 
     OpenRiders();
     const QImage riders = Snapshot("home-riders");
@@ -106,6 +130,23 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
     }
     const Rect name = h.Find(std::string(kRiders) + "/Sort/Name")->WorldRect();
     EXPECT_TRUE(Near(riders.pixelColor(int(name.x + 10), int(name.y + 10)), theme::kAccent));
+    // The keys line up with the list, their labels bold.
+    EXPECT_NEAR(name.x, listBox.x, 0.5);
+    for (const char* key : {"Name", "Country", "Road", "Distance"}) {
+        EXPECT_TRUE(
+            h.Find(std::string(kRiders) + "/Sort/" + key + "/Label")->GetComponent<Text>()->bold)
+            << key;
+    }
+    // A sideways swipe leaves the list where it was; an upward one scrolls it.
+    auto& scroll = *h.Find(std::string(kRiders) + "/Riders")->GetComponent<ScrollRect>();
+    const float top = scroll.VerticalNormalizedPosition();
+    h.Drag(std::string(kRiders) + "/Riders", {-300, -60});
+    h.StepFrames(2);
+    EXPECT_FLOAT_EQ(scroll.VerticalNormalizedPosition(), top);
+    h.Drag(std::string(kRiders) + "/Riders", {0, -300});
+    h.StepFrames(2);
+    EXPECT_NE(scroll.VerticalNormalizedPosition(), top);
+    EXPECT_EQ(CurrentPage(), "2-1");
 
     rides = json::array();
     for (int i = 0; i < 3; ++i)
@@ -115,7 +156,9 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
                          {"climbed", 120 + 40 * i},
                          {"avg_power", 187.26 + i},
                          {"start", "2026-01-02 10:00:00"},
-                         {"road", {{"label", "Harbour Loop"}}}});
+                         {"road", {{"label", i == 0 ? "Harbour Loop by the Old Lighthouse "
+                                                      "and the Northern Cliffs"
+                                                    : "Harbour Loop"}}}});
     const auto user = std::any_cast<std::shared_ptr<APIDef::UserActive>>(
         home().onlineRiderScrollView->Data()[0].data.at("user"));
     home().ShowRiderPage(user->uuid, user->name, user->country, user);
@@ -143,6 +186,8 @@ TEST_F(HomeSnapshotTest, TheDashboardTheRidersAndARider) {
         EXPECT_GE(picture.y, r.y);
         EXPECT_LE(picture.y + picture.h, r.y + r.h);
         EXPECT_GE(r.h, theme::kTouchMin);
+        EXPECT_TRUE(holder->distance->bold);
+        EXPECT_TRUE(holder->powerRatio->bold);
         if (lastBottom > 0) {
             EXPECT_NEAR(r.y, lastBottom + theme::kGap, 0.5);
         }

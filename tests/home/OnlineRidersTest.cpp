@@ -371,9 +371,13 @@ TEST_F(HomeTest, TheRiderPageShowsTheTotalsPictureAndRides) {
     EXPECT_EQ(row.elevation->text, "120");
     EXPECT_EQ(row.powerRatio->text, "187.3");
     EXPECT_EQ(row.image->prevUrl, "https://img.example/a.png");
+    const auto shown = row.root.lock();
+    ASSERT_TRUE(shown);
     list.Clear();
     EXPECT_TRUE(list.parameters.ActivitiesList.empty());
     EXPECT_TRUE(list.Data->empty());
+    h.StepFrames(1);
+    EXPECT_FALSE(shown->ActiveInHierarchy()) << "the cleared list shows no ride";
 }
 
 // No products: no picture is asked for. A failed history read is logged.
@@ -440,6 +444,9 @@ TEST_F(HomeTest, TheWorkoutsEntryOffersTheLinkOnlyWhileNotLinked) {
         EXPECT_EQ(CurrentPage(), "2-3");
         EXPECT_EQ(h.IsShown("MobileAPP/Pages/2-3/TPConnectBtn"), !linked);
     }
+    // The intro lines up with the buttons under it.
+    EXPECT_NEAR(h.Find("MobileAPP/Pages/2-3/Intro")->WorldRect().x,
+                h.Find("MobileAPP/Pages/2-3/GoToWorkouts")->WorldRect().x, 0.5);
     h.Press("MobileAPP/Pages/2-3/GoToWorkouts");
     h.Advance(0.5);
     EXPECT_EQ(CurrentPage(), "9-0");
