@@ -1,7 +1,5 @@
 #include "backend/LoginManager.h"
 
-#include "home/Cat2Home.h"
-
 #include "app/PageManager.h"
 #include "app/SidePanel.h"
 #include "backend/Cat3Manager.h"
