@@ -18,6 +18,7 @@
 #include "home/Cat2Home.h"
 #include "home/Cat9Manager.h"
 #include "home/DiscoveryManager.h"
+#include "home/WorkoutTexts.h"
 #include "home/WorkoutsScroll.h"
 #include "link/MobileGateway.h"
 #include "platform/Log.h"
@@ -40,20 +41,9 @@ namespace {
 constexpr float kGraphFtpDelay = 0.5f;
 constexpr const char* kLoading = "Loading...";
 
-std::string Fixed(double v, int decimals) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-void SetText(const Ref<Text>& t, const std::string& text) {
-    if (Text* label = t.Get()) label->text = text;
-}
-
-void ShowGroup(const Ref<Text>& t, bool shown) {
-    if (Text* label = t.Get())
-        if (Node* group = label->GetNode().Parent()) group->SetActive(shown);
-}
+using workout_texts::Fixed;
+using workout_texts::SetText;
+using workout_texts::ShowGroup;
 
 int UserFtp() {
     return WorkoutGraph::UserFtp();

@@ -6,6 +6,7 @@
 #include "app/PageManager.h"
 #include "backend/records/WorkoutRecords.h"
 #include "home/Cat9Manager.h"
+#include "home/WorkoutTexts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
@@ -43,20 +44,9 @@ Text& Chip(Node& tile, const char* name, const char* valueName, float x, const c
     return Field(*chip, valueName, {90, 4, 104, 48}, kFigureText);
 }
 
-std::string Fixed(float v, int decimals) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
-    return buf;
-}
-
-void SetText(const Ref<Text>& t, const std::string& text) {
-    if (Text* label = t.Get()) label->text = text;
-}
-
-void ShowGroup(const Ref<Text>& t, bool shown) {
-    if (Text* label = t.Get())
-        if (Node* group = label->GetNode().Parent()) group->SetActive(shown);
-}
+using workout_texts::Fixed;
+using workout_texts::SetText;
+using workout_texts::ShowGroup;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "backend/WebImage.h"
 #include "backend/records/WorkoutRecords.h"
 #include "home/Cat9Manager.h"
+#include "home/WorkoutTexts.h"
 #include "platform/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -117,21 +118,9 @@ NodePtr BuildRowTemplate(Node& list, float width) {
     return row;
 }
 
-std::string Fixed(float v, int decimals) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
-    return buf;
-}
-
-void SetText(const Ref<Text>& t, const std::string& text) {
-    if (Text* label = t.Get()) label->text = text;
-}
-
-// The chip around a value shows only for a value.
-void ShowGroup(const Ref<Text>& t, bool shown) {
-    if (Text* label = t.Get())
-        if (Node* group = label->GetNode().Parent()) group->SetActive(shown);
-}
+using workout_texts::Fixed;
+using workout_texts::SetText;
+using workout_texts::ShowGroup;
 
 }  // namespace
 
